@@ -11,3 +11,35 @@
 std::string SjisToUtf8(std::string_view cp932);
 // Takes UTF-8, gives CP932 bytes.
 std::string Utf8ToSjis(std::string_view utf8);
+
+// Shift_JIS routines over CP932 byte strings (record fields). Trimming, counting and
+// the width converters end the text at its first zero byte.
+
+// Takes CP932 text and a position; true when a double-byte character starts there
+// (a lead byte of code page 932 followed by a byte that is not zero).
+bool IsSjisLeadByteAt(std::string_view text, size_t pos);
+// Takes a character code (one byte, or lead << 8 | trail); true for 0x00-0x20, 0x7F
+// and the full-width space 0x8140.
+bool IsSjisBlank(unsigned code);
+// Takes CP932 text and a position; gives the code of the character there and its byte length.
+unsigned SjisCharCode(std::string_view text, size_t pos, size_t* length = nullptr);
+
+// Takes CP932 text; gives it without half- and full-width blanks at both ends.
+std::string TrimSjis(std::string_view text);
+// Takes CP932 text; gives its number of characters (a double-byte character counts once).
+int SjisLength(std::string_view text);
+// Takes CP932 text; gives it with half-width characters made full width. Kind 1: only
+// letters, digits, symbols and the space; 2: only katakana and kana punctuation; else both.
+std::string SjisToFullWidth(std::string_view text, unsigned char kind = 3);
+// Takes CP932 text; gives it with full-width characters made half width (kind as above).
+std::string SjisToHalfWidth(std::string_view text, unsigned char kind = 3);
+// Takes CP932 text; gives it with the full-width small letters made full-width capitals.
+std::string SjisToUpperCase(std::string_view text);
+
+// Takes UTF-8; gives it in full width (ASCII and half-width katakana), at most 256 characters.
+std::string ToFullWidth(std::string_view utf8);
+// Takes CP932 bytes; gives them without the bytes 0x00-0x20 at both ends, byte by byte.
+std::string AnsiTrim(std::string_view text);
+// Takes CP932 bytes; gives them with every occurrence of oldPattern replaced, left to
+// right, never searching replaced text again. An empty oldPattern changes nothing.
+std::string AnsiReplaceAll(std::string_view text, std::string_view oldPattern, std::string_view newPattern);
