@@ -1,0 +1,285 @@
+#include "store/Rbtree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "frame/ClassErrorLog.h"
+#include "platform/RunHooks.h"
+#include "store/RbtreeFileIO.h"
+
+namespace {
+constexpr std::size_t NodesPerChunk = 4096;
+}
+
+TRbtree::TRbtree(std::size_t blockSize, char fill) : FBlockSize(blockSize), FBlank(blockSize, fill)
+{
+    // Head and sentinel point at the blank block itself, so a subclass constructor's
+    // change of the blank reaches them too.
+    FHead.Data = FBlank.data();
+    FSentinel.Data = FBlank.data();
+    FHead.Left = FHead.Right = &FSentinel;
+    FSentinel.Left = FSentinel.Right = &FSentinel;
+}
+
+TRbtree::~TRbtree() = default;
+
+char* TRbtree::NewBlock()
+{
+    if (FBlocksLeft == 0) {
+        FBlockChunks.emplace_back(new char[FBlockSize * NodesPerChunk]);
+        FBlocksLeft = NodesPerChunk;
+    }
+    return FBlockChunks.back().get() + FBlockSize * (NodesPerChunk - FBlocksLeft--);
+}
+
+TNode* TRbtree::AllocNode()
+{
+    if (FNodesLeft == 0) {
+        FNodeChunks.emplace_back(new TNode[NodesPerChunk]);
+        FNodesLeft = NodesPerChunk;
+    }
+    TNode* n = &FNodeChunks.back()[NodesPerChunk - FNodesLeft--];
+    n->Left = n->Right = &FSentinel;
+    n->Red = false;
+    return n;
+}
+
+TNode* TRbtree::NewNode()
+{
+    TNode* n = AllocNode();
+    n->Data = NewBlock();
+    NewData(n->Data);
+    return n;
+}
+
+void TRbtree::CopyData(char* target, const char* source) const
+{
+    std::memcpy(target, source, FBlockSize);
+}
+
+int TRbtree::CompareDate(const char*, const char*) const
+{
+    return 0;
+}
+
+void TRbtree::NewData(char* block) const
+{
+    std::memcpy(block, FBlank.data(), FBlockSize);
+}
+
+void TRbtree::VisitNode(TNode*) {}
+void TRbtree::CollectNode(TNode*) {}
+
+void TRbtree::VisitAll()
+{
+    Walk(Root(), &TRbtree::VisitNode);
+}
+
+int TRbtree::CompareNodes(const TNode* v, const TNode* x) const
+{
+    return x == &FHead ? 1 : Compare(v->Data, x->Data);
+}
+
+TNode* TRbtree::Search(const char* key)
+{
+    TNode* x = FHead.Right;
+    while (x != &FSentinel) {
+        int c = Compare(key, x->Data);
+        if (c == 0) return x;
+        x = c < 0 ? x->Left : x->Right;
+    }
+    return x;
+}
+
+TNode* TRbtree::Rotate(const TNode* v, TNode* y)
+{
+    TNode* c = CompareNodes(v, y) < 0 ? y->Left : y->Right;
+    TNode* gc;
+    if (CompareNodes(v, c) < 0) {
+        gc = c->Left;
+        c->Left = gc->Right;
+        gc->Right = c;
+    } else {
+        gc = c->Right;
+        c->Right = gc->Left;
+        gc->Left = c;
+    }
+    if (CompareNodes(v, y) < 0)
+        y->Left = gc;
+    else
+        y->Right = gc;
+    return gc;
+}
+
+void TRbtree::Split(const TNode* v)
+{
+    x_->Red = true;
+    x_->Left->Red = false;
+    x_->Right->Red = false;
+    if (p_->Red) {
+        g_->Red = true;
+        if ((CompareNodes(v, g_) < 0) != (CompareNodes(v, p_) < 0)) p_ = Rotate(v, g_);
+        x_ = Rotate(v, gg_);
+        x_->Red = false;
+    }
+    FSentinel.Red = false; // the flips may colour the shared sentinel
+}
+
+TNode* TRbtree::Insert(TNode* v)
+{
+    x_ = p_ = g_ = &FHead;
+    while (x_ != &FSentinel) {
+        gg_ = g_;
+        g_ = p_;
+        p_ = x_;
+        x_ = CompareNodes(v, x_) < 0 ? x_->Left : x_->Right;
+        if (x_->Left->Red && x_->Right->Red) Split(v);
+    }
+    x_ = v;
+    v->Red = true;
+    v->Left = v->Right = &FSentinel;
+    if (CompareNodes(v, p_) < 0)
+        p_->Left = v;
+    else
+        p_->Right = v;
+    Split(v);
+    FHead.Right->Red = false;
+    FHead.Red = false;
+    ++FCount;
+    return v;
+}
+
+void TRbtree::Walk(TNode* node, TWalkCallback callback)
+{
+    // Recursion depth is bounded by the height, about 2 log2(n).
+    while (node != &FSentinel) {
+        Walk(node->Left, callback);
+        (this->*callback)(node);
+        node = node->Right;
+    }
+}
+
+std::size_t TRbtree::CountNodes(const TNode* node) const
+{
+    std::size_t n = 0;
+    while (node != &FSentinel) {
+        n += CountNodes(node->Left) + 1;
+        node = node->Right;
+    }
+    return n;
+}
+
+TNode* TRbtree::Merge(const char* candidate)
+{
+    TNode* found = Search(candidate);
+    if (found == &FSentinel) {
+        if (!FFresh) FFresh = NewNode();
+        TNode* node = FFresh;
+        FFresh = nullptr;
+        CopyData(node->Data, candidate);
+        return Insert(node);
+    }
+    if (CompareDate(found->Data, candidate) == -1) CopyData(found->Data, candidate);
+    return found;
+}
+
+TNode* TRbtree::BuildBalanced(char** items, std::size_t n, int depth, int redDepth)
+{
+    if (n == 0) return &FSentinel;
+    std::size_t mid = (n - 1) / 2;
+    TNode* node = AllocNode();
+    node->Data = items[mid];
+    node->Left = BuildBalanced(items, mid, depth + 1, redDepth);
+    node->Right = BuildBalanced(items + mid + 1, n - mid - 1, depth + 1, redDepth);
+    // Only the incomplete last level is red: every path then counts the same blacks.
+    node->Red = depth == redDepth;
+    return node;
+}
+
+void TRbtree::MergeAll(std::vector<char>&& blocks)
+{
+    const std::size_t n = blocks.size() / FBlockSize;
+    FMergedInOrder = false;
+    if (FCount != 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            Merge(blocks.data() + i * FBlockSize);
+        return;
+    }
+    FSlabs.push_back(std::move(blocks));
+    char* base = FSlabs.back().data();
+    const std::size_t bs = FBlockSize;
+
+    std::vector<char*> items(n);
+    for (std::size_t i = 0; i < n; ++i)
+        items[i] = base + i * bs;
+    bool inOrder = true;
+    for (std::size_t i = 1; i < n && inOrder; ++i)
+        inOrder = Compare(items[i - 1], items[i]) < 0;
+    if (!inOrder) {
+        // Pointers grow with the file position, so they break ties in file order and
+        // the fold below meets equal keys as the merge step would.
+        std::sort(items.begin(), items.end(), [this](const char* a, const char* b) {
+            int c = Compare(a, b);
+            return c < 0 || (c == 0 && a < b);
+        });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (out > 0 && Compare(items[out - 1], items[i]) == 0) {
+                if (CompareDate(items[out - 1], items[i]) == -1) items[out - 1] = items[i];
+            } else {
+                items[out++] = items[i];
+            }
+        }
+        items.resize(out);
+    }
+    FMergedInOrder = inOrder;
+    const std::size_t m = items.size();
+    int height = 0;
+    while ((std::size_t(1) << (height + 1)) - 1 < m)
+        ++height; // levels 0..height hold m nodes
+    bool perfect = ((m + 1) & m) == 0;
+    FHead.Right = BuildBalanced(items.data(), m, 0, perfect ? -1 : height);
+    if (m) FHead.Right->Red = false;
+    FCount = m;
+}
+
+void TRbtree::LogPartialTail(const std::string& path, std::uint64_t bytes) const
+{
+    std::string line =
+        ClassName() + ": " + path + " の末尾の不完全なレコード (" + std::to_string(bytes) + " バイト) を除きました";
+    if (FHooks) FHooks->Log(line);
+    if (ErrorLog) ErrorLog->WriteLog(line);
+}
+
+void TRbtree::LoadFile(const std::string& path)
+{
+    std::vector<char> buf;
+    ReadWholeFile(path, buf);
+    std::size_t tail = buf.size() % FBlockSize;
+    if (tail) {
+        LogPartialTail(path, tail);
+        buf.resize(buf.size() - tail);
+    }
+    MergeAll(std::move(buf));
+    if (tail) FMergedInOrder = false;
+}
+
+void TRbtree::WriteNode(TNode* node)
+{
+    if (FOutput) FOutput->Write(node->Data, FBlockSize);
+}
+
+void TRbtree::SaveFile(const std::string& path)
+{
+    TReplacingWriter out(path);
+    FOutput = &out;
+    try {
+        Walk(Root(), &TRbtree::WriteNode);
+    } catch (...) {
+        FOutput = nullptr;
+        throw;
+    }
+    FOutput = nullptr;
+    out.Commit();
+}

@@ -1,0 +1,347 @@
+#include "store/RbtreeBynaryIndex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "frame/ClassErrorLog.h"
+#include "platform/RunHooks.h"
+#include "store/RbtreeFileIO.h"
+
+namespace {
+
+// Digits are read without a check, as the store always has: a byte counts as its
+// code minus that of "0".
+std::int64_t ParseDigits(const char* p, std::size_t n)
+{
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        v = v * 10 + (static_cast<unsigned char>(p[i]) - '0');
+    return v;
+}
+
+template <class T> int Cmp(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int CmpRace(const TIndexEntry& a, const TIndexEntry& b)
+{
+    if (int c = Cmp(a.Day, b.Day)) return c;
+    if (int c = CompareBytes(a.Course, b.Course, 2)) return c;
+    return Cmp(a.Number, b.Number);
+}
+
+std::size_t EntrySize(TIndexLayout layout)
+{
+    return layout == TIndexLayout::Name ? sizeof(TNameIndexEntry) : sizeof(TIndexEntry);
+}
+
+} // namespace
+
+TRbtreeBynaryIndex::TRbtreeBynaryIndex(const TBynaryIndexSpec& spec) : TRbtree(EntrySize(spec.Layout), 0), FSpec(spec)
+{
+}
+
+void TRbtreeBynaryIndex::ParseKey(const char* h, TIndexEntry* e) const
+{
+    e->MakeDate = static_cast<std::uint32_t>(ParseDigits(h + 3, 8));
+    switch (FSpec.Layout) {
+    case TIndexLayout::Race:
+    case TIndexLayout::RA:
+    case TIndexLayout::Runner:
+        e->Day = static_cast<std::uint32_t>(ParseDigits(h + 11, 8));
+        e->Course[0] = h[19];
+        e->Course[1] = h[20];
+        e->Number = static_cast<std::uint8_t>(ParseDigits(h + 25, 2));
+        if (FSpec.Layout != TIndexLayout::Race) e->Kubun = h[2];
+        if (FSpec.Layout == TIndexLayout::Runner) {
+            // Runners without a pedigree number are told apart by their horse number.
+            e->Id = ParseDigits(h + 30, 10);
+            if (e->Id == 0) e->Id = ParseDigits(h + 28, 2);
+        }
+        break;
+    case TIndexLayout::Horse:
+        e->Id = ParseDigits(h + 11, 10);
+        break;
+    case TIndexLayout::Code:
+        e->Code = static_cast<std::uint32_t>(ParseDigits(h + 11, 5));
+        break;
+    case TIndexLayout::Name: {
+        e->Code = static_cast<std::uint32_t>(ParseDigits(h + 11, 6));
+        auto* ne = static_cast<TNameIndexEntry*>(e);
+        std::size_t n = 0;
+        while (n < 64 && h[81 + n] != 0)
+            ++n;
+        std::memcpy(ne->Name, h + 81, n);
+        std::memset(ne->Name + n, 0, sizeof(ne->Name) - n);
+        break;
+    }
+    case TIndexLayout::Training:
+        e->Number = static_cast<std::uint8_t>(ParseDigits(h + 11, 1));
+        e->Day = static_cast<std::uint32_t>(ParseDigits(h + 12, 8));
+        e->Time = static_cast<std::uint16_t>(ParseDigits(h + 20, 4));
+        e->Id = ParseDigits(h + 24, 10);
+        break;
+    }
+}
+
+int TRbtreeBynaryIndex::Compare(const char* pa, const char* pb) const
+{
+    const auto& a = *reinterpret_cast<const TIndexEntry*>(pa);
+    const auto& b = *reinterpret_cast<const TIndexEntry*>(pb);
+    switch (FSpec.Order) {
+    case TIndexOrder::Race:
+        return CmpRace(a, b);
+    case TIndexOrder::RunnerByHorse:
+        if (int c = Cmp(a.Id, b.Id)) return c;
+        return CmpRace(a, b);
+    case TIndexOrder::RunnerByRace:
+        if (int c = CmpRace(a, b)) return c;
+        return Cmp(a.Id, b.Id);
+    case TIndexOrder::Horse:
+        return Cmp(a.Id, b.Id);
+    case TIndexOrder::Code:
+        return Cmp(a.Code, b.Code);
+    case TIndexOrder::Name: {
+        if (int c = Cmp(a.Code, b.Code)) return c;
+        if (a.Code != 0) return 0;
+        int c = std::strncmp(reinterpret_cast<const TNameIndexEntry&>(a).Name,
+                             reinterpret_cast<const TNameIndexEntry&>(b).Name, 64);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case TIndexOrder::TrainingByHorse:
+        if (int c = Cmp(a.Id, b.Id)) return c;
+        if (int c = Cmp(a.Day, b.Day)) return c;
+        return Cmp(a.Time, b.Time);
+    case TIndexOrder::TrainingByCentre:
+        if (int c = Cmp(a.Number, b.Number)) return c;
+        if (int c = Cmp(a.Day, b.Day)) return c;
+        if (int c = Cmp(a.Time, b.Time)) return c;
+        return Cmp(a.Id, b.Id);
+    }
+    return 0;
+}
+
+int TRbtreeBynaryIndex::CompareDate(const char* ps, const char* pc) const
+{
+    const auto& s = *reinterpret_cast<const TIndexEntry*>(ps);
+    const auto& c = *reinterpret_cast<const TIndexEntry*>(pc);
+    if (FSpec.KubunRule) {
+        // A local race of the central service gives way to the local service's own record.
+        if (s.Kubun == 'A' && c.Kubun != 'A') return -1;
+        if (s.Kubun != 'A' && c.Kubun == 'A') return 1;
+    }
+    return Cmp(s.MakeDate, c.MakeDate);
+}
+
+std::uint32_t TRbtreeBynaryIndex::RangeField(const TIndexEntry& e) const
+{
+    switch (FSpec.Except) {
+    case TExceptField::RaceDate:
+    case TExceptField::TrainingDate:
+        return e.Day;
+    case TExceptField::MakeDate:
+        return e.MakeDate;
+    case TExceptField::None:
+        break;
+    }
+    return 0;
+}
+
+void TRbtreeBynaryIndex::AddEntries(const char* records, std::size_t count, std::int64_t firstPosition, bool except,
+                                    std::uint32_t from, std::uint32_t to, std::vector<char>& entries) const
+{
+    const std::size_t bs = BlockSize();
+    const std::size_t L = FSpec.RecordLength;
+    std::size_t used = entries.size();
+    entries.resize(used + count * bs);
+    for (std::size_t i = 0; i < count; ++i) {
+        char* block = entries.data() + used;
+        std::memset(block, 0, bs);
+        auto* e = reinterpret_cast<TIndexEntry*>(block);
+        e->Position = firstPosition + static_cast<std::int64_t>(i * L);
+        ParseKey(records + i * L, e);
+        if (except && FSpec.Except != TExceptField::None) {
+            std::uint32_t v = RangeField(*e);
+            if (from <= v && v <= to) continue;
+        }
+        used += bs;
+    }
+    entries.resize(used);
+}
+
+void TRbtreeBynaryIndex::Build(const std::string& path, bool except, std::uint32_t from, std::uint32_t to, bool keep)
+{
+    FFile.clear();
+    FFile.shrink_to_fit();
+    FHaveFile = false;
+    FDroppedTail = false;
+    FWholeRecords = 0;
+    FBuiltPath = path;
+    const std::int64_t size = StoreFileSize(path);
+    if (size < 0) {
+        if (FSpec.MissingTested) return;
+        throw std::runtime_error("cannot open " + path + ": no such file");
+    }
+    const std::size_t L = FSpec.RecordLength;
+    std::vector<char> entries;
+    const std::uint64_t records = static_cast<std::uint64_t>(size) / L;
+    entries.reserve(records * BlockSize());
+    std::uint64_t tail = 0;
+    if (static_cast<std::uint64_t>(size) <= SortMemoryBudget()) {
+        ReadWholeFile(path, FFile);
+        const std::uint64_t whole = FFile.size() / L;
+        tail = FFile.size() % L;
+        AddEntries(FFile.data(), whole, 0, except, from, to, entries);
+        FWholeRecords = whole;
+        FHaveFile = keep;
+        if (!keep) {
+            FFile.clear();
+            FFile.shrink_to_fit();
+        }
+    } else {
+        // Too large for memory: one sequential pass keeps the entries only.
+        TBlockReader in(path);
+        const std::size_t perChunk = std::max<std::size_t>(1, (4u << 20) / L);
+        std::vector<char> chunk(perChunk * L);
+        std::int64_t pos = 0;
+        for (;;) {
+            std::size_t got = in.Read(chunk.data(), chunk.size());
+            std::size_t whole = got / L;
+            AddEntries(chunk.data(), whole, pos, except, from, to, entries);
+            pos += static_cast<std::int64_t>(whole * L);
+            FWholeRecords += whole;
+            if (got < chunk.size()) {
+                tail = got % L;
+                break;
+            }
+            if (Hooks()) Hooks()->Yield();
+        }
+    }
+    if (tail) {
+        FDroppedTail = true;
+        LogPartialTail(path, tail);
+    }
+    MergeAll(std::move(entries));
+}
+
+void TRbtreeBynaryIndex::BuildIndex(const std::string& path)
+{
+    Build(path, false, 0, 0, false);
+}
+
+void TRbtreeBynaryIndex::BuildIndexExcept(const std::string& path, std::uint32_t from, std::uint32_t to)
+{
+    Build(path, true, from, to, false);
+}
+
+void TRbtreeBynaryIndex::Log(const std::string& line) const
+{
+    if (Hooks()) Hooks()->Log(line);
+    if (ErrorLog) ErrorLog->WriteLog(line);
+}
+
+void TRbtreeBynaryIndex::WriteJV(TNode* node)
+{
+    if (!FSortOutput) return;
+    const auto* e = reinterpret_cast<const TIndexEntry*>(node->Data);
+    const std::size_t L = FSpec.RecordLength;
+    if (!FInput) {
+        FSortOutput->Write(FFile.data() + e->Position, L);
+    } else if (FInput->ReadAt(FRecordBuffer.data(), L, e->Position) == L) {
+        FSortOutput->Write(FRecordBuffer.data(), L);
+    } else {
+        // A record that cannot be read whole must not reach the sorted copy.
+        throw std::runtime_error("short read at " + std::to_string(e->Position));
+    }
+    if (FSpec.Yields && Hooks()) Hooks()->Yield();
+}
+
+int TRbtreeBynaryIndex::SaveSortedJVFile(const std::string& source, const std::string& destination)
+{
+    int result = 0;
+    std::unique_ptr<TBlockReader> reader;
+    try {
+        std::error_code ec;
+        std::filesystem::remove(destination, ec);
+        if (!(FHaveFile && source == FBuiltPath)) {
+            const std::int64_t size = StoreFileSize(source);
+            if (size >= 0 && static_cast<std::uint64_t>(size) <= SortMemoryBudget()) {
+                ReadWholeFile(source, FFile);
+                FHaveFile = true;
+                FBuiltPath = source;
+            } else {
+                reader = std::make_unique<TBlockReader>(source);
+                FRecordBuffer.resize(FSpec.RecordLength);
+            }
+        }
+        if (FHaveFile) {
+            // Entries beyond the file held in memory would be a file changed meanwhile.
+            const std::uint64_t whole = FFile.size() / FSpec.RecordLength;
+            if (whole < FWholeRecords) throw std::runtime_error(source + " changed while it was sorted");
+        }
+        TReplacingWriter out(destination, destination);
+        FInput = reader.get();
+        FSortOutput = &out;
+        Walk(Root(), static_cast<TWalkCallback>(&TRbtreeBynaryIndex::WriteJV));
+        out.Close();
+    } catch (const std::exception& e) {
+        result = -1;
+        Log(ClassName() + ".SaveSortedJVFile(" + source + ", " + destination + ")" + " Exception Error " + " " +
+            ExceptionClassName(e) + " " + e.what());
+    }
+    FInput = nullptr;
+    FSortOutput = nullptr;
+    FFile.clear();
+    FFile.shrink_to_fit();
+    FHaveFile = false;
+    return result;
+}
+
+int TRbtreeBynaryIndex::Replace(const std::string& path)
+{
+    const std::string sorted = path + ".sort";
+    if (StoreFileSize(sorted) <= 0) {
+        // Nothing to put in the data file's place; it stays as it was.
+        std::error_code ec;
+        std::filesystem::remove(sorted, ec);
+        return -1;
+    }
+    try {
+        ReplaceStoreFile(sorted, path);
+    } catch (const std::exception& e) {
+        Log(ClassName() + ".SortJVFile(" + path + ") Exception Error " + ExceptionClassName(e) + " " + e.what());
+        return -1;
+    }
+    return 0;
+}
+
+int TRbtreeBynaryIndex::SortJVFile(const std::string& path)
+{
+    Build(path, false, 0, 0, true);
+    if (Count() > 0 && MergedInOrder() && !FDroppedTail) {
+        // Already in key order with nothing to drop: the file stays as it is.
+        FFile.clear();
+        FFile.shrink_to_fit();
+        FHaveFile = false;
+        return 0;
+    }
+    if (int r = SaveSortedJVFile(path, path + ".sort")) return r;
+    return Replace(path);
+}
+
+int TRbtreeBynaryIndex::CompactJVFile(const std::string& path)
+{
+    if (Count() == 0) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        return 0;
+    }
+    if (MergedInOrder() && !FDroppedTail && Count() == FWholeRecords && FBuiltPath == path) return 0;
+    if (int r = SaveSortedJVFile(path, path + ".sort")) return r;
+    return Replace(path);
+}

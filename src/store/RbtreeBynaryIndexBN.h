@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/RbtreeBynaryIndex.h"
+
+// Position index of owners, BN.DAT.
+class TRbtreeBynaryIndexBN : public TRbtreeBynaryIndex
+{
+public:
+    TRbtreeBynaryIndexBN()
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexBN", 477, 145, TIndexLayout::Name, TIndexOrder::Name, false,
+                              TExceptField::None, false, true})
+    {
+    }
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/RbtreeBynaryIndexHC.h"
+
+// Position index of hill training by centre and day, the HD day files.
+class TRbtreeBynaryIndexHD : public TRbtreeBynaryIndexHC
+{
+public:
+    TRbtreeBynaryIndexHD()
+        : TRbtreeBynaryIndexHC({"TRbtreeBynaryIndexHD", 60, 34, TIndexLayout::Training, TIndexOrder::TrainingByCentre,
+                                false, TExceptField::TrainingDate, false, false})
+    {
+    }
+};

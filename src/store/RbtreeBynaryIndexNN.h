@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/RbtreeBynaryIndex.h"
+
+// Position index of local owners, NN.DAT.
+class TRbtreeBynaryIndexNN : public TRbtreeBynaryIndex
+{
+public:
+    TRbtreeBynaryIndexNN()
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNN", 709, 145, TIndexLayout::Name, TIndexOrder::Name, false,
+                              TExceptField::None, false, false})
+    {
+    }
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/RbtreeBynaryIndex.h"
+
+// Position index of odds, O3 day files.
+class TRbtreeBynaryIndexO3 : public TRbtreeBynaryIndex
+{
+public:
+    TRbtreeBynaryIndexO3()
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO3", 2654, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+                              TExceptField::None, false, false})
+    {
+    }
+};

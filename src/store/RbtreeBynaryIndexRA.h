@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/RbtreeBynaryIndex.h"
+
+// Position index of races, RA.DAT.
+class TRbtreeBynaryIndexRA : public TRbtreeBynaryIndex
+{
+public:
+    TRbtreeBynaryIndexRA()
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexRA", 1272, 27, TIndexLayout::RA, TIndexOrder::Race, true,
+                              TExceptField::RaceDate, true, false})
+    {
+    }
+};

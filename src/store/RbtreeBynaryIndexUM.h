@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/RbtreeBynaryIndex.h"
+
+// Position index of horses, UM.DAT.
+class TRbtreeBynaryIndexUM : public TRbtreeBynaryIndex
+{
+public:
+    TRbtreeBynaryIndexUM()
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexUM", 1609, 21, TIndexLayout::Horse, TIndexOrder::Horse, false,
+                              TExceptField::MakeDate, false, false})
+    {
+    }
+};

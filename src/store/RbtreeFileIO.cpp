@@ -1,0 +1,157 @@
+#include "store/RbtreeFileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::uint64_t& BudgetValue()
+{
+    static std::uint64_t budget = std::uint64_t(1) << 30;
+    return budget;
+}
+
+constexpr std::size_t IoBufferSize = 4 << 20;
+
+[[noreturn]] void ThrowIo(const char* what, const std::string& path)
+{
+    throw std::runtime_error(std::string(what) + " " + path + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+std::uint64_t SortMemoryBudget()
+{
+    return BudgetValue();
+}
+
+void SetSortMemoryBudget(std::uint64_t bytes)
+{
+    BudgetValue() = bytes;
+}
+
+std::int64_t StoreFileSize(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return -1;
+    auto size = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+bool StoreFileExists(const std::string& path)
+{
+    return StoreFileSize(path) >= 0;
+}
+
+void ReadWholeFile(const std::string& path, std::vector<char>& out)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowIo("cannot open", path);
+    struct FdGuard
+    {
+        int fd;
+        ~FdGuard() { ::close(fd); }
+    } guard{fd};
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0 || ::lseek(fd, 0, SEEK_SET) < 0) ThrowIo("cannot seek", path);
+    out.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t r = ::read(fd, out.data() + done, out.size() - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ThrowIo("cannot read", path);
+        }
+        if (r == 0) break; // the file shrank meanwhile
+        done += static_cast<std::size_t>(r);
+    }
+    out.resize(done);
+}
+
+TBlockReader::TBlockReader(const std::string& path) : FPath(path)
+{
+    FFile = std::fopen(path.c_str(), "rb");
+    if (!FFile) ThrowIo("cannot open", path);
+    std::setvbuf(FFile, nullptr, _IOFBF, IoBufferSize);
+}
+
+TBlockReader::~TBlockReader()
+{
+    if (FFile) std::fclose(FFile);
+}
+
+std::size_t TBlockReader::Read(char* buf, std::size_t n)
+{
+    std::size_t r = std::fread(buf, 1, n, FFile);
+    if (r < n && std::ferror(FFile)) ThrowIo("cannot read", FPath);
+    FPos += static_cast<std::int64_t>(r);
+    return r;
+}
+
+std::size_t TBlockReader::ReadAt(char* buf, std::size_t n, std::int64_t pos)
+{
+    // Seeking only when the next record does not follow keeps sorted runs sequential.
+    if (pos != FPos) {
+        if (fseeko(FFile, static_cast<off_t>(pos), SEEK_SET) != 0) ThrowIo("cannot seek", FPath);
+        FPos = pos;
+    }
+    return Read(buf, n);
+}
+
+TReplacingWriter::TReplacingWriter(const std::string& target, const std::string& temp)
+    : FTarget(target), FTemp(temp.empty() ? target + ".sort" : temp)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(FTarget).parent_path(), ec);
+    FFile = std::fopen(FTemp.c_str(), "wb");
+    if (!FFile) ThrowIo("cannot create", FTemp);
+    std::setvbuf(FFile, nullptr, _IOFBF, IoBufferSize);
+}
+
+TReplacingWriter::~TReplacingWriter()
+{
+    if (FFile) std::fclose(FFile);
+    if (!FDone) {
+        std::error_code ec;
+        std::filesystem::remove(FTemp, ec);
+    }
+}
+
+void TReplacingWriter::Write(const char* data, std::size_t n)
+{
+    if (n && std::fwrite(data, 1, n, FFile) != n) ThrowIo("cannot write", FTemp);
+    FWritten += n;
+}
+
+void TReplacingWriter::Close()
+{
+    if (!FFile) return;
+    bool ok = std::fflush(FFile) == 0;
+    ok = std::fclose(FFile) == 0 && ok;
+    FFile = nullptr;
+    FDone = true;
+    if (!ok) ThrowIo("cannot write", FTemp);
+}
+
+void TReplacingWriter::Commit()
+{
+    if (std::fflush(FFile) != 0 || ::fsync(fileno(FFile)) != 0) ThrowIo("cannot write", FTemp);
+    int rc = std::fclose(FFile);
+    FFile = nullptr;
+    if (rc != 0) ThrowIo("cannot write", FTemp);
+    ReplaceStoreFile(FTemp, FTarget);
+    FDone = true;
+}
+
+void ReplaceStoreFile(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec) throw std::runtime_error("cannot rename " + from + " to " + to + ": " + ec.message());
+}
