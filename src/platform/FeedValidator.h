@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Checks the files of a feed folder as the simulated controls serve them: file names in
+// the shape the program's file-name formatter reads, one record kind per file, every
+// record of its kind's exact length ending in CR LF, no NUL byte, a creation date of
+// digits. Problems are reported in UTF-8, with the record number counted from 0.
+struct TFeedProblem
+{
+    std::string File;
+    std::int64_t Record = -1; // -1: the file as a whole
+    std::string Message;
+};
+
+struct TFeedCheck
+{
+    std::int64_t Files = 0;
+    std::int64_t Records = 0;
+    std::vector<TFeedProblem> Problems;
+    bool Ok() const { return Problems.empty(); }
+};
+
+// Checks one data file and adds to the result.
+void CheckFeedFile(const std::string& path, TFeedCheck& result);
+// Checks every file below the folder (sorted walk, symbolic links not followed).
+// "VideoList.txt" at the top is the race-video list; any other file that is not a data
+// file is a problem.
+TFeedCheck CheckFeedFolder(const std::string& folder);
