@@ -1,0 +1,406 @@
+#include "platform/IniFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<bool()>& InterruptHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+bool IsBlankByte(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlankByte(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && IsBlankByte(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    return text.substr(b, e - b);
+}
+
+// The section name of a "[name]" line, or false for any other line.
+bool SectionHeader(std::string_view line, std::string_view& name)
+{
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() != '[') return false;
+    size_t close = t.find(']');
+    if (close == std::string_view::npos) return false;
+    name = Trim(t.substr(1, close - 1));
+    return true;
+}
+
+// Splits a "key=value" line; comments and lines without "=" are no keys.
+bool KeyLine(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = Trim(t.substr(0, eq));
+    value = Trim(t.substr(eq + 1));
+    return !key.empty();
+}
+
+std::string OneLine(std::string_view value)
+{
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
+}
+
+std::string ErrnoText(const std::string& what, const std::string& path)
+{
+    return what + " " + path + " : " + std::strerror(errno);
+}
+
+} // namespace
+
+std::string AsciiLower(std::string_view text)
+{
+    std::string s(text);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        size_t len;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char t = static_cast<unsigned char>(bytes[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool ParseInteger(std::string_view text, int64_t& value)
+{
+    std::string_view t = Trim(text);
+    if (t.empty()) return false;
+    bool negative = false;
+    size_t i = 0;
+    if (t[0] == '-' || t[0] == '+') {
+        negative = t[0] == '-';
+        ++i;
+    }
+    if (i == t.size()) return false;
+    // Accumulated as a negative number so that the lowest 64-bit value fits.
+    int64_t acc = 0;
+    for (; i < t.size(); ++i) {
+        char c = t[i];
+        if (c < '0' || c > '9') return false;
+        int digit = c - '0';
+        if (acc < (INT64_MIN + digit) / 10) return false;
+        acc = acc * 10 - digit;
+    }
+    if (!negative) {
+        if (acc == INT64_MIN) return false;
+        acc = -acc;
+    }
+    value = acc;
+    return true;
+}
+
+bool TIniFile::LoadFromFile(const std::string& path, std::string* error, const TDecoder& decodeForeign)
+{
+    FSections.clear();
+    FSectionIndex.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = ErrnoText("cannot open", path);
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    if (!IsValidUtf8(bytes) && decodeForeign) bytes = decodeForeign(bytes);
+    LoadFromText(bytes);
+    return true;
+}
+
+void TIniFile::LoadFromText(std::string_view text)
+{
+    FSections.clear();
+    FSectionIndex.clear();
+    FSections.push_back(TSection{});
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+        pos = eol == std::string_view::npos ? text.size() : eol + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view name;
+        if (SectionHeader(line, name)) {
+            FSections.push_back(TSection{std::string(name), {std::string(line)}, {}});
+            FSectionIndex.emplace(AsciiLower(name), FSections.size() - 1); // the first of duplicates stays
+        } else {
+            FSections.back().Lines.emplace_back(line);
+        }
+    }
+    for (TSection& s : FSections)
+        IndexSection(s);
+}
+
+void TIniFile::IndexSection(TSection& s)
+{
+    s.Keys.clear();
+    // Line 0 of a named section is its header.
+    for (size_t i = s.Name.empty() ? 0 : 1; i < s.Lines.size(); ++i) {
+        std::string_view key, value;
+        if (KeyLine(s.Lines[i], key, value)) s.Keys.emplace(AsciiLower(key), i);
+    }
+}
+
+std::string TIniFile::SaveToText() const
+{
+    std::string out;
+    for (const TSection& s : FSections)
+        for (const std::string& line : s.Lines) {
+            out += line;
+            out += '\n';
+        }
+    return out;
+}
+
+bool TIniFile::SaveToFile(const std::string& path, std::string* error) const
+{
+    return WriteFileAtomically(path, SaveToText(), error);
+}
+
+TIniFile::TSection* TIniFile::FindSection(std::string_view section)
+{
+    auto it = FSectionIndex.find(AsciiLower(section));
+    return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
+}
+
+const TIniFile::TSection* TIniFile::FindSection(std::string_view section) const
+{
+    auto it = FSectionIndex.find(AsciiLower(section));
+    return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
+}
+
+TIniFile::TSection& TIniFile::AddSection(std::string_view section)
+{
+    if (FSections.empty()) FSections.push_back(TSection{});
+    FSections.push_back(TSection{std::string(section), {"[" + std::string(section) + "]"}, {}});
+    FSectionIndex.emplace(AsciiLower(section), FSections.size() - 1);
+    return FSections.back();
+}
+
+bool TIniFile::SectionExists(std::string_view section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
+{
+    std::string v;
+    return ReadValue(section, key, v);
+}
+
+bool TIniFile::ReadValue(std::string_view section, std::string_view key, std::string& value) const
+{
+    const TSection* s = FindSection(section);
+    if (!s) return false;
+    auto it = s->Keys.find(AsciiLower(key));
+    if (it == s->Keys.end()) return false;
+    std::string_view k, v;
+    KeyLine(s->Lines[it->second], k, v);
+    value.assign(v);
+    return true;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+{
+    std::string v;
+    return ReadValue(section, key, v) ? v : std::string(def);
+}
+
+int64_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int64_t def) const
+{
+    std::string v;
+    int64_t n;
+    return ReadValue(section, key, v) && ParseInteger(v, n) ? n : def;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    TSection* s = FindSection(section);
+    if (!s) s = &AddSection(section);
+    std::string lower = AsciiLower(key);
+    auto it = s->Keys.find(lower);
+    if (it != s->Keys.end()) {
+        std::string_view k, v;
+        KeyLine(s->Lines[it->second], k, v);
+        s->Lines[it->second] = std::string(k) + "=" + OneLine(value);
+        return;
+    }
+    // After the section's last line that is not blank; only blank lines follow it, so
+    // no indexed key moves.
+    size_t at = s->Lines.size();
+    while (at > (s->Name.empty() ? 0u : 1u) && Trim(s->Lines[at - 1]).empty())
+        --at;
+    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(key) + "=" + OneLine(value));
+    s->Keys.emplace(std::move(lower), at);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    TSection* s = FindSection(section);
+    if (!s) return;
+    auto it = s->Keys.find(AsciiLower(key));
+    if (it == s->Keys.end()) return;
+    s->Lines.erase(s->Lines.begin() + static_cast<std::ptrdiff_t>(it->second));
+    IndexSection(*s);
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    const TSection* s = FindSection(section);
+    if (!s) return keys;
+    for (size_t i = s->Name.empty() ? 0 : 1; i < s->Lines.size(); ++i) {
+        std::string_view k, v;
+        if (KeyLine(s->Lines[i], k, v)) keys.emplace_back(k);
+    }
+    return keys;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+{
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+
+    std::string tmpl = path + ".XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        if (error) *error = ErrnoText("cannot create a temporary file for", path);
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        if (error) *error = ErrnoText(what, path);
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmpl.c_str());
+        return false;
+    };
+
+    // The new file keeps the old one's access rights; a new file gets the usual ones.
+    struct stat st
+    {
+    };
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail("cannot sync");
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("cannot close");
+
+    if (InterruptHook() && !InterruptHook()()) {
+        if (error) *error = "write of " + path + " interrupted";
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) return fail("cannot replace");
+
+    // Makes the rename itself durable.
+    std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void SetAtomicWriteInterruptForTesting(std::function<bool()> hook)
+{
+    InterruptHook() = std::move(hook);
+}
