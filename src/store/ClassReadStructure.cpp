@@ -1,0 +1,1360 @@
+#include "store/ClassReadStructure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "frame/ClassErrorLog.h"
+#include "frame/UnitGeneral.h"
+#include "frame/UnitSjis.h"
+
+namespace {
+
+constexpr std::string_view NoKetto = "0000000000";
+// Index images are written back at the row-counter saves no oftener than this.
+constexpr std::int64_t CheckpointSeconds = 60;
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The record at its full width: cut, or padded with blanks when short.
+void CopyRecord(std::string& buffer, std::string_view rec, std::size_t width)
+{
+    buffer.assign(rec.substr(0, width));
+    buffer.resize(width, ' ');
+}
+
+// Byte 2 read as a number: any byte but "0" counts as non-zero.
+bool IsKubunZero(const std::string& buffer, std::size_t at = 2)
+{
+    return buffer.size() > at && buffer[at] == '0';
+}
+
+std::string LogText(std::string_view cp932)
+{
+    while (!cp932.empty() && (cp932.back() == '\n' || cp932.back() == '\r'))
+        cp932.remove_suffix(1);
+    return SjisToUtf8(cp932);
+}
+
+// Joins the fields of an item into out; gives the key's length.
+std::size_t ComposeKey(const char* item, std::initializer_list<TRecordField> fields, char* out)
+{
+    std::size_t n = 0;
+    for (const TRecordField& f : fields) {
+        std::memcpy(out + n, item + f.Offset, f.Width);
+        n += f.Width;
+    }
+    return n;
+}
+
+// Adds a line to a sorted list unless the same line is there.
+void InsertSorted(std::vector<std::string>& lines, const std::string& line)
+{
+    auto it = std::lower_bound(lines.begin(), lines.end(), line);
+    if (it == lines.end() || *it != line) lines.insert(it, line);
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes)
+{
+    EnsureFileExists(path);
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        f.flush();
+        if (!f) throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + tmp);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        throw std::system_error(errno, std::generic_category(), "cannot replace " + path);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Row counters
+
+void TMaxRowList::Add(const std::string& line)
+{
+    InsertSorted(FLines, line);
+}
+
+void TMaxRowList::Load(const std::string& path)
+{
+    EnsureFileExists(path);
+    std::ifstream f(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    FLines.clear();
+    FChecked.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) Add(line);
+        start = end + 1;
+    }
+}
+
+void TMaxRowList::Save(const std::string& path) const
+{
+    std::string bytes;
+    bytes.reserve(FLines.size() * (FTagWidth + 10));
+    for (const std::string& line : FLines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    WriteFileAtomically(path, bytes);
+}
+
+std::int64_t TMaxRowList::Get(std::string_view tag) const
+{
+    for (const std::string& line : FLines) {
+        if (std::string_view(line).substr(0, FTagWidth) == tag) {
+            TRecordField row{FTagWidth, 8};
+            return row.IsDigits(line) ? row.AsInt(line) : -1;
+        }
+    }
+    return -1;
+}
+
+std::int64_t TMaxRowList::NextRow(std::string_view tag, std::int64_t fileCount, std::string* correction)
+{
+    const std::string wanted(tag);
+    const bool check = FChecked.insert(wanted).second;
+    const TRecordField rowField{FTagWidth, 8};
+    auto it = FLines.begin();
+    for (; it != FLines.end(); ++it) {
+        std::string_view lineTag = std::string_view(*it).substr(0, FTagWidth);
+        if (lineTag == tag) break;
+        if (lineTag > tag) {
+            it = FLines.end();
+            break;
+        }
+    }
+    std::int64_t row = 0;
+    if (it != FLines.end()) {
+        const bool damaged = !rowField.IsDigits(*it) || it->size() != FTagWidth + 8;
+        row = damaged ? -1 : rowField.AsInt(*it);
+        if (damaged || (check && row < fileCount)) {
+            std::int64_t fixed = std::max<std::int64_t>(fileCount, damaged ? 0 : row);
+            if (correction)
+                *correction = "row counter of " + wanted + " corrected from " +
+                              (damaged ? "\"" + *it + "\"" : FormatRow(row)) + " to " + FormatRow(fixed) +
+                              " (records in the file)";
+            row = fixed;
+        }
+        FLines.erase(it);
+    } else if (check && fileCount > 0) {
+        if (correction)
+            *correction =
+                "row counter of " + wanted + " missing; set to " + FormatRow(fileCount) + " (records in the file)";
+        row = fileCount;
+    }
+    if (row + 1 > MaxIndexRow)
+        throw std::overflow_error("row of split file " + wanted + " does not fit in eight digits");
+    InsertSorted(FLines, wanted + FormatRow(row + 1));
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------
+// Life cycle
+
+TReadStructure::TReadStructure() : FLastFlush(NowSeconds()) {}
+
+TReadStructure::~TReadStructure() = default;
+
+int TReadStructure::OpenIndexFiles()
+{
+    int results[] = {OpenUMIndex(),  OpenUMKyodaiIndex(), OpenRAIndex(), OpenSEIndex(), OpenSDIndex(),
+                     OpenHRIndex(),  OpenHNIndex(),       OpenSKIndex(), OpenNUIndex(), OpenNUKyodaiIndex(),
+                     LoadSEMaxRow(), LoadSDMaxRow(),      LoadSKMaxRow()};
+    for (int r : results)
+        if (r != 0) return r;
+    return 0;
+}
+
+int TReadStructure::CloseIndexFiles()
+{
+    int results[] = {CloseUMIndex(), CloseUMKyodaiIndex(), CloseRAIndex(), CloseSEIndex(), CloseSDIndex(),
+                     CloseHRIndex(), CloseHNIndex(),       CloseSKIndex(), CloseNUIndex(), CloseNUKyodaiIndex(),
+                     SaveSEMaxRow(), SaveSDMaxRow(),       SaveSKMaxRow()};
+    for (int r : results)
+        if (r != 0) return r;
+    return 0;
+}
+
+int TReadStructure::FlushIndexFiles()
+{
+    int result = 0;
+    for (TIndexFile* f :
+         {&fsUMIdx, &fsUM2Idx, &fsRAIdx, &fsSEIdx, &fsSDIdx, &fsHRIdx, &fsHNIdx, &fsSKIdx, &fsNUIdx, &fsNU2Idx}) {
+        try {
+            f->Flush();
+        } catch (const std::exception& e) {
+            ReportError(-999, "TReadStructure.FlushIndexFiles", e.what(), f->Path(), std::string_view());
+            result = -999;
+        }
+    }
+    FLastFlush = NowSeconds();
+    return result;
+}
+
+void TReadStructure::MaybeCheckpoint()
+{
+    if (NowSeconds() - FLastFlush >= CheckpointSeconds) FlushIndexFiles();
+}
+
+void TReadStructure::ReportError(int code, const char* process, const std::string& message, std::string_view detail,
+                                 std::string_view logLine)
+{
+    if (!ErrorLog) return;
+    ErrorLog->WriteError(code, process, message, LogText(detail));
+    if (!logLine.empty()) ErrorLog->WriteLog(LogText(logLine));
+}
+
+// ---------------------------------------------------------------------------------------
+// Generic verbs
+
+int TReadStructure::OpenData(TStoreFile& f, const std::string& path, bool write)
+{
+    if (f.IsOpen()) return 0;
+    if (path.empty()) return -902;
+    try {
+        return f.Open(path, write) ? 0 : -902;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteLog(std::string("TReadStructure: ") + e.what());
+        return -999;
+    }
+}
+
+int TReadStructure::CloseData(TStoreFile& f)
+{
+    try {
+        f.Close();
+        return 0;
+    } catch (...) {
+        return -999;
+    }
+}
+
+int TReadStructure::ReadData(TStoreFile& f, std::size_t width, std::int64_t row, std::string& buffer)
+{
+    buffer.resize(width);
+    if (!f.IsOpen() || row < 0) return -902;
+    return f.ReadAt(row * static_cast<std::int64_t>(width), buffer.data(), width) == width ? 0 : -902;
+}
+
+int TReadStructure::OpenIndex(TIndexFile& f, const std::string& path)
+{
+    try {
+        f.Open(path);
+        return 0;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteLog(std::string("TReadStructure: ") + e.what());
+        return -999;
+    }
+}
+
+int TReadStructure::CloseIndex(TIndexFile& f)
+{
+    try {
+        f.Close();
+        return 0;
+    } catch (const std::exception& e) {
+        ReportError(-999, "TReadStructure.CloseIndex", e.what(), f.Path(), std::string_view());
+        return -999;
+    }
+}
+
+TProbeResult TReadStructure::SearchIndex(TIndexFile& f, std::size_t compared, std::string_view key)
+{
+    return BinarySearch(
+        f.Count(), &FHooks, [&](std::int64_t n) { return f.Entry(n); },
+        [&](const char* e) { return CompareBytes(e, compared, key); });
+}
+
+std::int64_t TReadStructure::FindIndex(TIndexFile& f, const TIndexLayout& layout, std::string_view key,
+                                       std::size_t compared)
+{
+    TProbeResult r = SearchIndex(f, compared, key);
+    if (!r.Found) return -1;
+    return EntryRow(f.Entry(r.Pos), layout);
+}
+
+std::int64_t TReadStructure::LocateIndex(TIndexFile& f, std::size_t compared, std::string_view key)
+{
+    TProbeResult r = SearchIndex(f, compared, key);
+    return r.Found ? -1 : r.Pos;
+}
+
+int TReadStructure::SearchSorted(TStoreFile& f, std::size_t width, std::initializer_list<TRecordField> fields,
+                                 std::string_view key, std::string& buffer)
+{
+    buffer.assign(width, '\0');
+    if (!f.IsOpen()) return -902;
+    FProbe.resize(width);
+    char composed[256];
+    TProbeResult r = BinarySearch(
+        f.Count(width), &FHooks, [&](std::int64_t n) { return ProbeRecord(f, width, n); },
+        [&](const char* item) { return CompareBytes(composed, ComposeKey(item, fields, composed), key); });
+    if (!r.Found) return -902;
+    buffer.assign(FProbe);
+    return 0;
+}
+
+const char* TReadStructure::ProbeRecord(TStoreFile& f, std::size_t width, std::int64_t n)
+{
+    FProbe.resize(width);
+    return f.ReadAt(n * static_cast<std::int64_t>(width), FProbe.data(), width) == width ? FProbe.data() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Data files of the indexed kinds
+
+int TReadStructure::OpenRA()
+{
+    return OpenData(fsRA, GetRADatPath());
+}
+int TReadStructure::ReadRA(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsRA, StoreWidth::RA, row, buffer);
+}
+int TReadStructure::CloseRA()
+{
+    return CloseData(fsRA);
+}
+int TReadStructure::OpenHR()
+{
+    return OpenData(fsHR, GetHRDatPath());
+}
+int TReadStructure::ReadHR(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsHR, StoreWidth::HR, row, buffer);
+}
+int TReadStructure::CloseHR()
+{
+    return CloseData(fsHR);
+}
+int TReadStructure::OpenUM()
+{
+    return OpenData(fsUM, GetUMDatPath());
+}
+int TReadStructure::ReadUM(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsUM, StoreWidth::UM, row, buffer);
+}
+int TReadStructure::CloseUM()
+{
+    return CloseData(fsUM);
+}
+int TReadStructure::OpenNU()
+{
+    return OpenData(fsNU, GetNUDatPath());
+}
+int TReadStructure::ReadNU(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsNU, StoreWidth::NU, row, buffer);
+}
+int TReadStructure::CloseNU()
+{
+    return CloseData(fsNU);
+}
+int TReadStructure::OpenHN()
+{
+    return OpenData(fsHN, GetHNDatPath());
+}
+int TReadStructure::ReadHN(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsHN, StoreWidth::HN, row, buffer);
+}
+int TReadStructure::CloseHN()
+{
+    return CloseData(fsHN);
+}
+
+int TReadStructure::OpenSK(std::string_view key)
+{
+    if (fsSK.IsOpen()) return 0;
+    const std::string path = GetSKDatPath(key);
+    if (path.empty()) {
+        ReportError(-902, "TReadStructure.OpenSK", "birth year is not four digits", key, std::string_view());
+        return -902;
+    }
+    int r = OpenData(fsSK, path, false);
+    if (r == 0 && (r = OpenData(fsSKWrite, path, true)) != 0) fsSK.Close();
+    return r;
+}
+
+int TReadStructure::ReadSK(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsSK, StoreWidth::SK, row, buffer);
+}
+
+int TReadStructure::CloseSK()
+{
+    int a = CloseData(fsSK);
+    int b = CloseData(fsSKWrite);
+    return a ? a : b;
+}
+
+int TReadStructure::OpenSE(std::string_view key)
+{
+    if (fsSE.IsOpen()) return 0;
+    const std::string path = GetSEDatPath(key);
+    if (path.empty()) {
+        ReportError(-902, "TReadStructure.OpenSE", "file tag is not three digits", key, std::string_view());
+        return -902;
+    }
+    return OpenData(fsSE, path);
+}
+
+int TReadStructure::ReadSE(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsSE, StoreWidth::SE, row, buffer);
+}
+int TReadStructure::CloseSE()
+{
+    return CloseData(fsSE);
+}
+
+int TReadStructure::OpenSD(std::string_view key)
+{
+    if (fsSD.IsOpen()) return 0;
+    const std::string path = GetSDDatPath(key);
+    if (path.empty()) {
+        ReportError(-902, "TReadStructure.OpenSD", "file tag is not three digits", key, std::string_view());
+        return -902;
+    }
+    return OpenData(fsSD, path);
+}
+
+int TReadStructure::ReadSD(std::int64_t row, std::string& buffer)
+{
+    return ReadData(fsSD, StoreWidth::SE, row, buffer);
+}
+int TReadStructure::CloseSD()
+{
+    return CloseData(fsSD);
+}
+
+int TReadStructure::LookupRA(std::string_view key, std::string& buffer)
+{
+    buffer.assign(StoreWidth::RA, ' ');
+    int r = OpenRA();
+    if (r != 0) return r;
+    try {
+        std::int64_t row = FindRA(key);
+        r = row < 0 ? -902 : ReadRA(row, buffer);
+    } catch (...) {
+        r = -999;
+    }
+    CloseRA();
+    return r;
+}
+
+int TReadStructure::ListSE(std::string_view ketto, std::vector<std::string>& list)
+{
+    list.clear();
+    int r = OpenSE(ketto);
+    if (r != 0) return r;
+    try {
+        std::string key(ketto);
+        key.append("00000000000000");
+        // Walk from the first entry of the horse, also when an entry equals the key.
+        std::int64_t n = SearchIndex(fsSEIdx, IdxLayout::SE.KeyLength, key).Pos;
+        std::string rec;
+        for (const char* e; (e = fsSEIdx.Entry(n)) != nullptr; ++n) {
+            if (CompareBytes(e, 10, ketto) != 0) break;
+            if (ReadSE(EntryRow(e, IdxLayout::SE), rec) != 0) break;
+            list.push_back(rec);
+        }
+        r = list.empty() ? -902 : 0;
+    } catch (...) {
+        r = -999;
+    }
+    CloseSE();
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorted data files searched in place
+
+int TReadStructure::OpenBT()
+{
+    return OpenData(fsBT, GetBTDatPath());
+}
+int TReadStructure::SearchBT(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsBT, StoreWidth::BT, {RecBT::BreedingNum}, key, buffer);
+}
+int TReadStructure::CloseBT()
+{
+    return CloseData(fsBT);
+}
+int TReadStructure::OpenKS()
+{
+    return OpenData(fsKS, GetKSDatPath());
+}
+int TReadStructure::SearchKS(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsKS, StoreWidth::KS, {RecKS::Code}, key, buffer);
+}
+int TReadStructure::CloseKS()
+{
+    return CloseData(fsKS);
+}
+int TReadStructure::OpenCH()
+{
+    return OpenData(fsCH, GetCHDatPath());
+}
+int TReadStructure::SearchCH(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsCH, StoreWidth::CH, {RecCH::Code}, key, buffer);
+}
+int TReadStructure::CloseCH()
+{
+    return CloseData(fsCH);
+}
+int TReadStructure::OpenNK()
+{
+    return OpenData(fsNK, GetNKDatPath());
+}
+int TReadStructure::SearchNK(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsNK, StoreWidth::NK, {RecKS::Code}, key, buffer);
+}
+int TReadStructure::CloseNK()
+{
+    return CloseData(fsNK);
+}
+int TReadStructure::OpenNC()
+{
+    return OpenData(fsNC, GetNCDatPath());
+}
+int TReadStructure::SearchNC(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsNC, StoreWidth::NC, {RecCH::Code}, key, buffer);
+}
+int TReadStructure::CloseNC()
+{
+    return CloseData(fsNC);
+}
+int TReadStructure::OpenBR()
+{
+    return OpenData(fsBR, GetBRDatPath());
+}
+int TReadStructure::SearchBR(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsBR, StoreWidth::BR, {RecBR::Code, RecBR::Name}, key, buffer);
+}
+int TReadStructure::CloseBR()
+{
+    return CloseData(fsBR);
+}
+int TReadStructure::OpenNB()
+{
+    return OpenData(fsNB, GetNBDatPath());
+}
+int TReadStructure::SearchNB(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsNB, StoreWidth::NB, {RecBR::Code, RecBR::Name}, key, buffer);
+}
+int TReadStructure::CloseNB()
+{
+    return CloseData(fsNB);
+}
+int TReadStructure::OpenBN()
+{
+    return OpenData(fsBN, GetBNDatPath());
+}
+int TReadStructure::SearchBN(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsBN, StoreWidth::BN, {RecBN::Code, RecBN::Name}, key, buffer);
+}
+int TReadStructure::CloseBN()
+{
+    return CloseData(fsBN);
+}
+int TReadStructure::OpenNN()
+{
+    return OpenData(fsNN, GetNNDatPath());
+}
+int TReadStructure::SearchNN(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsNN, StoreWidth::NN, {RecBN::Code, RecBN::Name}, key, buffer);
+}
+int TReadStructure::CloseNN()
+{
+    return CloseData(fsNN);
+}
+int TReadStructure::OpenNR()
+{
+    return OpenData(fsNR, GetNRDatPath());
+}
+int TReadStructure::CloseNR()
+{
+    return CloseData(fsNR);
+}
+int TReadStructure::OpenNS()
+{
+    return OpenData(fsNS, GetNSDatPath());
+}
+int TReadStructure::CloseNS()
+{
+    return CloseData(fsNS);
+}
+
+int TReadStructure::OpenO1(std::string_view date)
+{
+    if (fsO1.IsOpen()) return 0;
+    const std::string path = GetO1DatPath(date);
+    if (path.empty()) {
+        ReportError(-902, "TReadStructure.OpenO1", "date is not eight digits", date, std::string_view());
+        return -902;
+    }
+    return OpenData(fsO1, path);
+}
+
+int TReadStructure::SearchO1(std::string_view key, std::string& buffer)
+{
+    return SearchSorted(fsO1, StoreWidth::O1, {RecRace::Year, RecRace::MonthDay, RecRace::JyoCD, RecRace::RaceNum}, key,
+                        buffer);
+}
+
+int TReadStructure::CloseO1()
+{
+    return CloseData(fsO1);
+}
+
+int TReadStructure::OpenHC(std::string_view year)
+{
+    if (fsHC.IsOpen()) return 0;
+    const std::string path = GetHCDatPath(year);
+    if (path.empty()) {
+        ReportError(-902, "TReadStructure.OpenHC", "year is not four digits", year, std::string_view());
+        return -902;
+    }
+    return OpenData(fsHC, path);
+}
+
+int TReadStructure::CloseHC()
+{
+    return CloseData(fsHC);
+}
+
+int TReadStructure::OpenHD(std::string_view date)
+{
+    if (fsHD.IsOpen()) return 0;
+    const std::string path = GetHDDatPath(date);
+    if (path.empty()) {
+        ReportError(-902, "TReadStructure.OpenHD", "date is not eight digits", date, std::string_view());
+        return -902;
+    }
+    return OpenData(fsHD, path);
+}
+
+int TReadStructure::CloseHD()
+{
+    return CloseData(fsHD);
+}
+
+int TReadStructure::LookupOwner(int (TReadStructure::*open)(),
+                                int (TReadStructure::*search)(std::string_view, std::string&),
+                                int (TReadStructure::*close)(), std::size_t width, std::string_view key,
+                                std::string& buffer)
+{
+    buffer.assign(width, ' ');
+    try {
+        (this->*close)();
+        int r = (this->*open)();
+        if (r != 0) return r;
+        r = (this->*search)(key, buffer);
+        (this->*close)();
+        return r;
+    } catch (...) {
+        (this->*close)();
+        return -999;
+    }
+}
+
+int TReadStructure::LookupBN(std::string_view key, std::string& buffer)
+{
+    return LookupOwner(&TReadStructure::OpenBN, &TReadStructure::SearchBN, &TReadStructure::CloseBN, StoreWidth::BN,
+                       key, buffer);
+}
+
+int TReadStructure::LookupNN(std::string_view key, std::string& buffer)
+{
+    return LookupOwner(&TReadStructure::OpenNN, &TReadStructure::SearchNN, &TReadStructure::CloseNN, StoreWidth::NN,
+                       key, buffer);
+}
+
+std::string TReadStructure::GetName(TStoreFile& f, std::size_t width, const TRecordField& name, std::string_view code)
+{
+    std::string rec;
+    if (SearchSorted(f, width, {RecBR::Code}, code, rec) != 0) return {};
+    return TrimSjis(name.Of(rec));
+}
+
+std::string TReadStructure::GetBRName(std::string_view code)
+{
+    return GetName(fsBR, StoreWidth::BR, RecBR::Name, code);
+}
+std::string TReadStructure::GetNBName(std::string_view code)
+{
+    return GetName(fsNB, StoreWidth::NB, RecBR::Name, code);
+}
+
+std::string TReadStructure::LookupBRName(std::string_view code)
+{
+    if (OpenBR() != 0) return {};
+    std::string name = GetBRName(code);
+    CloseBR();
+    return name;
+}
+
+std::string TReadStructure::LookupNBName(std::string_view code)
+{
+    if (OpenNB() != 0) return {};
+    std::string name = GetNBName(code);
+    CloseNB();
+    return name;
+}
+
+// NR and NS list the newest test first: the date runs descending, the rest ascending.
+int TReadStructure::SearchNR(std::string_view key, std::string& buffer)
+{
+    buffer.assign(StoreWidth::NR, '\0');
+    if (!fsNR.IsOpen()) return -902;
+    const std::size_t width = StoreWidth::NR;
+    FProbe.resize(width);
+    TProbeResult r = BinarySearch(
+        fsNR.Count(width), &FHooks, [&](std::int64_t n) { return ProbeRecord(fsNR, width, n); },
+        [&](const char* item) {
+            int c = CompareBytes(item + 11, 8, key.substr(0, 8));
+            return c != 0 ? -c : CompareBytes(item + 11, 12, key);
+        });
+    if (!r.Found) return -902;
+    buffer.assign(FProbe);
+    return 0;
+}
+
+std::int64_t TReadStructure::LocateNS(std::string_view key)
+{
+    if (!fsNS.IsOpen()) return 0;
+    const std::size_t width = StoreWidth::NS;
+    FProbe.resize(width);
+    std::string_view date = key.substr(0, 8);
+    std::string_view rest = key.size() > 8 ? key.substr(8) : std::string_view();
+    TProbeResult r = BinarySearch(
+        fsNS.Count(width), &FHooks, [&](std::int64_t n) { return ProbeRecord(fsNS, width, n); },
+        [&](const char* item) {
+            int c = CompareBytes(item + 11, 8, date);
+            return c != 0 ? -c : CompareBytes(item + 19, 16, rest);
+        });
+    return r.Found ? -1 : r.Pos;
+}
+
+int TReadStructure::FindNSBefore(std::string_view date, std::string_view horse, std::string& record)
+{
+    if (!fsNS.IsOpen()) return -902;
+    const std::size_t width = StoreWidth::NS;
+    const std::size_t perChunk = 2048;
+    std::vector<char> chunk(width * perChunk);
+    std::int64_t offset = 0;
+    for (;;) {
+        std::size_t got = fsNS.ReadAt(offset, chunk.data(), chunk.size()) / width;
+        for (std::size_t i = 0; i < got; ++i) {
+            FHooks.Yield();
+            const char* rec = chunk.data() + i * width;
+            if (CompareBytes(rec + 11, 8, date) >= 0) continue;
+            if (CompareBytes(rec + 25, 10, horse) == 0) {
+                record.assign(rec, width);
+                return 0;
+            }
+        }
+        if (got < perChunk) return -902;
+        offset += static_cast<std::int64_t>(got * width);
+    }
+}
+
+int TReadStructure::ListHC(std::string_view key)
+{
+    ResultList.clear();
+    if (!fsHC.IsOpen()) return -1;
+    const std::size_t width = StoreWidth::HC;
+    FProbe.resize(width);
+    bool shortRead = false;
+    char composed[32];
+    TProbeResult r = BinarySearch(
+        fsHC.Count(width), &FHooks,
+        [&](std::int64_t n) -> const char* {
+            if (fsHC.ReadAt(n * static_cast<std::int64_t>(width), FProbe.data(), width) == width) return FProbe.data();
+            shortRead = true;
+            return nullptr;
+        },
+        [&](const char* item) {
+            return CompareBytes(
+                composed, ComposeKey(item, {RecHC::KettoNum, RecHC::ChokyoDate, RecHC::ChokyoTime}, composed), key);
+        });
+    if (r.Found || shortRead) return -1;
+    std::string_view ketto = key.substr(0, 10);
+    std::string rec(width, '\0');
+    for (std::int64_t n = r.Pos;; ++n) {
+        if (fsHC.ReadAt(n * static_cast<std::int64_t>(width), rec.data(), width) != width) break;
+        if (CompareBytes(rec.data() + RecHC::KettoNum.Offset, 10, ketto) != 0) break;
+        ResultList.push_back(rec);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Index files
+
+int TReadStructure::OpenRAIndex()
+{
+    return OpenIndex(fsRAIdx, GetRAIdxPath());
+}
+std::int64_t TReadStructure::FindRA(std::string_view key)
+{
+    return FindIndex(fsRAIdx, IdxLayout::RA, key, 12);
+}
+std::int64_t TReadStructure::LocateRA(std::string_view key)
+{
+    return LocateIndex(fsRAIdx, 12, key);
+}
+int TReadStructure::CloseRAIndex()
+{
+    return CloseIndex(fsRAIdx);
+}
+int TReadStructure::OpenHRIndex()
+{
+    return OpenIndex(fsHRIdx, GetHRIdxPath());
+}
+std::int64_t TReadStructure::FindHR(std::string_view key)
+{
+    return FindIndex(fsHRIdx, IdxLayout::HR, key, 12);
+}
+std::int64_t TReadStructure::LocateHR(std::string_view key)
+{
+    return LocateIndex(fsHRIdx, 12, key);
+}
+int TReadStructure::CloseHRIndex()
+{
+    return CloseIndex(fsHRIdx);
+}
+int TReadStructure::OpenUMIndex()
+{
+    return OpenIndex(fsUMIdx, GetUMIdxPath());
+}
+std::int64_t TReadStructure::FindUM(std::string_view key)
+{
+    return FindIndex(fsUMIdx, IdxLayout::UM, key, 10);
+}
+std::int64_t TReadStructure::LocateUM(std::string_view key)
+{
+    return LocateIndex(fsUMIdx, 10, key);
+}
+int TReadStructure::CloseUMIndex()
+{
+    return CloseIndex(fsUMIdx);
+}
+int TReadStructure::OpenUMKyodaiIndex()
+{
+    return OpenIndex(fsUM2Idx, GetUM2IdxPath());
+}
+std::int64_t TReadStructure::LocateUMKyodai(std::string_view key)
+{
+    return LocateIndex(fsUM2Idx, 20, key);
+}
+int TReadStructure::CloseUMKyodaiIndex()
+{
+    return CloseIndex(fsUM2Idx);
+}
+int TReadStructure::OpenNUIndex()
+{
+    return OpenIndex(fsNUIdx, GetNUIdxPath());
+}
+std::int64_t TReadStructure::FindNU(std::string_view key)
+{
+    return FindIndex(fsNUIdx, IdxLayout::NU, key, 10);
+}
+std::int64_t TReadStructure::LocateNU(std::string_view key)
+{
+    return LocateIndex(fsNUIdx, 10, key);
+}
+int TReadStructure::CloseNUIndex()
+{
+    return CloseIndex(fsNUIdx);
+}
+int TReadStructure::OpenNUKyodaiIndex()
+{
+    return OpenIndex(fsNU2Idx, GetNU2IdxPath());
+}
+std::int64_t TReadStructure::LocateNUKyodai(std::string_view key)
+{
+    return LocateIndex(fsNU2Idx, 20, key);
+}
+int TReadStructure::CloseNUKyodaiIndex()
+{
+    return CloseIndex(fsNU2Idx);
+}
+int TReadStructure::OpenHNIndex()
+{
+    return OpenIndex(fsHNIdx, GetHNIdxPath());
+}
+std::int64_t TReadStructure::FindHN(std::string_view key)
+{
+    return FindIndex(fsHNIdx, IdxLayout::HN, key, 10);
+}
+int TReadStructure::CloseHNIndex()
+{
+    return CloseIndex(fsHNIdx);
+}
+int TReadStructure::OpenSKIndex()
+{
+    return OpenIndex(fsSKIdx, GetSKIdxPath());
+}
+// Searches by pedigree number compare the first ten characters only.
+std::int64_t TReadStructure::FindSK(std::string_view ketto)
+{
+    return FindIndex(fsSKIdx, IdxLayout::SK, ketto, 10);
+}
+int TReadStructure::CloseSKIndex()
+{
+    return CloseIndex(fsSKIdx);
+}
+int TReadStructure::OpenSEIndex()
+{
+    return OpenIndex(fsSEIdx, GetSEIdxPath());
+}
+std::int64_t TReadStructure::LocateSE(std::string_view key)
+{
+    return LocateIndex(fsSEIdx, 24, key);
+}
+int TReadStructure::CloseSEIndex()
+{
+    return CloseIndex(fsSEIdx);
+}
+int TReadStructure::OpenSDIndex()
+{
+    return OpenIndex(fsSDIdx, GetSDIdxPath());
+}
+std::int64_t TReadStructure::LocateSD(std::string_view key)
+{
+    return LocateIndex(fsSDIdx, 24, key);
+}
+int TReadStructure::CloseSDIndex()
+{
+    return CloseIndex(fsSDIdx);
+}
+
+std::int64_t TReadStructure::FindSE(std::string_view key)
+{
+    // One run of one horse is its first 22 characters; the horse number only steers.
+    TProbeResult r = BinarySearch(
+        fsSEIdx.Count(), &FHooks, [&](std::int64_t n) { return fsSEIdx.Entry(n); },
+        [&](const char* e) {
+            if (key.size() == 24 && std::memcmp(e, key.data(), 22) == 0) return 0;
+            int c = CompareBytes(e, 24, key);
+            return c == 0 ? -1 : c;
+        });
+    return r.Found ? EntryRow(fsSEIdx.Entry(r.Pos), IdxLayout::SE) : -1;
+}
+
+std::int64_t TReadStructure::FindSDRunner(std::string_view raceKey)
+{
+    raceKey = raceKey.substr(0, 12);
+    std::string first(raceKey);
+    first.append("000000000000");
+    std::string_view ketto = RecSE::KettoNum.Of(RecSE);
+    std::string_view umaban = RecSE::Umaban.Of(RecSE);
+    // The race's first entry, also when it equals the searched key.
+    for (std::int64_t n = SearchIndex(fsSDIdx, 24, first).Pos;; ++n) {
+        FHooks.Yield();
+        const char* e = fsSDIdx.Entry(n);
+        if (!e || CompareBytes(e, 12, raceKey) != 0) return -1;
+        if (CompareBytes(e + IdxSD::KettoNum.Offset, 10, ketto) != 0) continue;
+        if (CompareBytes(e + IdxSD::Umaban.Offset, 2, umaban) == 0 || ketto != NoKetto)
+            return EntryRow(e, IdxLayout::SD);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Row counters
+
+int TReadStructure::LoadMaxRow(TMaxRowList& list, const std::string& path)
+{
+    try {
+        list.Load(path);
+        return 0;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteLog(std::string("TReadStructure: ") + e.what());
+        return -999;
+    }
+}
+
+int TReadStructure::SaveMaxRow(TMaxRowList& list, const std::string& path)
+{
+    try {
+        list.Save(path);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteLog(std::string("TReadStructure: ") + e.what());
+        return -999;
+    }
+    MaybeCheckpoint();
+    return 0;
+}
+
+int TReadStructure::LoadSEMaxRow()
+{
+    return LoadMaxRow(SEMaxRowList, GetSEMaxRowIdxPath());
+}
+int TReadStructure::SaveSEMaxRow()
+{
+    return SaveMaxRow(SEMaxRowList, GetSEMaxRowIdxPath());
+}
+int TReadStructure::LoadSDMaxRow()
+{
+    return LoadMaxRow(SDMaxRowList, GetSDMaxRowIdxPath());
+}
+int TReadStructure::SaveSDMaxRow()
+{
+    return SaveMaxRow(SDMaxRowList, GetSDMaxRowIdxPath());
+}
+int TReadStructure::LoadSKMaxRow()
+{
+    return LoadMaxRow(SKMaxRowList, GetSKMaxRowIdxPath());
+}
+int TReadStructure::SaveSKMaxRow()
+{
+    return SaveMaxRow(SKMaxRowList, GetSKMaxRowIdxPath());
+}
+
+std::int64_t TReadStructure::NextRow(TMaxRowList& list, std::string_view tag, const std::string& dataPath)
+{
+    if (dataPath.empty()) throw std::invalid_argument("file tag \"" + LogText(tag) + "\" is not digits");
+    std::int64_t fileCount = 0;
+    if (!list.IsChecked(tag)) fileCount = GetFileSizeByName(dataPath) / static_cast<std::int64_t>(list.RecordWidth());
+    std::string correction;
+    std::int64_t row = list.NextRow(tag, fileCount, &correction);
+    if (!correction.empty() && ErrorLog) ErrorLog->WriteLog("TReadStructure: " + LogText(correction));
+    return row;
+}
+
+std::int64_t TReadStructure::NextSERow()
+{
+    std::string_view tag = RecSE::KettoNum.Of(RecSE).substr(0, 3);
+    return NextRow(SEMaxRowList, tag, GetSEDatPath(tag));
+}
+
+std::int64_t TReadStructure::NextSDRow()
+{
+    std::string_view tag = RecRace::Date.Of(RecSE).substr(0, 3);
+    return NextRow(SDMaxRowList, tag, GetSDDatPath(tag));
+}
+
+std::int64_t TReadStructure::NextSKRow(std::string_view year)
+{
+    year = year.substr(0, 4);
+    return NextRow(SKMaxRowList, year, GetSKDatPath(year));
+}
+
+// ---------------------------------------------------------------------------------------
+// Index maintenance
+
+int TReadStructure::SetIndexSingle(TIndexFile& f, std::string& buffer, std::string_view rec, std::size_t width,
+                                   const std::string& key, const char* process, std::size_t detailLength)
+{
+    try {
+        CopyRecord(buffer, rec, width);
+        if (IsKubunZero(buffer)) return 0;
+        std::string k = key.empty() ? RaceKeyOf(buffer) : key;
+        const std::int64_t row = f.Count();
+        if (row > MaxIndexRow) throw std::overflow_error("index full");
+        TProbeResult r = SearchIndex(f, k.size(), k);
+        if (r.Found) return 2;
+        f.Insert(r.Pos, MakeIndexEntry(k, row));
+        return 1;
+    } catch (const std::exception& e) {
+        ReportError(-900, process, e.what(), rec.substr(0, detailLength), rec);
+        return -900;
+    }
+}
+
+int TReadStructure::SetIndexRA(std::string_view rec)
+{
+    return SetIndexSingle(fsRAIdx, RecRA, rec, StoreWidth::RA, std::string(), "FormMain - SetIndexRA", 30);
+}
+
+int TReadStructure::SetIndexHR(std::string_view rec)
+{
+    return SetIndexSingle(fsHRIdx, RecHR, rec, StoreWidth::HR, std::string(), "FormMain - SetIndexHR", 30);
+}
+
+int TReadStructure::SetIndexHN(std::string_view rec)
+{
+    return SetIndexSingle(fsHNIdx, RecHN, rec, StoreWidth::HN, std::string(RecHN::BreedingNum.Of(rec)),
+                          "FormMain - SetIndexHN", 30);
+}
+
+int TReadStructure::SetIndexKyosoba(TIndexFile& f, const std::string& rec, const TRecordField& keyField,
+                                    const char* process)
+{
+    const std::string key(keyField.Of(rec));
+    try {
+        const std::int64_t row = f.Count();
+        if (row > MaxIndexRow) throw std::overflow_error("index full");
+        TProbeResult r = SearchIndex(f, 10, key);
+        if (r.Found) return 2;
+        f.Insert(r.Pos, MakeIndexEntry(key, row));
+        return 1;
+    } catch (const std::exception& e) {
+        ReportError(-900, process, e.what(), key, key);
+        return -900;
+    }
+}
+
+int TReadStructure::SetIndexKyodai(TIndexFile& idx, TIndexFile& idx2, const std::string& rec,
+                                   const TRecordField& keyField, const TRecordField& damField, const char* process)
+{
+    std::string key(damField.Of(rec));
+    key.append(keyField.Of(rec));
+    try {
+        // The horse's row in its data file: the one of its entry in the horse index.
+        std::int64_t row = FindIndex(idx, IdxLayout::UM, keyField.Of(rec), 10);
+        if (row < 0) throw std::runtime_error("horse not in its index");
+        TProbeResult r = SearchIndex(idx2, 20, key);
+        if (r.Found) return 2;
+        idx2.Insert(r.Pos, MakeIndexEntry(key, row));
+        return 1;
+    } catch (const std::exception& e) {
+        ReportError(-900, process, e.what(), key, key);
+        return -900;
+    }
+}
+
+int TReadStructure::SetIndexUM(std::string_view rec)
+{
+    try {
+        CopyRecord(RecUM, rec, StoreWidth::UM);
+        if (IsKubunZero(RecUM)) return 0;
+        int r = SetIndexUM_Kyosoba();
+        if (r == 1 || r == 2) SetIndexUM_Kyodai();
+        return r;
+    } catch (const std::exception& e) {
+        ReportError(-900, "FormMain - SetIndexUM", e.what(), rec.substr(0, 27), rec);
+        return -900;
+    }
+}
+
+int TReadStructure::SetIndexUM_Kyosoba()
+{
+    return SetIndexKyosoba(fsUMIdx, RecUM, RecUM::KettoNum, "FormMain - SetIndexUM_Kyosoba");
+}
+
+int TReadStructure::SetIndexUM_Kyodai()
+{
+    return SetIndexKyodai(fsUMIdx, fsUM2Idx, RecUM, RecUM::KettoNum, RecUM::DamBreedingNum,
+                          "FormMain - SetIndexUM_Kyodai");
+}
+
+int TReadStructure::SetIndexNU(std::string_view rec)
+{
+    try {
+        CopyRecord(RecNU, rec, StoreWidth::NU);
+        if (IsKubunZero(RecNU)) return 0;
+        int r = SetIndexNU_Kyosoba();
+        if (r == 1 || r == 2) SetIndexNU_Kyodai();
+        return r;
+    } catch (const std::exception& e) {
+        ReportError(-900, "FormMain - SetIndexNU", e.what(), rec.substr(0, 27), rec);
+        return -900;
+    }
+}
+
+int TReadStructure::SetIndexNU_Kyosoba()
+{
+    return SetIndexKyosoba(fsNUIdx, RecNU, RecNU::HorseNum, "FormMain - SetIndexNU_Kyosoba");
+}
+
+int TReadStructure::SetIndexNU_Kyodai()
+{
+    return SetIndexKyodai(fsNUIdx, fsNU2Idx, RecNU, RecNU::HorseNum, RecNU::DamBreedingNum,
+                          "FormMain - SetIndexNU_Kyodai");
+}
+
+int TReadStructure::SetIndexSKCommon(std::string& buffer, std::string_view rec, std::size_t width,
+                                     const TRecordField& kubun, const TRecordField& ketto, const TRecordField& year)
+{
+    try {
+        CopyRecord(buffer, rec, width);
+        if (IsKubunZero(buffer, kubun.Offset)) return 0;
+        std::string key(ketto.Of(buffer));
+        key.append(year.Of(buffer));
+        if (!year.IsDigits(buffer)) throw std::invalid_argument("birth year is not four digits");
+        TProbeResult r = SearchIndex(fsSKIdx, 14, key);
+        if (r.Found) return 2;
+        const std::int64_t row = NextSKRow(year.Of(buffer));
+        fsSKIdx.Insert(r.Pos, MakeIndexEntry(key, row));
+        return 1;
+    } catch (const std::exception& e) {
+        ReportError(-900, "FormMain - SetIndexSK", e.what(), rec.substr(0, 30), rec);
+        return -900;
+    }
+}
+
+int TReadStructure::SetIndexSK(std::string_view rec)
+{
+    return SetIndexSKCommon(RecSK, rec, FindRecordKind("SK")->Length, RecHeader::DataKubun, RecSK::KettoNum,
+                            RecSK::BirthYear);
+}
+
+int TReadStructure::SetIndexSK1(std::string_view rec)
+{
+    return SetIndexSKCommon(RecSK1, rec, StoreWidth::SK, RecSanku::DataKubun, RecSanku::KettoNum, RecSanku::BirthYear);
+}
+
+int TReadStructure::SetIndexSE(std::string_view rec)
+{
+    try {
+        CopyRecord(RecSE, rec, StoreWidth::SE);
+        if (IsKubunZero(RecSE)) return 0;
+        std::string key(RecSE::KettoNum.Of(RecSE));
+        key.append(RaceKeyOf(RecSE));
+        key.append(RecSE::Umaban.Of(RecSE));
+        const std::string_view tag = RecSE::KettoNum.Of(RecSE).substr(0, 3);
+        if (GetSEDatPath(tag).empty()) throw std::invalid_argument("pedigree number does not begin with three digits");
+        key.append(tag); // 27 characters: key part and tag
+        TProbeResult r = BinarySearch(
+            fsSEIdx.Count(), &FHooks, [&](std::int64_t n) { return fsSEIdx.Entry(n); },
+            [&](const char* e) {
+                if (std::memcmp(e, key.data(), 22) == 0 && std::memcmp(e + 24, key.data() + 24, 3) == 0) return 0;
+                int c = CompareBytes(e, 27, key);
+                return c == 0 ? -1 : c;
+            });
+        if (r.Found) {
+            const char* e = fsSEIdx.Entry(r.Pos);
+            if (std::memcmp(e + 22, key.data() + 22, 2) != 0) {
+                std::string entry(e, IdxLayout::SE.Width);
+                entry.replace(0, 27, key);
+                fsSEIdx.Overwrite(r.Pos, entry);
+            }
+            return 2;
+        }
+        fsSEIdx.Insert(r.Pos, MakeIndexEntry(key, NextSERow()));
+        return 1;
+    } catch (const std::exception& e) {
+        ReportError(-900, "FormMain - SetIndexSE", e.what(), rec.substr(0, 30), rec);
+        return -900;
+    }
+}
+
+int TReadStructure::SetIndexSD(std::string_view rec)
+{
+    try {
+        CopyRecord(RecSE, rec, StoreWidth::SE);
+        if (IsKubunZero(RecSE)) return 0;
+        const std::string raceKey = RaceKeyOf(RecSE);
+        const std::string_view ketto = RecSE::KettoNum.Of(RecSE);
+        const std::string_view umaban = RecSE::Umaban.Of(RecSE);
+        const std::string_view tag = RecRace::Date.Of(RecSE).substr(0, 3);
+        if (GetSDDatPath(tag).empty()) throw std::invalid_argument("race date does not begin with three digits");
+        std::string key = raceKey;
+        key.append(umaban);
+        key.append(ketto);
+        key.append(tag);
+
+        // Walk the race from its first entry, also when that entry equals the searched
+        // key (horse number "00", no pedigree number).
+        std::int64_t p = SearchIndex(fsSDIdx, 24, raceKey + "000000000000").Pos;
+        for (;; ++p) {
+            FHooks.Yield();
+            const char* e = fsSDIdx.Entry(p);
+            if (!e || std::memcmp(e, raceKey.data(), 12) != 0) break;
+            if (CompareBytes(e + IdxSD::KettoNum.Offset, 10, ketto) != 0) continue;
+            if (CompareBytes(e + IdxSD::Umaban.Offset, 2, umaban) == 0) return 2;
+            if (ketto == NoKetto) continue; // another runner without pedigree number
+            std::string entry(e, IdxLayout::SD.Width);
+            entry.replace(0, 27, key);
+            fsSDIdx.Overwrite(p, entry);
+            return 2;
+        }
+        fsSDIdx.Insert(p, MakeIndexEntry(key, NextSDRow()));
+        return 1;
+    } catch (const std::exception& e) {
+        ReportError(-900, "FormMain - SetIndexSD", e.what(), rec.substr(0, 30), rec);
+        return -900;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Other members
+
+std::string TReadStructure::GetDataFileName(std::string_view rec, int selector) const
+{
+    std::string_view kind = RecHeader::RecordSpec.Of(rec);
+    auto at = [&](std::size_t offset, std::size_t width) { return TRecordField{offset, width}.Of(rec); };
+    if (kind == "SE") {
+        if (selector == 0) return GetSEDatPath(at(30, 3));
+        return selector == 1 ? GetSDDatPath(at(11, 3)) : std::string();
+    }
+    if (kind == "HC") {
+        if (selector == 0) return GetHCDatPath(at(24, 4));
+        return selector == 1 ? GetHDDatPath(at(12, 8)) : std::string();
+    }
+    if (kind == "SK") return GetSKDatPath(at(21, 4));
+    struct TDay
+    {
+        const char* kind;
+        std::string (*builder)(std::string_view);
+    };
+    static const TDay days[] = {{"DM", GetDMDatPath}, {"TM", GetTMDatPath}, {"H1", GetH1DatPath}, {"H6", GetH6DatPath},
+                                {"O1", GetO1DatPath}, {"O2", GetO2DatPath}, {"O3", GetO3DatPath}, {"O4", GetO4DatPath},
+                                {"O5", GetO5DatPath}, {"O6", GetO6DatPath}};
+    for (const TDay& d : days)
+        if (kind == d.kind) return d.builder(at(11, 8));
+    struct TSingle
+    {
+        const char* kind;
+        std::string (*builder)();
+    };
+    static const TSingle singles[] = {
+        {"UM", GetUMDatPath}, {"HR", GetHRDatPath}, {"KS", GetKSDatPath}, {"CH", GetCHDatPath}, {"BR", GetBRDatPath},
+        {"BN", GetBNDatPath}, {"RA", GetRADatPath}, {"HN", GetHNDatPath}, {"HS", GetHSDatPath}, {"BT", GetBTDatPath},
+        {"NU", GetNUDatPath}, {"NK", GetNKDatPath}, {"NC", GetNCDatPath}, {"NB", GetNBDatPath}, {"NN", GetNNDatPath},
+        {"TK", GetTKDatPath}, {"WF", GetWFDatPath}, {"JG", GetJGDatPath}, {"RC", GetRCDatPath}, {"YS", GetYSDatPath},
+        {"HY", GetHYDatPath}, {"CS", GetCSDatPath}, {"NR", GetNRDatPath}, {"NS", GetNSDatPath}};
+    for (const TSingle& s : singles)
+        if (kind == s.kind) return s.builder();
+    return {};
+}
+
+bool TReadStructure::IsIndexedKind(std::string_view kind)
+{
+    for (const char* k : {"UM", "RA", "SE", "HR", "HN", "SK", "NU"})
+        if (kind == k) return true;
+    return false;
+}
+
+std::int64_t TReadStructure::GetHonSyokin(std::string_view umRecord)
+{
+    if (RecUM::SyozokuCD.Of(umRecord) != "3") return RecUM::HonSyokinHeichi.AsInt(umRecord) * 100;
+    if (!fsNU.IsOpen()) return 0;
+    std::int64_t row = FindNU(RecUM::KettoNum.Of(umRecord));
+    std::string nu;
+    if (row < 0 || ReadNU(row, nu) != 0) return 0;
+    return RecNU::HonSyokinHeichi.AsInt(nu) * 100;
+}

@@ -1,0 +1,273 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/RunHooks.h"
+#include "store/StoreFile.h"
+#include "store/StoreLayout.h"
+
+// The row counters of a split kind: one line per split file, its tag and "%.8d" of
+// the next free row, kept sorted, CR LF on disk.
+class TMaxRowList
+{
+public:
+    TMaxRowList(std::size_t tagWidth, std::size_t recordWidth) : FTagWidth(tagWidth), FRecordWidth(recordWidth) {}
+
+    void Load(const std::string& path);
+    void Save(const std::string& path) const;
+    const std::vector<std::string>& Lines() const { return FLines; }
+    // Adds a line unless the very same line is there, keeping the order.
+    void Add(const std::string& line);
+    void Clear() { FLines.clear(); }
+
+    // Hands out the next row of the split file of the tag and counts it. The first
+    // use of a tag checks the counter against the file's whole records (fileCount)
+    // and moves a counter that lags behind up to it; the log gets a line for that.
+    std::int64_t NextRow(std::string_view tag, std::int64_t fileCount, std::string* correction);
+    // The counter of a tag, -1 when it has no line.
+    std::int64_t Get(std::string_view tag) const;
+
+    std::size_t TagWidth() const { return FTagWidth; }
+    std::size_t RecordWidth() const { return FRecordWidth; }
+    bool IsChecked(std::string_view tag) const { return FChecked.count(std::string(tag)) != 0; }
+
+private:
+    std::size_t FTagWidth;
+    std::size_t FRecordWidth;
+    std::vector<std::string> FLines;
+    std::set<std::string> FChecked;
+};
+
+// The one access object of the record store: opens, reads and searches the data and
+// index files, and maintains the index files and row counters for the importers.
+// Data files are opened around each use; the ten index files stay open for the
+// run (OpenIndexFiles at start-up, CloseIndexFiles at shutdown). Result codes: 0,
+// -902 missing file / short record / not found, -999 exception, -1 for Find (not
+// found) and Locate (the key is present). Keys and records are CP932 byte strings.
+class TReadStructure
+{
+public:
+    TReadStructure();
+    ~TReadStructure();
+    TReadStructure(const TReadStructure&) = delete;
+    TReadStructure& operator=(const TReadStructure&) = delete;
+
+    // The yield hook every probe and walk step calls; empty in tests.
+    void SetRunHooks(const TRunHooks& hooks) { FHooks = hooks; }
+
+    // Start-up and shutdown: the ten index files (created empty when missing) and the
+    // three row counters. CloseIndexFiles writes changed index images back, closes the
+    // index files and saves the row counters; it returns the first failure code.
+    int OpenIndexFiles();
+    int CloseIndexFiles();
+    // Writes every changed index image back (temporary file and rename). Importers call
+    // it when a run ends; the row-counter saves call it at most once a minute.
+    int FlushIndexFiles();
+
+    // --- Data files ---------------------------------------------------------------
+    int OpenRA();
+    int ReadRA(std::int64_t row, std::string& buffer);
+    int CloseRA();
+    int LookupRA(std::string_view key, std::string& buffer);
+    int OpenHR();
+    int ReadHR(std::int64_t row, std::string& buffer);
+    int CloseHR();
+    int OpenUM();
+    int ReadUM(std::int64_t row, std::string& buffer);
+    int CloseUM();
+    int OpenNU();
+    int ReadNU(std::int64_t row, std::string& buffer);
+    int CloseNU();
+    int OpenHN();
+    int ReadHN(std::int64_t row, std::string& buffer);
+    int CloseHN();
+    // key: a text beginning with the birth year; opens fsSK and fsSKWrite.
+    int OpenSK(std::string_view key);
+    int ReadSK(std::int64_t row, std::string& buffer);
+    int CloseSK();
+    // key: pedigree number (or its three-character tag).
+    int OpenSE(std::string_view key);
+    int ReadSE(std::int64_t row, std::string& buffer);
+    int CloseSE();
+    int ListSE(std::string_view ketto, std::vector<std::string>& list);
+    // key: race date or year (its first three characters name the file).
+    int OpenSD(std::string_view key);
+    int ReadSD(std::int64_t row, std::string& buffer);
+    int CloseSD();
+
+    int OpenBT();
+    int SearchBT(std::string_view key, std::string& buffer);
+    int CloseBT();
+    int OpenKS();
+    int SearchKS(std::string_view key, std::string& buffer);
+    int CloseKS();
+    int OpenCH();
+    int SearchCH(std::string_view key, std::string& buffer);
+    int CloseCH();
+    int OpenNK();
+    int SearchNK(std::string_view key, std::string& buffer);
+    int CloseNK();
+    int OpenNC();
+    int SearchNC(std::string_view key, std::string& buffer);
+    int CloseNC();
+    int OpenBR();
+    int SearchBR(std::string_view key, std::string& buffer);
+    int CloseBR();
+    std::string GetBRName(std::string_view code);
+    std::string LookupBRName(std::string_view code);
+    int OpenNB();
+    int SearchNB(std::string_view key, std::string& buffer);
+    int CloseNB();
+    std::string GetNBName(std::string_view code);
+    std::string LookupNBName(std::string_view code);
+    int OpenBN();
+    int SearchBN(std::string_view key, std::string& buffer);
+    int CloseBN();
+    int LookupBN(std::string_view key, std::string& buffer);
+    int OpenNN();
+    int SearchNN(std::string_view key, std::string& buffer);
+    int CloseNN();
+    int LookupNN(std::string_view key, std::string& buffer);
+    int OpenNR();
+    int SearchNR(std::string_view key, std::string& buffer);
+    int CloseNR();
+    int OpenNS();
+    std::int64_t LocateNS(std::string_view key);
+    int FindNSBefore(std::string_view date, std::string_view horse, std::string& record);
+    int CloseNS();
+    int OpenO1(std::string_view date);
+    int SearchO1(std::string_view key, std::string& buffer);
+    int CloseO1();
+    int OpenHC(std::string_view year);
+    int ListHC(std::string_view key);
+    int CloseHC();
+    int OpenHD(std::string_view date);
+    int CloseHD();
+
+    // --- Index files -----------------------------------------------------------------
+    int OpenRAIndex();
+    std::int64_t FindRA(std::string_view key);
+    std::int64_t LocateRA(std::string_view key);
+    int CloseRAIndex();
+    int OpenHRIndex();
+    std::int64_t FindHR(std::string_view key);
+    std::int64_t LocateHR(std::string_view key);
+    int CloseHRIndex();
+    int OpenUMIndex();
+    std::int64_t FindUM(std::string_view key);
+    std::int64_t LocateUM(std::string_view key);
+    int CloseUMIndex();
+    int OpenUMKyodaiIndex();
+    std::int64_t LocateUMKyodai(std::string_view key);
+    int CloseUMKyodaiIndex();
+    int OpenNUIndex();
+    std::int64_t FindNU(std::string_view key);
+    std::int64_t LocateNU(std::string_view key);
+    int CloseNUIndex();
+    int OpenNUKyodaiIndex();
+    std::int64_t LocateNUKyodai(std::string_view key);
+    int CloseNUKyodaiIndex();
+    int OpenHNIndex();
+    std::int64_t FindHN(std::string_view key);
+    int CloseHNIndex();
+    int OpenSKIndex();
+    std::int64_t FindSK(std::string_view ketto);
+    int CloseSKIndex();
+    int OpenSEIndex();
+    // key: pedigree number, race key, horse number (24); the horse number is not compared.
+    std::int64_t FindSE(std::string_view key);
+    std::int64_t LocateSE(std::string_view key);
+    int CloseSEIndex();
+    int OpenSDIndex();
+    // The row of the runner last given to SetIndexSE or SetIndexSD among the race's entries.
+    std::int64_t FindSDRunner(std::string_view raceKey);
+    std::int64_t LocateSD(std::string_view key);
+    int CloseSDIndex();
+
+    int LoadSEMaxRow();
+    int SaveSEMaxRow();
+    int LoadSDMaxRow();
+    int SaveSDMaxRow();
+    int LoadSKMaxRow();
+    int SaveSKMaxRow();
+
+    // --- Index maintenance: 0 withdrawn, 1 new key, 2 known key, -900 failed ---------------
+    int SetIndexRA(std::string_view rec);
+    int SetIndexHR(std::string_view rec);
+    int SetIndexHN(std::string_view rec);
+    int SetIndexUM(std::string_view rec);
+    int SetIndexUM_Kyosoba();
+    int SetIndexUM_Kyodai();
+    int SetIndexNU(std::string_view rec);
+    int SetIndexNU_Kyosoba();
+    int SetIndexNU_Kyodai();
+    int SetIndexSK(std::string_view rec);
+    int SetIndexSK1(std::string_view rec);
+    int SetIndexSE(std::string_view rec);
+    int SetIndexSD(std::string_view rec);
+    // Next free row of a split file, counted; they raise when the row would not fit.
+    std::int64_t NextSERow();
+    std::int64_t NextSDRow();
+    std::int64_t NextSKRow(std::string_view year);
+
+    // --- Other members ------------------------------------------------------------------
+    // The data file a record belongs to (selector 0 its own, 1 the second file of SE
+    // and HC); empty when the kind has none or a key part is not digits.
+    std::string GetDataFileName(std::string_view rec, int selector) const;
+    static bool IsIndexedKind(std::string_view kind);
+    std::int64_t GetHonSyokin(std::string_view umRecord);
+
+    // --- Public handles -------------------------------------------------------------------
+    TStoreFile fsRA, fsHR, fsUM, fsNU, fsHN, fsSK, fsSKWrite, fsSE, fsSD;
+    TStoreFile fsKS, fsCH, fsBR, fsBN, fsBT, fsNK, fsNC, fsNB, fsNN, fsNR, fsNS, fsHC, fsHD, fsO1;
+    TIndexFile fsRAIdx{IdxLayout::RA.Width}, fsHRIdx{IdxLayout::HR.Width}, fsUMIdx{IdxLayout::UM.Width},
+        fsUM2Idx{IdxLayout::UM2.Width}, fsNUIdx{IdxLayout::NU.Width}, fsNU2Idx{IdxLayout::NU2.Width},
+        fsHNIdx{IdxLayout::HN.Width}, fsSKIdx{IdxLayout::SK.Width}, fsSEIdx{IdxLayout::SE.Width},
+        fsSDIdx{IdxLayout::SD.Width};
+
+    TMaxRowList SEMaxRowList{3, StoreWidth::SE};
+    TMaxRowList SDMaxRowList{3, StoreWidth::SE};
+    TMaxRowList SKMaxRowList{4, StoreWidth::SK};
+    std::vector<std::string> ResultList;
+
+    // Record buffers of the index maintenance; each keeps the last record of its member.
+    std::string RecUM, RecRA, RecSE, RecHR, RecHN, RecSK, RecSK1, RecNU;
+
+private:
+    int OpenData(TStoreFile& f, const std::string& path, bool write = true);
+    int CloseData(TStoreFile& f);
+    int ReadData(TStoreFile& f, std::size_t width, std::int64_t row, std::string& buffer);
+    int OpenIndex(TIndexFile& f, const std::string& path);
+    int CloseIndex(TIndexFile& f);
+    std::int64_t FindIndex(TIndexFile& f, const TIndexLayout& layout, std::string_view key, std::size_t compared);
+    std::int64_t LocateIndex(TIndexFile& f, std::size_t compared, std::string_view key);
+    TProbeResult SearchIndex(TIndexFile& f, std::size_t compared, std::string_view key);
+    int SearchSorted(TStoreFile& f, std::size_t width, std::initializer_list<TRecordField> fields, std::string_view key,
+                     std::string& buffer);
+    // One record of a sorted data file per probe, read into FProbe; nullptr when short.
+    const char* ProbeRecord(TStoreFile& f, std::size_t width, std::int64_t n);
+    std::string GetName(TStoreFile& f, std::size_t width, const TRecordField& name, std::string_view code);
+    int LookupOwner(int (TReadStructure::*open)(), int (TReadStructure::*search)(std::string_view, std::string&),
+                    int (TReadStructure::*close)(), std::size_t width, std::string_view key, std::string& buffer);
+    int SetIndexSingle(TIndexFile& f, std::string& buffer, std::string_view rec, std::size_t width,
+                       const std::string& key, const char* process, std::size_t detailLength);
+    int SetIndexKyosoba(TIndexFile& f, const std::string& rec, const TRecordField& keyField, const char* process);
+    int SetIndexKyodai(TIndexFile& idx, TIndexFile& idx2, const std::string& rec, const TRecordField& keyField,
+                       const TRecordField& damField, const char* process);
+    int SetIndexSKCommon(std::string& buffer, std::string_view rec, std::size_t width, const TRecordField& kubun,
+                         const TRecordField& ketto, const TRecordField& year);
+    int SaveMaxRow(TMaxRowList& list, const std::string& path);
+    int LoadMaxRow(TMaxRowList& list, const std::string& path);
+    std::int64_t NextRow(TMaxRowList& list, std::string_view tag, const std::string& dataPath);
+    void ReportError(int code, const char* process, const std::string& message, std::string_view detail,
+                     std::string_view logLine);
+    void MaybeCheckpoint();
+
+    TRunHooks FHooks;
+    std::string FProbe; // one item read per probe of a data file search
+    std::int64_t FLastFlush = 0;
+};

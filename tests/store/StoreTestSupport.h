@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "frame/ClassErrorLog.h"
+#include "store/ClassReadStructure.h"
+#include "support/TempProgramFolder.h"
+
+// A temporary program folder with an open read layer and a quiet error log.
+class TStoreFixture
+{
+public:
+    TStoreFixture()
+    {
+        FLog = std::make_unique<TErrorLog>(Folder.Path());
+        FLog->SetShowMessage(false);
+        ErrorLog = FLog.get();
+        Open();
+    }
+    ~TStoreFixture()
+    {
+        if (Rs) Rs->CloseIndexFiles();
+        Rs.reset();
+        ErrorLog = nullptr;
+    }
+
+    void Open()
+    {
+        Rs = std::make_unique<TReadStructure>();
+        Rs->OpenIndexFiles();
+    }
+    // Shutdown and start-up: everything the next run knows comes from the files.
+    void Restart()
+    {
+        Rs->CloseIndexFiles();
+        Open();
+    }
+
+    // Start-up over files changed behind the read layer's back (nothing saved first).
+    void Reload()
+    {
+        Rs.reset();
+        Open();
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), {}};
+    }
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // Appends a record at whole-record count × width, as the writers do.
+    static void AppendRecord(const std::string& path, const std::string& rec)
+    {
+        std::string bytes = ReadFile(path);
+        bytes.resize(bytes.size() / rec.size() * rec.size());
+        WriteFile(path, bytes + rec);
+    }
+    bool LogContains(const std::string& text) const
+    {
+        for (const std::string& line : FLog->Lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    TTempProgramFolder Folder;
+    std::unique_ptr<TReadStructure> Rs;
+
+private:
+    std::unique_ptr<TErrorLog> FLog;
+};
