@@ -1,12 +1,44 @@
+#include <cstdio>
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include "frame/FormMain.h"
+#include "platform/GuardedApplication.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SingleInstance.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Hoofline");
-    QMainWindow w;
-    w.setWindowTitle("Hoofline");
-    w.show();
-    return app.exec();
+    TGuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Hoofline"));
+
+    TSingleInstance instance;
+    switch (instance.TryAcquire()) {
+    case TSingleInstance::TAcquireResult::HeldByOther:
+        // Another copy runs: let it come forward and end without a window.
+        instance.AskRunningToRaise();
+        return 0;
+    case TSingleInstance::TAcquireResult::Unavailable:
+        std::fprintf(stderr, "Hoofline: cannot create the lock %s; starting without it\n",
+                     qPrintable(TSingleInstance::DefaultLockPath()));
+        break;
+    case TSingleInstance::TAcquireResult::Acquired:
+        break;
+    }
+
+    InstallErrorLogBoxHandler();
+
+    int result = 0;
+    auto* main = new TfrmMain;
+    QObject::connect(&instance, &TSingleInstance::RaiseRequested, main, &TfrmMain::BringToFront);
+    QObject::connect(main, &TfrmMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!main->TerminateRequested() && !main->IsClosed()) {
+        main->show();
+        result = app.exec();
+    }
+    // A loop ended some other way still closes properly; a start-up that asked to
+    // terminate saves nothing.
+    if (!main->TerminateRequested()) main->FormClose();
+    delete main;
+    return result;
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QString>
+
+class QMdiArea;
+class QMenu;
+
+// The main window "Hoofline": the MDI parent of the program's windows. Creating it
+// runs the start-up (FormCreate), its first show runs FormShow, and closing it tears
+// the program-wide objects down (FormClose) and ends the program.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Horse-mark captions (UTF-8), line n being the caption of mark n.
+    std::vector<std::string> UmaSignList;
+    // Base address of the maker's data service.
+    std::string BaseURL;
+
+    QMdiArea* mdiArea;
+    QMenu* mnuWindow;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    // Ends the message loop without closing anything; start-up uses it when the
+    // program must not go on.
+    void actTerminateExecute();
+    bool TerminateRequested() const { return FTerminateRequested; }
+    // True once FormClose has run.
+    bool IsClosed() const { return FClosed; }
+
+    // Brings the window to the foreground, for a second copy that was started.
+    void BringToFront();
+
+    static QColor BackgroundColour();
+
+signals:
+    // FormClose has run; the program block ends the message loop.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildWindow();
+    void FillWindowMenu();
+    void CloseTopLevelForms();
+    void CloseMdiChildren();
+    bool StartupCut() const { return FTerminateRequested || FClosed; }
+
+    QList<QAction*> FChildItems;
+    bool FShown = false;
+    bool FClosed = false;
+    bool FTerminateRequested = false;
+};
+
+extern TfrmMain* frmMain;

@@ -1,0 +1,108 @@
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray RaiseMessage = QByteArrayLiteral("raise\n");
+// A request is one short line; anything longer is not ours.
+constexpr qint64 MaxRequestSize = 64;
+
+std::unique_ptr<QLockFile> MakeLock(const QString& path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    // The program runs for hours: a lock is stale only when its process is gone.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+} // namespace
+
+TSingleInstance::TSingleInstance(const QString& lockPath, QObject* parent) : QObject(parent), FLockPath(lockPath) {}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (FServer) FServer->close();
+    if (FLock && FOwner) FLock->unlock();
+}
+
+QString TSingleInstance::DefaultLockPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) dir = QDir::tempPath();
+    return dir + QStringLiteral("/Hoofline.lock");
+}
+
+QString TSingleInstance::ServerNameFor(const QString& lockPath)
+{
+    QFileInfo info(lockPath);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".socket");
+}
+
+TSingleInstance::TAcquireResult TSingleInstance::TryAcquire()
+{
+    if (FOwner) return TAcquireResult::Acquired;
+    QDir().mkpath(QFileInfo(FLockPath).absolutePath());
+    FLock = MakeLock(FLockPath);
+    if (!FLock->tryLock(0)) {
+        TAcquireResult result =
+            FLock->error() == QLockFile::LockFailedError ? TAcquireResult::HeldByOther : TAcquireResult::Unavailable;
+        FLock.reset();
+        return result;
+    }
+    FOwner = true;
+
+    // We hold the lock, so a socket file left behind belongs to a copy that died.
+    const QString name = ServerNameFor(FLockPath);
+    QLocalServer::removeServer(name);
+    FServer = new QLocalServer(this);
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
+    // Without the socket the program still runs; a second copy then ends silently.
+    FServer->listen(name);
+    return TAcquireResult::Acquired;
+}
+
+void TSingleInstance::OnNewConnection()
+{
+    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (socket->bytesAvailable() > MaxRequestSize) {
+                socket->abort();
+                return;
+            }
+            if (!socket->canReadLine()) return;
+            const QByteArray line = socket->readLine(MaxRequestSize);
+            socket->disconnectFromServer();
+            if (line == RaiseMessage) emit RaiseRequested();
+        });
+    }
+}
+
+bool TSingleInstance::AskRunningToRaise(int timeoutMs) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(ServerNameFor(FLockPath));
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(RaiseMessage);
+    const bool sent = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    return sent;
+}
+
+bool TSingleInstance::IsRunning(const QString& lockPath)
+{
+    auto lock = MakeLock(lockPath);
+    if (lock->tryLock(0)) {
+        lock->unlock();
+        return false;
+    }
+    return lock->error() == QLockFile::LockFailedError;
+}

@@ -1,0 +1,231 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include "frame/ClassErrorLog.h"
+#include "frame/FormMain.h"
+#include "frame/FormProgress.h"
+#include "frame/UnitMainStartup.h"
+#include "platform/MessageBoxes.h"
+#include "support/TempProgramFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+struct MainWindowTest : testing::Test
+{
+    TTempProgramFolder folder;
+    std::vector<QString> boxes;
+    TScopedMessageBoxInterceptor interceptor{[this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        boxes.push_back(text);
+        return QMessageBox::Ok;
+    }};
+
+    MainWindowTest() { InstallErrorLogBoxHandler(); }
+    ~MainWindowTest() override
+    {
+        TErrorLog::SetMessageBoxHandler(nullptr);
+        delete ErrorLog;
+        ErrorLog = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartUpBuildsTheFrameAndCloseFreesItInOrder)
+{
+    auto* window = new TfrmMain;
+    EXPECT_EQ(frmMain, window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Hoofline"));
+    EXPECT_EQ(window->objectName(), QStringLiteral("frmMain"));
+    EXPECT_EQ(window->mdiArea->background().color(), QColor(51, 51, 102));
+    EXPECT_EQ(window->mnuWindow->objectName(), QStringLiteral("mnuWindow"));
+
+    ASSERT_NE(ErrorLog, nullptr);
+    EXPECT_FALSE(ErrorLog->GetShowMessage());
+    ASSERT_NE(frmProgress, nullptr);
+    EXPECT_EQ(frmProgress->parentWidget(), window);
+    EXPECT_FALSE(frmProgress->isVisible());
+
+    for (const std::string& f : StartupFolders())
+        EXPECT_TRUE(fs::is_directory(folder / f)) << f;
+    // No captions file: an empty list and a note in the log, but no error.
+    EXPECT_TRUE(window->UmaSignList.empty());
+    EXPECT_TRUE(HasLine(ErrorLog->Lines(), "[InitSelectUmaSign] 馬印ファイルがありません"));
+    EXPECT_FALSE(ErrorLog->SaveFlag());
+    const std::string logFile = ErrorLog->GetLogFileName();
+
+    bool closed = false;
+    QObject::connect(window, &TfrmMain::Closed, [&] { closed = true; });
+    window->show();
+    window->close();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(window->IsClosed());
+    EXPECT_EQ(ErrorLog, nullptr);
+    EXPECT_EQ(frmProgress, nullptr);
+    EXPECT_FALSE(fs::exists(logFile));
+    EXPECT_TRUE(boxes.empty());
+
+    window->FormClose(); // a second close finds nothing left to free
+    delete window;
+    EXPECT_EQ(frmMain, nullptr);
+}
+
+TEST_F(MainWindowTest, CaptionsAreLoadedInFileOrder)
+{
+    // ◎ ○ ▲ in CP932, with an empty line kept and the final line break adding none.
+    WriteBytes(GetUmaSignListPath(), "\x81\x9D\r\n\x81\x9B\r\n\r\n\x81\xA3\r\n");
+    TfrmMain window;
+    EXPECT_EQ(window.UmaSignList, (std::vector<std::string>{"◎", "○", "", "▲"}));
+    EXPECT_FALSE(HasLine(ErrorLog->Lines(), "InitSelectUmaSign"));
+    window.close();
+}
+
+TEST(MainStartup, TextLinesFollowTheByteOrderMark)
+{
+    TTempProgramFolder folder;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"cp932", "\x81\x9D\r\n\x83\x7D", {"◎", "マ"}},
+        {"utf8 bom", "\xEF\xBB\xBF◎\n△\n", {"◎", "△"}},
+        {"utf16le bom", std::string("\xFF\xFE\xCE\x25\x0A\x00\xB3\x25", 8), {"◎", "△"}},
+        {"utf16be bom", std::string("\xFE\xFF\x25\xCE\x00\x0D\x00\x0A\x25\xB3", 10), {"◎", "△"}},
+        {"empty", "", {}},
+        {"damaged cp932", "\x81", {"\xEF\xBF\xBD"}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(folder / "t.txt", c.bytes);
+        EXPECT_EQ(LoadTextLines(folder / "t.txt"), c.lines) << c.name;
+    }
+    EXPECT_THROW(LoadTextLines(folder / "missing.txt"), std::runtime_error);
+}
+
+TEST_F(MainWindowTest, StartUpFailureIsLoggedAndTheWindowStillComes)
+{
+    // A captions "file" that cannot be read stops start-up after that step.
+    fs::create_directories(folder / "Data/UmaSign/UmaSign.dat");
+    TfrmMain window;
+
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), QStringLiteral("メイン処理で予期しないエラーが発生しました。"));
+    ASSERT_NE(ErrorLog, nullptr);
+    EXPECT_TRUE(ErrorLog->SaveFlag());
+    EXPECT_TRUE(HasLine(ErrorLog->Lines(), "処理 : TfrmMain.FormCreate"));
+    const std::string logFile = ErrorLog->GetLogFileName();
+    // The later steps were left out, the closing step was not.
+    EXPECT_FALSE(fs::exists(folder / "Temp"));
+    EXPECT_EQ(window.mdiArea->background().color(), TfrmMain::BackgroundColour());
+
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    window.close();
+    EXPECT_EQ(ErrorLog, nullptr);
+    EXPECT_TRUE(fs::exists(logFile));
+}
+
+TEST_F(MainWindowTest, CloseClosesSearchWindowsAndChildren)
+{
+    TfrmMain window;
+    window.show();
+
+    QWidget raceSearch;
+    raceSearch.setObjectName(QStringLiteral("frmRaceSearch"));
+    raceSearch.show();
+    QWidget other;
+    other.setObjectName(QStringLiteral("frmSelectKaisaibi"));
+    other.show();
+
+    std::vector<QPointer<QMdiSubWindow>> children;
+    for (const char* title : {"出馬表", "競走馬一覧", "チェック馬表示"}) {
+        auto* form = new QWidget;
+        form->setWindowTitle(QString::fromUtf8(title));
+        if (std::string(title) == "チェック馬表示") form->setObjectName(QStringLiteral("frmShowCheck"));
+        QMdiSubWindow* child = window.mdiArea->addSubWindow(form);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->show();
+        children.emplace_back(child);
+    }
+
+    window.close();
+    EXPECT_FALSE(raceSearch.isVisible());
+    EXPECT_TRUE(other.isVisible()); // not one of the windows the close looks for
+    for (const auto& child : children)
+        EXPECT_TRUE(child.isNull()) << "child still there";
+}
+
+TEST_F(MainWindowTest, CloseBeforeShowCopesAndShowAfterwardsDoesNothing)
+{
+    TfrmMain window;
+    window.close();
+    EXPECT_TRUE(window.IsClosed());
+    EXPECT_EQ(ErrorLog, nullptr);
+    EXPECT_EQ(frmProgress, nullptr);
+    window.FormShow();
+    window.BringToFront();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, WindowMenuListsTheChildren)
+{
+    TfrmMain window;
+    window.show();
+    std::vector<QMdiSubWindow*> children;
+    for (const char* title : {"出馬表 A&B", "オッズ"}) {
+        auto* form = new QWidget;
+        form->setWindowTitle(QString::fromUtf8(title));
+        children.push_back(window.mdiArea->addSubWindow(form));
+        children.back()->show();
+    }
+    window.mdiArea->setActiveSubWindow(children[1]);
+
+    for (int round = 0; round < 2; ++round) { // filling twice must not pile items up
+        emit window.mnuWindow->aboutToShow();
+        QStringList captions;
+        for (QAction* item : window.mnuWindow->actions())
+            if (!item->isSeparator()) captions << item->text();
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("&1 出馬表 A&&B"), QStringLiteral("&2 オッズ")}));
+    }
+    const QList<QAction*> items = window.mnuWindow->actions();
+    EXPECT_TRUE(items.back()->isChecked());
+    items.front()->trigger();
+    EXPECT_EQ(window.mdiArea->activeSubWindow(), children[0]);
+    window.close();
+}
+
+TEST_F(MainWindowTest, RaisedWindowLeavesTheMinimizedState)
+{
+    TfrmMain window;
+    window.showMinimized();
+    window.BringToFront();
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    window.close();
+}
