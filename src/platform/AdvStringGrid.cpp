@@ -1,0 +1,774 @@
+#include "platform/AdvStringGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+
+struct TGridRow
+{
+    std::vector<QString> cells;
+    // Only the few styled cells of a row carry a style.
+    std::unique_ptr<std::map<int, TCellStyle>> styles;
+};
+
+void MergeStyle(TCellStyle& into, const TCellStyle& from)
+{
+    if (from.alignment) into.alignment = from.alignment;
+    if (from.background.isValid()) into.background = from.background;
+    if (from.foreground.isValid()) into.foreground = from.foreground;
+    if (from.font) into.font = from.font;
+}
+
+// A cell read as a number for sorting: blanks and thousands separators ignored.
+bool ReadSortNumber(const QString& text, double& value)
+{
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    if (plain.isEmpty()) return false;
+    bool ok = false;
+    value = plain.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+} // namespace
+
+class TAdvStringGridModel : public QAbstractTableModel
+{
+public:
+    explicit TAdvStringGridModel(TAdvStringGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    std::vector<TGridRow> rows;
+    int cols = 0;
+    int fixedRows = 0;
+    int fixedCols = 0;
+    bool editable = false;
+    std::vector<Qt::Alignment> colAlignment;
+    std::vector<TSortFormat> sortFormats;
+    std::vector<TSortKey> sortKeys;
+
+    bool Updating() const { return updating_ > 0; }
+
+    void BeginUpdate()
+    {
+        if (updating_++ == 0) beginResetModel();
+    }
+    void EndUpdate()
+    {
+        if (updating_ > 0 && --updating_ == 0) endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : std::max(0, static_cast<int>(rows.size()) - fixedRows);
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : cols; }
+
+    const QString& Text(int col, int row) const
+    {
+        static const QString empty;
+        if (row < 0 || row >= static_cast<int>(rows.size()) || col < 0) return empty;
+        const std::vector<QString>& cells = rows[static_cast<size_t>(row)].cells;
+        return col < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(col)] : empty;
+    }
+
+    TCellStyle Style(int col, int row) const
+    {
+        TCellStyle style;
+        if (col >= 0 && col < static_cast<int>(colAlignment.size()))
+            style.alignment = colAlignment[static_cast<size_t>(col)];
+        if (row >= 0 && row < static_cast<int>(rows.size()) && rows[static_cast<size_t>(row)].styles) {
+            const auto& styles = *rows[static_cast<size_t>(row)].styles;
+            auto it = styles.find(col);
+            if (it != styles.end()) MergeStyle(style, it->second);
+        }
+        if (grid_->OnGetCellStyle) grid_->OnGetCellStyle(col, row, style);
+        return style;
+    }
+
+    TCellStyle& StyleSlot(int col, int row)
+    {
+        TGridRow& r = rows[static_cast<size_t>(row)];
+        if (!r.styles) r.styles = std::make_unique<std::map<int, TCellStyle>>();
+        return (*r.styles)[col];
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid()) return {};
+        const int col = index.column();
+        const int row = index.row() + fixedRows;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return Text(col, row);
+        case Qt::TextAlignmentRole: {
+            Qt::Alignment a = Style(col, row).alignment;
+            if (!(a & Qt::AlignHorizontal_Mask)) a |= Qt::AlignLeft;
+            if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
+            return QVariant::fromValue(a);
+        }
+        case Qt::BackgroundRole: {
+            TCellStyle s = Style(col, row);
+            if (s.background.isValid()) return s.background;
+            if (col < fixedCols) return grid_->palette().button();
+            return {};
+        }
+        case Qt::ForegroundRole: {
+            TCellStyle s = Style(col, row);
+            return s.foreground.isValid() ? QVariant(s.foreground) : QVariant();
+        }
+        case Qt::FontRole: {
+            TCellStyle s = Style(col, row);
+            return s.font ? QVariant(*s.font) : QVariant();
+        }
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= cols) return {};
+        if (role == Qt::DisplayRole) {
+            QString text;
+            for (int r = 0; r < fixedRows && r < static_cast<int>(rows.size()); ++r) {
+                if (r > 0) text += QLatin1Char('\n');
+                text += Text(section, r);
+            }
+            return text + SortMarker(section);
+        }
+        if (role == Qt::TextAlignmentRole && fixedRows > 0) {
+            Qt::Alignment a = Style(section, 0).alignment;
+            return QVariant::fromValue(a ? a : Qt::AlignCenter);
+        }
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        if (index.column() < fixedCols) return Qt::ItemIsEnabled;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (editable) f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole) return false;
+        SetText(index.column(), index.row() + fixedRows, value.toString());
+        return true;
+    }
+
+    void SetText(int col, int row, const QString& text)
+    {
+        if (col < 0 || col >= cols || row < 0 || row >= static_cast<int>(rows.size())) return;
+        std::vector<QString>& cells = rows[static_cast<size_t>(row)].cells;
+        if (cells.size() <= static_cast<size_t>(col)) cells.resize(static_cast<size_t>(cols));
+        cells[static_cast<size_t>(col)] = text;
+        CellChanged(col, row);
+    }
+
+    void CellChanged(int col, int row)
+    {
+        if (Updating()) return;
+        if (row < fixedRows) {
+            emit headerDataChanged(Qt::Horizontal, col, col);
+        } else {
+            QModelIndex i = index(row - fixedRows, col);
+            emit dataChanged(i, i);
+        }
+    }
+
+    // Changes the number of grid rows, telling the views about the rows below the
+    // fixed ones.
+    void ResizeRows(int count)
+    {
+        count = std::max(0, count);
+        const int oldModel = rowCount();
+        const int newModel = std::max(0, count - fixedRows);
+        const bool touchesFixed = std::min(count, static_cast<int>(rows.size())) < fixedRows;
+        if (Updating() || touchesFixed) {
+            Reset([&] { rows.resize(static_cast<size_t>(count)); });
+        } else if (newModel > oldModel) {
+            beginInsertRows(QModelIndex(), oldModel, newModel - 1);
+            rows.resize(static_cast<size_t>(count));
+            endInsertRows();
+        } else if (newModel < oldModel) {
+            beginRemoveRows(QModelIndex(), newModel, oldModel - 1);
+            rows.resize(static_cast<size_t>(count));
+            endRemoveRows();
+        }
+    }
+
+    void InsertGridRows(int row, int count)
+    {
+        if (count <= 0 || row < 0 || row > static_cast<int>(rows.size())) return;
+        auto insert = [&] {
+            std::vector<TGridRow> fresh(static_cast<size_t>(count));
+            for (TGridRow& r : fresh)
+                r.cells.resize(static_cast<size_t>(cols));
+            rows.insert(rows.begin() + row, std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
+        };
+        if (Updating() || row < fixedRows) {
+            Reset(insert);
+            return;
+        }
+        beginInsertRows(QModelIndex(), row - fixedRows, row - fixedRows + count - 1);
+        insert();
+        endInsertRows();
+    }
+
+    void RemoveGridRows(int row, int count)
+    {
+        const int total = static_cast<int>(rows.size());
+        if (row < 0 || row >= total || count <= 0) return;
+        count = std::min(count, total - row);
+        auto remove = [&] { rows.erase(rows.begin() + row, rows.begin() + row + count); };
+        if (Updating() || row < fixedRows) {
+            Reset(remove);
+            return;
+        }
+        beginRemoveRows(QModelIndex(), row - fixedRows, row - fixedRows + count - 1);
+        remove();
+        endRemoveRows();
+    }
+
+    template <typename Change> void Reset(Change change)
+    {
+        if (Updating()) {
+            change();
+            return;
+        }
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+
+    void Sort(const std::vector<TSortKey>& keys)
+    {
+        std::vector<TSortKey> valid;
+        for (const TSortKey& k : keys)
+            if (k.col >= 0 && k.col < cols) valid.push_back(k);
+        sortKeys = valid;
+        const size_t first = static_cast<size_t>(std::min<int>(fixedRows, static_cast<int>(rows.size())));
+        const size_t n = rows.size() - first;
+
+        // Each cell is read as a number once, not once per comparison.
+        struct TKeyColumn
+        {
+            int col;
+            bool ascending;
+            TSortFormat format;
+            std::vector<double> numbers;
+            std::vector<char> isNumber;
+        };
+        std::vector<TKeyColumn> columns;
+        for (const TSortKey& k : valid) {
+            TKeyColumn c{k.col, k.ascending, Format(k.col), {}, {}};
+            if (c.format != TSortFormat::Alphabetic) {
+                c.numbers.resize(n);
+                c.isNumber.resize(n);
+                for (size_t i = 0; i < n; ++i) {
+                    double v = 0;
+                    c.isNumber[i] = ReadSortNumber(Text(k.col, static_cast<int>(first + i)), v);
+                    c.numbers[i] = v;
+                }
+            }
+            columns.push_back(std::move(c));
+        }
+
+        std::vector<size_t> order(n);
+        std::iota(order.begin(), order.end(), size_t{0});
+        auto compare = [&](const TKeyColumn& c, size_t a, size_t b) -> int {
+            if (c.format != TSortFormat::Alphabetic) {
+                const bool na = c.isNumber[a], nb = c.isNumber[b];
+                if (na && nb) {
+                    if (c.numbers[a] != c.numbers[b]) return c.numbers[a] < c.numbers[b] ? -1 : 1;
+                    return 0;
+                }
+                if (na != nb) {
+                    // Automatic: numbers before texts; Numeric: non-numbers count as lowest.
+                    int numberFirst = c.format == TSortFormat::Numeric ? 1 : -1;
+                    return na ? numberFirst : -numberFirst;
+                }
+                if (c.format == TSortFormat::Numeric) return 0;
+            }
+            return Text(c.col, static_cast<int>(first + a)).compare(Text(c.col, static_cast<int>(first + b)));
+        };
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            for (const TKeyColumn& c : columns) {
+                int r = compare(c, a, b);
+                if (r != 0) return c.ascending ? r < 0 : r > 0;
+            }
+            return false;
+        });
+
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<TGridRow> sortedRows;
+        sortedRows.reserve(n);
+        for (size_t i : order)
+            sortedRows.push_back(std::move(rows[first + i]));
+        std::move(sortedRows.begin(), sortedRows.end(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+        // Persistent indexes (the current cell, the selection) follow their rows.
+        std::vector<int> newPosition(n);
+        for (size_t i = 0; i < n; ++i)
+            newPosition[order[i]] = static_cast<int>(i);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& i : before)
+            after.append(index(newPosition[static_cast<size_t>(i.row())], i.column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        if (cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
+    }
+
+    TSortFormat Format(int col) const
+    {
+        return col < static_cast<int>(sortFormats.size()) ? sortFormats[static_cast<size_t>(col)]
+                                                          : TSortFormat::Automatic;
+    }
+
+private:
+    QString SortMarker(int col) const
+    {
+        for (size_t i = 0; i < sortKeys.size(); ++i) {
+            if (sortKeys[i].col != col) continue;
+            QString marker = sortKeys[i].ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+            if (sortKeys.size() > 1) marker += QString::number(i + 1);
+            return marker;
+        }
+        return {};
+    }
+
+    TAdvStringGrid* grid_;
+    int updating_ = 0;
+};
+
+TAdvStringGrid::TAdvStringGrid(QWidget* parent)
+    : QTableView(parent), model_(new TAdvStringGridModel(this)), frozen_(new QTableView(this))
+{
+    setModel(model_);
+    verticalHeader()->hide();
+    horizontalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setDefaultSectionSize(24);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setWordWrap(false);
+
+    frozen_->setModel(model_);
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->verticalHeader()->hide();
+    frozen_->horizontalHeader()->hide();
+    frozen_->horizontalHeader()->setSectionsClickable(true);
+    frozen_->verticalHeader()->setDefaultSectionSize(24);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setEditTriggers(NoEditTriggers);
+    frozen_->setWordWrap(false);
+    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozen_->hide();
+
+    horizontalHeader()->viewport()->installEventFilter(this);
+    frozen_->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TAdvStringGrid::OnHeaderClicked);
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TAdvStringGrid::OnHeaderClicked);
+    connect(this, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + model_->fixedRows); });
+    connect(this, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { emit cellDoubleClicked(i.column(), i.row() + model_->fixedRows); });
+    connect(frozen_, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + model_->fixedRows); });
+    connect(frozen_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { emit cellDoubleClicked(i.column(), i.row() + model_->fixedRows); });
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TAdvStringGrid::SyncFrozenSection);
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { frozen_->setRowHeight(row, size); });
+    connect(model_, &QAbstractItemModel::modelReset, this, &TAdvStringGrid::UpdateFrozenColumns);
+}
+
+TAdvStringGrid::~TAdvStringGrid() = default;
+
+int TAdvStringGrid::ColCount() const
+{
+    return model_->cols;
+}
+
+void TAdvStringGrid::SetColCount(int count)
+{
+    count = std::max(0, count);
+    model_->Reset([&] {
+        model_->cols = count;
+        for (TGridRow& r : model_->rows)
+            if (r.cells.size() > static_cast<size_t>(count)) r.cells.resize(static_cast<size_t>(count));
+        if (model_->colAlignment.size() > static_cast<size_t>(count))
+            model_->colAlignment.resize(static_cast<size_t>(count));
+    });
+    widths_.resize(static_cast<size_t>(count), horizontalHeader()->defaultSectionSize());
+    UpdateFrozenColumns();
+}
+
+int TAdvStringGrid::RowCount() const
+{
+    return static_cast<int>(model_->rows.size());
+}
+
+void TAdvStringGrid::SetRowCount(int count)
+{
+    model_->ResizeRows(count);
+}
+
+int TAdvStringGrid::FixedRows() const
+{
+    return model_->fixedRows;
+}
+
+void TAdvStringGrid::SetFixedRows(int count)
+{
+    model_->Reset([&] { model_->fixedRows = std::max(0, count); });
+    horizontalHeader()->setVisible(model_->fixedRows > 0);
+    UpdateFrozenColumns();
+}
+
+int TAdvStringGrid::FixedCols() const
+{
+    return model_->fixedCols;
+}
+
+void TAdvStringGrid::SetFixedCols(int count)
+{
+    model_->Reset([&] { model_->fixedCols = std::max(0, count); });
+    UpdateFrozenColumns();
+}
+
+QString TAdvStringGrid::Cells(int col, int row) const
+{
+    if (col >= model_->cols) return {};
+    return model_->Text(col, row);
+}
+
+void TAdvStringGrid::SetCells(int col, int row, const QString& text)
+{
+    model_->SetText(col, row, text);
+}
+
+void TAdvStringGrid::SetRowTexts(int row, const QStringList& texts)
+{
+    if (row < 0 || row >= RowCount()) return;
+    const int count = std::min(static_cast<int>(texts.size()), model_->cols);
+    std::vector<QString>& cells = model_->rows[static_cast<size_t>(row)].cells;
+    cells.resize(static_cast<size_t>(model_->cols));
+    for (int c = 0; c < count; ++c)
+        cells[static_cast<size_t>(c)] = texts[c];
+    if (model_->Updating() || count == 0) return;
+    if (row < model_->fixedRows) {
+        emit model_->headerDataChanged(Qt::Horizontal, 0, count - 1);
+    } else {
+        emit model_->dataChanged(model_->index(row - model_->fixedRows, 0),
+                                 model_->index(row - model_->fixedRows, count - 1));
+    }
+}
+
+void TAdvStringGrid::ClearNormalCells()
+{
+    model_->Reset([&] {
+        for (size_t r = static_cast<size_t>(model_->fixedRows); r < model_->rows.size(); ++r)
+            model_->rows[r] = TGridRow();
+    });
+}
+
+void TAdvStringGrid::BeginUpdate()
+{
+    model_->BeginUpdate();
+}
+
+void TAdvStringGrid::EndUpdate()
+{
+    model_->EndUpdate();
+}
+
+void TAdvStringGrid::InsertRows(int row, int count)
+{
+    model_->InsertGridRows(row, count);
+}
+
+void TAdvStringGrid::RemoveRows(int row, int count)
+{
+    model_->RemoveGridRows(row, count);
+}
+
+int TAdvStringGrid::ColWidths(int col) const
+{
+    if (col < 0 || col >= ColCount()) return 0;
+    return IsHiddenColumn(col) ? widths_[static_cast<size_t>(col)] : columnWidth(col);
+}
+
+void TAdvStringGrid::SetColWidths(int col, int width)
+{
+    if (col < 0 || col >= ColCount()) return;
+    widths_[static_cast<size_t>(col)] = width;
+    if (!IsHiddenColumn(col)) setColumnWidth(col, width);
+}
+
+int TAdvStringGrid::RowHeights(int row) const
+{
+    if (row < 0 || row >= RowCount()) return 0;
+    if (row < model_->fixedRows) return horizontalHeader()->height() / model_->fixedRows;
+    return rowHeight(row - model_->fixedRows);
+}
+
+void TAdvStringGrid::SetRowHeights(int row, int height)
+{
+    if (row < 0 || row >= RowCount()) return;
+    if (row < model_->fixedRows) {
+        // The fixed rows share the header: every line gets this height.
+        horizontalHeader()->setFixedHeight(height * model_->fixedRows);
+        frozen_->horizontalHeader()->setFixedHeight(height * model_->fixedRows);
+        UpdateFrozenGeometry();
+        return;
+    }
+    setRowHeight(row - model_->fixedRows, height);
+}
+
+void TAdvStringGrid::SetDefaultRowHeight(int height)
+{
+    for (QHeaderView* h : {verticalHeader(), frozen_->verticalHeader()}) {
+        h->setMinimumSectionSize(std::min(h->minimumSectionSize(), height));
+        h->setDefaultSectionSize(height);
+    }
+}
+
+void TAdvStringGrid::AutoSizeColumn(int col)
+{
+    if (col < 0 || col >= ColCount() || IsHiddenColumn(col)) return;
+    resizeColumnToContents(col);
+    widths_[static_cast<size_t>(col)] = columnWidth(col);
+}
+
+void TAdvStringGrid::AutoSizeColumns()
+{
+    for (int c = 0; c < ColCount(); ++c)
+        AutoSizeColumn(c);
+}
+
+void TAdvStringGrid::HideColumn(int col)
+{
+    if (col < 0 || col >= ColCount() || IsHiddenColumn(col)) return;
+    widths_[static_cast<size_t>(col)] = columnWidth(col);
+    setColumnHidden(col, true);
+    UpdateFrozenColumns();
+}
+
+void TAdvStringGrid::UnHideColumn(int col)
+{
+    if (col < 0 || col >= ColCount() || !IsHiddenColumn(col)) return;
+    setColumnHidden(col, false);
+    setColumnWidth(col, widths_[static_cast<size_t>(col)]);
+    UpdateFrozenColumns();
+}
+
+bool TAdvStringGrid::IsHiddenColumn(int col) const
+{
+    return isColumnHidden(col);
+}
+
+void TAdvStringGrid::SetColAlignment(int col, Qt::Alignment alignment)
+{
+    if (col < 0 || col >= ColCount()) return;
+    if (model_->colAlignment.size() <= static_cast<size_t>(col))
+        model_->colAlignment.resize(static_cast<size_t>(col) + 1);
+    model_->colAlignment[static_cast<size_t>(col)] = alignment;
+    if (!model_->Updating() && model_->rowCount() > 0)
+        emit model_->dataChanged(model_->index(0, col), model_->index(model_->rowCount() - 1, col));
+}
+
+namespace {
+
+template <typename Set> void SetStyle(TAdvStringGridModel* model, int col, int row, Set set)
+{
+    if (col < 0 || col >= model->cols || row < 0 || row >= static_cast<int>(model->rows.size())) return;
+    set(model->StyleSlot(col, row));
+    model->CellChanged(col, row);
+}
+
+} // namespace
+
+void TAdvStringGrid::SetCellAlignment(int col, int row, Qt::Alignment alignment)
+{
+    SetStyle(model_, col, row, [&](TCellStyle& s) { s.alignment = alignment; });
+}
+
+void TAdvStringGrid::SetCellColor(int col, int row, const QColor& background)
+{
+    SetStyle(model_, col, row, [&](TCellStyle& s) { s.background = background; });
+}
+
+void TAdvStringGrid::SetCellFontColor(int col, int row, const QColor& foreground)
+{
+    SetStyle(model_, col, row, [&](TCellStyle& s) { s.foreground = foreground; });
+}
+
+void TAdvStringGrid::SetCellFont(int col, int row, const QFont& font)
+{
+    SetStyle(model_, col, row, [&](TCellStyle& s) { s.font = std::make_shared<QFont>(font); });
+}
+
+TCellStyle TAdvStringGrid::CellStyle(int col, int row) const
+{
+    return model_->Style(col, row);
+}
+
+void TAdvStringGrid::SortByColumns(const std::vector<TSortKey>& keys)
+{
+    if (model_->Updating()) EndUpdate(); // a sort needs the views told; an open update ends here
+    model_->Sort(keys);
+    emit sorted();
+}
+
+const std::vector<TSortKey>& TAdvStringGrid::SortIndexes() const
+{
+    return model_->sortKeys;
+}
+
+void TAdvStringGrid::SetColSortFormat(int col, TSortFormat format)
+{
+    if (col < 0) return;
+    if (model_->sortFormats.size() <= static_cast<size_t>(col))
+        model_->sortFormats.resize(static_cast<size_t>(col) + 1, TSortFormat::Automatic);
+    model_->sortFormats[static_cast<size_t>(col)] = format;
+}
+
+void TAdvStringGrid::SetSortOnHeaderClick(bool on)
+{
+    sortOnHeaderClick_ = on;
+}
+
+void TAdvStringGrid::SetRowSelect(bool on)
+{
+    setSelectionBehavior(on ? SelectRows : SelectItems);
+}
+
+void TAdvStringGrid::SetEditable(bool on)
+{
+    model_->editable = on;
+    setEditTriggers(on ? (DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
+}
+
+int TAdvStringGrid::Row() const
+{
+    QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + model_->fixedRows : -1;
+}
+
+int TAdvStringGrid::Col() const
+{
+    QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void TAdvStringGrid::SetCurrentCell(int col, int row)
+{
+    QModelIndex i = model_->index(row - model_->fixedRows, col);
+    if (i.isValid()) setCurrentIndex(i);
+}
+
+void TAdvStringGrid::OnHeaderClicked(int section)
+{
+    emit cellClicked(section, 0);
+    if (!sortOnHeaderClick_ || model_->Format(section) == TSortFormat::None) return;
+    std::vector<TSortKey> keys = model_->sortKeys;
+    auto it = std::find_if(keys.begin(), keys.end(), [section](const TSortKey& k) { return k.col == section; });
+    if (headerModifiers_ & Qt::ControlModifier) {
+        if (it != keys.end())
+            it->ascending = !it->ascending;
+        else
+            keys.push_back({section, true});
+    } else if (keys.size() == 1 && it != keys.end()) {
+        it->ascending = !it->ascending;
+    } else {
+        keys = {{section, true}};
+    }
+    SortByColumns(keys);
+}
+
+void TAdvStringGrid::UpdateFrozenColumns()
+{
+    const int fixedCols = model_->fixedCols;
+    frozen_->horizontalHeader()->setVisible(model_->fixedRows > 0);
+    for (int c = 0; c < model_->cols; ++c) {
+        frozen_->setColumnHidden(c, c >= fixedCols || isColumnHidden(c));
+        if (c < fixedCols) frozen_->setColumnWidth(c, columnWidth(c));
+    }
+    frozen_->setVisible(fixedCols > 0 && model_->cols > 0);
+    if (frozen_->isVisible()) frozen_->raise();
+    UpdateFrozenGeometry();
+}
+
+void TAdvStringGrid::UpdateFrozenGeometry()
+{
+    int width = 0;
+    for (int c = 0; c < std::min(model_->fixedCols, model_->cols); ++c)
+        if (!isColumnHidden(c)) width += columnWidth(c);
+    frozen_->setGeometry(frameWidth(), frameWidth(), width,
+                         viewport()->height() + (horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0));
+}
+
+void TAdvStringGrid::SyncFrozenSection(int col, int, int newSize)
+{
+    if (col < model_->fixedCols) {
+        frozen_->setColumnWidth(col, newSize);
+        UpdateFrozenGeometry();
+    }
+}
+
+bool TAdvStringGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // The click's own modifiers decide, not the keyboard state when the signal arrives.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        headerModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+    return QTableView::eventFilter(watched, event);
+}
+
+void TAdvStringGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    UpdateFrozenGeometry();
+}
+
+QModelIndex TAdvStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    // Keep the cursor's cell out from under the fixed columns.
+    if (cursorAction == MoveLeft && current.column() >= model_->fixedCols && model_->fixedCols > 0) {
+        const int fixedWidth = frozen_->width();
+        if (visualRect(current).left() < fixedWidth) {
+            const int newValue = horizontalScrollBar()->value() + visualRect(current).left() - fixedWidth;
+            horizontalScrollBar()->setValue(newValue);
+        }
+    }
+    return current;
+}
+
+void TAdvStringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (index.column() >= model_->fixedCols) QTableView::scrollTo(index, hint);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTableView>
+
+class TAdvStringGridModel;
+
+// How one cell looks. Unset members (invalid colours, no font, no alignment) fall back
+// to the column's and then the grid's defaults.
+struct TCellStyle
+{
+    Qt::Alignment alignment = {};
+    QColor background;
+    QColor foreground;
+    std::shared_ptr<QFont> font;
+};
+
+// How a column compares when rows are sorted.
+enum class TSortFormat
+{
+    Automatic, // numbers by value, then texts by code point
+    Numeric,   // numbers by value; texts that are no number sort first
+    Alphabetic,
+    None // clicking the header does not sort by this column
+};
+
+// One key of a multi-column sort.
+struct TSortKey
+{
+    int col = 0;
+    bool ascending = true;
+    bool operator==(const TSortKey&) const = default;
+};
+
+// The string grid of every list window, on Qt's item views. Cells are addressed as in
+// a string grid, (column, row), with the fixed rows counted: the fixed rows form the
+// column header (several lines when there are several) and never scroll; fixed columns
+// are drawn in the header colour, cannot be selected and stay in place when the grid
+// scrolls sideways. Texts are UTF-8 QStrings. Rows live in one model, not in one item
+// per cell, so lists of tens of thousands of rows stay light.
+class TAdvStringGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit TAdvStringGrid(QWidget* parent = nullptr);
+    ~TAdvStringGrid() override;
+
+    // Size. Growing adds empty cells; shrinking drops the last rows or columns.
+    int ColCount() const;
+    void SetColCount(int count);
+    int RowCount() const;
+    void SetRowCount(int count);
+    int FixedRows() const;
+    void SetFixedRows(int count);
+    int FixedCols() const;
+    void SetFixedCols(int count);
+
+    // Cell texts; reading outside the grid gives an empty text, writing outside is ignored.
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& text);
+    // Replaces a whole row from its first column on.
+    void SetRowTexts(int row, const QStringList& texts);
+    // Empties every cell and style below the fixed rows and drops those rows' sort order.
+    void ClearNormalCells();
+
+    // Filling many cells: views repaint once, at EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Inserts or removes whole rows (fixed rows included in the numbering).
+    void InsertRows(int row, int count);
+    void RemoveRows(int row, int count);
+
+    // Sizes in pixels. A hidden column keeps its width for when it is shown again.
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int width);
+    int RowHeights(int row) const;
+    void SetRowHeights(int row, int height);
+    void SetDefaultRowHeight(int height);
+    void AutoSizeColumn(int col);
+    void AutoSizeColumns();
+
+    void HideColumn(int col);
+    void UnHideColumn(int col);
+    bool IsHiddenColumn(int col) const;
+
+    // Looks: per column and per cell.
+    void SetColAlignment(int col, Qt::Alignment alignment);
+    void SetCellAlignment(int col, int row, Qt::Alignment alignment);
+    void SetCellColor(int col, int row, const QColor& background);
+    void SetCellFontColor(int col, int row, const QColor& foreground);
+    void SetCellFont(int col, int row, const QFont& font);
+    // The style a cell is painted with, after the OnGetCellStyle callback.
+    TCellStyle CellStyle(int col, int row) const;
+    // Asked for every cell as it is painted, after the stored style is applied: lets
+    // a window colour large lists without storing a style per cell.
+    std::function<void(int col, int row, TCellStyle& style)> OnGetCellStyle;
+
+    // Sorting of the rows below the fixed rows, stable, by the keys in order.
+    void SortByColumns(const std::vector<TSortKey>& keys);
+    const std::vector<TSortKey>& SortIndexes() const;
+    void SetColSortFormat(int col, TSortFormat format);
+    // A click on a column header sorts by that column (a second click reverses it);
+    // with Ctrl the column is added to the sort index instead. On by default.
+    void SetSortOnHeaderClick(bool on);
+
+    // Selection and editing.
+    void SetRowSelect(bool on);
+    void SetEditable(bool on);
+    int Row() const;
+    int Col() const;
+    void SetCurrentCell(int col, int row);
+
+signals:
+    // A cell was clicked or double-clicked; a click on the column header reports row 0.
+    void cellClicked(int col, int row);
+    void cellDoubleClicked(int col, int row);
+    // The rows were sorted (by code or by a header click).
+    void sorted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+private:
+    void OnHeaderClicked(int section);
+    void UpdateFrozenColumns();
+    void UpdateFrozenGeometry();
+    void SyncFrozenSection(int col, int oldSize, int newSize);
+
+    TAdvStringGridModel* model_;
+    QTableView* frozen_; // the fixed columns, drawn over the left edge
+    bool sortOnHeaderClick_ = true;
+    Qt::KeyboardModifiers headerModifiers_; // of the last press on a header
+    std::vector<int> widths_;
+};

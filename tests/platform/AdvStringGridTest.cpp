@@ -1,0 +1,321 @@
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include "platform/AdvStringGrid.h"
+
+namespace {
+
+// A grid with one fixed row of captions and the given body rows, shown offscreen.
+class GridFixture : public testing::Test
+{
+protected:
+    void Fill(const std::vector<QStringList>& body, const QStringList& captions = {"名前", "数", "メモ"})
+    {
+        grid.SetColCount(static_cast<int>(captions.size()));
+        grid.SetFixedRows(1);
+        grid.SetRowCount(static_cast<int>(body.size()) + 1);
+        grid.SetRowTexts(0, captions);
+        for (size_t r = 0; r < body.size(); ++r)
+            grid.SetRowTexts(static_cast<int>(r) + 1, body[r]);
+        grid.resize(500, 400);
+        grid.show();
+        QApplication::processEvents();
+    }
+
+    QStringList Column(int col) const
+    {
+        QStringList out;
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+            out << grid.Cells(col, r);
+        return out;
+    }
+
+    static void Click(QWidget* target, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool twice = false)
+    {
+        auto send = [&](QEvent::Type type) {
+            QMouseEvent e(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
+            QApplication::sendEvent(target, &e);
+        };
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+        if (twice) {
+            send(QEvent::MouseButtonDblClick);
+            send(QEvent::MouseButtonRelease);
+        }
+    }
+
+    void ClickHeader(int col, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QHeaderView* header = grid.horizontalHeader();
+        QPoint pos(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
+        Click(header->viewport(), pos, modifiers);
+    }
+
+    QPoint CellCenter(int col, int row) const
+    {
+        return grid.visualRect(grid.model()->index(row - grid.FixedRows(), col)).center();
+    }
+
+    TAdvStringGrid grid;
+};
+
+TEST_F(GridFixture, CellsSizesAndCaptions)
+{
+    Fill({{"a", "1", "x"}, {"b", "2", "y"}});
+    EXPECT_EQ(grid.Cells(0, 0), "名前");
+    EXPECT_EQ(grid.Cells(1, 2), "2");
+    EXPECT_EQ(grid.model()->rowCount(), 2);
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), "名前");
+    // Outside the grid: empty reads, ignored writes.
+    EXPECT_EQ(grid.Cells(3, 1), "");
+    EXPECT_EQ(grid.Cells(-1, 1), "");
+    EXPECT_EQ(grid.Cells(0, 9), "");
+    grid.SetCells(5, 1, "z");
+    grid.SetCells(0, 9, "z");
+    EXPECT_EQ(grid.Cells(5, 1), "");
+
+    // Growing keeps texts and adds empty cells; shrinking drops the last rows.
+    grid.SetRowCount(5);
+    EXPECT_EQ(grid.Cells(0, 2), "b");
+    EXPECT_EQ(grid.Cells(0, 4), "");
+    grid.SetCells(0, 4, "e");
+    EXPECT_EQ(grid.Cells(0, 4), "e");
+    grid.SetRowCount(2);
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+    grid.SetColCount(2);
+    EXPECT_EQ(grid.Cells(2, 1), "");
+
+    // Two fixed rows make a two-line header.
+    grid.SetRowCount(3);
+    grid.SetFixedRows(2);
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), "名前\na");
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+
+    grid.InsertRows(1, 2);
+    EXPECT_EQ(grid.RowCount(), 5);
+    EXPECT_EQ(grid.Cells(0, 3), "a");
+    grid.RemoveRows(1, 2);
+    EXPECT_EQ(grid.Cells(0, 1), "a");
+    EXPECT_EQ(grid.RowCount(), 3);
+}
+
+TEST_F(GridFixture, SortsByTwoColumns)
+{
+    Fill({{"b", "10", "1"},
+          {"a", "9", "2"},
+          {"c", "10", "3"},
+          {"a", "1,000", "4"},
+          {"d", "", "5"},
+          {"e", "x", "6"},
+          {"a", "9", "7"}});
+
+    struct Case
+    {
+        const char* name;
+        std::vector<TSortKey> keys;
+        QStringList memo;
+    };
+    const Case cases[] = {
+        // Numbers by value (9 before 10, 1,000 last), texts after numbers, ties in input order.
+        {"number then name", {{1, true}, {0, true}}, {"2", "7", "1", "3", "4", "5", "6"}},
+        {"number descending then name", {{1, false}, {0, true}}, {"6", "5", "4", "1", "3", "2", "7"}},
+        {"name then number descending", {{0, true}, {1, false}}, {"4", "2", "7", "1", "3", "5", "6"}},
+    };
+    for (const Case& c : cases) {
+        grid.SortByColumns({{2, true}}); // back to the input order
+        grid.SortByColumns(c.keys);
+        EXPECT_EQ(Column(2), c.memo) << c.name;
+        EXPECT_EQ(grid.SortIndexes(), c.keys) << c.name;
+        EXPECT_EQ(grid.Cells(0, 0), "名前") << "fixed row stays";
+    }
+
+    grid.SetColSortFormat(1, TSortFormat::Alphabetic);
+    grid.SortByColumns({{1, true}, {2, true}});
+    EXPECT_EQ(Column(1), (QStringList{"", "1,000", "10", "10", "9", "9", "x"}));
+}
+
+TEST_F(GridFixture, HeaderClicksBuildTheSortIndex)
+{
+    Fill({{"b", "2", "1"}, {"a", "2", "2"}, {"a", "1", "3"}});
+    std::vector<int> clicked;
+    int sorts = 0;
+    QObject::connect(&grid, &TAdvStringGrid::cellClicked, [&](int col, int row) { clicked.push_back(col * 10 + row); });
+    QObject::connect(&grid, &TAdvStringGrid::sorted, [&] { ++sorts; });
+
+    ClickHeader(0);
+    EXPECT_EQ(Column(2), (QStringList{"2", "3", "1"}));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), "名前 ▲");
+    ClickHeader(0);
+    EXPECT_EQ(Column(2), (QStringList{"1", "2", "3"}));
+    ClickHeader(1, Qt::ControlModifier);
+    EXPECT_EQ(grid.SortIndexes(), (std::vector<TSortKey>{{0, false}, {1, true}}));
+    EXPECT_EQ(Column(2), (QStringList{"1", "3", "2"}));
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "数 ▲2");
+    EXPECT_EQ(clicked, (std::vector<int>{0, 0, 10}));
+    EXPECT_EQ(sorts, 3);
+
+    // A column that must not sort, and a grid that sorts only by code.
+    grid.SetColSortFormat(2, TSortFormat::None);
+    ClickHeader(2);
+    EXPECT_EQ(grid.SortIndexes().size(), 2u);
+    grid.SetSortOnHeaderClick(false);
+    ClickHeader(0);
+    EXPECT_EQ(grid.SortIndexes().size(), 2u);
+    EXPECT_EQ(sorts, 3);
+}
+
+TEST_F(GridFixture, HiddenColumnsKeepTextAndWidth)
+{
+    Fill({{"b", "2", "1"}, {"a", "1", "2"}});
+    grid.SetColWidths(1, 77);
+    grid.HideColumn(1);
+    EXPECT_TRUE(grid.IsHiddenColumn(1));
+    EXPECT_FALSE(grid.IsHiddenColumn(0));
+    EXPECT_EQ(grid.ColWidths(1), 77);
+    grid.SetColWidths(1, 60); // remembered while hidden
+    EXPECT_EQ(grid.Cells(1, 1), "2");
+    grid.SortByColumns({{1, true}});
+    EXPECT_EQ(Column(0), (QStringList{"a", "b"}));
+    grid.UnHideColumn(1);
+    EXPECT_FALSE(grid.IsHiddenColumn(1));
+    EXPECT_EQ(grid.ColWidths(1), 60);
+    // Out of range asks are harmless.
+    grid.HideColumn(9);
+    EXPECT_EQ(grid.ColWidths(9), 0);
+}
+
+TEST_F(GridFixture, CellLooksArePaintedAndFollowTheirRow)
+{
+    Fill({{"b", "2", "1"}, {"a", "1", "2"}});
+    grid.SetColAlignment(1, Qt::AlignRight);
+    grid.SetCellColor(0, 1, QColor(Qt::red));
+    grid.SetCellFontColor(0, 1, QColor(Qt::blue));
+    QFont bold = grid.font();
+    bold.setBold(true);
+    grid.SetCellFont(0, 1, bold);
+    grid.SetCellAlignment(2, 2, Qt::AlignHCenter);
+
+    auto role = [&](int col, int row, int r) { return grid.model()->index(row - 1, col).data(r); };
+    EXPECT_EQ(role(0, 1, Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(role(0, 1, Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_TRUE(role(0, 1, Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(role(0, 2, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(role(1, 2, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(role(2, 2, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignHCenter | Qt::AlignVCenter);
+    EXPECT_EQ(role(2, 1, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The red cell is red on screen, and moves with its row when sorted.
+    auto pixelAt = [&](int col, int row) {
+        QPoint p = CellCenter(col, row) + QPoint(grid.columnWidth(col) / 4, 0);
+        return grid.viewport()->grab().toImage().pixelColor(p);
+    };
+    // The style may shade a brush slightly; red stays clearly red.
+    auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    EXPECT_TRUE(isRed(pixelAt(0, 1)));
+    grid.SortByColumns({{0, true}});
+    EXPECT_EQ(grid.Cells(0, 2), "b");
+    EXPECT_EQ(grid.CellStyle(0, 2).background, QColor(Qt::red));
+    EXPECT_FALSE(grid.CellStyle(0, 1).background.isValid());
+    EXPECT_TRUE(isRed(pixelAt(0, 2)));
+    EXPECT_FALSE(isRed(pixelAt(0, 1)));
+
+    // A window can colour cells as they are painted instead of storing styles.
+    grid.OnGetCellStyle = [](int col, int row, TCellStyle& style) {
+        if (col == 1 && row == 1) style.background = QColor(Qt::green);
+    };
+    grid.viewport()->update();
+    EXPECT_EQ(pixelAt(1, 1).green(), 255);
+    EXPECT_LT(pixelAt(1, 1).red(), 60);
+    EXPECT_TRUE(isRed(pixelAt(0, 2)));
+}
+
+TEST_F(GridFixture, ClicksReportGridCells)
+{
+    Fill({{"a", "1", "x"}, {"b", "2", "y"}});
+    std::vector<std::pair<int, int>> clicks, doubles;
+    QObject::connect(&grid, &TAdvStringGrid::cellClicked, [&](int c, int r) { clicks.emplace_back(c, r); });
+    QObject::connect(&grid, &TAdvStringGrid::cellDoubleClicked, [&](int c, int r) { doubles.emplace_back(c, r); });
+
+    Click(grid.viewport(), CellCenter(1, 2));
+    Click(grid.viewport(), CellCenter(2, 1), Qt::NoModifier, true);
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{1, 2}, {2, 1}}));
+    EXPECT_EQ(doubles, (std::vector<std::pair<int, int>>{{2, 1}}));
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 2);
+
+    // The current row follows its row through a sort.
+    grid.SortByColumns({{0, false}});
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Cells(0, grid.Row()), "a");
+}
+
+TEST_F(GridFixture, FixedColumnsStayAndCannotBeSelected)
+{
+    std::vector<QStringList> body;
+    for (int i = 0; i < 30; ++i)
+        body.push_back({QString::number(i), "text", "more"});
+    Fill(body);
+    grid.SetFixedCols(1);
+    for (int c = 0; c < 3; ++c)
+        grid.SetColWidths(c, 300);
+    grid.resize(400, 300);
+    QApplication::processEvents();
+
+    auto* frozen = grid.findChild<QTableView*>();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->width(), 300);
+    EXPECT_FALSE(grid.model()->index(0, 0).flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(grid.model()->index(0, 1).flags() & Qt::ItemIsSelectable);
+
+    // Scrolled sideways and down, the fixed column still shows the same row numbers.
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    grid.verticalScrollBar()->setValue(5);
+    QApplication::processEvents();
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
+    EXPECT_EQ(frozen->horizontalScrollBar()->value(), 0);
+
+    std::vector<std::pair<int, int>> clicks;
+    QObject::connect(&grid, &TAdvStringGrid::cellClicked, [&](int c, int r) { clicks.emplace_back(c, r); });
+    QPoint inFrozen = frozen->visualRect(frozen->model()->index(6, 0)).center();
+    Click(frozen->viewport(), inFrozen);
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{0, 7}}));
+
+    grid.SetFixedCols(0);
+    EXPECT_FALSE(frozen->isVisible());
+}
+
+TEST_F(GridFixture, LargeListFillsAndSortsThroughTheModel)
+{
+    grid.SetColCount(3);
+    grid.SetFixedRows(1);
+    const int rows = 30000;
+    grid.BeginUpdate();
+    grid.SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        int key = (r * 7919) % rows;
+        grid.SetCells(0, r, QString::number(key % 100));
+        grid.SetCells(1, r, QString::number(key));
+    }
+    grid.EndUpdate();
+    grid.resize(300, 200);
+    grid.show();
+    grid.SortByColumns({{0, true}, {1, false}});
+    for (int r = 2; r <= rows; ++r) {
+        int a0 = grid.Cells(0, r - 1).toInt(), b0 = grid.Cells(0, r).toInt();
+        ASSERT_LE(a0, b0) << r;
+        if (a0 == b0) ASSERT_GT(grid.Cells(1, r - 1).toInt(), grid.Cells(1, r).toInt()) << r;
+    }
+}
+
+} // namespace
