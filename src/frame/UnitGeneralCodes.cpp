@@ -454,7 +454,7 @@ void RaceClassToText(int raceDate, int classCode, std::string& out)
 
 void RaceClassTextFromChars(std::string_view date8, std::string_view class3, std::string& out)
 {
-    // Each character counts as its digit value, as the record is trusted here.
+    // Each character counts as its digit value; the fields are digits in every stored record.
     auto digits = [](std::string_view s, std::size_t count) {
         long long v = 0;
         for (std::size_t i = 0; i < count && i < s.size(); ++i)
@@ -697,7 +697,7 @@ bool PreferFirstSyozoku(std::string_view first, std::string_view second)
     if (second.empty()) return true;
     if (first == kFumei) return false;
     if (second == kFumei) return true;
-    // Both known and different: the local master is the more recent source.
+    // Both known and different: the local master's text is taken.
     return false;
 }
 
