@@ -554,6 +554,7 @@ void TConfig::LoadIpatCode()
     IpatSubscriberNo.clear();
     IpatPin.clear();
     IpatParsNo.clear();
+    FKeyStore->Reload();
     if (!FKeyStore->KeyExists(kAccountKey)) return;
     // The last value flagged "1" wins; only its secrets are fetched.
     std::string chosen;
@@ -577,6 +578,7 @@ void TConfig::LoadRakutenCode()
     RakutenPassword.clear();
     RakutenPin.clear();
     RakutenAccountNo = 0;
+    FKeyStore->Reload();
     if (!FKeyStore->KeyExists(kAccountKey)) return;
     int chosen = 0;
     for (int n = 1; n <= 5; ++n) {

@@ -154,6 +154,10 @@ bool TIniFile::LoadFromFile(const std::string& path, std::string* error, const T
     FSectionIndex.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (error) *error = path + " is not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = ErrnoText("cannot open", path);

@@ -1,0 +1,236 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/IniFile.h"
+#include "platform/KeyStore.h"
+#include "platform/SecretStore.h"
+#include "support/TempProgramFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int FileCount(const std::string& folder)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(IniFileTest, EditsKeepEverythingElseInPlace)
+{
+    TIniFile ini;
+    ini.LoadFromText("; kept comment\r\n"
+                     "[First]\r\n"
+                     "Alpha = 1\r\n"
+                     "alpha=shadowed\r\n"
+                     "odd line without equals\r\n"
+                     "\r\n"
+                     "[Second]\r\n"
+                     "Beta=two=2\r\n"
+                     "[first]\r\n"
+                     "Gamma=ignored duplicate section\r\n");
+    EXPECT_EQ(ini.ReadString("FIRST", "ALPHA", "x"), "1"); // names ignore case, the first of duplicates counts
+    EXPECT_EQ(ini.ReadString("Second", "Beta", "x"), "two=2");
+    EXPECT_EQ(ini.ReadString("First", "Gamma", "none"), "none");
+    EXPECT_FALSE(ini.ValueExists("Second", "odd line without equals"));
+
+    ini.WriteString("first", "alpha", "10");     // replaced in place, spelling of the file kept
+    ini.WriteString("First", "Delta", "4");      // after the last line that is not blank
+    ini.WriteString("Third", "Eps", "a\r\nb=c"); // a new section at the end, one line only
+    ini.WriteBool("Second", "Flag", true);
+    EXPECT_EQ(ini.SaveToText(), "; kept comment\n"
+                                "[First]\n"
+                                "Alpha=10\n"
+                                "alpha=shadowed\n"
+                                "odd line without equals\n"
+                                "Delta=4\n"
+                                "\n"
+                                "[Second]\n"
+                                "Beta=two=2\n"
+                                "Flag=1\n"
+                                "[first]\n"
+                                "Gamma=ignored duplicate section\n"
+                                "[Third]\n"
+                                "Eps=a  b=c\n");
+    EXPECT_EQ(ini.ReadSection("First"), (std::vector<std::string>{"Alpha", "alpha", "Delta"}));
+
+    ini.DeleteKey("First", "Alpha");
+    EXPECT_EQ(ini.ReadString("First", "alpha", "x"), "shadowed");
+    EXPECT_EQ(ini.ReadString("First", "Delta", "x"), "4"); // the index follows the removal
+}
+
+TEST(IniFileTest, IntegersAndBooleansFallBackToTheDefault)
+{
+    struct
+    {
+        const char* value;
+        int64_t integer;
+        bool boolean;
+    } cases[] = {
+        {"42", 42, true},
+        {" -7 ", -7, true},
+        {"0", 0, false},
+        {"2", 2, true},
+        {"yes", 99, true},
+        {"", 99, true},
+        {"1.5", 99, true},
+        {"0x10", 99, true},
+        {"9223372036854775807", INT64_MAX, true},
+        {"-9223372036854775808", INT64_MIN, true},
+        {"9223372036854775808", 99, true},
+    };
+    for (const auto& c : cases) {
+        TIniFile ini;
+        ini.WriteString("S", "K", c.value);
+        EXPECT_EQ(ini.ReadInteger("S", "K", 99), c.integer) << c.value;
+        EXPECT_EQ(ini.ReadBool("S", "K", true), c.boolean) << c.value;
+    }
+}
+
+TEST(IniFileTest, ReadsForeignBytesThroughTheDecoderAndRefusesNonFiles)
+{
+    TTempProgramFolder folder;
+    std::string path = folder / "a.ini";
+    WriteAll(path, "[S]\nK=\x82\xa0\n"); // not UTF-8
+    TIniFile ini;
+    ASSERT_TRUE(ini.LoadFromFile(path, nullptr, [](std::string_view) { return std::string("[S]\nK=decoded\n"); }));
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "decoded");
+
+    WriteAll(path, "\xEF\xBB\xBF[S]\nK=\xE3\x81\x82\n"); // UTF-8 with a byte-order mark
+    ASSERT_TRUE(ini.LoadFromFile(path, nullptr, [](std::string_view) { return std::string(); }));
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "\xE3\x81\x82");
+
+    EXPECT_TRUE(ini.LoadFromFile(folder / "missing.ini"));
+    EXPECT_FALSE(ini.SectionExists("S"));
+
+    fs::create_directory(folder / "dir.ini");
+    std::string error;
+    EXPECT_FALSE(ini.LoadFromFile(folder / "dir.ini", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(IniFileTest, InterruptedWriteLeavesTheOldFileWhole)
+{
+    TTempProgramFolder folder;
+    std::string path = folder / "file.ini";
+    WriteAll(path, "[S]\nK=old\n");
+    ::chmod(path.c_str(), 0640);
+
+    SetAtomicWriteInterruptForTesting([] { return false; });
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(path, "[S]\nK=new\n", &error));
+    SetAtomicWriteInterruptForTesting(nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadAll(path), "[S]\nK=old\n");
+    EXPECT_EQ(FileCount(folder.Path()), 1); // no temporary file left behind
+
+    ASSERT_TRUE(WriteFileAtomically(path, "[S]\nK=new\n"));
+    EXPECT_EQ(ReadAll(path), "[S]\nK=new\n");
+    EXPECT_EQ(FileCount(folder.Path()), 1);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the replacement keeps the access rights
+
+    EXPECT_TRUE(WriteFileAtomically(folder / "new/sub/file.ini", "x")); // folders are made
+}
+
+TEST(IniFileTest, Utf8Validation)
+{
+    EXPECT_TRUE(IsValidUtf8("plain"));
+    EXPECT_TRUE(IsValidUtf8("\xE7\xAB\xB6\xE8\xB5\xB0")); // 競走
+    EXPECT_FALSE(IsValidUtf8("\x8B\xA3\x91\x96"));        // 競走 in CP932
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));                // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));            // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xE3\x81"));                // cut short
+}
+
+TEST(KeyStoreTest, ValuesPersistAndOtherValuesOnDiskSurvive)
+{
+    TTempProgramFolder folder;
+    std::string path = folder / "conf/Hoofline/keys.ini";
+    TKeyStore a(path);
+    EXPECT_FALSE(a.KeyExists("Software\\HOOFLINE"));
+    ASSERT_TRUE(a.WriteString("Software\\HOOFLINE", "IPATCODE1", "1,name,A,B,,"));
+
+    TKeyStore b(path);
+    std::string value;
+    ASSERT_TRUE(b.ReadString("Software\\HOOFLINE", "IPATCODE1", value));
+    EXPECT_EQ(value, "1,name,A,B,,");
+    ASSERT_TRUE(b.WriteString("Software\\HOOFLINE", "IPATCODE2", "0,,,,,"));
+    // a has not re-read the file; its write must not drop b's value.
+    ASSERT_TRUE(a.WriteString("Software\\HOOFLINE", "IPATCODE3", "0,,,,,"));
+    TKeyStore c(path);
+    EXPECT_TRUE(c.ReadString("Software\\HOOFLINE", "IPATCODE2", value));
+    EXPECT_TRUE(c.ReadString("Software\\HOOFLINE", "IPATCODE3", value));
+
+    std::string error;
+    EXPECT_FALSE(c.WriteString("Software\\HOOFLINE", "IPATCODE4", "1\nIPATCODE1=forged", &error));
+    EXPECT_FALSE(c.WriteString("Software\\HOOFLINE", "A=B", "x", &error));
+    EXPECT_FALSE(c.ReadString("Software\\HOOFLINE", "IPATCODE4", value));
+}
+
+TEST(KeyStoreTest, MemoryStoreTouchesNoFile)
+{
+    TTempProgramFolder folder;
+    TKeyStore mem;
+    ASSERT_TRUE(mem.WriteString("Software\\HOOFLINE", "RAKUTENCODE1", "1,n,id,,"));
+    std::string value;
+    EXPECT_TRUE(mem.ReadString("Software\\HOOFLINE", "RAKUTENCODE1", value));
+    EXPECT_TRUE(mem.KeyExists("software\\hoofline"));
+    EXPECT_EQ(FileCount(folder.Path()), 0);
+}
+
+TEST(KeyStoreTest, DefaultPathFollowsTheConfigurationFolder)
+{
+    std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg-test", 1);
+    EXPECT_EQ(TKeyStore::DefaultPath(), "/tmp/xdg-test/Hoofline/keys.ini");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1); // not absolute: ignored, as the standard says
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (!home.empty()) EXPECT_EQ(TKeyStore::DefaultPath(), home + "/.config/Hoofline/keys.ini");
+    if (saved.empty())
+        ::unsetenv("XDG_CONFIG_HOME");
+    else
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST(SecretStoreTest, MemoryStoreKeepsSecretsForTheRun)
+{
+    TMemorySecretStore store;
+    std::string value = "stale";
+    EXPECT_FALSE(store.ReadSecret("IPATCODE1/PIN", value));
+    EXPECT_TRUE(value.empty());
+    EXPECT_TRUE(store.WriteSecret("IPATCODE1/PIN", "s3"));
+    EXPECT_TRUE(store.ReadSecret("IPATCODE1/PIN", value));
+    EXPECT_TRUE(value == "s3");
+    EXPECT_TRUE(store.DeleteSecret("IPATCODE1/PIN"));
+    EXPECT_TRUE(store.DeleteSecret("IPATCODE1/PIN"));
+    EXPECT_FALSE(store.ReadSecret("IPATCODE1/PIN", value));
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_TRUE(store.Notice().empty());
+    EXPECT_FALSE(TMemorySecretStore(RunOnlySecretNotice).Notice().empty());
+}
