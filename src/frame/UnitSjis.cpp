@@ -1,6 +1,7 @@
 #include "frame/UnitSjis.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <iconv.h>
 
@@ -106,8 +107,8 @@ constexpr bool IsTrail(u8 b)
 // The text up to its first zero byte.
 std::string_view UpToZero(std::string_view text)
 {
-    size_t zero = text.find('\0');
-    return zero == std::string_view::npos ? text : text.substr(0, zero);
+    const void* zero = std::memchr(text.data(), 0, text.size());
+    return zero ? text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data())) : text;
 }
 
 // Full-width codes of the printable ASCII bytes 0x20-0x7E.
@@ -187,15 +188,20 @@ void PutCode(std::string& out, unsigned code)
 }
 
 // Walks the characters as the trimming and counting do: a lead byte with a non-zero
-// byte after it is one character, whatever that byte is.
+// byte after it is one character, whatever that byte is. The text holds no zero byte.
 template <typename Visit> void ForEachSjisChar(std::string_view text, Visit visit)
 {
+    const u8* p = reinterpret_cast<const u8*>(text.data());
+    const size_t n = text.size();
     size_t i = 0;
-    while (i < text.size()) {
-        size_t length = 1;
-        unsigned code = SjisCharCode(text, i, &length);
-        visit(i, length, code);
-        i += length;
+    while (i < n) {
+        if (IsLead(p[i]) && i + 1 < n) {
+            visit(i, size_t{2}, static_cast<unsigned>(p[i]) << 8 | p[i + 1]);
+            i += 2;
+        } else {
+            visit(i, size_t{1}, static_cast<unsigned>(p[i]));
+            ++i;
+        }
     }
 }
 
