@@ -10,17 +10,38 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QScreen>
+
+#include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormProgress.h"
 #include "frame/UnitMainStartup.h"
+#include "platform/DataServiceFactory.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SecretStore.h"
+#include "search/ClassComboMaster.h"
+#include "store/ClassReadStructure.h"
 
 TfrmMain* frmMain = nullptr;
 
 namespace {
 
 const char* const MainArea = "メイン処理";
+
+TfrmMain::TConfigFactory& ConfigFactory()
+{
+    static TfrmMain::TConfigFactory factory;
+    return factory;
+}
+
+// Frees a global object, emptying the global first so nobody reaches a freed object.
+template <class T> void FreeGlobal(T*& global)
+{
+    T* object = global;
+    global = nullptr;
+    delete object;
+}
 
 // Reports an exception of start-up or close: to the log while it exists, else (start-up
 // before the log is made) in a box of its own.
@@ -44,6 +65,11 @@ void ReportException(const std::exception_ptr& error, const char* process, bool 
 
 } // namespace
 
+void TfrmMain::SetConfigFactory(TConfigFactory factory)
+{
+    ConfigFactory() = std::move(factory);
+}
+
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     // Start-up code reaches the main window through the global while it runs.
@@ -54,6 +80,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.
     if (frmProgress && frmProgress->parentWidget() == this) frmProgress = nullptr;
     if (frmMain == this) frmMain = nullptr;
@@ -107,12 +134,30 @@ void TfrmMain::FillWindowMenu()
 void TfrmMain::FormCreate()
 {
     try {
-        delete ErrorLog;
+        FreeGlobal(Config);
+        Config = ConfigFactory() ? ConfigFactory()().release() : new TConfig();
+        Config->LoadConfig();
+
+        FreeGlobal(ErrorLog);
         ErrorLog = new TErrorLog();
         ErrorLog->SetShowMessage(false);
+        // Without a keyring the account secrets end with the run; say so when an
+        // account is in use.
+        if (const std::string notice = Config->SecretStore().Notice(); !notice.empty()) {
+            ErrorLog->WriteTagged("TfrmMain.FormCreate", notice);
+            if (!Config->IpatInetId.empty() || !Config->RakutenId.empty())
+                ShowInformationBox(QString::fromStdString(notice), this);
+        }
+
+        CheckJVLinkInstalled();
+        CheckNVLinkInstalled();
 
         if (!StartupCut()) {
             frmProgress = new TfrmProgress(this);
+
+            ReadStructure = new TReadStructure();
+            ReadStructure->SetRunHooks(MakeRunHooks());
+            OpenIndexFiles();
 
             UmaSignList.clear();
             InitSelectUmaSign(UmaSignList);
@@ -120,6 +165,9 @@ void TfrmMain::FormCreate()
             MakeStartupFolders();
 
             ProcessMessages();
+
+            FreeGlobal(ComboMaster);
+            ComboMaster = new TComboMaster();
         }
     } catch (...) {
         ReportException(std::current_exception(), "TfrmMain.FormCreate", true);
@@ -129,16 +177,74 @@ void TfrmMain::FormCreate()
     ProcessMessages();
 }
 
+void TfrmMain::CheckJVLinkInstalled()
+{
+    try {
+        Config->JVLinkInstalled = DataServiceFactory::IsPresent(TFeedService::JV);
+    } catch (...) {
+        Config->JVLinkInstalled = false;
+    }
+}
+
+void TfrmMain::CheckNVLinkInstalled()
+{
+    try {
+        Config->NVLinkInstalled = DataServiceFactory::IsPresent(TFeedService::NV);
+    } catch (...) {
+        Config->NVLinkInstalled = false;
+    }
+}
+
+void TfrmMain::OpenIndexFiles()
+{
+    // A file that fails to open stays closed; its reads fail later in their own way.
+    ReadStructure->OpenIndexFiles();
+}
+
+void TfrmMain::CloseIndexFiles()
+{
+    ReadStructure->CloseIndexFiles();
+}
+
 void TfrmMain::FormShow()
 {
     if (FShown || FClosed) return;
     FShown = true;
+    if (!Config) return;
+    Config->JVMaintenance = false;
+    RestoreGeometry();
+}
+
+void TfrmMain::RestoreGeometry()
+{
+    setWindowState(Qt::WindowNoState);
+    QRect wanted(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
+    // A damaged setting or a screen that has gone must not hide the window.
+    if (wanted.width() < 100 || wanted.height() < 100) wanted.setSize(QSize(662, 479));
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(wanted);
+    if (!onScreen && QGuiApplication::primaryScreen())
+        wanted.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    move(wanted.topLeft());
+    resize(wanted.size());
+    if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmMain::StoreGeometry()
+{
+    Config->FormMainTop = pos().y();
+    Config->FormMainLeft = pos().x();
+    Config->FormMainWidth = width();
+    Config->FormMainHeight = height();
+    Config->FormMainMaximize = isMaximized();
 }
 
 void TfrmMain::FormClose()
 {
     if (FClosed) return;
     FClosed = true;
+    // A close can come while start-up still runs: every object may be missing.
     try {
         CloseTopLevelForms();
         CloseMdiChildren();
@@ -146,15 +252,23 @@ void TfrmMain::FormClose()
         ProcessMessages();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+        if (ReadStructure) CloseIndexFiles();
+
+        if (Config) {
+            StoreGeometry();
+            Config->SaveConfig();
+        }
+
         ProcessMessages();
 
         UmaSignList.clear();
-        TErrorLog* log = ErrorLog;
-        ErrorLog = nullptr;
-        delete log;
-        TfrmProgress* progress = frmProgress;
-        frmProgress = nullptr;
-        delete progress;
+        TReadStructure* store = ReadStructure;
+        ReadStructure = nullptr;
+        delete store;
+        FreeGlobal(ErrorLog);
+        FreeGlobal(Config);
+        FreeGlobal(frmProgress);
+        FreeGlobal(ComboMaster);
     } catch (...) {
         // Once the log is gone there is nobody to tell.
         ReportException(std::current_exception(), "TfrmMain.FormClose", false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 
 class QMdiArea;
 class QMenu;
+class TConfig;
+class TReadStructure;
 
 // The main window "Hoofline": the MDI parent of the program's windows. Creating it
 // runs the start-up (FormCreate), its first show runs FormShow, and closing it tears
@@ -20,6 +24,13 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // Makes the configuration at the start of start-up. The program hands it the user's
+    // key store and keyring; without a factory (tests) the account stores live in memory.
+    using TConfigFactory = std::function<std::unique_ptr<TConfig>()>;
+    static void SetConfigFactory(TConfigFactory factory);
+
+    // The one read and index layer of the store, from start-up to the close.
+    TReadStructure* ReadStructure = nullptr;
     // Horse-mark captions (UTF-8), line n being the caption of mark n.
     std::vector<std::string> UmaSignList;
     // Base address of the maker's data service.
@@ -31,6 +42,11 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
+
+    void CheckJVLinkInstalled();
+    void CheckNVLinkInstalled();
+    void OpenIndexFiles();
+    void CloseIndexFiles();
 
     // Ends the message loop without closing anything; start-up uses it when the
     // program must not go on.
@@ -54,6 +70,8 @@ protected:
 
 private:
     void BuildWindow();
+    void RestoreGeometry();
+    void StoreGeometry();
     void FillWindowMenu();
     void CloseTopLevelForms();
     void CloseMdiChildren();

@@ -1,10 +1,14 @@
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 
+#include "frame/ClassConfig.h"
 #include "frame/FormMain.h"
 #include "platform/GuardedApplication.h"
+#include "platform/KeyStore.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SecretStore.h"
 #include "platform/SingleInstance.h"
 
 int main(int argc, char** argv)
@@ -26,7 +30,10 @@ int main(int argc, char** argv)
         break;
     }
 
-    InstallErrorLogBoxHandler();
+    InstallMessageBoxHandlers();
+    TfrmMain::SetConfigFactory([] {
+        return std::make_unique<TConfig>(std::make_unique<TKeyStore>(TKeyStore::DefaultPath()), CreateSecretStore());
+    });
 
     int result = 0;
     auto* main = new TfrmMain;

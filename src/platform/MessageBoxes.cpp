@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 
 namespace {
@@ -133,10 +134,19 @@ THourGlassCursor::~THourGlassCursor()
     SetScreenCursor(FPrevious);
 }
 
-void InstallErrorLogBoxHandler()
+void InstallMessageBoxHandlers()
 {
-    TErrorLog::SetMessageBoxHandler([](const std::string& text) {
+    auto showError = [](const std::string& text) {
         SetScreenCursor(TScreenCursor::crDefault);
-        ShowErrorBox(QString::fromStdString(text));
-    });
+        // The texts join their lines with CR LF, as they are logged.
+        ShowErrorBox(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    };
+    TErrorLog::SetMessageBoxHandler(showError);
+    TConfig::SetMessageBoxHandler(showError);
+}
+
+void RemoveMessageBoxHandlers()
+{
+    TErrorLog::SetMessageBoxHandler(nullptr);
+    TConfig::SetMessageBoxHandler(nullptr);
 }

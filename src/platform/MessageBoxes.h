@@ -75,5 +75,8 @@ private:
     TScreenCursor FPrevious;
 };
 
-// Makes ErrorLog's boxes error boxes with OK, the cursor reset to the default first.
-void InstallErrorLogBoxHandler();
+// Makes the boxes of the error log and of the configuration error boxes with OK, the
+// cursor reset to the default first.
+void InstallMessageBoxHandlers();
+// Takes the handlers out again (tests).
+void RemoveMessageBoxHandlers();

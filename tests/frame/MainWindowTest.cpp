@@ -8,14 +8,20 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormMain.h"
 #include "frame/FormProgress.h"
 #include "frame/UnitMainStartup.h"
+#include "frame/UnitGeneral.h"
+#include "platform/DataServiceFactory.h"
 #include "platform/MessageBoxes.h"
+#include "search/ClassComboMaster.h"
+#include "store/ClassReadStructure.h"
 #include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -44,12 +50,28 @@ struct MainWindowTest : testing::Test
         return QMessageBox::Ok;
     }};
 
-    MainWindowTest() { InstallErrorLogBoxHandler(); }
+    MainWindowTest()
+    {
+        InstallMessageBoxHandlers();
+        DataServiceFactory::SetPresence(TFeedService::JV, TDataServicePresence::Present);
+        DataServiceFactory::SetPresence(TFeedService::NV, TDataServicePresence::Present);
+    }
     ~MainWindowTest() override
     {
-        TErrorLog::SetMessageBoxHandler(nullptr);
+        RemoveMessageBoxHandlers();
+        DataServiceFactory::Reset();
         delete ErrorLog;
         ErrorLog = nullptr;
+        delete Config;
+        Config = nullptr;
+    }
+
+    // The settings as the next start would read them.
+    static std::unique_ptr<TConfig> StoredSettings()
+    {
+        auto config = std::make_unique<TConfig>();
+        config->LoadConfig();
+        return config;
     }
 };
 
@@ -64,8 +86,15 @@ TEST_F(MainWindowTest, StartUpBuildsTheFrameAndCloseFreesItInOrder)
     EXPECT_EQ(window->mdiArea->background().color(), QColor(51, 51, 102));
     EXPECT_EQ(window->mnuWindow->objectName(), QStringLiteral("mnuWindow"));
 
+    ASSERT_NE(Config, nullptr);
+    EXPECT_EQ(Config->InstallFolder, folder.Path());
+    EXPECT_TRUE(Config->JVLinkInstalled);
+    EXPECT_TRUE(Config->NVLinkInstalled);
     ASSERT_NE(ErrorLog, nullptr);
     EXPECT_FALSE(ErrorLog->GetShowMessage());
+    ASSERT_NE(window->ReadStructure, nullptr);
+    EXPECT_TRUE(fs::exists(GetRAIdxPath())); // index files are opened, made empty when missing
+    EXPECT_NE(ComboMaster, nullptr);
     ASSERT_NE(frmProgress, nullptr);
     EXPECT_EQ(frmProgress->parentWidget(), window);
     EXPECT_FALSE(frmProgress->isVisible());
@@ -85,8 +114,12 @@ TEST_F(MainWindowTest, StartUpBuildsTheFrameAndCloseFreesItInOrder)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(window->IsClosed());
     EXPECT_EQ(ErrorLog, nullptr);
+    EXPECT_EQ(Config, nullptr);
+    EXPECT_EQ(window->ReadStructure, nullptr);
+    EXPECT_EQ(ComboMaster, nullptr);
     EXPECT_EQ(frmProgress, nullptr);
     EXPECT_FALSE(fs::exists(logFile));
+    EXPECT_TRUE(fs::exists(folder / "hoofview.ini"));
     EXPECT_TRUE(boxes.empty());
 
     window->FormClose(); // a second close finds nothing left to free
@@ -187,6 +220,7 @@ TEST_F(MainWindowTest, CloseBeforeShowCopesAndShowAfterwardsDoesNothing)
     window.close();
     EXPECT_TRUE(window.IsClosed());
     EXPECT_EQ(ErrorLog, nullptr);
+    EXPECT_EQ(Config, nullptr);
     EXPECT_EQ(frmProgress, nullptr);
     window.FormShow();
     window.BringToFront();
@@ -227,5 +261,77 @@ TEST_F(MainWindowTest, RaisedWindowLeavesTheMinimizedState)
     window.BringToFront();
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isVisible());
+    window.close();
+}
+
+TEST_F(MainWindowTest, AbsentControlsAreNotedInTheSettings)
+{
+    DataServiceFactory::SetPresence(TFeedService::JV, TDataServicePresence::Absent);
+    DataServiceFactory::SetPresence(TFeedService::NV, TDataServicePresence::Failing);
+    TfrmMain window;
+    EXPECT_FALSE(Config->JVLinkInstalled);
+    // A control that fails only when it starts can still be created.
+    EXPECT_TRUE(Config->NVLinkInstalled);
+    window.close();
+}
+
+TEST_F(MainWindowTest, GeometryIsRestoredFromAndStoredInTheSettings)
+{
+    {
+        // No settings file: the defaults.
+        TfrmMain window;
+        window.show();
+        EXPECT_EQ(window.pos(), QPoint(0, 0));
+        EXPECT_EQ(window.size(), QSize(662, 479));
+        EXPECT_FALSE(Config->JVMaintenance);
+        window.move(30, 40);
+        window.resize(700, 500);
+        window.close();
+    }
+    auto stored = StoredSettings();
+    EXPECT_EQ(stored->FormMainLeft, 30);
+    EXPECT_EQ(stored->FormMainTop, 40);
+    EXPECT_EQ(stored->FormMainWidth, 700);
+    EXPECT_EQ(stored->FormMainHeight, 500);
+    EXPECT_FALSE(stored->FormMainMaximize);
+    {
+        TfrmMain window;
+        window.show();
+        EXPECT_EQ(window.pos(), QPoint(30, 40));
+        EXPECT_EQ(window.size(), QSize(700, 500));
+        window.showMaximized();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isMaximized());
+        const QSize maximized = window.size();
+        window.close();
+        stored = StoredSettings();
+        EXPECT_TRUE(stored->FormMainMaximize);
+        EXPECT_EQ(stored->FormMainWidth, maximized.width());
+    }
+    {
+        TfrmMain window;
+        window.show();
+        EXPECT_TRUE(window.isMaximized());
+        window.close();
+    }
+}
+
+TEST_F(MainWindowTest, GeometryOffEveryScreenComesBack)
+{
+    {
+        auto config = StoredSettings();
+        config->FormMainLeft = -50000;
+        config->FormMainTop = -50000;
+        config->FormMainWidth = 10;
+        config->FormMainHeight = 0;
+        config->SaveConfig();
+    }
+    TfrmMain window;
+    window.show();
+    EXPECT_EQ(window.size(), QSize(662, 479));
+    bool visible = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        visible = visible || screen->availableGeometry().intersects(window.frameGeometry());
+    EXPECT_TRUE(visible);
     window.close();
 }

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "platform/GuardedApplication.h"
 #include "platform/MessageBoxes.h"
@@ -34,7 +36,7 @@ TEST(MessageBoxes, ErrorLogBoxesAreErrorBoxesWithOkAndDefaultCursor)
 {
     TTempProgramFolder folder;
     BoxRecorder recorder;
-    InstallErrorLogBoxHandler();
+    InstallMessageBoxHandlers();
     SetScreenCursor(TScreenCursor::crHourGlass);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     {
@@ -46,15 +48,23 @@ TEST(MessageBoxes, ErrorLogBoxesAreErrorBoxesWithOkAndDefaultCursor)
         log.SetShowMessage(false);
         log.WriteException(failure, "TfrmMain.FormCreate", "メイン処理");
     }
-    TErrorLog::SetMessageBoxHandler(nullptr);
+    // The configuration's load and save boxes come the same way.
+    {
+        TConfig config;
+        config.InstallFolder = folder / "not-a-folder/deeper";
+        std::ofstream(folder / "not-a-folder") << "x";
+        EXPECT_FALSE(config.SaveConfig());
+    }
+    RemoveMessageBoxHandlers();
 
-    ASSERT_EQ(recorder.boxes.size(), 2u);
+    ASSERT_EQ(recorder.boxes.size(), 3u);
     for (const Box& box : recorder.boxes) {
         EXPECT_EQ(box.type, TMsgDlgType::mtError);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
     }
-    EXPECT_TRUE(recorder.boxes[0].text.startsWith(QStringLiteral("エラー : -900\r\n処理 : TfrmMain.FormCreate")));
+    EXPECT_TRUE(recorder.boxes[0].text.startsWith(QStringLiteral("エラー : -900\n処理 : TfrmMain.FormCreate")));
     EXPECT_EQ(recorder.boxes[1].text, QStringLiteral("メイン処理で予期しないエラーが発生しました。"));
+    EXPECT_EQ(recorder.boxes[2].text, QStringLiteral("SYSTEM-ERROR\n設定ファイル書込エラー"));
 }
 
 TEST(MessageBoxes, ScreenCursorKeepsOneOverrideLevel)
