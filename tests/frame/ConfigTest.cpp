@@ -16,22 +16,12 @@
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
+#include "support/FileBytes.h"
 #include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // 2024-05-10 12:34:56 local time.
 std::time_t FixedNow(int dayOffset = 0)
@@ -157,7 +147,7 @@ TEST_F(ConfigTest, NoFileGivesTheDefaultsAndTheFirstSaveWritesSevenSections)
     EXPECT_EQ(c->strJvFromTime, "20240504123456");
 
     ASSERT_TRUE(c->SaveConfig());
-    std::string text = ReadAll(IniPath());
+    std::string text = ReadFileBytes(IniPath());
     EXPECT_EQ(text.find('\r'), std::string::npos);
     std::vector<std::string> sections;
     for (size_t p = 0; p < text.size(); p = text.find('\n', p) + 1)
@@ -226,12 +216,12 @@ TEST_F(ConfigTest, LoadThenSaveChangesOnlyWhatTheProgramAdds)
     }
     // The file as the program left it, without the write-only key, with the deletion
     // window's section and a comment of the user in it.
-    std::string saved = ReadAll(IniPath());
+    std::string saved = ReadFileBytes(IniPath());
     const std::string curRule = "CurRuleNumKubun=0\n";
     saved.erase(saved.find(curRule), curRule.size());
     const std::string dataDelete = "[DataDelete]\nDontConfirm=1\n; kept as written\n";
     saved.insert(saved.find("[ColWidths]"), dataDelete);
-    WriteAll(IniPath(), saved);
+    WriteFileBytes(IniPath(), saved);
 
     auto c = MakeConfig();
     ASSERT_TRUE(c->LoadConfig());
@@ -244,38 +234,38 @@ TEST_F(ConfigTest, LoadThenSaveChangesOnlyWhatTheProgramAdds)
 
     std::string expected = saved;
     expected.insert(expected.find("[Latest]"), curRule); // a new key goes to the end of its section
-    EXPECT_EQ(ReadAll(IniPath()), expected);
+    EXPECT_EQ(ReadFileBytes(IniPath()), expected);
     EXPECT_TRUE(Recorder.Boxes.empty());
 }
 
 TEST_F(ConfigTest, ValuesAreReadWithTheQuirksOfTheirTypes)
 {
-    WriteAll(IniPath(), "[System]\n"
-                        "RecordUpdateFlg=2\n"
-                        "[currentinformation]\n"
-                        "JVStartMsgDoNotDisplay=yes\n"
-                        "formmaintop=12\n"
-                        "FormMainLeft=abc\n"
-                        "FormMainHeight=99999999999\n"
-                        "FormRaceResultGrdColWidth=123\n"
-                        "FormRaceResultGrdColDataKensuWidth=77\n"
-                        "[Latest]\n"
-                        "SearchSankuJokenBameiCmp=yes\n"
-                        "SearchSankuJokenZenSedai=-1\n"
-                        "CatSortInfo[0].ColIndex=300\n"
-                        "SumSortInfo[1].DirectBool=0\n"
-                        "[ColWidths]\n"
-                        "ColShushiKanriDetailUkeNo=65600\n"
-                        "ColShushiKanriDetailTime=-1\n"
-                        "[CustomSetting]\n"
-                        "ShushiKanriRaceHeight=70000\n"
-                        "SeisekiKyakusitu1=0.25\n"
-                        "SeisekiKyakusitu2=abc\n"
-                        "SeisekiKyakusitu3=nan\n"
-                        "[Ipat]\n"
-                        "IpatLatestKanriDate=2024/13/01\n"
-                        "[NAR]\n"
-                        "NARLatestKanriDate=2024-02-29\n");
+    WriteFileBytes(IniPath(), "[System]\n"
+                              "RecordUpdateFlg=2\n"
+                              "[currentinformation]\n"
+                              "JVStartMsgDoNotDisplay=yes\n"
+                              "formmaintop=12\n"
+                              "FormMainLeft=abc\n"
+                              "FormMainHeight=99999999999\n"
+                              "FormRaceResultGrdColWidth=123\n"
+                              "FormRaceResultGrdColDataKensuWidth=77\n"
+                              "[Latest]\n"
+                              "SearchSankuJokenBameiCmp=yes\n"
+                              "SearchSankuJokenZenSedai=-1\n"
+                              "CatSortInfo[0].ColIndex=300\n"
+                              "SumSortInfo[1].DirectBool=0\n"
+                              "[ColWidths]\n"
+                              "ColShushiKanriDetailUkeNo=65600\n"
+                              "ColShushiKanriDetailTime=-1\n"
+                              "[CustomSetting]\n"
+                              "ShushiKanriRaceHeight=70000\n"
+                              "SeisekiKyakusitu1=0.25\n"
+                              "SeisekiKyakusitu2=abc\n"
+                              "SeisekiKyakusitu3=nan\n"
+                              "[Ipat]\n"
+                              "IpatLatestKanriDate=2024/13/01\n"
+                              "[NAR]\n"
+                              "NARLatestKanriDate=2024-02-29\n");
     auto c = MakeConfig();
     ASSERT_TRUE(c->LoadConfig());
     EXPECT_TRUE(c->RecordUpdateFlg);
@@ -306,7 +296,7 @@ TEST_F(ConfigTest, ValuesAreReadWithTheQuirksOfTheirTypes)
     c->RaceResultGridWidths[35][0] = 2;
     ASSERT_TRUE(c->SaveConfig());
     TIniFile ini;
-    ini.LoadFromText(ReadAll(IniPath()));
+    ini.LoadFromText(ReadFileBytes(IniPath()));
     EXPECT_EQ(ini.ReadInteger("CurrentInformation", "FormRaceResultGrdColWidth", 0), 2);
     EXPECT_EQ(ini.ReadString("System", "RecordUpdateFlg", ""), "1");
     EXPECT_TRUE(Recorder.Boxes.empty());
@@ -314,14 +304,14 @@ TEST_F(ConfigTest, ValuesAreReadWithTheQuirksOfTheirTypes)
 
 TEST_F(ConfigTest, ReadsAnOlderFileInCodePage932)
 {
-    WriteAll(IniPath(), "[Latest]\r\nSearchRaceJokenKyosomei=" + Utf8ToSjis("日本ダービー") +
-                            "\r\n[CustomSetting]\r\nDenmaCellDspCount=12\r\n");
+    WriteFileBytes(IniPath(), "[Latest]\r\nSearchRaceJokenKyosomei=" + Utf8ToSjis("日本ダービー") +
+                                  "\r\n[CustomSetting]\r\nDenmaCellDspCount=12\r\n");
     auto c = MakeConfig();
     ASSERT_TRUE(c->LoadConfig());
     EXPECT_EQ(c->SearchRaceJokenKyosomei, Utf8ToSjis("日本ダービー"));
     EXPECT_EQ(c->DenmaCellDspCount, 12);
     ASSERT_TRUE(c->SaveConfig());
-    std::string text = ReadAll(IniPath());
+    std::string text = ReadFileBytes(IniPath());
     EXPECT_NE(text.find("SearchRaceJokenKyosomei=日本ダービー\n"), std::string::npos);
     EXPECT_EQ(text.find('\r'), std::string::npos);
 }
@@ -329,7 +319,7 @@ TEST_F(ConfigTest, ReadsAnOlderFileInCodePage932)
 TEST_F(ConfigTest, FailuresShowTheBoxesAndKeepTheOldFile)
 {
     auto c = MakeConfig();
-    WriteAll(IniPath(), "[CustomSetting]\nDenmaCellDspCount=12\n[DataDelete]\nDontConfirm=1\n");
+    WriteFileBytes(IniPath(), "[CustomSetting]\nDenmaCellDspCount=12\n[DataDelete]\nDontConfirm=1\n");
     c->LoadConfig();
     c->DenmaCellDspCount = 50;
 
@@ -337,7 +327,7 @@ TEST_F(ConfigTest, FailuresShowTheBoxesAndKeepTheOldFile)
     EXPECT_FALSE(c->SaveConfig());
     SetAtomicWriteInterruptForTesting(nullptr);
     EXPECT_EQ(Recorder.Boxes, (std::vector<std::string>{"SYSTEM-ERROR\r\n設定ファイル書込エラー"}));
-    EXPECT_EQ(ReadAll(IniPath()), "[CustomSetting]\nDenmaCellDspCount=12\n[DataDelete]\nDontConfirm=1\n");
+    EXPECT_EQ(ReadFileBytes(IniPath()), "[CustomSetting]\nDenmaCellDspCount=12\n[DataDelete]\nDontConfirm=1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path()), fs::directory_iterator()), 1);
 
     // A settings file that cannot be read: defaults, the read box, and no save over it.
@@ -354,8 +344,8 @@ TEST_F(ConfigTest, FailuresShowTheBoxesAndKeepTheOldFile)
 
 TEST_F(ConfigTest, UpdateNarBalanceAddsUpWithinADayAndStartsAgainOnTheNext)
 {
-    WriteAll(IniPath(), "[NAR]\nNARLatestKaishiKingaku=10000\nNARLatestKonyuKingaku=700\n"
-                        "NARLatestKanriDate=2024/05/09\n");
+    WriteFileBytes(IniPath(), "[NAR]\nNARLatestKaishiKingaku=10000\nNARLatestKonyuKingaku=700\n"
+                              "NARLatestKanriDate=2024/05/09\n");
     auto c = MakeConfig();
     c->LoadConfig();
     c->UpdateNarBalance(1000, 20000, 90);
@@ -476,7 +466,7 @@ protected:
 
     void ExpectNoSecretOutside()
     {
-        std::string files = ReadAll(IniPath()) + ReadAll(KeyPath());
+        std::string files = ReadFileBytes(IniPath()) + ReadFileBytes(KeyPath());
         for (const std::string& line : Log.Lines())
             files += line + "\n";
         for (const char* secret : kSecrets)
@@ -502,7 +492,7 @@ TEST_F(ConfigAccountTest, TheLastFlaggedIpatValueIsUsedAndTheNumberStaysZero)
     EXPECT_EQ(c->IpatAccountNo, 0);
 
     // The key store holds the items without the secrets; the dialog reads them joined.
-    EXPECT_EQ(ReadAll(KeyPath()).find("IPATCODE4=1,second,BBBB4444,44444444,,\n") != std::string::npos, true);
+    EXPECT_EQ(ReadFileBytes(KeyPath()).find("IPATCODE4=1,second,BBBB4444,44444444,,\n") != std::string::npos, true);
     std::vector<std::string> row2 = c->ReadAccountItems("IPATCODE2");
     ASSERT_EQ(row2.size(), 6u);
     EXPECT_TRUE(row2[4] == "7391" && row2[5] == "8264");
@@ -555,7 +545,7 @@ TEST_F(ConfigAccountTest, SecretsTypedIntoTheKeyStoreMoveToTheKeyring)
         EXPECT_TRUE(c->RakutenPassword == "Pw0rd-x" && c->RakutenPin == "5502");
         std::string value;
         EXPECT_TRUE(c->SecretStore().ReadSecret("RAKUTENCODE2/Password", value) && value == "Pw0rd-x");
-        EXPECT_NE(ReadAll(KeyPath()).find("RAKUTENCODE2=1,mine,my-id,,\n"), std::string::npos);
+        EXPECT_NE(ReadFileBytes(KeyPath()).find("RAKUTENCODE2=1,mine,my-id,,\n"), std::string::npos);
         ASSERT_FALSE(Log.Lines().empty()); // the move is logged, without the values
         ExpectNoSecretOutside();
     }
@@ -564,7 +554,7 @@ TEST_F(ConfigAccountTest, SecretsTypedIntoTheKeyStoreMoveToTheKeyring)
     TConfig runOnly(std::make_unique<TKeyStore>(KeyPath()), std::make_unique<TMemorySecretStore>("notice"));
     runOnly.LoadConfig();
     EXPECT_TRUE(runOnly.RakutenPassword == "Pw0rd-x");
-    EXPECT_NE(ReadAll(KeyPath()).find("RAKUTENCODE2=1,mine,my-id,Pw0rd-x,5502"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(KeyPath()).find("RAKUTENCODE2=1,mine,my-id,Pw0rd-x,5502"), std::string::npos);
     EXPECT_EQ(runOnly.SecretStore().Notice(), "notice");
 }
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -11,22 +12,12 @@
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
+#include "support/FileBytes.h"
 #include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 int FileCount(const std::string& folder)
 {
@@ -113,12 +104,12 @@ TEST(IniFileTest, ReadsForeignBytesThroughTheDecoderAndRefusesNonFiles)
 {
     TTempProgramFolder folder;
     std::string path = folder / "a.ini";
-    WriteAll(path, "[S]\nK=\x82\xa0\n"); // not UTF-8
+    WriteFileBytes(path, "[S]\nK=\x82\xa0\n"); // not UTF-8
     TIniFile ini;
     ASSERT_TRUE(ini.LoadFromFile(path, nullptr, [](std::string_view) { return std::string("[S]\nK=decoded\n"); }));
     EXPECT_EQ(ini.ReadString("S", "K", ""), "decoded");
 
-    WriteAll(path, "\xEF\xBB\xBF[S]\nK=\xE3\x81\x82\n"); // UTF-8 with a byte-order mark
+    WriteFileBytes(path, "\xEF\xBB\xBF[S]\nK=\xE3\x81\x82\n"); // UTF-8 with a byte-order mark
     ASSERT_TRUE(ini.LoadFromFile(path, nullptr, [](std::string_view) { return std::string(); }));
     EXPECT_EQ(ini.ReadString("S", "K", ""), "\xE3\x81\x82");
 
@@ -135,7 +126,7 @@ TEST(IniFileTest, InterruptedWriteLeavesTheOldFileWhole)
 {
     TTempProgramFolder folder;
     std::string path = folder / "file.ini";
-    WriteAll(path, "[S]\nK=old\n");
+    WriteFileBytes(path, "[S]\nK=old\n");
     ::chmod(path.c_str(), 0640);
 
     SetAtomicWriteInterruptForTesting([] { return false; });
@@ -143,11 +134,11 @@ TEST(IniFileTest, InterruptedWriteLeavesTheOldFileWhole)
     EXPECT_FALSE(WriteFileAtomically(path, "[S]\nK=new\n", &error));
     SetAtomicWriteInterruptForTesting(nullptr);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ReadAll(path), "[S]\nK=old\n");
+    EXPECT_EQ(ReadFileBytes(path), "[S]\nK=old\n");
     EXPECT_EQ(FileCount(folder.Path()), 1); // no temporary file left behind
 
     ASSERT_TRUE(WriteFileAtomically(path, "[S]\nK=new\n"));
-    EXPECT_EQ(ReadAll(path), "[S]\nK=new\n");
+    EXPECT_EQ(ReadFileBytes(path), "[S]\nK=new\n");
     EXPECT_EQ(FileCount(folder.Path()), 1);
     struct stat st
     {
@@ -233,4 +224,22 @@ TEST(SecretStoreTest, MemoryStoreKeepsSecretsForTheRun)
     EXPECT_FALSE(store.IsPersistent());
     EXPECT_TRUE(store.Notice().empty());
     EXPECT_FALSE(TMemorySecretStore(RunOnlySecretNotice).Notice().empty());
+}
+
+TEST(SecretStoreTest, WithoutAKeyringTheSecretsAreKeptForTheRunAndTheUserIsTold)
+{
+    // No session bus to reach: no keyring can answer.
+    std::string saved = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/hoofline-test-bus", 1);
+    std::unique_ptr<TSecretStore> store = CreateSecretStore();
+    if (saved.empty())
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->IsPersistent());
+    EXPECT_EQ(store->Notice(), RunOnlySecretNotice);
+    EXPECT_TRUE(store->WriteSecret("RAKUTENCODE1/PIN", "5502"));
+    std::string value;
+    EXPECT_TRUE(store->ReadSecret("RAKUTENCODE1/PIN", value) && value == "5502");
 }
