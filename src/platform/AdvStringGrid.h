@@ -67,7 +67,7 @@ public:
     void SetCells(int col, int row, const QString& text);
     // Replaces a whole row from its first column on.
     void SetRowTexts(int row, const QStringList& texts);
-    // Empties every cell and style below the fixed rows and drops those rows' sort order.
+    // Empties every cell and style below the fixed rows; the row count stays.
     void ClearNormalCells();
 
     // Filling many cells: views repaint once, at EndUpdate.

@@ -107,6 +107,19 @@ TEST_F(GridFixture, CellsSizesAndCaptions)
     grid.RemoveRows(1, 2);
     EXPECT_EQ(grid.Cells(0, 1), "a");
     EXPECT_EQ(grid.RowCount(), 3);
+
+    // The one editable grid writes typed text back into its cells.
+    QModelIndex cell = grid.model()->index(0, 1);
+    EXPECT_FALSE(cell.flags() & Qt::ItemIsEditable);
+    grid.SetEditable(true);
+    EXPECT_TRUE(cell.flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid.model()->setData(cell, "typed"));
+    EXPECT_EQ(grid.Cells(1, 2), "typed");
+
+    grid.ClearNormalCells();
+    EXPECT_EQ(grid.Cells(0, 2), "");
+    EXPECT_EQ(grid.Cells(0, 0), "名前");
+    EXPECT_EQ(grid.RowCount(), 3);
 }
 
 TEST_F(GridFixture, SortsByTwoColumns)
