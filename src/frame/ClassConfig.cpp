@@ -499,20 +499,21 @@ std::vector<std::string> TConfig::ReadAccountItemsFromStores(const std::string& 
 
     // A secret typed into the key store by hand moves to the keyring, which keeps it
     // from then on; a run-only store cannot keep it, so it stays where it is.
-    bool moved = false;
+    bool moved[2] = {false, false};
     for (int k = 0; k < 2; ++k) {
         std::string& item = items[layout->SecretIndex[k]];
         std::string name = SecretName(valueName, layout->SecretLabel[k]);
         if (!item.empty()) {
-            if (FSecretStore->IsPersistent() && FSecretStore->WriteSecret(name, item)) moved = true;
+            moved[k] = FSecretStore->IsPersistent() && FSecretStore->WriteSecret(name, item);
         } else if (fillSecrets) {
             FSecretStore->ReadSecret(name, item);
         }
     }
-    if (moved) {
+    if (moved[0] || moved[1]) {
+        // Only what the keyring took leaves the key store.
         std::vector<std::string> kept = CommaTextSplit(text);
         for (int k = 0; k < 2; ++k)
-            kept[layout->SecretIndex[k]].clear();
+            if (moved[k]) kept[layout->SecretIndex[k]].clear();
         std::string error;
         if (FKeyStore->WriteString(kAccountKey, valueName, CommaTextJoin(kept), &error))
             LogLine("口座 " + valueName + " の暗証情報をキーリングへ移しました");
@@ -537,7 +538,10 @@ bool TConfig::WriteIpatCodeItems(int n, const std::vector<std::string>& items)
     for (int k = 0; k < 2; ++k) {
         std::string& item = kept[kIpatLayout.SecretIndex[k]];
         std::string name = SecretName(valueName, kIpatLayout.SecretLabel[k]);
-        ok = (item.empty() ? FSecretStore->DeleteSecret(name) : FSecretStore->WriteSecret(name, item)) && ok;
+        if (!(item.empty() ? FSecretStore->DeleteSecret(name) : FSecretStore->WriteSecret(name, item))) {
+            LogLine("口座 " + valueName + " の暗証情報を保存できません");
+            ok = false;
+        }
         item.clear();
     }
     std::string error;

@@ -558,6 +558,29 @@ TEST_F(ConfigAccountTest, SecretsTypedIntoTheKeyStoreMoveToTheKeyring)
     EXPECT_EQ(runOnly.SecretStore().Notice(), "notice");
 }
 
+// A keyring that refuses to store PINs.
+class TPinRefusingSecretStore : public TKeepingSecretStore
+{
+public:
+    bool WriteSecret(const std::string& name, const std::string& value) override
+    {
+        return name.ends_with("/PIN") ? false : TKeepingSecretStore::WriteSecret(name, value);
+    }
+};
+
+TEST_F(ConfigAccountTest, OnlyWhatTheKeyringTookLeavesTheKeyStore)
+{
+    SetValue("RAKUTENCODE1", "1,mine,my-id,Pw0rd-x,5502");
+    TConfig c(std::make_unique<TKeyStore>(KeyPath()), std::make_unique<TPinRefusingSecretStore>());
+    c.LoadConfig();
+    EXPECT_TRUE(c.RakutenPassword == "Pw0rd-x" && c.RakutenPin == "5502");
+    EXPECT_NE(ReadFileBytes(KeyPath()).find("RAKUTENCODE1=1,mine,my-id,,5502\n"), std::string::npos);
+
+    // The account dialog's write fails for the PIN it cannot store, and says so.
+    EXPECT_FALSE(c.WriteIpatCodeItems(1, {"1", "", "AAAA1111", "11111111", "7391", "8264"}));
+    EXPECT_FALSE(Log.Lines().empty());
+}
+
 TEST_F(ConfigAccountTest, CodeChangesAreNoticedOncePerChange)
 {
     auto c = MakeConfig();
