@@ -4,57 +4,24 @@
 
 namespace {
 
-constexpr std::string_view kGridNames[TConfig::RaceResultGridCount + 1] = {"",
-                                                                           "Year",
-                                                                           "Month",
-                                                                           "CourseName",
-                                                                           "",
-                                                                           "Track",
-                                                                           "RaceClass",
-                                                                           "RaceJoken",
-                                                                           "Distance",
-                                                                           "",
-                                                                           "Baba",
-                                                                           "",
-                                                                           "Weather",
-                                                                           "HorseNum",
-                                                                           "Tozai",
-                                                                           "Kisyu",
-                                                                           "Chokyosi",
-                                                                           "Banusi",
-                                                                           "Seisansya",
-                                                                           "KisyuChokyosi",
-                                                                           "BanusiChokyosi",
-                                                                           "BirthYear",
-                                                                           "BirthMonth",
-                                                                           "Age",
-                                                                           "Sex",
-                                                                           "Keiro",
-                                                                           "FatherName",
-                                                                           "FFatherName",
-                                                                           "MFatherName",
-                                                                           "FMFName",
-                                                                           "Odds",
-                                                                           "Popular",
-                                                                           "Rank",
-                                                                           "Wakuban",
-                                                                           "Umaban",
-                                                                           "",
-                                                                           "HorseWeight",
-                                                                           "Kyakusitu",
-                                                                           "Time",
-                                                                           "3F",
-                                                                           "1Courner",
-                                                                           "2Courner",
-                                                                           "3Courner",
-                                                                           "4Courner"};
+// Indexed by grid number; grids 4 (race name), 9 (course), 11 (track moisture) and 35
+// (weight carried) have no name.
+// clang-format off
+constexpr std::string_view kGridNames[TConfig::RaceResultGridCount + 1] = {
+    "",
+    "Year", "Month", "CourseName", "", "Track", "RaceClass", "RaceJoken", "Distance", "", "Baba",
+    "", "Weather", "HorseNum", "Tozai", "Kisyu", "Chokyosi", "Banusi", "Seisansya", "KisyuChokyosi", "BanusiChokyosi",
+    "BirthYear", "BirthMonth", "Age", "Sex", "Keiro", "FatherName", "FFatherName", "MFatherName", "FMFName", "Odds",
+    "Popular", "Rank", "Wakuban", "Umaban", "", "HorseWeight", "Kyakusitu", "Time", "3F", "1Courner",
+    "2Courner", "3Courner", "4Courner"};
 
 constexpr std::string_view kColumnParts[TConfig::RaceResultGridColumns] = {
-    "",         "DataKensu",   "1Chakusu",     "2Chakusu", "3Chakusu",  "4Chakusu",       "5Chakusu",       "Chakugai",
-    "Syoritsu", "Rentairitsu", "Fukusyoritsu", "Syokin",   "SyokinAVG", "TanKaisyuritsu", "FukuKaisyuritsu"};
+    "", "DataKensu", "1Chakusu", "2Chakusu", "3Chakusu", "4Chakusu", "5Chakusu", "Chakugai",
+    "Syoritsu", "Rentairitsu", "Fukusyoritsu", "Syokin", "SyokinAVG", "TanKaisyuritsu", "FukuKaisyuritsu"};
 
-constexpr int32_t kColumnDefaults[TConfig::RaceResultGridColumns] = {95, 80, 48, 48, 48, 48, 48, 48,
-                                                                     60, 60, 60, 95, 95, 80, 80};
+constexpr int32_t kColumnDefaults[TConfig::RaceResultGridColumns] = {
+    95, 80, 48, 48, 48, 48, 48, 48, 60, 60, 60, 95, 95, 80, 80};
+// clang-format on
 
 } // namespace
 
