@@ -1,0 +1,310 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frame/ClassDownload.h"
+#include "frame/ClassErrorLog.h"
+#include "platform/MessageBoxes.h"
+#include "store/ClassKijunTime.h"
+#include "support/LocalHttpServer.h"
+#include "support/FileBytes.h"
+#include "support/TempProgramFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFileBytes(path, bytes);
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+int CountContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// A program folder with its own error log whose boxes are recorded, not shown.
+class DownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        log = new TErrorLog();
+        ErrorLog = log;
+        TErrorLog::SetMessageBoxHandler([this](const std::string& t) { boxes.push_back(t); });
+        download.SetTimeout(5000);
+    }
+    void TearDown() override
+    {
+        TErrorLog::SetMessageBoxHandler(nullptr);
+        ErrorLog = nullptr;
+        delete log;
+    }
+
+    TTempProgramFolder folder;
+    TErrorLog* log = nullptr;
+    std::vector<std::string> boxes;
+    TLocalHttpServer server;
+    TDownload download;
+};
+
+} // namespace
+
+TEST_F(DownloadTest, GetSavesOnlyTwoHundredBodiesAndReportsEachAnswer)
+{
+    struct TCase
+    {
+        const char* name;
+        int status;
+        const char* body;
+        int result;
+        bool saved;
+        bool logged;
+    } cases[] = {
+        {"ok.txt", 200, "body", 0, true, false},
+        {"empty.txt", 200, "", 0, false, false},
+        {"missing.txt", 404, "<html>not found</html>", 0, false, false},
+        {"refused.txt", 401, "denied", 401, false, false},
+        {"broken.txt", 500, "oops", -900, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetAnswer(c.name, c.status, c.body);
+        const std::string local = folder / (std::string("out/") + c.name);
+        const size_t linesBefore = log->Lines().size();
+        EXPECT_EQ(download.Get(local, server.Address(c.name)), c.result);
+        EXPECT_EQ(fs::exists(local), c.saved);
+        if (c.saved) EXPECT_EQ(ReadFileBytes(local), c.body);
+        EXPECT_EQ(log->Lines().size() > linesBefore, c.logged);
+        EXPECT_EQ(download.RetryCount(), 0);
+    }
+}
+
+TEST_F(DownloadTest, EmptyBodyLeavesExistingFileAndErrorReplacesNothing)
+{
+    const std::string local = folder / "keep.txt";
+    WriteAll(local, "old");
+    server.SetAnswer("empty", 200, "");
+    server.SetAnswer("bad", 500, "x");
+    EXPECT_EQ(download.Get(local, server.Address("empty")), 0);
+    EXPECT_EQ(download.Get(local, server.Address("bad")), -900);
+    EXPECT_EQ(ReadFileBytes(local), "old");
+}
+
+TEST_F(DownloadTest, DroppedConnectionIsTriedAgainUpToThreeTimes)
+{
+    const std::string local = folder / "r.txt";
+    server.SetAnswer("once", 200, "fine");
+    server.DropConnection("once", 1);
+    EXPECT_EQ(download.Get(local, server.Address("once")), 0);
+    EXPECT_EQ(ReadFileBytes(local), "fine");
+    EXPECT_EQ(server.CountRequests("once"), 2);
+    EXPECT_EQ(CountContaining(log->Lines(), "ダウンロード再試行します"), 1);
+    EXPECT_TRUE(Contains(log->Lines(), "詳細 : 1回目"));
+
+    server.SetAnswer("always", 200, "never");
+    server.DropConnection("always", 100);
+    EXPECT_EQ(download.Get(folder / "a.txt", server.Address("always")), -900);
+    EXPECT_FALSE(fs::exists(folder / "a.txt"));
+    EXPECT_EQ(server.CountRequests("always"), 3);
+    // "1回目" was also written by the first download above.
+    EXPECT_EQ(CountContaining(log->Lines(), "詳細 : 1回目"), 2);
+    EXPECT_EQ(CountContaining(log->Lines(), "詳細 : 2回目"), 1);
+    EXPECT_EQ(CountContaining(log->Lines(), "詳細 : 3回目"), 1);
+    // One failure block and one retry block per attempt.
+    EXPECT_EQ(CountContaining(log->Lines(), "処理 : FormTRWData - データダウンロード（TROTWISE）"), 2 + 6);
+    EXPECT_EQ(download.RetryCount(), 0);
+}
+
+TEST_F(DownloadTest, ErrorBoxSwitchIsRestoredAfterADownload)
+{
+    server.DropConnection("drop", 1);
+    server.SetAnswer("drop", 200, "x");
+    for (bool before : {false, true}) {
+        SCOPED_TRACE(before);
+        boxes.clear();
+        log->SetShowMessage(before);
+        server.DropConnection("drop", 1);
+        EXPECT_EQ(download.Get(folder / "d.txt", server.Address("drop")), 0);
+        EXPECT_EQ(log->GetShowMessage(), before);
+        // The failure itself never shows a box; the retry notice follows the switch.
+        ASSERT_EQ(boxes.size(), before ? 1u : 0u);
+        if (before) EXPECT_NE(boxes[0].find("ダウンロード再試行します"), std::string::npos);
+    }
+}
+
+TEST_F(DownloadTest, StalledServerAndBadAddressesFailWithoutHanging)
+{
+    download.SetTimeout(300);
+    server.Stall("slow");
+    EXPECT_EQ(download.Get(folder / "s.txt", server.Address("slow")), -900);
+    for (const char* address : {"", "ftp://127.0.0.1/x", "file:///etc/passwd", "127.0.0.1/x", "http:///nohost"})
+        EXPECT_EQ(download.Get(folder / "s.txt", address), -900) << address;
+    EXPECT_FALSE(fs::exists(folder / "s.txt"));
+}
+
+TEST(BaseURL, NormalizeAcceptsOnlyAbsoluteHttpAddresses)
+{
+    struct TCase
+    {
+        const char* line;
+        bool ok;
+        const char* expected;
+    } cases[] = {
+        {"http://data.example.jp/", true, "http://data.example.jp/"},
+        {"  https://data.example.jp/files/ \r", true, "https://data.example.jp/files/"},
+        {"\xEF\xBB\xBFhttp://data.example.jp/a", true, "http://data.example.jp/a/"},
+        {"", false, ""},
+        {"   ", false, ""},
+        {"data.example.jp/", false, ""},
+        {"/relative/", false, ""},
+        {"file:///tmp/", false, ""},
+        {"javascript:alert(1)", false, ""},
+        {"http://data.example.jp/?q=1", false, ""},
+        {"http://data.example.jp/#top", false, ""},
+        {"http://bad host/", false, ""},
+    };
+    for (const TCase& c : cases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(NormalizeBaseURL(c.line, out), c.ok) << c.line;
+        if (c.ok)
+            EXPECT_EQ(out, c.expected);
+        else
+            EXPECT_EQ(out, "unchanged");
+    }
+}
+
+TEST_F(DownloadTest, GetBaseURLTakesTheValidatedFirstLineOrTheDefault)
+{
+    struct TCase
+    {
+        int status;
+        const char* body;
+        std::string expected;
+    } cases[] = {
+        {200, "http://mirror.example.jp/data/\r\nhttp://second.example.jp/\r\n", "http://mirror.example.jp/data/"},
+        {200, "\r\nhttp://second.example.jp/\r\n", DefaultBaseURL},
+        {200, "not an address\r\n", DefaultBaseURL},
+        {404, "", DefaultBaseURL},
+        {500, "http://evil.example.jp/", DefaultBaseURL},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.SetAnswer("URL.txt", c.status, c.body);
+        EXPECT_EQ(GetBaseURL(server.Address("URL.txt"), 5000), c.expected);
+        // Written anew each time: a failed request leaves it empty.
+        EXPECT_EQ(ReadFileBytes(folder / "Temp/tempURL.txt"), c.status == 200 ? c.body : "");
+    }
+    EXPECT_EQ(GetBaseURL("http://127.0.0.1:1/URL.txt", 2000), DefaultBaseURL);
+}
+
+TEST(KijunTimeAddress, IsBaseFollowedByFolderAndYear)
+{
+    EXPECT_EQ(KijunTimeAddress("http://h.example/", 1986), "http://h.example/hoofline124/1986.TXT");
+}
+
+namespace {
+
+std::string TempLine(const std::string& key, const std::string& time)
+{
+    return key + time + "\r\n";
+}
+
+std::string StoreLine(char flag, const std::string& key, const std::string& time)
+{
+    return std::string(1, flag) + key + time + "\r\n";
+}
+
+struct MessageRecorder
+{
+    std::vector<QString> texts;
+    TScopedMessageBoxInterceptor interceptor{[this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        texts.push_back(text);
+        return QMessageBox::Ok;
+    }};
+};
+
+} // namespace
+
+TEST_F(DownloadTest, StandardTimeDownloadAsksEveryYearInOrderAndMerges)
+{
+    // The user typed a time for one race; an earlier download gave another.
+    WriteAll(folder / "Data/KijunTime/2024.DAT",
+             StoreLine('1', "202401060601", "1111") + StoreLine('0', "202401060602", "1222"));
+    server.SetAnswer("hoofline124/2024.TXT", 200,
+                     QByteArray::fromStdString(TempLine("202401060601", "1345") + TempLine("202401060602", "1350") +
+                                               TempLine("202401060603", "2001")));
+    server.SetAnswer("hoofline124/1990.TXT", 200, QByteArray::fromStdString(TempLine("199001010101", "1400")));
+    server.SetAnswer("hoofline124/2027.TXT", 404, "no such file");
+
+    TKijunTimeStore store;
+    std::string baseURL = server.BaseAddress();
+    std::vector<std::string> progress;
+    TKijunTimeProgress hooks;
+    hooks.show = [&](const std::string& m, bool bar, bool cancel, bool counters) {
+        progress.push_back("show " + m + (bar ? " bar" : "") + (cancel ? " cancel" : "") +
+                           (counters ? " counters" : ""));
+    };
+    hooks.setMaxCount = [&](int n) { progress.push_back("max " + std::to_string(n)); };
+    hooks.close = [&] { progress.push_back("close"); };
+    MessageRecorder messages;
+
+    EXPECT_EQ(KijunTimeDownloadExecute(download, store, baseURL, hooks, 2026), 0);
+
+    std::vector<std::string> expected;
+    for (int y = 1986; y <= 2027; ++y)
+        expected.push_back("hoofline124/" + std::to_string(y) + ".TXT");
+    EXPECT_EQ(server.Requests(), expected);
+    EXPECT_EQ(progress.front(), "max 42");
+    EXPECT_TRUE(Contains(progress, "show 基準タイムダウンロード中 bar counters"));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], QStringLiteral("基準タイムファイルをダウンロードしました"));
+
+    EXPECT_EQ(ReadFileBytes(folder / "Data/KijunTime/2024.DAT"), StoreLine('1', "202401060601", "1111") +
+                                                                     StoreLine('0', "202401060602", "1350") +
+                                                                     StoreLine('0', "202401060603", "2001"));
+    EXPECT_EQ(ReadFileBytes(folder / "Data/KijunTime/1990.DAT"), StoreLine('0', "199001010101", "1400"));
+    EXPECT_TRUE(fs::is_empty(folder / "Temp/KijunTime"));
+}
+
+TEST_F(DownloadTest, FailedEarlierYearIsReportedAlthoughTheLastYearSucceeds)
+{
+    server.SetAnswer("hoofline124/2000.TXT", 500, "");
+    server.SetAnswer("hoofline124/2001.TXT", 200, QByteArray::fromStdString(TempLine("200101010101", "1400")));
+    server.SetAnswer("hoofline124/2027.TXT", 200, "");
+    TKijunTimeStore store;
+    std::string baseURL = server.BaseAddress();
+    MessageRecorder messages;
+
+    EXPECT_EQ(KijunTimeDownloadExecute(download, store, baseURL, {}, 2026), -900);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], QStringLiteral("基準タイムファイルダウンロードエラー"));
+    EXPECT_TRUE(Contains(log->Lines(), "年 = 2000"));
+    // What did arrive is merged all the same, and nothing is left behind.
+    EXPECT_EQ(ReadFileBytes(folder / "Data/KijunTime/2001.DAT"), StoreLine('0', "200101010101", "1400"));
+    EXPECT_TRUE(fs::is_empty(folder / "Temp/KijunTime"));
+}
+
+TEST_F(DownloadTest, RefusedLastYearIsTheResultAndSavesNothing)
+{
+    server.SetAnswer("hoofline124/2027.TXT", 401, "denied");
+    std::string baseURL = server.BaseAddress();
+    EXPECT_EQ(DownloadKijunTime(download, baseURL, {}, 2026), 401);
+    EXPECT_EQ(server.Requests().size(), 42u);
+    EXPECT_FALSE(fs::exists(folder / "Temp/KijunTime/2027.DAT"));
+    EXPECT_EQ(baseURL, server.BaseAddress());
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A tiny HTTP server on 127.0.0.1 for download tests, served by the test's own
+// event loop (the program's local event loops run it while they wait). Every request
+// is answered once and the connection closed; unknown paths answer 404 with no body.
+class TLocalHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    TLocalHttpServer();
+    ~TLocalHttpServer() override;
+
+    // "http://127.0.0.1:<port>/"
+    std::string BaseAddress() const;
+    std::string Address(const std::string& path) const { return BaseAddress() + path; }
+
+    // path without the leading "/", as in the request line.
+    void SetAnswer(const std::string& path, int status, const QByteArray& body = QByteArray());
+    // The next `times` requests of the path get a partial answer and lose their
+    // connection, as when the peer resets it.
+    void DropConnection(const std::string& path, int times);
+    // Requests of the path are read and never answered.
+    void Stall(const std::string& path);
+
+    // The paths requested, in order of arrival.
+    const std::vector<std::string>& Requests() const { return FRequests; }
+    int CountRequests(const std::string& path) const;
+
+private:
+    struct TAnswer
+    {
+        int Status = 404;
+        QByteArray Body;
+        int Drops = 0;
+        bool Stall = false;
+    };
+
+    void OnConnection();
+    void OnReadable(QTcpSocket* socket);
+
+    QTcpServer FServer;
+    std::map<std::string, TAnswer> FAnswers;
+    std::vector<std::string> FRequests;
+};
