@@ -24,7 +24,7 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-void Walk(const fs::path& folder, const fs::path& root, TFeedCheck& result)
+void Walk(const fs::path& folder, TFeedCheck& result)
 {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
@@ -35,10 +35,10 @@ void Walk(const fs::path& folder, const fs::path& root, TFeedCheck& result)
     for (const auto& e : entries) {
         if (e.is_symlink(ec)) continue;
         if (e.is_directory(ec)) {
-            Walk(e.path(), root, result);
+            Walk(e.path(), result);
             continue;
         }
-        if (folder == root && e.path().filename() == "VideoList.txt") continue;
+        if (e.path().filename() == "VideoList.txt") continue;
         CheckFeedFile(e.path().string(), result);
     }
 }
@@ -77,17 +77,20 @@ void CheckFeedFile(const std::string& path, TFeedCheck& result)
     std::vector<char> rec(length);
     std::int64_t index = 0;
     for (;; ++index) {
-        std::size_t n = std::fread(rec.data(), 1, length, file.get());
+        // The kind first: a record of another kind has another width, so the rest of the
+        // file cannot be cut into records any more.
+        std::size_t n = std::fread(rec.data(), 1, 2, file.get());
         if (n == 0) break;
+        if (n == 2 && (rec[0] != parsed.Kind[0] || rec[1] != parsed.Kind[1])) {
+            report(index, "record of kind " + std::string(rec.data(), 2) + " in a file of kind " + parsed.Kind);
+            break;
+        }
+        if (n == 2) n += std::fread(rec.data() + 2, 1, length - 2, file.get());
         if (n < length) {
             report(index, "short record: " + std::to_string(n) + " of " + std::to_string(length) + " bytes");
             break;
         }
         ++result.Records;
-        if (rec[0] != parsed.Kind[0] || rec[1] != parsed.Kind[1]) {
-            report(index, "record of kind " + std::string(rec.data(), 2) + " in a file of kind " + parsed.Kind);
-            continue;
-        }
         if (rec[length - 2] != '\r' || rec[length - 1] != '\n') {
             report(index, "record does not end in CR LF at its length " + std::to_string(length));
             continue;
@@ -113,6 +116,6 @@ TFeedCheck CheckFeedFolder(const std::string& folder)
         result.Problems.push_back({folder, -1, "not a folder"});
         return result;
     }
-    Walk(fs::path(folder), fs::path(folder), result);
+    Walk(fs::path(folder), result);
     return result;
 }

@@ -26,6 +26,6 @@ struct TFeedCheck
 // Checks one data file and adds to the result.
 void CheckFeedFile(const std::string& path, TFeedCheck& result);
 // Checks every file below the folder (sorted walk, symbolic links not followed).
-// "VideoList.txt" at the top is the race-video list; any other file that is not a data
+// "VideoList.txt" is the race-video list; any other file that is not a data
 // file is a problem.
 TFeedCheck CheckFeedFolder(const std::string& folder);

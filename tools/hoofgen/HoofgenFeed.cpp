@@ -1,0 +1,1619 @@
+#include "HoofgenFeed.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include <QDate>
+
+#include "HoofgenRecord.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int CentralPool = 2500; // horses per birth year
+constexpr int LocalPool = 4000;
+constexpr int Stallions[5] = {120, 300, 150, 80, 50}; // breeding horses per generation
+constexpr int Mares[5] = {6000, 1500, 600, 300, 150};
+constexpr int KSCount = 140, CHCount = 200, BNCount = 1500, BRCount = 800;
+constexpr int NKCount = 300, NCCount = 400, NNCount = 3000, NBCount = 800;
+constexpr int LocalCourses[] = {30, 35, 36, 42, 43, 44, 45, 46, 47, 48, 50, 51, 54, 55};
+// Position of a local course in the local year blocks of NK and NC.
+int LocalCourseSlot(int course)
+{
+    switch (course) {
+    case 30:
+        return 0;
+    case 35:
+        return 5;
+    case 36:
+        return 6;
+    case 42:
+        return 12;
+    case 43:
+        return 13;
+    case 44:
+        return 14;
+    case 45:
+        return 15;
+    case 46:
+        return 16;
+    case 47:
+        return 17;
+    case 48:
+        return 18;
+    case 50:
+        return 20;
+    case 51:
+        return 21;
+    case 54:
+        return 24;
+    default:
+        return 25;
+    }
+}
+
+std::string D8(const QDate& d)
+{
+    return d.toString("yyyyMMdd").toStdString();
+}
+
+std::string Fmt(const char* f, long long a, long long b = 0, long long c = 0, long long d = 0)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), f, a, b, c, d);
+    return buf;
+}
+
+// Counts of one person or horse: places 1 to 5 and unplaced.
+struct TCounts
+{
+    std::array<std::int32_t, 6> C{};
+    void Add(int place) { ++C[std::clamp(place, 1, 6) - 1]; }
+};
+
+struct TStatBlock
+{
+    TCounts All;
+    std::array<TCounts, 33> Course;
+    std::array<TCounts, 6> Band;
+    std::int64_t Prize = 0;
+};
+
+// Current year, previous year and career of a person.
+struct TPersonStats
+{
+    TStatBlock Block[3];
+};
+
+struct THorseStats
+{
+    TCounts All;
+    std::int64_t Prize = 0;
+    bool Listed = false;
+};
+
+struct TRunner
+{
+    bool Local = false;
+    int BirthYear = 0, Serial = 0;
+    std::uint64_t Seed = 0;
+    int Number = 0, Frame = 0;
+    double Score = 0, Belief = 0, P = 0;
+    int Order = 0;  // finishing position
+    int Time = 0;   // tenths of a second
+    int Last3F = 0; // tenths
+    int Corner[4] = {};
+    int WinOdds = 0, WinPop = 0;
+    int Jockey = 0, Trainer = 0, Owner = 0, Breeder = 0;
+    int Weight = 0, WeightDiff = 0, Carried = 0;
+};
+
+struct TRaceInfo
+{
+    bool Central = true;
+    QDate Date;
+    int Course = 0, Kaiji = 1, Nichiji = 1, RaceNo = 1;
+    int Distance = 1600, Track = 17;
+    bool Turf = true;
+    std::string Condition = "005";
+    char Grade = ' ';
+    bool Finished = false;
+    std::string Key; // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
+    int StartTime = 1000;
+    int Weather = 1, Going = 1;
+    std::int64_t Prize1 = 0;
+};
+
+std::string Ketto(bool local, int birthYear, int serial)
+{
+    return Fmt("%04lld%lld%05lld", birthYear, local ? 3 : 1, serial);
+}
+
+std::string Breeding(int layer, bool stallion, int index)
+{
+    return Fmt("1%lld%lld%07lld", layer, stallion ? 1 : 2, index);
+}
+
+class TGenerator
+{
+public:
+    TGenerator(const TGenOptions& o, const std::string& root)
+        : FRoot(root), FJV(root + "/JV", TFeedService::JV), FNV(root + "/NV", TFeedService::NV)
+    {
+        FBase = QDate::fromString(QString::fromStdString(o.Base), "yyyyMMdd");
+        FStart = o.Days > 0 ? FBase.addDays(-o.Days) : o.Years > 0 ? FBase.addYears(-o.Years) : FBase.addDays(-56);
+        FEnd = FBase.addDays(3);
+        FBaseYear = FBase.year();
+        FFirstBirth = FStart.year() - 9;
+        int years = FBaseYear - FFirstBirth + 1;
+        FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
+        FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
+        FKS.resize(KSCount);
+        FCH.resize(CHCount);
+        FBN.resize(BNCount);
+        FBR.resize(BRCount);
+        FNK.resize(NKCount);
+        FNC.resize(NCCount);
+        FNN.resize(NNCount);
+        FNB.resize(NBCount);
+        FMake = D8(FBase.addDays(-1));
+    }
+
+    bool Run(TGenResult& result)
+    {
+        for (QDate d = FStart; d <= FEnd; d = d.addDays(1)) {
+            if (d.dayOfWeek() >= 6) CentralDay(d);
+            LocalDay(d);
+            FJV.CloseAll();
+            FNV.CloseAll();
+        }
+        AbilityTests();
+        HillTraining();
+        Masters();
+        Pedigrees();
+        CodeChanges();
+        FJV.CloseAll();
+        FNV.CloseAll();
+        WriteVideoList();
+        result.Races = FRaces;
+        result.Runners = FRunnerCount;
+        result.Bytes = FJV.Bytes() + FNV.Bytes();
+        return !FJV.Failed() && !FNV.Failed();
+    }
+
+private:
+    // ---- days -------------------------------------------------------------------
+    void CentralDay(const QDate& d)
+    {
+        static const int byMonth[12][3] = {{6, 8, 7}, {5, 8, 10}, {6, 9, 7},  {6, 9, 3}, {5, 8, 3}, {5, 9, 1},
+                                           {3, 7, 2}, {4, 10, 1}, {4, 10, 1}, {6, 9, 4}, {5, 8, 3}, {6, 9, 7}};
+        for (int c = 0; c < 3; ++c) {
+            TRaceInfo r;
+            r.Central = true;
+            r.Date = d;
+            r.Course = byMonth[d.month() - 1][c];
+            r.Kaiji = (d.month() - 1) / 2 + 1;
+            r.Nichiji = std::min(12, ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1));
+            YSRecord(r);
+            for (int no = 1; no <= 12; ++no) {
+                r.RaceNo = no;
+                Race(r);
+            }
+        }
+    }
+
+    void LocalDay(const QDate& d)
+    {
+        int dayIndex = static_cast<int>(d.toJulianDay());
+        int count = 3 + dayIndex % 2;
+        constexpr int n = static_cast<int>(std::size(LocalCourses));
+        for (int c = 0; c < count; ++c) {
+            TRaceInfo r;
+            r.Central = false;
+            r.Date = d;
+            r.Course = LocalCourses[(dayIndex * 3 + c * 5) % n];
+            r.Kaiji = d.month();
+            r.Nichiji = (d.day() - 1) % 6 + 1;
+            for (int no = 1; no <= 11; ++no) {
+                r.RaceNo = no;
+                Race(r);
+            }
+        }
+    }
+
+    // ---- one race ---------------------------------------------------------------
+    void Race(TRaceInfo& r)
+    {
+        const std::uint64_t seed = Mix(static_cast<std::uint64_t>(r.Date.toJulianDay()), r.Course, r.RaceNo);
+        TRandom rnd(seed);
+        const std::string date = D8(r.Date);
+        r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
+        r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
+        const int n = r.Central ? rnd.Range(10, 16) + (rnd.Below(3) == 0 ? 2 : 0) : rnd.Range(8, 12);
+        const int year = r.Date.year();
+        int minAge = 3, maxAge = r.Central ? 7 : 9;
+        if (r.Central) {
+            static const int turf[] = {1200, 1400, 1600, 1800, 2000, 2200, 2400, 2500, 3000};
+            static const int dirt[] = {1000, 1150, 1200, 1400, 1600, 1700, 1800, 1900, 2100};
+            r.Turf = rnd.Below(100) < 55;
+            r.Distance = r.Turf ? turf[rnd.Below(r.RaceNo == 11 ? 9 : 6)] : dirt[rnd.Below(9)];
+            r.Track = r.Turf ? (r.Course == 5 || r.Course == 7 || r.Course == 4 ? 11 : 17)
+                             : (r.Course == 5 || r.Course == 7 || r.Course == 4 ? 23 : 24);
+            if (r.RaceNo <= 3) {
+                bool young = r.Date.month() >= 6;
+                r.Condition = young && r.RaceNo == 1 ? "701" : "703";
+                minAge = maxAge = young ? 2 : 3;
+            } else if (r.RaceNo == 11) {
+                r.Condition = "999";
+                int g = rnd.Below(100);
+                r.Grade = r.Date.dayOfWeek() == 7 ? (g < 5    ? 'A'
+                                                     : g < 15 ? 'B'
+                                                     : g < 40 ? 'C'
+                                                     : g < 60 ? 'L'
+                                                              : ' ')
+                                                  : ' ';
+            } else {
+                r.Condition = r.RaceNo <= 8 ? "005" : "010";
+            }
+            r.StartTime = 1005 + (r.RaceNo - 1) * 30;
+            r.StartTime = (r.StartTime / 100 + (r.StartTime % 100) / 60) * 100 + (r.StartTime % 100) % 60;
+            static const std::int64_t prize[] = {70000, 55000, 77000, 100000, 180000};
+            r.Prize1 = r.Condition == "701"   ? prize[0]
+                       : r.Condition == "703" ? prize[1]
+                       : r.Condition == "005" ? prize[2]
+                       : r.Condition == "010" ? prize[3]
+                                              : prize[4];
+            if (r.Grade == 'A')
+                r.Prize1 = 2000000;
+            else if (r.Grade == 'B')
+                r.Prize1 = 600000;
+            else if (r.Grade == 'C')
+                r.Prize1 = 400000;
+        } else {
+            static const int dirt[] = {800, 1000, 1200, 1400, 1500, 1600, 1700, 1800, 2000};
+            r.Turf = false;
+            r.Distance = dirt[rnd.Below(9)];
+            r.Track = 24;
+            r.Condition = "000";
+            if (r.RaceNo == 1 && r.Date.month() >= 6) minAge = maxAge = 2;
+            int minutes = 14 * 60 + 30 + (r.RaceNo - 1) * 30;
+            r.StartTime = (minutes / 60) * 100 + minutes % 60;
+            r.Prize1 = r.RaceNo == 11 ? 20000 : 5000;
+        }
+        r.Weather = 1 + rnd.Below(3);
+        r.Going = 1 + rnd.Below(4);
+
+        // The field: distinct horses of the right ages.
+        std::array<TRunner, 18> run{};
+        const int pool = r.Central ? CentralPool : LocalPool;
+        for (int i = 0; i < n; ++i) {
+            TRunner& h = run[i];
+            for (;;) {
+                h.BirthYear = year - rnd.Range(minAge, maxAge);
+                h.Serial = rnd.Below(pool);
+                bool dup = false;
+                for (int k = 0; k < i; ++k)
+                    dup = dup || (run[k].BirthYear == h.BirthYear && run[k].Serial == h.Serial);
+                if (!dup) break;
+            }
+            h.Local = !r.Central;
+            h.Seed = Mix(h.Local ? 3 : 1, h.BirthYear, h.Serial);
+            h.Number = i + 1;
+            h.Frame = FrameOf(h.Number, n);
+            h.Jockey = static_cast<int>(Mix(seed, i, 5) % (r.Central ? KSCount : NKCount));
+            h.Trainer = static_cast<int>(h.Seed % (r.Central ? CHCount : NCCount));
+            h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
+            h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
+            double ability = 40 + static_cast<double>(h.Seed % 600) / 10.0 + (year - h.BirthYear) * 1.5;
+            h.Belief = ability + (rnd.Unit() - 0.5) * 12;
+            h.Score = ability + (rnd.Unit() - 0.5) * 30;
+            h.Weight = 440 + static_cast<int>(h.Seed / 13 % 90) + rnd.Range(-4, 4);
+            h.WeightDiff = rnd.Range(-8, 8);
+            h.Carried = r.Central ? 540 + rnd.Below(5) * 10 : 530 + rnd.Below(4) * 10;
+        }
+        // Market belief: the chance of each horse to win.
+        double sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += (run[i].P = std::exp(run[i].Belief / 7.0));
+        for (int i = 0; i < n; ++i)
+            run[i].P /= sum;
+        for (int i = 0; i < n; ++i) {
+            run[i].WinOdds = std::clamp(static_cast<int>(std::lround(8.0 / run[i].P)), 11, 9999);
+            run[i].WinPop = 1;
+            for (int k = 0; k < n; ++k)
+                if (run[k].WinOdds < run[i].WinOdds || (run[k].WinOdds == run[i].WinOdds && k < i)) ++run[i].WinPop;
+        }
+        // The finish: order by score, times from the distance.
+        std::array<int, 18> order{};
+        std::iota(order.begin(), order.begin() + n, 0);
+        std::sort(order.begin(), order.begin() + n, [&](int a, int b) { return run[a].Score > run[b].Score; });
+        double speed = r.Central ? (r.Turf ? 16.7 : 16.0) : 15.4;
+        speed -= (r.Distance - 1600) / 8000.0 + (r.Going - 1) * 0.12;
+        int winTime = static_cast<int>(std::lround(r.Distance / speed * 10));
+        int t = winTime;
+        int baseL3 = r.Central ? (r.Turf ? 345 : 372) : 390;
+        for (int k = 0; k < n; ++k) {
+            TRunner& h = run[order[k]];
+            h.Order = k + 1;
+            if (k > 0) t += rnd.Below(k < 3 ? 4 : 7);
+            h.Time = t;
+            h.Last3F = baseL3 + rnd.Below(12) + (h.Time - winTime) / 3;
+            int style = static_cast<int>(h.Seed / 17 % 4);
+            for (int c = 0; c < 4; ++c)
+                h.Corner[c] = style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
+        }
+        for (int c = 0; c < 4; ++c) {
+            std::array<int, 18> byCorner{};
+            std::iota(byCorner.begin(), byCorner.begin() + n, 0);
+            std::stable_sort(byCorner.begin(), byCorner.begin() + n,
+                             [&](int a, int b) { return run[a].Corner[c] < run[b].Corner[c]; });
+            for (int k = 0; k < n; ++k)
+                run[byCorner[k]].Corner[c] = k + 1;
+        }
+
+        ++FRaces;
+        FRunnerCount += n;
+        TFeedWriter& w = r.Central ? FJV : FNV;
+        const std::string stamp = RaceStamp(r);
+        const bool recent = r.Date >= FBase.addDays(-7) && r.Date <= FBase.addDays(1);
+        const bool sokuhoDay = r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3);
+
+        RARecord(r, run, n, order);
+        w.Add("RACE", date, stamp, FRec);
+        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+        if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+        for (int i = 0; i < n; ++i) {
+            SERecord(r, run, n, order, i);
+            w.Add("RACE", date, stamp, FRec);
+            if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+            if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+            Listed(run[i]).Listed = true;
+        }
+        if (r.Finished) {
+            HRRecord(r, run, n, order);
+            w.Add("RACE", date, stamp, FRec);
+            if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+            if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
+            if (r.Date >= FBase.addDays(-2)) {
+                VoteRecord(r, run, n, "H1");
+                w.Add("RACE", date, stamp, FRec);
+                VoteRecord(r, run, n, "H6");
+                w.Add("RACE", date, stamp, FRec);
+            }
+            if (r.Date < FBase) Accumulate(r, run, n);
+        }
+        if (recent) {
+            // Final odds of recent races go with the stored data; the odds of the base day
+            // and later days come realtime.
+            std::string folder = r.Date < FBase ? std::string("RACE") : "RT/0B30/" + RaceKey12(r);
+            for (int kind = 1; kind <= 6; ++kind) {
+                OddsRecord(r, run, n, kind);
+                w.Add(folder, date, stamp, FRec);
+            }
+        }
+        if (r.Central && r.Finished && r.Date >= FBase.addDays(-30)) FVideo.push_back(RaceKey12(r));
+        if (r.Central && sokuhoDay) {
+            MiningRecords(r, run, n);
+        }
+        if (r.Date == FBase) Realtime(r, run, n);
+        if (r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)) {
+            JGRecord(r, run[0]);
+            w.Add("RACE", date, stamp, FRec);
+        }
+        if (r.Central && r.RaceNo == 11 && r.Date >= FBase.addDays(-7)) {
+            TKRecord(r, run, n);
+            QDate sat = r.Date.addDays(6 - r.Date.dayOfWeek());
+            w.Add("TOKU", D8(sat), D8(sat.addDays(-5)) + "150000", FRec);
+        }
+        if (r.Central && r.RaceNo == 11 && r.Date.dayOfWeek() == 7 && r.Course == 5) {
+            WFRecord(r);
+            w.Add("RACE", date, stamp, FRec);
+        }
+        if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
+    }
+
+    static int FrameOf(int number, int n)
+    {
+        if (n <= 8) return number;
+        int base = n / 8, extra = n % 8;
+        // The last frames take one horse more.
+        int firstBig = 8 - extra, counted = 0;
+        for (int f = 1; f <= 8; ++f) {
+            counted += base + (f > firstBig ? 1 : 0);
+            if (number <= counted) return f;
+        }
+        return 8;
+    }
+
+    std::string RaceStamp(const TRaceInfo& r) const
+    {
+        // Entries are published the evening before, results in the evening of the day.
+        if (r.Date > FBase) return D8(r.Date.addDays(-1)) + "180000";
+        if (r.Date == FBase) return D8(r.Date) + "130000";
+        return D8(r.Date) + "180000";
+    }
+
+    static std::string RaceKey12(const TRaceInfo& r) { return D8(r.Date) + Fmt("%02lld%02lld", r.Course, r.RaceNo); }
+
+    std::string MakeDate(const TRaceInfo& r) const { return r.Date > FBase ? D8(r.Date.addDays(-1)) : D8(r.Date); }
+
+    THorseStats& Listed(const TRunner& h)
+    {
+        std::size_t slot = static_cast<std::size_t>(h.BirthYear - FFirstBirth) * (h.Local ? LocalPool : CentralPool) +
+                           static_cast<std::size_t>(h.Serial);
+        return h.Local ? FLocal[slot] : FCentral[slot];
+    }
+
+    // ---- race records -----------------------------------------------------------
+    void RaceHead(const TRaceInfo& r, const char* kind, char kubun)
+    {
+        FRec.Begin(kind, kubun, MakeDate(r));
+        FRec.Put(11, r.Key);
+    }
+
+    void RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order)
+    {
+        RaceHead(r, "RA", r.Finished ? '7' : '2');
+        FRec.Num(27, 1, r.Date.dayOfWeek() == 7 ? 1 : r.Date.dayOfWeek() == 6 ? 2 : 0);
+        std::string course = Names::CourseName(r.Course);
+        if (r.RaceNo >= 9) {
+            std::string title = course + Names::Sjis(r.RaceNo == 11 ? "ステークス" : "特別");
+            FRec.Put(32, title, 60);
+            FRec.Put(572, title, 20);
+            FRec.Put(592, title, 12);
+        }
+        FRec.Num(611, 3, r.Grade != ' ' ? 1 + static_cast<int>(r.Date.year() % 50) : 0);
+        FRec.Char(614, r.Grade);
+        FRec.Put(616, r.Central
+                          ? (r.Condition == "701" || r.Condition == "703" ? (r.Date.month() >= 6 ? "11" : "12") : "13")
+                          : "13");
+        FRec.Put(618, r.Central ? "000" : "000");
+        FRec.Char(621, r.Central ? (r.RaceNo == 11 ? '3' : '4') : '1');
+        for (int g = 0; g < 5; ++g)
+            FRec.Put(622 + 3 * g, g == 4 ? r.Condition : "000");
+        FRec.Put(637,
+                 Names::Sjis(r.Condition == "701"   ? "新馬"
+                             : r.Condition == "703" ? "未勝利"
+                             : r.Condition == "005" ? "１勝クラス"
+                             : r.Condition == "010" ? "２勝クラス"
+                             : r.Condition == "999" ? "オープン"
+                                                    : "一般"),
+                 60);
+        FRec.Num(697, 4, r.Distance);
+        FRec.Num(701, 4, 0);
+        FRec.Num(705, 2, r.Track);
+        FRec.Num(707, 2, 0);
+        FRec.Put(709, "  ");
+        static const int share[5] = {100, 40, 25, 15, 10};
+        for (int p = 0; p < 7; ++p)
+            FRec.Num(713 + 8 * p, 8, p < 5 ? r.Prize1 * share[p] / 100 : 0);
+        for (int p = 0; p < 5 + 5 + 3; ++p)
+            FRec.Num(769 + 8 * p, 8, 0);
+        FRec.Num(873, 4, r.StartTime);
+        FRec.Num(877, 4, 0);
+        FRec.Num(881, 2, n);
+        FRec.Num(883, 2, r.Finished ? n : 0);
+        FRec.Num(885, 2, r.Finished ? n : 0);
+        FRec.Num(887, 1, r.Weather);
+        FRec.Num(888, 1, r.Turf ? r.Going : 0);
+        FRec.Num(889, 1, r.Turf ? 0 : r.Going);
+        if (!r.Finished) {
+            for (int i = 0; i < 25; ++i)
+                FRec.Num(890 + 3 * i, 3, 0);
+            return;
+        }
+        // Laps of 200 m (the first one shorter when the distance asks for it) adding up to
+        // the winner's time.
+        int laps = (r.Distance + 199) / 200, winTime = run[order[0]].Time, used = 0;
+        for (int i = 0; i < 25; ++i) {
+            int lap = 0;
+            if (i < laps) {
+                int length = i == 0 ? r.Distance - 200 * (laps - 1) : 200;
+                lap = i == laps - 1 ? winTime - used
+                                    : static_cast<int>(std::lround(winTime * length / double(r.Distance))) +
+                                          ((i * 7 + r.RaceNo) % 5) - 2;
+                used += lap;
+            }
+            FRec.Num(890 + 3 * i, 3, lap);
+        }
+        int corners = r.Distance <= 1400 ? 2 : 4;
+        for (int s = 0; s < corners; ++s) {
+            int corner = 4 - corners + s;
+            std::size_t at = 981 + 72 * s;
+            FRec.Num(at, 1, corner + 1);
+            FRec.Num(at + 1, 1, 0);
+            std::string text;
+            for (int pos = 1; pos <= n; ++pos)
+                for (int i = 0; i < n; ++i)
+                    if (run[i].Corner[corner] == pos) text += (text.empty() ? "" : ",") + std::to_string(run[i].Number);
+            FRec.Put(at + 2, text, 70);
+        }
+    }
+
+    static std::string Margin(int gap)
+    {
+        static const char* const codes[] = {"H  ", " 12", "1  ", "112", "2  ", "212", "3  ", "312", "4  ", "4  ",
+                                            "5  ", "5  ", "6  ", "6  ", "7  ", "7  ", "8  ", "8  ", "9  ", "9  "};
+        if (gap < 20) return codes[gap];
+        return gap <= 25 ? "Z  " : "T  ";
+    }
+
+    void SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order,
+                  int i)
+    {
+        const TRunner& h = run[i];
+        RaceHead(r, "SE", r.Finished ? '7' : '2');
+        FRec.Num(27, 1, h.Frame);
+        FRec.Num(28, 2, h.Number);
+        FRec.Put(30, Ketto(h.Local, h.BirthYear, h.Serial));
+        FRec.Put(40, Names::Horse(h.Seed), 36);
+        FRec.Put(76, "00");
+        FRec.Num(78, 1, SexOf(h.Seed));
+        FRec.Char(79, '1');
+        FRec.Num(80, 2, CoatOf(h.Seed));
+        FRec.Num(82, 2, r.Date.year() - h.BirthYear);
+        FRec.Num(84, 1, h.Local ? 3 : 1 + h.Trainer % 2);
+        FRec.Put(85, TrainerCode(h.Local, h.Trainer));
+        FRec.Put(90, Names::PersonShort(Mix(h.Local ? 22 : 12, h.Trainer)), 8);
+        FRec.Put(98, OwnerCode(h.Owner));
+        FRec.Put(104, OwnerName(h.Local, h.Owner), 64);
+        FRec.Put(168, Names::Silks(Mix(h.Local ? 23 : 13, h.Owner)), 60);
+        FRec.Num(288, 3, h.Carried);
+        FRec.Num(291, 3, 0);
+        FRec.Num(294, 1, h.Seed % 9 == 0 ? 1 : 0);
+        FRec.Put(296, JockeyCode(h.Local, h.Jockey));
+        FRec.Num(301, 5, 0);
+        FRec.Put(306, Names::PersonShort(Mix(h.Local ? 21 : 11, h.Jockey)), 8);
+        FRec.Num(322, 1, 0);
+        FRec.Num(323, 1, 0);
+        FRec.Num(331, 1, 0);
+        if (!r.Finished) {
+            FRec.Num(324, 3, 0);
+            FRec.Num(332, 2, 0);
+            FRec.Num(334, 2, 0);
+            FRec.Num(338, 4, 0);
+            for (int c = 0; c < 4; ++c)
+                FRec.Num(351 + 2 * c, 2, 0);
+            FRec.Num(359, 4, 0);
+            FRec.Num(363, 2, 0);
+            FRec.Num(365, 16, 0);
+            FRec.Num(390, 3, 0);
+            FRec.Put(531, "9999");
+            return;
+        }
+        FRec.Num(324, 3, h.Weight);
+        FRec.Char(327, h.WeightDiff < 0 ? '-' : h.WeightDiff > 0 ? '+' : ' ');
+        FRec.Num(328, 3, std::abs(h.WeightDiff));
+        FRec.Num(332, 2, h.Order);
+        FRec.Num(334, 2, h.Order);
+        FRec.Num(336, 2, 0);
+        FRec.Put(338, Fmt("%lld%02lld%lld", h.Time / 600, h.Time % 600 / 10, h.Time % 10));
+        if (h.Order > 1) {
+            const TRunner& ahead = run[order[h.Order - 2]];
+            FRec.Put(342, Margin(h.Time - ahead.Time), 3);
+        }
+        int corners = r.Distance <= 1400 ? 2 : 4;
+        for (int c = 0; c < 4; ++c)
+            FRec.Num(351 + 2 * c, 2, c >= 4 - corners ? h.Corner[c] : 0);
+        FRec.Num(359, 4, h.WinOdds);
+        FRec.Num(363, 2, h.WinPop);
+        static const int share[5] = {100, 40, 25, 15, 10};
+        FRec.Num(365, 8, h.Order <= 5 ? r.Prize1 * share[h.Order - 1] / 100 : 0);
+        FRec.Num(373, 8, 0);
+        FRec.Num(390, 3, h.Last3F);
+        const TRunner& partner = run[order[h.Order == 1 ? 1 : 0]];
+        FRec.Put(393, Ketto(partner.Local, partner.BirthYear, partner.Serial));
+        FRec.Put(403, Names::Horse(partner.Seed), 36);
+        int diff = h.Order == 1 ? run[order[1]].Time - h.Time : h.Time - run[order[0]].Time;
+        FRec.Char(531, h.Order == 1 ? '-' : '+');
+        FRec.Num(532, 3, diff);
+        (void)n;
+    }
+
+    // ---- odds and payouts -------------------------------------------------------
+    // Probability of an ordered finish of the first two and three horses (Harville).
+    static double Exacta(const std::array<TRunner, 18>& run, int a, int b)
+    {
+        return run[a].P * run[b].P / std::max(1e-9, 1 - run[a].P);
+    }
+    static double Trifecta(const std::array<TRunner, 18>& run, int a, int b, int c)
+    {
+        return Exacta(run, a, b) * run[c].P / std::max(1e-9, 1 - run[a].P - run[b].P);
+    }
+    static double Trio(const std::array<TRunner, 18>& run, int a, int b, int c)
+    {
+        return Trifecta(run, a, b, c) + Trifecta(run, a, c, b) + Trifecta(run, b, a, c) + Trifecta(run, b, c, a) +
+               Trifecta(run, c, a, b) + Trifecta(run, c, b, a);
+    }
+    static int OddsOf(double p, double payback, int maxTenths)
+    {
+        return std::clamp(static_cast<int>(std::lround(payback * 10 / std::max(p, 1e-9))), 11, maxTenths);
+    }
+    static int PlaceOdds(const TRunner& h) { return OddsOf(std::min(0.95, h.P * 2.6), 0.8, 9999); }
+    static double FrameProb(const std::array<TRunner, 18>& run, int n, int f1, int f2)
+    {
+        double p = 0;
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                if (a != b && run[a].Frame == f1 && run[b].Frame == f2) p += Exacta(run, a, b);
+        if (f1 != f2)
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    if (a != b && run[a].Frame == f2 && run[b].Frame == f1) p += Exacta(run, a, b);
+        return p;
+    }
+
+    // Combinations of one bet type with their odds (tenths), in the order of the odds lines.
+    struct TCombo
+    {
+        int A = 0, B = 0, C = 0; // horse or frame numbers
+        int Odds = 0, Low = 0, High = 0;
+        int Pop = 0;
+    };
+
+    static void Rank(std::vector<TCombo>& combos)
+    {
+        std::vector<int> idx(combos.size());
+        std::iota(idx.begin(), idx.end(), 0);
+        std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return combos[a].Odds < combos[b].Odds; });
+        for (std::size_t k = 0; k < idx.size(); ++k)
+            combos[idx[k]].Pop = static_cast<int>(k) + 1;
+    }
+
+    // Calls f for every combination of a bet type, in the order of the odds lines.
+    template <class F> static void ForEachCombo(const std::array<TRunner, 18>& run, int n, int type, F&& f)
+    {
+        switch (type) {
+        case 3: // bracket quinella
+            for (int f1 = 1; f1 <= 8; ++f1)
+                for (int f2 = f1; f2 <= 8; ++f2) {
+                    int have1 = 0, have2 = 0;
+                    for (int i = 0; i < n; ++i) {
+                        have1 += run[i].Frame == f1;
+                        have2 += run[i].Frame == f2;
+                    }
+                    if (!have1 || !have2 || (f1 == f2 && have1 < 2)) continue;
+                    f(TCombo{f1, f2, 0, OddsOf(FrameProb(run, n, f1, f2), 0.775, 99999)});
+                }
+            break;
+        case 4:
+        case 5:
+            for (int a = 0; a < n; ++a)
+                for (int b = a + 1; b < n; ++b) {
+                    double p = Exacta(run, a, b) + Exacta(run, b, a);
+                    if (type == 4) {
+                        f(TCombo{a + 1, b + 1, 0, OddsOf(p, 0.775, 999999)});
+                    } else {
+                        int mean = OddsOf(std::min(0.95, p * 3), 0.775, 99999);
+                        f(TCombo{a + 1, b + 1, 0, mean, std::max(10, mean * 4 / 5), std::min(99999, mean * 13 / 10)});
+                    }
+                }
+            break;
+        case 6:
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    if (a != b) f(TCombo{a + 1, b + 1, 0, OddsOf(Exacta(run, a, b), 0.75, 999999)});
+            break;
+        case 7:
+            for (int a = 0; a < n; ++a)
+                for (int b = a + 1; b < n; ++b)
+                    for (int c = b + 1; c < n; ++c)
+                        f(TCombo{a + 1, b + 1, c + 1, OddsOf(Trio(run, a, b, c), 0.75, 999999)});
+            break;
+        case 8:
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    for (int c = 0; c < n; ++c)
+                        if (a != b && b != c && a != c)
+                            f(TCombo{a + 1, b + 1, c + 1, OddsOf(Trifecta(run, a, b, c), 0.725, 9999999)});
+            break;
+        }
+    }
+
+    void Combos(const std::array<TRunner, 18>& run, int n, int type, std::vector<TCombo>& out) const
+    {
+        out.clear();
+        ForEachCombo(run, n, type, [&](const TCombo& c) { out.push_back(c); });
+        Rank(out);
+    }
+
+    void OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind)
+    {
+        static const char* kinds[] = {"", "O1", "O2", "O3", "O4", "O5", "O6"};
+        // Final odds once the race is run; odds during the sale before.
+        RaceHead(r, kinds[kind], r.Finished ? '5' : '1');
+        int hour = r.StartTime / 100, minute = r.StartTime % 100;
+        FRec.Put(27, Fmt("%02lld%02lld", r.Date.month(), r.Date.day()) + Fmt("%02lld%02lld", hour, minute));
+        FRec.Num(35, 2, n);
+        FRec.Num(37, 2, n);
+        if (kind == 1) {
+            FRec.Put(39, "777");
+            FRec.Char(42, n <= 7 ? '2' : '3');
+            for (int i = 0; i < n; ++i) {
+                const TRunner& h = run[i];
+                std::size_t at = 43 + 8 * (h.Number - 1);
+                FRec.Num(at, 2, h.Number);
+                FRec.Num(at + 2, 4, h.WinOdds);
+                FRec.Num(at + 6, 2, h.WinPop);
+                int mean = PlaceOdds(h);
+                at = 267 + 12 * (h.Number - 1);
+                FRec.Num(at, 2, h.Number);
+                FRec.Num(at + 2, 4, std::max(10, mean * 4 / 5));
+                FRec.Num(at + 6, 4, std::min(9999, mean * 13 / 10));
+                FRec.Num(at + 10, 2, h.WinPop);
+            }
+            Combos(run, n, 3, FCombos);
+            for (std::size_t k = 0; k < FCombos.size() && k < 36; ++k) {
+                std::size_t at = 603 + 9 * k;
+                FRec.Num(at, 1, FCombos[k].A);
+                FRec.Num(at + 1, 1, FCombos[k].B);
+                FRec.Num(at + 2, 5, FCombos[k].Odds);
+                FRec.Num(at + 7, 2, FCombos[k].Pop);
+            }
+            for (int t = 0; t < 3; ++t)
+                FRec.Num(927 + 11 * t, 11,
+                         1000000 + static_cast<long long>(Mix(r.Date.toJulianDay(), r.RaceNo, t) % 90000000));
+            return;
+        }
+        FRec.Char(39, '7');
+        static const int type[] = {0, 0, 4, 5, 6, 7, 8};
+        static const std::size_t width[] = {0, 0, 13, 17, 13, 15, 17};
+        Combos(run, n, type[kind], FCombos);
+        std::size_t at = 40;
+        for (const TCombo& c : FCombos) {
+            FRec.Num(at, 2, c.A);
+            FRec.Num(at + 2, 2, c.B);
+            std::size_t p = at + 4;
+            if (kind >= 5) {
+                FRec.Num(p, 2, kind == 5 || kind == 6 ? c.C : 0);
+                p += 2;
+            }
+            if (kind == 3) {
+                FRec.Num(p, 5, c.Low);
+                FRec.Num(p + 5, 5, c.High);
+                FRec.Num(p + 10, 3, c.Pop);
+            } else if (kind == 6) {
+                FRec.Num(p, 7, c.Odds);
+                FRec.Num(p + 7, 4, c.Pop);
+            } else {
+                FRec.Num(p, 6, c.Odds);
+                FRec.Num(p + 6, 3, c.Pop);
+            }
+            at += width[kind];
+        }
+        FRec.Num(FRec.Length() - 13, 11,
+                 1000000 + static_cast<long long>(Mix(r.Date.toJulianDay(), r.RaceNo, kind) % 90000000));
+    }
+
+    // Odds (the payout basis) and popularity of one combination, ranked among all
+    // combinations of its bet type without sorting them.
+    std::pair<int, int> ComboOdds(const std::array<TRunner, 18>& run, int n, int type, int a, int b, int c)
+    {
+        FOddsScratch.clear();
+        int target = -1, odds = 0;
+        ForEachCombo(run, n, type, [&](const TCombo& k) {
+            if (k.A == a && k.B == b && k.C == c) {
+                target = static_cast<int>(FOddsScratch.size());
+                odds = type == 5 ? k.Low + (k.High - k.Low) / 3 : k.Odds;
+            }
+            FOddsScratch.push_back(k.Odds);
+        });
+        if (target < 0) return {0, 0};
+        int pop = 1, mine = FOddsScratch[target];
+        for (int i = 0; i < static_cast<int>(FOddsScratch.size()); ++i)
+            if (FOddsScratch[i] < mine || (FOddsScratch[i] == mine && i < target)) ++pop;
+        return {odds, pop};
+    }
+
+    void HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order)
+    {
+        RaceHead(r, "HR", '2');
+        FRec.Num(27, 2, n);
+        FRec.Num(29, 2, n);
+        FRec.Num(31, 9, 0);
+        FRec.Num(40, 9, 0);
+        FRec.Num(49, 9, 0);
+        FRec.Num(58, 28, 0);
+        FRec.Num(86, 8, 0);
+        FRec.Num(94, 8, 0);
+        const TRunner& w1 = run[order[0]];
+        const TRunner& w2 = run[order[1]];
+        const TRunner& w3 = run[order[2]];
+        auto entry = [&](std::size_t at, std::string combo, long long tenths, int pop, int popWidth) {
+            FRec.Put(at, combo);
+            FRec.Num(at + combo.size(), 9, tenths * 10);
+            FRec.Num(at + combo.size() + 9, popWidth, pop);
+        };
+        entry(102, Fmt("%02lld", w1.Number), w1.WinOdds, w1.WinPop, 2);
+        int places = n <= 7 ? 2 : 3;
+        for (int k = 0; k < places; ++k) {
+            const TRunner& h = run[order[k]];
+            int mean = PlaceOdds(h);
+            int low = std::max(10, mean * 4 / 5), high = std::min(9999, mean * 13 / 10);
+            entry(141 + 13 * k, Fmt("%02lld", h.Number), low + (high - low) / 3, h.WinPop, 2);
+        }
+        if (n >= 9) {
+            int f1 = std::min(w1.Frame, w2.Frame), f2 = std::max(w1.Frame, w2.Frame);
+            auto [odds, pop] = ComboOdds(run, n, 3, f1, f2, 0);
+            entry(206, Fmt("%lld%lld", f1, f2), odds, pop, 2);
+        }
+        int a = std::min(w1.Number, w2.Number), b = std::max(w1.Number, w2.Number);
+        auto q = ComboOdds(run, n, 4, a, b, 0);
+        entry(245, Fmt("%02lld%02lld", a, b), q.first, q.second, 3);
+        const TRunner* top[3] = {&w1, &w2, &w3};
+        int slot = 0;
+        for (int x = 0; x < 3; ++x)
+            for (int y = x + 1; y < 3; ++y) {
+                int lo = std::min(top[x]->Number, top[y]->Number), hi = std::max(top[x]->Number, top[y]->Number);
+                auto wd = ComboOdds(run, n, 5, lo, hi, 0);
+                entry(293 + 16 * slot++, Fmt("%02lld%02lld", lo, hi), wd.first, wd.second, 3);
+            }
+        auto ex = ComboOdds(run, n, 6, w1.Number, w2.Number, 0);
+        entry(453, Fmt("%02lld%02lld", w1.Number, w2.Number), ex.first, ex.second, 3);
+        int t[3] = {w1.Number, w2.Number, w3.Number};
+        std::sort(t, t + 3);
+        auto tr = ComboOdds(run, n, 7, t[0], t[1], t[2]);
+        entry(549, Fmt("%02lld%02lld%02lld", t[0], t[1], t[2]), tr.first, tr.second, 3);
+        auto tf = ComboOdds(run, n, 8, w1.Number, w2.Number, w3.Number);
+        entry(603, Fmt("%02lld%02lld%02lld", w1.Number, w2.Number, w3.Number), tf.first, tf.second, 4);
+    }
+
+    void VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const char* kind)
+    {
+        RaceHead(r, kind, '4');
+        FRec.Num(27, 2, n);
+        FRec.Num(29, 2, n);
+        FRec.Put(31, "7777777");
+        long long total = 0;
+        for (int i = 0; i < n; ++i) {
+            long long votes = static_cast<long long>(run[i].P * 5000000);
+            total += votes;
+            if (kind[1] == '1') {
+                std::size_t at = 38 + 15 * i;
+                FRec.Num(at, 2, run[i].Number);
+                FRec.Num(at + 2, 11, votes);
+                FRec.Num(at + 13, 2, run[i].WinPop);
+            }
+        }
+        FRec.Num(FRec.Length() - 13, 11, total);
+    }
+
+    // ---- other race-bound kinds -------------------------------------------------
+    void MiningRecords(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+    {
+        const std::string date = D8(r.Date);
+        const std::string stamp = D8(r.Date.addDays(-1)) + "190000";
+        RaceHead(r, "DM", '1');
+        FRec.Put(27, "1900");
+        for (int i = 0; i < n; ++i) {
+            std::size_t at = 31 + 15 * i;
+            FRec.Num(at, 2, run[i].Number);
+            int t = static_cast<int>(r.Distance / 16.2 * 10) + (run[i].WinPop - 1) * 2;
+            FRec.Put(at + 2, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) + "0");
+            FRec.Num(at + 7, 4, 15);
+            FRec.Num(at + 11, 4, 12);
+        }
+        FJV.Add("MING", date, stamp, FRec);
+        FJV.Add("RT/0B13/" + date, date, stamp, FRec);
+        RaceHead(r, "TM", '1');
+        FRec.Put(27, "1900");
+        for (int i = 0; i < n; ++i) {
+            FRec.Num(31 + 6 * i, 2, run[i].Number);
+            FRec.Num(33 + 6 * i, 4, static_cast<long long>(run[i].P * 1000));
+        }
+        FJV.Add("MING", date, stamp, FRec);
+        FJV.Add("RT/0B17/" + date, date, stamp, FRec);
+    }
+
+    void JGRecord(const TRaceInfo& r, const TRunner& h)
+    {
+        RaceHead(r, "JG", '1');
+        FRec.Put(27, Ketto(h.Local, h.BirthYear, h.Serial + 1 < CentralPool ? h.Serial + 1 : 0));
+        FRec.Put(37, Names::Horse(Mix(1, h.BirthYear, h.Serial + 1)), 36);
+        FRec.Num(73, 3, 19);
+        FRec.Char(76, '1');
+        FRec.Char(77, '1');
+    }
+
+    void TKRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+    {
+        RaceHead(r, "TK", '1');
+        FRec.Put(32, Names::CourseName(r.Course) + Names::Sjis("ステークス"), 60);
+        FRec.Num(697, 4, r.Distance);
+        FRec.Num(705, 2, r.Track);
+        FRec.Num(721, 3, n);
+        for (int i = 0; i < n; ++i) {
+            std::size_t at = 724 + 70 * i;
+            FRec.Num(at, 3, i + 1);
+            FRec.Put(at + 3, Ketto(run[i].Local, run[i].BirthYear, run[i].Serial));
+            FRec.Put(at + 13, Names::Horse(run[i].Seed), 36);
+        }
+    }
+
+    void WFRecord(const TRaceInfo& r)
+    {
+        FRec.Begin("WF", '1', MakeDate(r));
+        FRec.Put(11, D8(r.Date));
+        FRec.Num(19, 2, 0);
+    }
+
+    void YSRecord(const TRaceInfo& r)
+    {
+        FRec.Begin("YS", '1', D8(FStart));
+        FRec.Put(11, D8(r.Date) + Fmt("%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji));
+        FRec.Num(25, 1, r.Date.dayOfWeek() == 7 ? 1 : 2);
+        FJV.Add("YSCH", Fmt("%04lld9999", r.Date.year()), Fmt("%04lld0101000000", r.Date.year()), FRec);
+    }
+
+    // Course records: the fastest winning time of each course, distance and track.
+    void NoteRecord(const TRaceInfo& r, const TRunner& winner)
+    {
+        long long key = r.Course * 1000000LL + r.Distance * 100 + r.Track;
+        auto it = FRecords.find(key);
+        if (it == FRecords.end() || winner.Time < it->second.second) FRecords[key] = {RaceKey12(r), winner.Time};
+    }
+
+    void Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+    {
+        TFeedWriter& w = r.Central ? FJV : FNV;
+        const std::string date = D8(r.Date);
+        const std::string stamp = date + "090000";
+        const std::string md = Fmt("%02lld%02lld", r.Date.month(), r.Date.day());
+        // Body weights of every race, before the race.
+        RaceHead(r, "WH", '1');
+        FRec.Put(27, md + "0900");
+        for (int i = 0; i < n; ++i) {
+            std::size_t at = 35 + 45 * i;
+            FRec.Num(at, 2, run[i].Number);
+            FRec.Put(at + 2, Names::Horse(run[i].Seed), 36);
+            FRec.Num(at + 38, 3, run[i].Weight);
+            FRec.Char(at + 41, run[i].WeightDiff < 0 ? '-' : run[i].WeightDiff > 0 ? '+' : ' ');
+            FRec.Num(at + 42, 3, std::abs(run[i].WeightDiff));
+        }
+        w.Add("RT/0B11/" + date, date, stamp, FRec);
+        if (r.RaceNo == 1) {
+            // Weather and going of the course: the morning state, then a change.
+            for (int change = 1; change <= 3; change += 2) {
+                FRec.Begin("WE", '1', date);
+                FRec.Put(11, r.Key.substr(0, 14));
+                FRec.Put(25, md + (change == 1 ? "0830" : "1230"));
+                FRec.Num(33, 1, change);
+                FRec.Num(34, 1, r.Weather);
+                FRec.Num(35, 1, change == 1 ? 1 : 2);
+                FRec.Num(36, 1, change == 1 ? 1 : 2);
+                FRec.Put(37, "000");
+                w.Add("RT/0B14/" + date, date, stamp, FRec);
+            }
+        }
+        if (r.Finished) return;
+        auto head = [&](const char* kind, char kubun) {
+            RaceHead(r, kind, kubun);
+            FRec.Put(27, md + "0930");
+        };
+        if (r.RaceNo == 7) {
+            head("AV", '1');
+            FRec.Num(35, 2, run[n - 1].Number);
+            FRec.Put(37, Names::Horse(run[n - 1].Seed), 36);
+            FRec.Put(73, "001");
+            w.Add("RT/0B14/" + date, date, stamp, FRec);
+        }
+        if (r.RaceNo == 8) {
+            head("JC", '1');
+            const TRunner& h = run[0];
+            int other = (h.Jockey + 1) % (r.Central ? KSCount : NKCount);
+            FRec.Num(35, 2, h.Number);
+            FRec.Put(37, Names::Horse(h.Seed), 36);
+            FRec.Num(73, 3, h.Carried);
+            FRec.Put(76, JockeyCode(h.Local, other));
+            FRec.Put(81, Names::PersonShort(Mix(h.Local ? 21 : 11, other)), 34);
+            FRec.Num(115, 1, 0);
+            FRec.Num(116, 3, h.Carried);
+            FRec.Put(119, JockeyCode(h.Local, h.Jockey));
+            FRec.Put(124, Names::PersonShort(Mix(h.Local ? 21 : 11, h.Jockey)), 34);
+            FRec.Num(158, 1, 0);
+            w.Add("RT/0B14/" + date, date, stamp, FRec);
+        }
+        if (r.RaceNo == 9) {
+            head("TC", '1');
+            int later = r.StartTime + 10;
+            FRec.Num(35, 4, later % 100 >= 60 ? later + 40 : later);
+            FRec.Num(39, 4, r.StartTime);
+            w.Add("RT/0B14/" + date, date, stamp, FRec);
+        }
+        if (r.RaceNo == 10 && r.Central && r.Turf) {
+            head("CC", '1');
+            FRec.Num(35, 4, r.Distance);
+            FRec.Num(39, 2, r.Track == 17 ? 18 : 12);
+            FRec.Num(41, 4, r.Distance);
+            FRec.Num(45, 2, r.Track);
+            FRec.Num(47, 1, 1);
+            w.Add("RT/0B14/" + date, date, stamp, FRec);
+        }
+    }
+
+    // ---- statistics -------------------------------------------------------------
+    static int Band(const TRaceInfo& r)
+    {
+        int b = r.Distance <= 1600 ? 0 : r.Distance <= 2200 ? 1 : 2;
+        return r.Turf ? b : b + 3;
+    }
+
+    void AddStat(TPersonStats& p, const TRaceInfo& r, int place, std::int64_t prize)
+    {
+        int year = r.Date.year();
+        for (int b = 0; b < 3; ++b) {
+            if ((b == 0 && year != FBaseYear) || (b == 1 && year != FBaseYear - 1)) continue;
+            TStatBlock& s = p.Block[b];
+            s.All.Add(place);
+            s.Course[r.Central ? r.Course - 1 : LocalCourseSlot(r.Course)].Add(place);
+            s.Band[Band(r)].Add(place);
+            s.Prize += prize;
+        }
+    }
+
+    void Accumulate(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+    {
+        static const int share[5] = {100, 40, 25, 15, 10};
+        for (int i = 0; i < n; ++i) {
+            const TRunner& h = run[i];
+            std::int64_t prize = h.Order <= 5 ? r.Prize1 * share[h.Order - 1] / 100 : 0;
+            THorseStats& hs = Listed(h);
+            hs.All.Add(h.Order);
+            hs.Prize += prize;
+            AddStat((r.Central ? FKS : FNK)[h.Jockey], r, h.Order, prize);
+            AddStat((r.Central ? FCH : FNC)[h.Trainer], r, h.Order, prize);
+            AddStat((r.Central ? FBN : FNN)[h.Owner], r, h.Order, prize);
+            AddStat((r.Central ? FBR : FNB)[h.Breeder], r, h.Order, prize);
+        }
+    }
+
+    void PutCounts(std::size_t at, const TCounts& c)
+    {
+        for (int k = 0; k < 6; ++k)
+            FRec.Num(at + 6 * k, 6, c.C[k]);
+    }
+
+    int BlockYear(int b) const { return b == 0 ? FBaseYear : b == 1 ? FBaseYear - 1 : 0; }
+
+    // ---- masters ----------------------------------------------------------------
+    static int SexOf(std::uint64_t seed) { return seed % 20 == 0 ? 3 : seed % 20 < 9 ? 2 : 1; }
+    static int CoatOf(std::uint64_t seed) { return 1 + static_cast<int>(seed / 3 % 6); }
+    static std::string JockeyCode(bool local, int i)
+    {
+        return Fmt(local ? "%05lld" : "%05lld", (local ? 31001 : 1001) + i);
+    }
+    static std::string TrainerCode(bool local, int i) { return Fmt("%05lld", (local ? 32001 : 1001) + i); }
+    static std::string OwnerCode(int i) { return Fmt("%06lld", 1 + i); }
+    static std::string BreederCode(int i) { return Fmt("%08lld", 1 + i); }
+    static std::string OwnerName(bool local, int i) { return Names::Company(Mix(local ? 24 : 14, i)); }
+    static std::string BreederName(bool local, int i) { return Names::Company(Mix(local ? 25 : 15, i)); }
+
+    void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer)
+    {
+        FRec.Begin(kind, '1', FMake);
+        FRec.Put(11, code);
+        FRec.Char(16, '0');
+        FRec.Put(17, Fmt("%04lld0401", 1990 + static_cast<long long>(seed % 25)));
+        FRec.Put(25, "00000000");
+        FRec.Put(33, Fmt("%04lld%02lld%02lld", 1960 + static_cast<long long>(seed % 40),
+                         1 + static_cast<long long>(seed % 12), 1 + static_cast<long long>(seed % 28)));
+        FRec.Put(41, Names::Person(seed), 34);
+        if (trainer) {
+            FRec.Put(75, Names::PersonKana(seed), 30);
+            FRec.Put(105, Names::PersonShort(seed), 8);
+        } else {
+            FRec.Put(109, Names::PersonKana(seed), 30);
+            FRec.Put(139, Names::PersonShort(seed), 8);
+            FRec.Char(228, '2');
+        }
+    }
+
+    void PersonBlocks(const TPersonStats& p, const std::size_t at[3], bool central)
+    {
+        for (int b = 0; b < 3; ++b) {
+            const TStatBlock& s = p.Block[b];
+            std::size_t base = at[b];
+            FRec.Num(base, 4, BlockYear(b));
+            if (central) {
+                FRec.Num(base + 4, 10, s.Prize);
+                FRec.Num(base + 14, 30, 0);
+                PutCounts(base + 44, s.All);
+                PutCounts(base + 80, TCounts{});
+                for (int c = 0; c < 10; ++c) {
+                    PutCounts(base + 116 + 72 * c, s.Course[c]);
+                    PutCounts(base + 116 + 72 * c + 36, TCounts{});
+                }
+                for (int d = 0; d < 6; ++d)
+                    PutCounts(base + 836 + 36 * d, s.Band[d]);
+            } else {
+                FRec.Num(base + 4, 10, s.Prize);
+                FRec.Num(base + 14, 10, 0);
+                PutCounts(base + 24, s.All);
+                for (int c = 0; c < 33; ++c)
+                    PutCounts(base + 60 + 36 * c, s.Course[c]);
+                for (int d = 0; d < 6; ++d)
+                    PutCounts(base + 1248 + 36 * d, s.Band[d]);
+            }
+        }
+    }
+
+    void Masters()
+    {
+        const std::string year = Fmt("%04lld9999", FBaseYear);
+        const std::string stamp = FMake + "200000";
+        // Jockeys and trainers of both services.
+        for (int svc = 0; svc < 2; ++svc) {
+            bool local = svc == 1;
+            TFeedWriter& w = local ? FNV : FJV;
+            const auto& jockeys = local ? FNK : FKS;
+            for (int i = 0; i < static_cast<int>(jockeys.size()); ++i) {
+                PersonHead(local ? "NK" : "KS", JockeyCode(local, i), Mix(local ? 21 : 11, i), false);
+                FRec.Num(230, 1, local ? 3 : 1 + i % 2);
+                if (local) FRec.Put(231, Names::CourseName(LocalCourses[i % std::size(LocalCourses)]), 20);
+                FRec.Put(256, Names::PersonShort(Mix(local ? 22 : 12, i % (local ? NCCount : CHCount))), 8);
+                static const std::size_t ks[3] = {1015, 2067, 3119}, nk[3] = {1135, 2599, 4063};
+                PersonBlocks(jockeys[i], local ? nk : ks, !local);
+                w.Add("DIFN", year, stamp, FRec);
+                if (!local) FJV.Add("RCVN", year, stamp, FRec);
+            }
+            const auto& trainers = local ? FNC : FCH;
+            for (int i = 0; i < static_cast<int>(trainers.size()); ++i) {
+                PersonHead(local ? "NC" : "CH", TrainerCode(local, i), Mix(local ? 22 : 12, i), true);
+                FRec.Num(194, 1, local ? 3 : 1 + i % 2);
+                if (local) FRec.Put(195, Names::CourseName(LocalCourses[i % std::size(LocalCourses)]), 20);
+                static const std::size_t ch[3] = {704, 1756, 2808}, nc[3] = {704, 2168, 3632};
+                PersonBlocks(trainers[i], local ? nc : ch, !local);
+                w.Add("DIFN", year, stamp, FRec);
+                if (!local) FJV.Add("RCVN", year, stamp, FRec);
+            }
+            // Owners and breeders.
+            for (int kind = 0; kind < 2; ++kind) {
+                bool owner = kind == 0;
+                const auto& people = owner ? (local ? FNN : FBN) : (local ? FNB : FBR);
+                const char* name = owner ? (local ? "NN" : "BN") : (local ? "NB" : "BR");
+                std::size_t blocks = owner ? (local ? 475 : 355) : 423;
+                std::size_t blockLength = local ? 116 : 60;
+                for (int i = 0; i < static_cast<int>(people.size()); ++i) {
+                    FRec.Begin(name, '1', FMake);
+                    std::string full = owner ? OwnerName(local, i) : BreederName(local, i);
+                    if (owner) {
+                        FRec.Put(11, OwnerCode(i));
+                        FRec.Put(17, Names::Sjis("株式会社") + full, 64);
+                        FRec.Put(81, full, 64);
+                        FRec.Put(295, Names::Silks(Mix(local ? 23 : 13, i)), 60);
+                    } else {
+                        FRec.Put(11, BreederCode(i));
+                        FRec.Put(19, Names::Sjis("有限会社") + full, 72);
+                        FRec.Put(91, full, 72);
+                        FRec.Put(403, Names::Place(Mix(15, i)), 20);
+                    }
+                    for (int b = 0; b < 2; ++b) {
+                        const TStatBlock& s = people[i].Block[b == 0 ? 0 : 2];
+                        std::size_t at = blocks + blockLength * b;
+                        FRec.Num(at, 4, b == 0 ? FBaseYear : 0);
+                        FRec.Num(at + 4, 10, s.Prize);
+                        FRec.Num(at + 14, 10, 0);
+                        if (local) {
+                            FRec.Num(at + 24, 20, 0);
+                            PutCounts(at + 44, s.All);
+                            PutCounts(at + 80, TCounts{});
+                        } else {
+                            PutCounts(at + 24, s.All);
+                        }
+                    }
+                    w.Add("DIFN", year, stamp, FRec);
+                    if (!local) FJV.Add("RCVN", year, stamp, FRec);
+                }
+            }
+        }
+        Horses();
+        CourseRecords();
+    }
+
+    void HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs)
+    {
+        std::uint64_t seed = Mix(local ? 3 : 1, birthYear, serial);
+        FRec.Begin(local ? "NU" : "UM", '1', FMake);
+        FRec.Put(11, Ketto(local, birthYear, serial));
+        FRec.Char(21, '0');
+        FRec.Put(22, Fmt("%04lld0601", birthYear + 2));
+        FRec.Put(30, "00000000");
+        FRec.Put(38, Fmt("%04lld%02lld%02lld", birthYear, 3 + static_cast<long long>(seed % 3),
+                         1 + static_cast<long long>(seed / 5 % 28)));
+        FRec.Put(46, Names::Horse(seed), 36);
+        FRec.Char(178, local ? '0' : (FBaseYear - birthYear <= 6 ? '1' : '0'));
+        FRec.Put(198, "00");
+        FRec.Num(200, 1, SexOf(seed));
+        FRec.Char(201, '1');
+        FRec.Num(202, 2, CoatOf(seed));
+        std::string anc[14];
+        Pedigree(seed, anc);
+        for (int k = 0; k < 14; ++k) {
+            FRec.Put(204 + 46 * k, anc[k]);
+            FRec.Put(214 + 46 * k, BreedingName(anc[k]), 36);
+        }
+        int trainer = static_cast<int>(seed % (local ? NCCount : CHCount));
+        int owner = static_cast<int>((seed / 7) % (local ? NNCount : BNCount));
+        int breeder = static_cast<int>((seed / 11) % (local ? NBCount : BRCount));
+        FRec.Num(848, 1, local ? 3 : 1 + trainer % 2);
+        FRec.Put(849, TrainerCode(local, trainer));
+        FRec.Put(854, Names::PersonShort(Mix(local ? 22 : 12, trainer)), 8);
+        FRec.Put(882, BreederCode(breeder));
+        FRec.Put(890, BreederName(local, breeder), 72);
+        FRec.Put(962, Names::Place(seed / 19), 20);
+        FRec.Put(982, OwnerCode(owner));
+        FRec.Put(988, OwnerName(local, owner), 64);
+        FRec.Num(1052, 9, hs.Prize);
+        FRec.Num(local ? 1070 : 1088, 9, hs.Prize / 2);
+        for (int k = 0; k < 6; ++k)
+            FRec.Num((local ? 1079 : 1106) + 3 * k, 3, hs.All.C[k]);
+    }
+
+    void Horses()
+    {
+        for (int svc = 0; svc < 2; ++svc) {
+            bool local = svc == 1;
+            int pool = local ? LocalPool : CentralPool;
+            const auto& stats = local ? FLocal : FCentral;
+            for (std::size_t slot = 0; slot < stats.size(); ++slot) {
+                if (!stats[slot].Listed) continue;
+                int birthYear = FFirstBirth + static_cast<int>(slot / pool), serial = static_cast<int>(slot % pool);
+                HorseRecord(local, birthYear, serial, stats[slot]);
+                std::string file = Fmt("%04lld9999", birthYear);
+                (local ? FNV : FJV).Add("DIFN", file, FMake + "200000", FRec);
+                if (!local && birthYear >= FBaseYear - 7 && serial % 10 == 0)
+                    FJV.Add("TCVN", file, FMake + "200000", FRec);
+                if (!local) {
+                    SKRecord(birthYear, serial);
+                    FJV.Add("BLDN", file, FMake + "210000", FRec);
+                    if (serial % 5 == 0) {
+                        HSRecord(birthYear, serial);
+                        FJV.Add("HOSN", Fmt("%04lld9999", birthYear + 1), Fmt("%04lld0801120000", birthYear + 1), FRec);
+                    }
+                    if (serial % 3 == 0) {
+                        FRec.Begin("HY", '1', FMake);
+                        FRec.Put(11, Ketto(false, birthYear, serial));
+                        FRec.Put(21, Names::Horse(Mix(1, birthYear, serial)), 36);
+                        FRec.Put(57, Names::Sjis("冠名＋") + Names::Place(serial), 64);
+                        FJV.Add("HOYU", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
+                    }
+                }
+            }
+        }
+    }
+
+    void CourseRecords()
+    {
+        for (const auto& [key, value] : FRecords) {
+            FRec.Begin("RC", '1', FMake);
+            FRec.Char(11, '1');
+            FRec.Put(12, value.first.substr(0, 8));
+            FRec.Put(20, value.first.substr(8, 2));
+            FRec.Put(22, "0101");
+            FRec.Put(26, value.first.substr(10, 2));
+            FRec.Num(95, 4, key / 100 % 10000);
+            FRec.Num(99, 2, key % 100);
+            FRec.Char(101, '1');
+            int t = value.second;
+            FRec.Put(102, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
+            FJV.Add("DIFN", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
+        }
+        // Course descriptions of every central course.
+        for (int course = 1; course <= 10; ++course)
+            for (int d : {1200, 1600, 2000, 2400}) {
+                FRec.Begin("CS", '1', FMake);
+                FRec.Num(11, 2, course);
+                FRec.Num(13, 4, d);
+                FRec.Num(17, 2, 17);
+                FRec.Put(19, Fmt("%04lld0101", FBaseYear - 1));
+                FRec.Put(27,
+                         Names::CourseName(course) + Names::Sjis("芝") + Names::Sjis(std::to_string(d)) +
+                             Names::Sjis("ｍ。スタートから最初のコーナーまでの距離が長く、紛れの少ないコースです。"),
+                         6800);
+                FJV.Add("COMM", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
+            }
+    }
+
+    // ---- pedigrees --------------------------------------------------------------
+    static int LayerOf(const std::string& b) { return b[1] - '0'; }
+    static bool IsStallion(const std::string& b) { return b[2] == '1'; }
+    static int IndexOf(const std::string& b) { return std::atoi(b.c_str() + 3); }
+
+    // Sire and dam of a breeding horse; none above the oldest generation.
+    static bool Parents(const std::string& b, std::string& sire, std::string& dam)
+    {
+        int layer = LayerOf(b);
+        if (layer >= 4) return false;
+        std::uint64_t s = Mix(layer, IsStallion(b) ? 1 : 2, IndexOf(b));
+        sire = Breeding(layer + 1, true, static_cast<int>(s % Stallions[layer + 1]));
+        dam = Breeding(layer + 1, false, static_cast<int>((s / 1009) % Mares[layer + 1]));
+        return true;
+    }
+
+    // The 14 ancestors of three generations: sire, dam, their parents, then the eight above.
+    static void Pedigree(std::uint64_t horseSeed, std::string anc[14])
+    {
+        anc[0] = Breeding(0, true, static_cast<int>(horseSeed % Stallions[0]));
+        anc[1] = Breeding(0, false, static_cast<int>((horseSeed / 3) % Mares[0]));
+        for (int k = 0; k < 6; ++k)
+            Parents(anc[k], anc[2 + 2 * k], anc[3 + 2 * k]);
+    }
+
+    static std::string BreedingName(const std::string& b)
+    {
+        return Names::Horse(Mix(LayerOf(b) + 100, IsStallion(b) ? 1 : 2, IndexOf(b)));
+    }
+
+    void SKRecord(int birthYear, int serial)
+    {
+        std::uint64_t seed = Mix(1, birthYear, serial);
+        FRec.Begin("SK", '1', FMake);
+        FRec.Put(11, Ketto(false, birthYear, serial));
+        FRec.Put(21, Fmt("%04lld%02lld%02lld", birthYear, 3 + static_cast<long long>(seed % 3),
+                         1 + static_cast<long long>(seed / 5 % 28)));
+        FRec.Num(29, 1, SexOf(seed));
+        FRec.Char(30, '1');
+        FRec.Num(31, 2, CoatOf(seed));
+        FRec.Char(33, '0');
+        FRec.Num(34, 4, 0);
+        FRec.Put(38, BreederCode(static_cast<int>((seed / 11) % BRCount)));
+        FRec.Put(46, Names::Place(seed / 19), 20);
+        std::string anc[14];
+        Pedigree(seed, anc);
+        for (int k = 0; k < 14; ++k)
+            FRec.Put(66 + 10 * k, anc[k]);
+    }
+
+    void HSRecord(int birthYear, int serial)
+    {
+        std::uint64_t seed = Mix(1, birthYear, serial);
+        std::string anc[14];
+        Pedigree(seed, anc);
+        std::string host;
+        std::string market = Names::Market(seed, host);
+        FRec.Begin("HS", '1', FMake);
+        FRec.Put(11, Ketto(false, birthYear, serial));
+        FRec.Put(21, anc[0]);
+        FRec.Put(31, anc[1]);
+        FRec.Num(41, 4, birthYear);
+        FRec.Num(45, 6, 100 + static_cast<long long>(seed % 6));
+        FRec.Put(51, host, 40);
+        FRec.Put(91, Fmt("%04lld", birthYear + 1) + market, 80);
+        FRec.Put(171, Fmt("%04lld0710", birthYear + 1));
+        FRec.Put(179, Fmt("%04lld0712", birthYear + 1));
+        FRec.Num(187, 1, 1);
+        FRec.Num(188, 10, (10 + static_cast<long long>(seed % 400)) * 100000);
+    }
+
+    void Pedigrees()
+    {
+        const std::string stamp = FMake + "210000";
+        const std::string file = Fmt("%04lld9999", FBaseYear);
+        for (int layer = 0; layer < 5; ++layer)
+            for (int sex = 0; sex < 2; ++sex) {
+                int count = sex == 0 ? Stallions[layer] : Mares[layer];
+                for (int i = 0; i < count; ++i) {
+                    std::string b = Breeding(layer, sex == 0, i);
+                    std::uint64_t seed = Mix(layer + 100, sex + 1, i);
+                    FRec.Begin("HN", '1', FMake);
+                    FRec.Put(11, b);
+                    FRec.Num(21, 8, 0);
+                    FRec.Num(29, 10, 0);
+                    FRec.Char(39, '0');
+                    FRec.Put(40, BreedingName(b), 36);
+                    FRec.Num(196, 4, FBaseYear - 8 - 6 * layer - static_cast<int>(seed % 6));
+                    FRec.Num(200, 1, sex + 1);
+                    FRec.Char(201, '1');
+                    FRec.Num(202, 2, CoatOf(seed));
+                    bool imported = layer >= 2 || seed % 7 == 0;
+                    FRec.Num(204, 1, imported ? 1 : 0);
+                    FRec.Num(205, 4, imported ? FBaseYear - 6 * layer - 4 : 0);
+                    FRec.Put(209, imported ? Names::Sjis("米国") : Names::Place(seed), 20);
+                    std::string sire, dam;
+                    if (Parents(b, sire, dam)) {
+                        FRec.Put(229, sire);
+                        FRec.Put(239, dam);
+                    } else {
+                        FRec.Num(229, 20, 0);
+                    }
+                    FJV.Add("BLDN", file, stamp, FRec);
+                    if (layer == 0 && sex == 0) {
+                        FRec.Begin("BT", '1', FMake);
+                        FRec.Put(11, b);
+                        FRec.Put(21, Fmt("%030lld", 0));
+                        FRec.Put(51,
+                                 BreedingName(Breeding(4, true, static_cast<int>(seed % Stallions[4]))) +
+                                     Names::Sjis("系"),
+                                 36);
+                        FRec.Put(87, Names::Sjis("父系をたどると") + BreedingName(b) + Names::Sjis("に至る系統。"),
+                                 6800);
+                        FJV.Add("BLDN", file, stamp, FRec);
+                    }
+                }
+            }
+    }
+
+    // ---- training, ability tests, code changes, videos --------------------------
+    void HillTraining()
+    {
+        // Two morning runs on the hill in the week before each recent central race day.
+        for (QDate day = FBase.addDays(-28); day <= FBase.addDays(2); day = day.addDays(1)) {
+            if (day.dayOfWeek() != 3 && day.dayOfWeek() != 4) continue;
+            for (int centre = 0; centre < 2; ++centre)
+                for (int k = 0; k < 60; ++k) {
+                    std::uint64_t seed = Mix(day.toJulianDay(), centre, k);
+                    int serial = static_cast<int>(seed % CentralPool);
+                    int birthYear = FBaseYear - 3 - static_cast<int>(seed / 7 % 3);
+                    FRec.Begin("HC", '1', D8(day));
+                    FRec.Num(11, 1, centre);
+                    FRec.Put(12, D8(day));
+                    FRec.Num(20, 4, 600 + k);
+                    FRec.Put(24, Ketto(false, birthYear, serial));
+                    int f4 = 500 + static_cast<int>(seed % 60);
+                    int l1 = 115 + static_cast<int>(seed / 3 % 15);
+                    FRec.Num(34, 4, f4);
+                    FRec.Num(38, 3, f4 - (f4 * 3 / 4));
+                    FRec.Num(41, 4, f4 * 3 / 4);
+                    FRec.Num(45, 3, f4 * 3 / 4 - f4 / 2);
+                    FRec.Num(48, 4, f4 / 2);
+                    FRec.Num(52, 3, f4 / 2 - l1);
+                    FRec.Num(55, 3, l1);
+                    FJV.Add("SLOP", D8(day).substr(0, 6) + "99", D8(day) + "120000", FRec);
+                    THorseStats& hs =
+                        FCentral[static_cast<std::size_t>(birthYear - FFirstBirth) * CentralPool + serial];
+                    hs.Listed = true;
+                }
+        }
+    }
+
+    void AbilityTests()
+    {
+        // Weekly ability tests of young horses at two local courses.
+        for (QDate day = std::min(std::max(FStart, FBase.addDays(-365)), FBase.addDays(-28)); day < FBase;
+             day = day.addDays(1)) {
+            if (day.dayOfWeek() != 2) continue;
+            for (int course : {30, 44})
+                for (int heat = 1; heat <= 3; ++heat) {
+                    std::uint64_t seed = Mix(day.toJulianDay(), course, heat);
+                    int distance = course == 30 ? 800 : 1000;
+                    FRec.Begin("NR", '1', D8(day));
+                    FRec.Put(11, D8(day));
+                    FRec.Num(19, 2, course);
+                    FRec.Num(21, 2, heat);
+                    FRec.Num(24, 4, distance);
+                    FRec.Num(32, 2, 24);
+                    FRec.Num(55, 1, 0);
+                    FRec.Num(56, 1, 1 + static_cast<int>(seed % 4));
+                    std::string month = D8(day).substr(0, 6) + "99";
+                    FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+                    int birthYear = day.year() - 2;
+                    for (int h = 1; h <= 6; ++h) {
+                        int serial = static_cast<int>(Mix(seed, h) % LocalPool);
+                        std::uint64_t hseed = Mix(3, birthYear, serial);
+                        int t = static_cast<int>(distance / 14.8 * 10) + h * 3;
+                        FRec.Begin("NS", '1', D8(day));
+                        FRec.Put(11, D8(day));
+                        FRec.Num(19, 2, course);
+                        FRec.Num(21, 2, heat);
+                        FRec.Num(23, 2, h);
+                        FRec.Put(25, Ketto(true, birthYear, serial));
+                        FRec.Put(35, Names::Horse(hseed), 36);
+                        FRec.Num(71, 1, SexOf(hseed));
+                        FRec.Char(72, '1');
+                        FRec.Num(75, 2, 2);
+                        FRec.Put(82, Names::PersonShort(Mix(22, hseed % NCCount)), 8);
+                        FRec.Put(103, Names::PersonShort(Mix(21, h)), 8);
+                        FRec.Num(119, 3, 430 + static_cast<int>(hseed % 60));
+                        FRec.Num(127, 2, h);
+                        FRec.Put(131, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
+                        FRec.Char(145, h <= 4 ? '1' : '2');
+                        FRec.Char(146, h <= 4 ? '0' : '1');
+                        FRec.Num(167, 3, 385 + h * 4);
+                        FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+                        FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
+                    }
+                }
+            FNV.CloseAll();
+        }
+    }
+
+    void CodeChanges()
+    {
+        // A jockey, a trainer and an owner of the local service under new codes.
+        static const struct
+        {
+            const char* Kind;
+            int Index;
+        } changes[] = {{"KS", 3}, {"CH", 5}, {"BN", 8}};
+        for (const auto& c : changes) {
+            FRec.Begin("CD", '1', D8(FBase.addDays(-2)));
+            FRec.Put(11, c.Kind);
+            std::string oldCode = c.Kind[0] == 'K'   ? JockeyCode(true, c.Index) + " "
+                                  : c.Kind[0] == 'C' ? TrainerCode(true, c.Index) + " "
+                                                     : OwnerCode(c.Index);
+            std::string newCode = c.Kind[0] == 'B' ? OwnerCode(NNCount + c.Index) : Fmt("%05lld ", 39001 + c.Index);
+            FRec.Put(13, newCode, 6);
+            FRec.Put(19, oldCode, 6);
+            FRec.Put(25,
+                     c.Kind[0] == 'B' ? OwnerName(true, c.Index)
+                                      : Names::Person(Mix(c.Kind[0] == 'K' ? 21 : 22, c.Index)),
+                     64);
+            FNV.Add("CHAN", D8(FBase.addDays(-2)), D8(FBase.addDays(-2)) + "200000", FRec);
+        }
+    }
+
+    void WriteVideoList()
+    {
+        std::ofstream out(FJVRoot() + "/VideoList.txt", std::ios::binary | std::ios::trunc);
+        for (const std::string& key : FVideo)
+            out << key << "\r\n";
+    }
+
+    std::string FJVRoot() const { return FRoot + "/JV"; }
+
+public:
+    std::string FRoot;
+
+private:
+    TFeedWriter FJV, FNV;
+    TRec FRec;
+    QDate FBase, FStart, FEnd;
+    int FBaseYear = 0, FFirstBirth = 0;
+    std::string FMake;
+    std::vector<THorseStats> FCentral, FLocal;
+    std::vector<TPersonStats> FKS, FCH, FBN, FBR, FNK, FNC, FNN, FNB;
+    std::map<long long, std::pair<std::string, int>> FRecords;
+    std::vector<std::string> FVideo;
+    std::vector<TCombo> FCombos;
+    std::vector<int> FOddsScratch;
+    std::int64_t FRaces = 0, FRunnerCount = 0;
+};
+
+} // namespace
+
+bool GenerateFeed(const TGenOptions& options, TGenResult& result, std::string& error)
+{
+    QDate base = QDate::fromString(QString::fromStdString(options.Base), "yyyyMMdd");
+    if (!base.isValid()) {
+        error = "the base date is not a valid date yyyymmdd: " + options.Base;
+        return false;
+    }
+    if (options.Years < 0 || options.Years > 30 || options.Days < 0 || options.Days > 3660) {
+        error = "the number of years must lie between 0 and 30, of days between 0 and 3660";
+        return false;
+    }
+    Names::Init();
+    // Written beside the target and renamed at the end, so that a stopped run never
+    // leaves a half feed where the controls look.
+    std::error_code ec;
+    fs::path target(options.Out), partial = target;
+    partial += ".partial";
+    fs::remove_all(partial, ec);
+    fs::create_directories(partial, ec);
+    if (ec) {
+        error = "cannot create " + partial.string() + ": " + ec.message();
+        return false;
+    }
+    {
+        auto gen = std::make_unique<TGenerator>(options, partial.string());
+        if (!gen->Run(result)) {
+            error = "writing the feed failed (disk full or no access?)";
+            return false;
+        }
+    }
+    fs::remove_all(target, ec);
+    fs::rename(partial, target, ec);
+    if (ec) {
+        error = "cannot rename " + partial.string() + " to " + target.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}

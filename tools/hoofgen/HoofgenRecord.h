@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/SimulatedFeed.h"
+
+// Building blocks of the sample-feed generator: a reusable fixed-width record buffer,
+// buffered feed files, a deterministic random source and the CP932 name tables.
+
+// One record being built: blanks, the kind, data kubun and creation date in front, CR LF
+// at the end. Positions count from 0.
+class TRec
+{
+public:
+    TRec() { FBuf.reserve(110000); }
+    void Begin(std::string_view kind, char kubun, std::string_view makeDate);
+    // Bytes at a position, cut or padded with blanks to the width.
+    void Put(std::size_t pos, std::string_view bytes, std::size_t width);
+    void Put(std::size_t pos, std::string_view bytes) { Put(pos, bytes, bytes.size()); }
+    // A number as zero-padded digits; a value too wide for the field gives all nines.
+    void Num(std::size_t pos, std::size_t width, long long value);
+    void Char(std::size_t pos, char c) { FBuf[pos] = c; }
+    std::string_view View() const { return FBuf; }
+    std::size_t Length() const { return FBuf.size(); }
+
+private:
+    std::string FBuf;
+};
+
+// Files of one feed folder; records are kept in memory per file and written in large
+// blocks. Day files are closed with CloseAll after each day, so few files stay open.
+class TFeedWriter
+{
+public:
+    TFeedWriter(std::string root, TFeedService service) : FRoot(std::move(root)), FService(service) {}
+    ~TFeedWriter() { CloseAll(); }
+    // folder: the data specification ("RACE") or "RT/0B30/<key>".
+    void Add(const std::string& folder, std::string_view dataDate, std::string_view stamp, const TRec& rec);
+    void CloseAll();
+    bool Failed() const { return FFailed; }
+    std::int64_t Bytes() const { return FBytes; }
+
+private:
+    struct TOut
+    {
+        std::string Path;
+        std::string Buffer;
+        std::FILE* File = nullptr;
+    };
+    void Flush(TOut& out);
+
+    std::string FRoot;
+    TFeedService FService;
+    std::map<std::string, TOut> FOpen;
+    std::set<std::string> FCreated;
+    bool FFailed = false;
+    std::int64_t FBytes = 0;
+};
+
+// splitmix64: the same seed gives the same numbers on every machine.
+class TRandom
+{
+public:
+    explicit TRandom(std::uint64_t seed) : FState(seed) {}
+    std::uint64_t Next();
+    // 0 .. n-1
+    int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+    int Range(int lo, int hi) { return lo + Below(hi - lo + 1); }
+    double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
+
+private:
+    std::uint64_t FState;
+};
+
+std::uint64_t Mix(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0);
+
+// Names and texts in CP932, converted once from UTF-8.
+namespace Names {
+void Init();
+// A katakana horse name of 2 to 9 characters.
+std::string Horse(std::uint64_t seed);
+// Family and given name in kanji; the short name is the family name, 4 characters wide.
+std::string Person(std::uint64_t seed);
+std::string PersonShort(std::uint64_t seed);
+std::string PersonKana(std::uint64_t seed);
+std::string Company(std::uint64_t seed); // owner or breeder
+std::string Silks(std::uint64_t seed);
+std::string Place(std::uint64_t seed); // birthplace
+std::string Market(std::uint64_t seed, std::string& host);
+std::string CourseName(int course);
+std::string Sjis(std::string_view utf8);
+} // namespace Names
