@@ -10,6 +10,7 @@
 #include "store/ClassKijunTime.h"
 #include "support/LocalHttpServer.h"
 #include "support/FileBytes.h"
+#include "support/ScopedErrorLog.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
@@ -29,34 +30,19 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
     return false;
 }
 
-int CountContaining(const std::vector<std::string>& lines, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& l : lines)
-        n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-}
-
 // A program folder with its own error log whose boxes are recorded, not shown.
 class DownloadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        log = new TErrorLog();
-        ErrorLog = log;
         TErrorLog::SetMessageBoxHandler([this](const std::string& t) { boxes.push_back(t); });
         download.SetTimeout(5000);
     }
-    void TearDown() override
-    {
-        TErrorLog::SetMessageBoxHandler(nullptr);
-        ErrorLog = nullptr;
-        delete log;
-    }
+    void TearDown() override { TErrorLog::SetMessageBoxHandler(nullptr); }
 
     TTempProgramFolder folder;
-    TErrorLog* log = nullptr;
+    TScopedErrorLog log;
     std::vector<std::string> boxes;
     TLocalHttpServer server;
     TDownload download;
@@ -113,8 +99,8 @@ TEST_F(DownloadTest, DroppedConnectionIsTriedAgainUpToThreeTimes)
     EXPECT_EQ(download.Get(local, server.Address("once")), 0);
     EXPECT_EQ(ReadFileBytes(local), "fine");
     EXPECT_EQ(server.CountRequests("once"), 2);
-    EXPECT_EQ(CountContaining(log->Lines(), "ダウンロード再試行します"), 1);
-    EXPECT_TRUE(Contains(log->Lines(), "詳細 : 1回目"));
+    EXPECT_EQ(log.Count("ダウンロード再試行します"), 1);
+    EXPECT_TRUE(log.Logged("詳細 : 1回目"));
 
     server.SetAnswer("always", 200, "never");
     server.DropConnection("always", 100);
@@ -122,11 +108,11 @@ TEST_F(DownloadTest, DroppedConnectionIsTriedAgainUpToThreeTimes)
     EXPECT_FALSE(fs::exists(folder / "a.txt"));
     EXPECT_EQ(server.CountRequests("always"), 3);
     // "1回目" was also written by the first download above.
-    EXPECT_EQ(CountContaining(log->Lines(), "詳細 : 1回目"), 2);
-    EXPECT_EQ(CountContaining(log->Lines(), "詳細 : 2回目"), 1);
-    EXPECT_EQ(CountContaining(log->Lines(), "詳細 : 3回目"), 1);
+    EXPECT_EQ(log.Count("詳細 : 1回目"), 2);
+    EXPECT_EQ(log.Count("詳細 : 2回目"), 1);
+    EXPECT_EQ(log.Count("詳細 : 3回目"), 1);
     // One failure block and one retry block per attempt.
-    EXPECT_EQ(CountContaining(log->Lines(), "処理 : FormTRWData - データダウンロード（TROTWISE）"), 2 + 6);
+    EXPECT_EQ(log.Count("処理 : FormTRWData - データダウンロード（TROTWISE）"), 2 + 6);
     EXPECT_EQ(download.RetryCount(), 0);
 }
 
@@ -293,7 +279,7 @@ TEST_F(DownloadTest, FailedEarlierYearIsReportedAlthoughTheLastYearSucceeds)
     EXPECT_EQ(KijunTimeDownloadExecute(download, store, baseURL, {}, 2026), -900);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], QStringLiteral("基準タイムファイルダウンロードエラー"));
-    EXPECT_TRUE(Contains(log->Lines(), "年 = 2000"));
+    EXPECT_TRUE(log.Logged("年 = 2000"));
     // What did arrive is merged all the same, and nothing is left behind.
     EXPECT_EQ(ReadFileBytes(folder / "Data/KijunTime/2001.DAT"), StoreLine('0', "200101010101", "1400"));
     EXPECT_TRUE(fs::is_empty(folder / "Temp/KijunTime"));

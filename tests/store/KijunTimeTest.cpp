@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/ClassErrorLog.h"
 #include "store/ClassKijunTime.h"
 #include "support/FileBytes.h"
+#include "support/ScopedErrorLog.h"
 #include "support/TempProgramFolder.h"
 
 namespace {
@@ -32,22 +32,11 @@ std::string TempLine(const std::string& key, const std::string& time)
 class KijunTimeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        log = new TErrorLog();
-        log->SetShowMessage(false);
-        ErrorLog = log;
-    }
-    void TearDown() override
-    {
-        ErrorLog = nullptr;
-        delete log;
-    }
     std::string StorePath(const std::string& year) const { return folder / ("Data/KijunTime/" + year + ".DAT"); }
     std::string TempPath(const std::string& year) const { return folder / ("Temp/KijunTime/" + year + ".DAT"); }
 
     TTempProgramFolder folder;
-    TErrorLog* log = nullptr;
+    TScopedErrorLog log;
 };
 
 } // namespace
@@ -182,10 +171,7 @@ TEST_F(KijunTimeTest, UpdateKeepsUserTimesReplacesDownloadedOnesAndEmptiesTemp)
     EXPECT_EQ(calls.front(), "max 3");
     EXPECT_EQ(calls.back(), "close");
     EXPECT_NE(std::find(calls.begin(), calls.end(), "show 基準タイム更新中"), calls.end());
-    bool skippedLogged = false;
-    for (const std::string& l : log->Lines())
-        skippedLogged |= l.find("基準タイムの不正なレコード") != std::string::npos;
-    EXPECT_TRUE(skippedLogged);
+    EXPECT_TRUE(log.Logged("基準タイムの不正なレコード"));
 
     // The open handle follows the rewritten file.
     std::string time;
