@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include "frame/ClassConfig.h"
+#include "frame/ClassDownload.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormProgress.h"
 #include "frame/UnitMainStartup.h"
@@ -33,6 +34,12 @@ TfrmMain::TConfigFactory& ConfigFactory()
 {
     static TfrmMain::TConfigFactory factory;
     return factory;
+}
+
+TfrmMain::TBaseURLFetcher& BaseURLFetcher()
+{
+    static TfrmMain::TBaseURLFetcher fetcher;
+    return fetcher;
 }
 
 // Frees a global object, emptying the global first so nobody reaches a freed object.
@@ -68,6 +75,11 @@ void ReportException(const std::exception_ptr& error, const char* process, bool 
 void TfrmMain::SetConfigFactory(TConfigFactory factory)
 {
     ConfigFactory() = std::move(factory);
+}
+
+void TfrmMain::SetBaseURLFetcher(TBaseURLFetcher fetcher)
+{
+    BaseURLFetcher() = std::move(fetcher);
 }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
@@ -159,12 +171,16 @@ void TfrmMain::FormCreate()
             ReadStructure->SetRunHooks(MakeRunHooks());
             OpenIndexFiles();
 
+            FreeGlobal(Download);
+            Download = new TDownload();
+
             UmaSignList.clear();
             InitSelectUmaSign(UmaSignList);
 
             MakeStartupFolders();
 
             ProcessMessages();
+            GetBaseURL();
 
             FreeGlobal(ComboMaster);
             ComboMaster = new TComboMaster();
@@ -193,6 +209,12 @@ void TfrmMain::CheckNVLinkInstalled()
     } catch (...) {
         Config->NVLinkInstalled = false;
     }
+}
+
+void TfrmMain::GetBaseURL()
+{
+    BaseURL = DefaultBaseURL;
+    if (BaseURLFetcher()) BaseURL = BaseURLFetcher()();
 }
 
 void TfrmMain::OpenIndexFiles()
@@ -262,6 +284,7 @@ void TfrmMain::FormClose()
         ProcessMessages();
 
         UmaSignList.clear();
+        FreeGlobal(Download);
         TReadStructure* store = ReadStructure;
         ReadStructure = nullptr;
         delete store;

@@ -28,6 +28,10 @@ public:
     // key store and keyring; without a factory (tests) the account stores live in memory.
     using TConfigFactory = std::function<std::unique_ptr<TConfig>()>;
     static void SetConfigFactory(TConfigFactory factory);
+    // Fetches the base address of the maker's data service at start-up. The program
+    // hands it the download; without one (tests) the default address stays.
+    using TBaseURLFetcher = std::function<std::string()>;
+    static void SetBaseURLFetcher(TBaseURLFetcher fetcher);
 
     // The one read and index layer of the store, from start-up to the close.
     TReadStructure* ReadStructure = nullptr;
@@ -47,6 +51,7 @@ public:
     void CheckNVLinkInstalled();
     void OpenIndexFiles();
     void CloseIndexFiles();
+    void GetBaseURL();
 
     // Ends the message loop without closing anything; start-up uses it when the
     // program must not go on.

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "frame/ClassConfig.h"
+#include "frame/ClassDownload.h"
 #include "frame/FormMain.h"
 #include "platform/GuardedApplication.h"
 #include "platform/KeyStore.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     TfrmMain::SetConfigFactory([] {
         return std::make_unique<TConfig>(std::make_unique<TKeyStore>(TKeyStore::DefaultPath()), CreateSecretStore());
     });
+    TfrmMain::SetBaseURLFetcher([] { return GetBaseURL(); });
 
     int result = 0;
     auto* main = new TfrmMain;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/ClassConfig.h"
+#include "frame/ClassDownload.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormMain.h"
 #include "frame/FormProgress.h"
@@ -95,6 +96,8 @@ TEST_F(MainWindowTest, StartUpBuildsTheFrameAndCloseFreesItInOrder)
     ASSERT_NE(window->ReadStructure, nullptr);
     EXPECT_TRUE(fs::exists(GetRAIdxPath())); // index files are opened, made empty when missing
     EXPECT_NE(ComboMaster, nullptr);
+    EXPECT_NE(Download, nullptr);
+    EXPECT_EQ(window->BaseURL, DefaultBaseURL);
     ASSERT_NE(frmProgress, nullptr);
     EXPECT_EQ(frmProgress->parentWidget(), window);
     EXPECT_FALSE(frmProgress->isVisible());
@@ -117,6 +120,7 @@ TEST_F(MainWindowTest, StartUpBuildsTheFrameAndCloseFreesItInOrder)
     EXPECT_EQ(Config, nullptr);
     EXPECT_EQ(window->ReadStructure, nullptr);
     EXPECT_EQ(ComboMaster, nullptr);
+    EXPECT_EQ(Download, nullptr);
     EXPECT_EQ(frmProgress, nullptr);
     EXPECT_FALSE(fs::exists(logFile));
     EXPECT_TRUE(fs::exists(folder / "hoofview.ini"));
@@ -261,6 +265,20 @@ TEST_F(MainWindowTest, RaisedWindowLeavesTheMinimizedState)
     window.BringToFront();
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isVisible());
+    window.close();
+}
+
+TEST_F(MainWindowTest, BaseAddressIsFetchedAfterTheFoldersExist)
+{
+    bool foldersThere = false;
+    TfrmMain::SetBaseURLFetcher([&] {
+        foldersThere = fs::is_directory(folder / "Temp") && Download != nullptr;
+        return std::string("https://mirror.example.jp/");
+    });
+    TfrmMain window;
+    TfrmMain::SetBaseURLFetcher(nullptr);
+    EXPECT_TRUE(foldersThere);
+    EXPECT_EQ(window.BaseURL, "https://mirror.example.jp/");
     window.close();
 }
 
