@@ -11,6 +11,7 @@
 
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
+#include "frame/UnitGeneralCodes.h"
 #include "frame/UnitSjis.h"
 
 namespace {
@@ -1357,4 +1358,80 @@ std::int64_t TReadStructure::GetHonSyokin(std::string_view umRecord)
     std::string nu;
     if (row < 0 || ReadNU(row, nu) != 0) return 0;
     return RecNU::HonSyokinHeichi.AsInt(nu) * 100;
+}
+
+// ---------------------------------------------------------------------------------------
+// Affiliation of jockeys and trainers across the two masters
+
+namespace {
+
+struct TPersonLayout
+{
+    std::size_t codeAt;
+    std::size_t syozokuAt;
+    std::size_t regionAt;
+    std::size_t trainerAt; // 0: none
+};
+
+constexpr TPersonLayout KisyuLayout{11, 230, 231, 256};
+constexpr TPersonLayout ChokyosiLayout{11, 194, 195, 0};
+
+void PersonPair(const std::string& rec, const TPersonLayout& l, std::string& affiliation, std::string& trainer)
+{
+    affiliation.clear();
+    trainer.clear();
+    if (rec.size() < l.regionAt + 20 || (l.trainerAt && rec.size() < l.trainerAt + 8))
+        return;
+    SyozokuToText(std::string_view(rec).substr(l.syozokuAt, 1), std::string_view(rec).substr(l.regionAt, 20),
+                  affiliation);
+    if (l.trainerAt)
+        trainer = TrimSjis(std::string_view(rec).substr(l.trainerAt, 8));
+}
+
+} // namespace
+
+// Looks a person up in both masters: the record passed for `mode` is used as it is,
+// the other master is searched with its code. A master that is not open or has no
+// such code leaves its pair empty.
+static void ChoosePersonPair(TReadStructure& rs, const std::string& central, const std::string& local, int mode,
+                             const TPersonLayout& layout, TStoreFile& centralFile, TStoreFile& localFile,
+                             int (TReadStructure::*searchCentral)(std::string_view, std::string&),
+                             int (TReadStructure::*searchLocal)(std::string_view, std::string&),
+                             std::string& affiliation, std::string* trainer)
+{
+    std::string c = central; // the caller's records stay as they are
+    std::string n = local;
+    std::string cAff, cTrainer, nAff, nTrainer;
+    if (centralFile.IsOpen()) {
+        bool have = mode == 0;
+        if (!have && n.size() >= layout.codeAt + 5)
+            have = (rs.*searchCentral)(std::string_view(n).substr(layout.codeAt, 5), c) == 0;
+        if (have)
+            PersonPair(c, layout, cAff, cTrainer);
+    }
+    if (localFile.IsOpen()) {
+        bool have = mode == 1;
+        if (!have && central.size() >= layout.codeAt + 5)
+            have = (rs.*searchLocal)(std::string_view(central).substr(layout.codeAt, 5), n) == 0;
+        if (have)
+            PersonPair(n, layout, nAff, nTrainer);
+    }
+    bool first = PreferFirstSyozoku(cAff, nAff);
+    affiliation = first ? cAff : nAff;
+    if (trainer)
+        *trainer = first ? cTrainer : nTrainer;
+}
+
+void TReadStructure::GetKisyuName(const std::string& ks, const std::string& nk, int mode, std::string& affiliation,
+                                  std::string& trainer)
+{
+    ChoosePersonPair(*this, ks, nk, mode, KisyuLayout, fsKS, fsNK, &TReadStructure::SearchKS,
+                     &TReadStructure::SearchNK, affiliation, &trainer);
+}
+
+void TReadStructure::GetChokyosiName(const std::string& ch, const std::string& nc, int mode,
+                                     std::string& affiliation)
+{
+    ChoosePersonPair(*this, ch, nc, mode, ChokyosiLayout, fsCH, fsNC, &TReadStructure::SearchCH,
+                     &TReadStructure::SearchNC, affiliation, nullptr);
 }

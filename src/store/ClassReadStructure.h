@@ -114,6 +114,13 @@ public:
     int OpenNC();
     int SearchNC(std::string_view key, std::string& buffer);
     int CloseNC();
+    // A jockey's affiliation (UTF-8) and affiliated trainer's short name (CP932, trimmed),
+    // from the central or the local master, whichever the affiliation rule prefers.
+    // mode 0: ks is the caller's KS record; mode 1: nk is the caller's NK record.
+    void GetKisyuName(const std::string& ks, const std::string& nk, int mode, std::string& affiliation,
+                      std::string& trainer);
+    // The trainers' twin over CH and NC; only the affiliation text.
+    void GetChokyosiName(const std::string& ch, const std::string& nc, int mode, std::string& affiliation);
     int OpenBR();
     int SearchBR(std::string_view key, std::string& buffer);
     int CloseBR();
