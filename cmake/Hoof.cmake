@@ -1,6 +1,6 @@
 # Every subsystem folder becomes two static libraries:
 #   hoof_<name>     the logic, which never includes a Qt Widgets header
-#   hoof_<name>_ui  the windows (Form*.cpp, *.ui and the widget units named in UI_UNITS)
+#   hoof_<name>_ui  the windows (Form*.cpp, *.ui, *.qrc and the widget units named in UI_UNITS)
 # Files named Program*.cpp are the programs' entry points and belong to no library.
 # Sources are globbed so that a new unit needs no edit here.
 
@@ -13,7 +13,8 @@ set(HOOF_ALL_LIBS "" CACHE INTERNAL "")
 function(hoof_subsystem name)
     cmake_parse_arguments(ARG "" "" "UI_UNITS;LIBS;UI_LIBS" ${ARGN})
     file(GLOB all_sources CONFIGURE_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     set(core_sources "")
     set(ui_sources "")
     foreach(src IN LISTS all_sources)
@@ -22,7 +23,7 @@ function(hoof_subsystem name)
         if(fname MATCHES "^Program.*\\.cpp$")
             continue()
         endif()
-        if(base MATCHES "^Form" OR fname MATCHES "\\.ui$" OR base IN_LIST ARG_UI_UNITS)
+        if(base MATCHES "^Form" OR fname MATCHES "\\.(ui|qrc)$" OR base IN_LIST ARG_UI_UNITS)
             list(APPEND ui_sources ${src})
         else()
             list(APPEND core_sources ${src})
@@ -39,7 +40,7 @@ function(hoof_subsystem name)
     if(ui_sources)
         add_library(hoof_${name}_ui STATIC ${ui_sources})
         target_link_libraries(hoof_${name}_ui PUBLIC hoof_includes Qt6::Widgets Qt6::Network ${ARG_UI_LIBS})
-        set_target_properties(hoof_${name}_ui PROPERTIES AUTOMOC ON AUTOUIC ON)
+        set_target_properties(hoof_${name}_ui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
         list(APPEND libs hoof_${name}_ui)
     endif()
     set(HOOF_ALL_LIBS ${libs} CACHE INTERNAL "")
