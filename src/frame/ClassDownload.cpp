@@ -17,6 +17,7 @@
 #include "frame/FormProgress.h"
 #include "frame/UnitGeneral.h"
 #include "platform/EventPump.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
 TDownload* Download = nullptr;
@@ -113,20 +114,8 @@ THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address
 
 void SaveFileReplacing(const std::string& path, const std::string& bytes)
 {
-    fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw std::runtime_error("ファイルを書き込めません: " + path);
-        }
-    }
-    fs::rename(temp, target);
+    std::string error;
+    if (!WriteFileAtomically(path, bytes, &error)) throw std::runtime_error(error);
 }
 
 TDownload::TDownload() : htpHTTP(std::make_unique<QNetworkAccessManager>()) {}

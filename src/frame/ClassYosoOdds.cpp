@@ -10,9 +10,9 @@
 
 #include <strings.h>
 
-#include "frame/ClassDownload.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneralFormat.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -196,7 +196,8 @@ int TYosoOddsImport::ConvertFile(const std::string& name)
         std::string bytes;
         for (const std::string& out : FOutputLines)
             bytes += out + "\r\n";
-        SaveFileReplacing(path, bytes);
+        std::string error;
+        if (!WriteFileAtomically(path, bytes, &error)) throw std::runtime_error(error);
         return 0;
     } catch (const std::exception& e) {
         LogError(-999, "FormTRWData - TRW予想オッズデータ登録", e.what(), "ファイル名 = " + name);
