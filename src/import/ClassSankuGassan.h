@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/UnitSankuRecord.h"
+
+struct TRunHooks;
+struct TSortView;
+class TReadStructure;
+
+// The market-sale merge: the HS records of an import (and those left over by earlier
+// runs in "Temp/SaleRefuge.dat") are written into the market part of their horses'
+// offspring records after the import. Whatever the merge cannot finish waits in the
+// refuge for the next central import.
+class TSankuGassan
+{
+public:
+    TSankuGassan();
+    ~TSankuGassan();
+
+    void Clear();
+    // Keeps an HS record (CP932, at least 198 bytes) for the merge, with CR LF.
+    void Add(std::string_view hs);
+    int Count() const { return static_cast<int>(FList.size()); }
+    const std::vector<std::string>& List() const { return FList; }
+
+    // Writes the first 198 bytes of every kept record at byte 4494 of its horse's
+    // offspring record; hooks.cancelled is the import window's stop button, hooks.log
+    // its log, view its status panel and counters. A file-system exception leaves the
+    // unfinished records in the refuge and goes on to the caller.
+    void Merge(TReadStructure& rs, const TRunHooks& hooks, const TSortView& view);
+
+    void OpenRefuge();
+    // Writes the record at pos, or (all) every record from pos on, to the refuge.
+    void SaveRefuge(std::size_t pos, bool all);
+    // Appends the records of the refuge file, when there is one, to the list.
+    void LoadRefuge();
+    void CloseRefugeFile();
+    // Closes the refuge and deletes it when nothing was written. Records the merge never
+    // got to (the import failed before it) are written first, so none is lost.
+    void CloseRefuge();
+    const std::string& RefugePath() const { return FRefuge.Path(); }
+
+private:
+    std::vector<std::string> FList;
+    TRefugeFile FRefuge;
+    // True while records are listed that the merge has neither written nor saved.
+    bool FPending = false;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "import/UnitSankuRecord.h"
+
+struct TRunHooks;
+struct TSortView;
+class TReadStructure;
+
+// The five-generation pedigree write-back of the central import: for every pedigree
+// number in the list (the SK records of the run and those left over in
+// "Temp/KettoRefuge.dat"), the 62 ancestors are looked up in HN and written as the
+// pedigree block of the horse's offspring record. The import window owns one and calls
+// it in the order of the import road.
+class TSankuKetto
+{
+public:
+    TSankuKetto();
+    ~TSankuKetto();
+
+    // The pedigree list: ascending, duplicates ignored.
+    void Clear();
+    void AddKetto(std::string_view ketto);
+    const std::vector<std::string>& KettoList() const { return FList; }
+
+    // Adds the numbers of the refuge file, when there is one, to the list.
+    void LoadKettoRefuge();
+    void OpenKettoRefuge();
+    // Writes the number at pos, or (all) every number from pos on, to the refuge.
+    void SaveKettoRefuge(std::size_t pos, bool all);
+    void CloseKettoRefugeFile();
+    // Closes the refuge and deletes it when nothing was written. Numbers the write-back
+    // never got to (the import failed before it) are written first, so none is lost.
+    void CloseKettoRefuge();
+    const std::string& RefugePath() const { return FRefuge.Path(); }
+
+    // The write-back of the whole list; hooks.cancelled is the stop button, hooks.log the
+    // window's log, view its status panel and counters. A file-system exception leaves
+    // the unfinished numbers in the refuge and goes on to the caller.
+    void WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const TSortView& view);
+    // Builds the block of one horse from its sire and dam and writes it at blockPos of
+    // the open year file: 0; -902 when an ancestor is missing from HN (the block is
+    // written without it); -901 when stopped (nothing written); -999 on an exception.
+    int MakeKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
+                  std::int64_t blockPos);
+
+private:
+    // One HN record as the slots need it, looked up once per run.
+    struct TAncestor
+    {
+        enum TState : char
+        {
+            Found,
+            NotInIndex,
+            Unreadable
+        } State = NotInIndex;
+        char Slot[SankuLayout::LongSlotLength];
+        char Father[10];
+        char Mother[10];
+    };
+    const TAncestor& FindAncestor(TReadStructure& rs, const std::string& num);
+    void SetKettoSlot(int i, const TAncestor& a);
+    void SetKettoSlotShort(int i, const TAncestor& a);
+    void KeepEntry(std::size_t n);
+
+    std::vector<std::string> FList;
+    TRefugeFile FRefuge;
+    bool FPending = false;
+    std::unordered_map<std::string, TAncestor> FAncestors;
+    std::array<char, SankuLayout::KettoBlockLength> FBlock{};
+    std::array<std::string, SankuLayout::SlotCount> FNums;
+    std::string FHNRecord;
+    std::string FRecord;
+};

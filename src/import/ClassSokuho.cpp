@@ -1,0 +1,151 @@
+#include "import/ClassSokuho.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "frame/ClassErrorLog.h"
+#include "frame/UnitGeneral.h"
+#include "frame/UnitSjis.h"
+#include "import/UnitRecordTeigi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TSokuho::TMessageBoxHandler& BoxHandler()
+{
+    static TSokuho::TMessageBoxHandler handler;
+    return handler;
+}
+
+unsigned char FoldCase(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// The string list's sort: ascending, letters compared without regard to case.
+bool LessIgnoringCase(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return FoldCase(static_cast<unsigned char>(x)) < FoldCase(static_cast<unsigned char>(y));
+    });
+}
+
+bool IsRealtimeKind(std::string_view kind)
+{
+    const TRecordKind* k = FindRecordKind(kind);
+    return k && k->Realtime;
+}
+
+} // namespace
+
+TSokuho::TSokuho(std::string process) : FProcess(std::move(process)) {}
+
+void TSokuho::SetMessageBoxHandler(TMessageBoxHandler handler)
+{
+    BoxHandler() = std::move(handler);
+}
+
+std::string TSokuho::DayFolder(std::string_view day)
+{
+    if (day.size() != 8 || !HasDigitPrefix(day, 8)) return {};
+    return GetProgramFolder() + "/Sokuho/" + std::string(day);
+}
+
+std::string TSokuho::FileNameOf(std::string_view line)
+{
+    const std::string_view kind = RecHeader::RecordSpec.Of(line);
+    if (!IsRealtimeKind(kind) || !RecRace::JyoCD.IsDigits(line)) return {};
+    std::string name(kind);
+    name.append(RecRace::JyoCD.Of(line));
+    if (kind != "WE") {
+        if (!RecRace::RaceNum.IsDigits(line)) return {};
+        name.append(RecRace::RaceNum.Of(line));
+    }
+    return name + ".dat";
+}
+
+void TSokuho::PrepareSokuho(std::string_view day)
+{
+    FLines.clear();
+    const std::string folder = DayFolder(day);
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec && ErrorLog) ErrorLog->WriteLog(FProcess + " - PrepareSokuho: " + ec.message() + " " + folder);
+}
+
+int TSokuho::CollectSokuho(std::string_view record)
+{
+    try {
+        record.remove_suffix(std::min<std::size_t>(2, record.size()));
+        FLines.emplace_back(record);
+        return 0;
+    } catch (const std::exception& e) {
+        ShowWarning(e);
+        return -999;
+    }
+}
+
+int TSokuho::WriteSokuho(std::string_view day)
+{
+    if (FLines.empty()) return -902;
+    const std::string folder = DayFolder(day);
+    if (folder.empty()) {
+        if (ErrorLog)
+            ErrorLog->WriteError(-900, FProcess + " - WriteSokuho", "racing day is not eight digits", SjisToUtf8(day));
+        return -900;
+    }
+    try {
+        fs::create_directories(folder);
+        DeleteFolderFiles(folder);
+        std::vector<std::string> lines = FLines;
+        std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
+
+        // Every file is new after the emptying; gathering its lines first writes each
+        // file once, with the lines in the sorted order.
+        std::map<std::string, std::string> files;
+        for (const std::string& line : lines) {
+            const std::string name = FileNameOf(line);
+            if (name.empty()) {
+                if (ErrorLog) {
+                    ErrorLog->WriteError(-900, FProcess + " - WriteSokuho",
+                                         "realtime record without a valid course or race number",
+                                         SjisToUtf8(line.substr(0, 27)));
+                    ErrorLog->WriteLog(SjisToUtf8(line));
+                }
+                continue;
+            }
+            std::string& text = files[name];
+            text += line;
+            text += "\r\n";
+        }
+        for (const auto& [name, text] : files) {
+            const std::string path = folder + "/" + name;
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            out.close();
+            if (!out) throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path);
+        }
+    } catch (const std::exception& e) {
+        ShowWarning(e);
+        return -999;
+    }
+    if (FPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FPauseMs));
+    return 0;
+}
+
+void TSokuho::ShowWarning(const std::exception& e) const
+{
+    const std::string text = "例外エラー\r\n\r\n内容 = " + ExceptionClassName(e) + "\t" + e.what();
+    if (BoxHandler())
+        BoxHandler()(text);
+    else if (ErrorLog)
+        ErrorLog->WriteLog(FProcess + ": " + text);
+}

@@ -1,0 +1,795 @@
+#include "import/ClassTablesJV.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "frame/ClassErrorLog.h"
+#include "frame/UnitGeneral.h"
+#include "frame/UnitSjis.h"
+#include "import/UnitSankuRecord.h"
+#include "store/ClassReadStructure.h"
+#include "store/RbtreeFileIO.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Process = "ClassTablesJV - ";
+// Bytes of an image block before it is split in two.
+constexpr std::size_t ImageBlockBytes = 256 * 1024;
+// Raw records of a set-up import are written in runs of about this size.
+constexpr std::size_t AppendBufferBytes = 4 << 20;
+// Row counters are saved at most this often while a split file is being switched.
+constexpr std::int64_t MaxRowSaveSeconds = 2;
+// Longest key of an image kind (BR: breeder code and name).
+constexpr std::size_t MaxKeyLength = 128;
+
+constexpr TRecordField MakeDate = RecHeader::MakeDate;
+constexpr TRecordField HappyoTime = RecOdds::HappyoTime;
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TJVTables::TMessageBoxHandler& BoxHandler()
+{
+    static TJVTables::TMessageBoxHandler handler;
+    return handler;
+}
+
+std::string LogText(std::string_view cp932)
+{
+    while (!cp932.empty() && (cp932.back() == '\n' || cp932.back() == '\r'))
+        cp932.remove_suffix(1);
+    return SjisToUtf8(cp932);
+}
+
+bool IsOrdinaryKubun(std::string_view rec)
+{
+    return rec.size() > 2 && rec[2] >= '1' && rec[2] <= '9';
+}
+
+std::size_t ComposeKey(const char* rec, std::span<const TRecordField> keys, char* out)
+{
+    std::size_t n = 0;
+    for (const TRecordField& f : keys) {
+        std::memcpy(out + n, rec + f.Offset, f.Width);
+        n += f.Width;
+    }
+    return n;
+}
+
+// Key of a mining line: race date, course and race number (11-20, 25-26); a short
+// line gives what it has.
+std::string MiningKey(std::string_view line)
+{
+    std::string key(TRecordField{11, 10}.Of(line));
+    key.append(RecRace::RaceNum.Of(line));
+    return key;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Record image
+
+TRecordImage::TRecordImage(std::size_t width)
+    : FWidth(width), FBlockRecords(std::max<std::size_t>(1, ImageBlockBytes / std::max<std::size_t>(1, width)))
+{
+}
+
+TRecordImage::~TRecordImage() = default;
+
+void TRecordImage::Load(const std::string& path)
+{
+    FBlocks.clear();
+    FStarts.clear();
+    FCount = 0;
+    FDirty = false;
+    const std::int64_t size = StoreFileSize(path);
+    if (size <= 0) return;
+    const std::int64_t whole = size / static_cast<std::int64_t>(FWidth);
+    TBlockReader in(path);
+    for (std::int64_t start = 0; start < whole; start += static_cast<std::int64_t>(FBlockRecords)) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(FBlockRecords, whole - start));
+        std::vector<char> block(n * FWidth);
+        if (in.Read(block.data(), block.size()) != block.size()) throw std::runtime_error("cannot read " + path);
+        FBlocks.push_back(std::move(block));
+        FStarts.push_back(start);
+    }
+    FCount = whole;
+}
+
+void TRecordImage::Save(const std::string& path) const
+{
+    TReplacingWriter out(path, path + ".tmp");
+    for (const std::vector<char>& block : FBlocks)
+        out.Write(block.data(), block.size());
+    out.Commit();
+}
+
+std::size_t TRecordImage::BlockOf(std::int64_t n) const
+{
+    auto it = std::upper_bound(FStarts.begin(), FStarts.end(), n);
+    return static_cast<std::size_t>(it - FStarts.begin()) - 1;
+}
+
+const char* TRecordImage::At(std::int64_t n) const
+{
+    const std::size_t b = BlockOf(n);
+    return FBlocks[b].data() + static_cast<std::size_t>(n - FStarts[b]) * FWidth;
+}
+
+void TRecordImage::Insert(std::int64_t pos, const char* rec)
+{
+    if (FBlocks.empty()) {
+        FBlocks.emplace_back();
+        FStarts.push_back(0);
+    }
+    const std::size_t b = pos >= FCount ? FBlocks.size() - 1 : BlockOf(pos);
+    std::vector<char>& block = FBlocks[b];
+    const std::size_t at = static_cast<std::size_t>(std::min(pos, FCount) - FStarts[b]) * FWidth;
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(at), rec, rec + FWidth);
+    for (std::size_t j = b + 1; j < FStarts.size(); ++j)
+        ++FStarts[j];
+    ++FCount;
+    FDirty = true;
+    const std::size_t records = block.size() / FWidth;
+    if (records >= 2 * FBlockRecords) {
+        const std::size_t half = records / 2;
+        std::vector<char> tail(block.begin() + static_cast<std::ptrdiff_t>(half * FWidth), block.end());
+        block.resize(half * FWidth);
+        FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
+        FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1),
+                       FStarts[b] + static_cast<std::int64_t>(half));
+    }
+}
+
+void TRecordImage::Overwrite(std::int64_t pos, const char* rec)
+{
+    const std::size_t b = BlockOf(pos);
+    std::memcpy(FBlocks[b].data() + static_cast<std::size_t>(pos - FStarts[b]) * FWidth, rec, FWidth);
+    FDirty = true;
+}
+
+bool IsNotOlder(std::string_view incoming, std::string_view stored)
+{
+    return MakeDate.Of(incoming) >= MakeDate.Of(stored);
+}
+
+bool IsOddsNewer(std::string_view incoming, std::string_view stored)
+{
+    const std::string_view a = MakeDate.Of(incoming), b = MakeDate.Of(stored);
+    if (a != b) return a > b;
+    return HappyoTime.Of(incoming) > HappyoTime.Of(stored);
+}
+
+TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, std::span<const TRecordField> keys,
+                            TReplaceRule rule, const TRunHooks* hooks)
+{
+    const std::size_t width = image.Width();
+    if (rec.size() < width) throw std::length_error("record shorter than its file's width");
+    char key[MaxKeyLength], stored[MaxKeyLength];
+    const std::size_t keyLength = ComposeKey(rec.data(), keys, key);
+    const std::string_view keyView(key, keyLength);
+    const TProbeResult r = BinarySearch(
+        image.Count(), hooks, [&](std::int64_t n) { return image.At(n); },
+        [&](const char* item) { return CompareBytes(stored, ComposeKey(item, keys, stored), keyView); });
+    if (!r.Found) {
+        image.Insert(r.Pos, rec.data());
+        return TMergeResult::Inserted;
+    }
+    const std::string_view old(image.At(r.Pos), width);
+    bool replace = true;
+    if (rule == TReplaceRule::NotOlder) replace = IsNotOlder(rec, old);
+    if (rule == TReplaceRule::Odds) replace = IsOddsNewer(rec, old);
+    if (!replace) return TMergeResult::Kept;
+    image.Overwrite(r.Pos, rec.data());
+    return TMergeResult::Replaced;
+}
+
+void MakeMarketRecord(std::string_view hs, std::string& out)
+{
+    if (hs.size() < 200) throw std::length_error("HS record shorter than 200 bytes");
+    out.assign(hs.substr(RecHS::MarketCode.Offset, 6));
+    out.append(hs.substr(RecHS::MarketHost.Offset, 40));
+    out.append(hs.substr(RecHS::MarketName.Offset, 80));
+    out.append(hs.substr(198, 2));
+}
+
+// ---------------------------------------------------------------------------------------
+// Writer tables
+
+struct TJVIndexedWriter
+{
+    const char* Name;
+    int (TReadStructure::*SetIndex)(std::string_view);
+    std::int64_t (*Find)(TReadStructure&, std::string_view rec);
+    std::size_t Width;
+    bool RuleRA;        // a record "A" never replaces a stored record that is not "A"
+    int Selector;       // out file 1 or 2
+    std::size_t Stored; // offset of the stored record's own data kubun (2, or 12 in SK1)
+};
+
+namespace {
+
+std::int64_t FindRA(TReadStructure& rs, std::string_view rec)
+{
+    return rs.FindRA(RaceKeyOf(rec));
+}
+std::int64_t FindHR(TReadStructure& rs, std::string_view rec)
+{
+    return rs.FindHR(RaceKeyOf(rec));
+}
+std::int64_t FindSE(TReadStructure& rs, std::string_view rec)
+{
+    std::string key(RecSE::KettoNum.Of(rec));
+    key += RaceKeyOf(rec);
+    key.append(RecSE::Umaban.Of(rec));
+    return rs.FindSE(key);
+}
+std::int64_t FindSD(TReadStructure& rs, std::string_view rec)
+{
+    return rs.FindSDRunner(RaceKeyOf(rec));
+}
+std::int64_t FindHN(TReadStructure& rs, std::string_view rec)
+{
+    return rs.FindHN(RecHN::BreedingNum.Of(rec));
+}
+std::int64_t FindUM(TReadStructure& rs, std::string_view rec)
+{
+    return rs.FindUM(RecUM::KettoNum.Of(rec));
+}
+std::int64_t FindSK(TReadStructure& rs, std::string_view rec)
+{
+    return rs.FindSK(RecSK::KettoNum.Of(rec));
+}
+
+} // namespace
+
+struct TJVImageWriter
+{
+    const char* Kind;
+    const char* Name;
+    std::size_t Width;
+    TRecordField Keys[6];
+    std::size_t KeyCount;
+    TReplaceRule Rule;
+    int Selector;
+
+    std::span<const TRecordField> KeyFields() const { return {Keys, KeyCount}; }
+};
+
+namespace {
+
+#define RACE_KEY {{11, 4}, {15, 4}, {19, 2}, {25, 2}}, 4
+using R = TReplaceRule;
+
+// clang-format off
+const TJVImageWriter ImageWriters[] = {
+    {"KS", "ReflectKSText", 4173,   {{11, 5}}, 1,                      R::NotOlder, 0},
+    {"CH", "ReflectCHText", 3862,   {{11, 5}}, 1,                      R::NotOlder, 0},
+    {"BN", "ReflectBNText", 477,    {{11, 6}, {81, 64}}, 2,            R::NotOlder, 0},
+    {"BR", "ReflectBRText", 545,    {{11, 8}, {91, 72}}, 2,            R::NotOlder, 0},
+    {"BT", "ReflectBTText", 6889,   {{11, 10}}, 1,                     R::NotOlder, 0},
+    {"HY", "ReflectHYText", 123,    {{11, 10}}, 1,                     R::NotOlder, 0},
+    {"TK", "ReflectTKText", 21657,  RACE_KEY,                          R::NotOlder, 0},
+    {"H1", "ReflectH1Text", 28955,  RACE_KEY,                          R::NotOlder, 0},
+    {"H6", "ReflectH6Text", 102890, RACE_KEY,                          R::NotOlder, 0},
+    {"O1", "ReflectO1Text", 962,    RACE_KEY,                          R::Odds,     0},
+    {"O2", "ReflectO2Text", 2042,   RACE_KEY,                          R::Odds,     0},
+    {"O3", "ReflectO3Text", 2654,   RACE_KEY,                          R::Odds,     0},
+    {"O4", "ReflectO4Text", 4031,   RACE_KEY,                          R::Odds,     0},
+    {"O5", "ReflectO5Text", 12293,  RACE_KEY,                          R::Odds,     0},
+    {"O6", "ReflectO6Text", 83285,  RACE_KEY,                          R::Odds,     0},
+    {"YS", "ReflectYSText", 382,    {{11, 4}, {15, 4}, {19, 2}, {21, 2}, {23, 2}}, 5, R::NotOlder, 0},
+    {"CS", "ReflectCSText", 6829,   {{11, 2}, {13, 4}, {17, 2}, {19, 8}}, 4,          R::NotOlder, 0},
+    {"WF", "ReflectWFText", 7215,   {{11, 8}}, 1,                      R::NotOlder, 0},
+    {"JG", "ReflectJGText", 80,     {{11, 4}, {15, 4}, {19, 2}, {25, 2}, {27, 10}, {73, 3}}, 6, R::NotOlder, 0},
+    {"RC", "ReflectRCText", 501,    {{12, 4}, {16, 4}, {20, 2}, {26, 2}}, 4,          R::NotOlder, 0},
+    {"HC", "ReflectHCText", 60,     {{24, 10}, {12, 8}, {20, 4}}, 3,                  R::NotOlder, 0},
+};
+const TJVImageWriter HDWriter =
+    {"HC", "ReflectHDText", 60,     {{11, 1}, {12, 8}, {20, 4}, {24, 10}}, 4,         R::NotOlder, 1};
+const TJVImageWriter HSWriter =
+    {"HS", "ReflectHSText", HSMarketRecordLength, {{0, 6}}, 1,                       R::Always,   0};
+
+const TJVIndexedWriter IndexedWriters[] = {
+    {"ReflectRAText", &TReadStructure::SetIndexRA, FindRA, 1272,              true,  0, 2},
+    {"ReflectSEText", &TReadStructure::SetIndexSE, FindSE, 555,               true,  0, 2},
+    {"ReflectSDText", &TReadStructure::SetIndexSD, FindSD, 555,               true,  1, 2},
+    {"ReflectHRText", &TReadStructure::SetIndexHR, FindHR, 719,               false, 0, 2},
+    {"ReflectHNText", &TReadStructure::SetIndexHN, FindHN, 251,               false, 0, 2},
+    {"ReflectUMText", &TReadStructure::SetIndexUM, FindUM, 1609,              false, 0, 2},
+    {"ReflectSKText", &TReadStructure::SetIndexSK, FindSK, SankuRecordLength, false, 0, 12},
+};
+// clang-format on
+#undef RACE_KEY
+
+enum TIndexedNo
+{
+    iRA,
+    iSE,
+    iSD,
+    iHR,
+    iHN,
+    iUM,
+    iSK
+};
+
+const TJVImageWriter* FindImageWriter(std::string_view kind)
+{
+    for (const TJVImageWriter& w : ImageWriters)
+        if (kind == w.Kind) return &w;
+    return nullptr;
+}
+
+// Record width of the data file an out file of the kind holds.
+std::size_t StoredWidth(std::string_view kind)
+{
+    if (kind == "SK") return SankuRecordLength;
+    if (kind == "HS") return HSMarketRecordLength;
+    const TRecordKind* k = FindRecordKind(kind);
+    if (!k || k->Length == 0) throw std::invalid_argument("record kind without a data file");
+    return k->Length;
+}
+
+// Kinds the raw writers of a set-up import append: the record's width from the buffer.
+constexpr const char* PlainRawKinds[] = {"RA", "HR", "UM", "KS", "CH", "BN", "BR", "HN", "BT", "H1", "H6", "O1",
+                                         "O2", "O3", "O4", "O5", "O6", "TK", "YS", "CS", "WF", "RC", "HY", "JG"};
+
+bool IsRawKind(std::string_view kind)
+{
+    for (const char* k : PlainRawKinds)
+        if (kind == k) return true;
+    return kind == "SE" || kind == "HC" || kind == "SK" || kind == "HS";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Life cycle and out files
+
+TJVTables::TJVTables(TReadStructure* readStructure) : FRS(readStructure)
+{
+    FOut2.Selector = 1;
+}
+
+TJVTables::~TJVTables()
+{
+    // Open out files lose their images (closing them is the caller's duty); files
+    // already closed and raw records already taken are owed to the disk.
+    try {
+        for (TOutFile* out : {&FOut1, &FOut2})
+            if (out->Stream.IsOpen()) FlushAppended(*out);
+        FlushOutFiles();
+        SaveMaxRows(true);
+    } catch (...) {
+    }
+}
+
+void TJVTables::SetMessageBoxHandler(TMessageBoxHandler handler)
+{
+    BoxHandler() = std::move(handler);
+}
+
+void TJVTables::OpenOutFile(std::string_view record, const std::string& path)
+{
+    OpenOut(FOut1, 0, record, path, "OpenOutFile");
+}
+
+void TJVTables::OpenOutFile2(std::string_view record, const std::string& path)
+{
+    OpenOut(FOut2, 1, record, path, "OpenOutFile2");
+}
+
+void TJVTables::CloseOutFile()
+{
+    CloseOut(FOut1);
+    FinishClose();
+}
+
+void TJVTables::CloseOutFile2()
+{
+    CloseOut(FOut2);
+    FinishClose();
+}
+
+void TJVTables::DropOut(TOutFile& out)
+{
+    if (out.Stream.IsOpen()) {
+        try {
+            FlushAppended(out);
+        } catch (const std::exception& e) {
+            ReportError("CloseOutFile", e.what(), out.Path, std::string_view());
+        }
+    }
+    out.Stream.Close();
+    out.Image.reset();
+    out.Appended.clear();
+    out.Open = false;
+}
+
+void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, const std::string& path, const char* name)
+{
+    DropOut(out);
+    record = RecordText(record);
+    try {
+        out.Path = path;
+        out.Kind.assign(RecHeader::RecordSpec.Of(record));
+        out.Selector = selector;
+        if (path.empty()) throw std::invalid_argument("no data file");
+        fs::create_directories(fs::path(path).parent_path());
+        if (selector == 0 && (out.Kind == "DM" || out.Kind == "TM")) {
+            FMiningLines.clear();
+            FMiningDirty = false;
+            std::ifstream in(path, std::ios::binary);
+            std::string line;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) FMiningLines.push_back(line);
+            }
+            out.Open = true;
+            return;
+        }
+        out.Width = StoredWidth(out.Kind);
+        EnsureFileExists(path);
+        const bool setup = IsSetupMode();
+        if (!setup && !TReadStructure::IsIndexedKind(out.Kind)) {
+            out.Image = TakeCachedImage(path);
+            if (!out.Image) {
+                out.Image = std::make_unique<TRecordImage>(out.Width);
+                out.Image->Load(path);
+            }
+        } else {
+            if (!out.Stream.Open(path, true)) throw std::runtime_error("cannot open " + path);
+            out.AppendAt = out.Stream.Count(out.Width) * static_cast<std::int64_t>(out.Width);
+        }
+        FSortFileName.AddSortFileName(path);
+        out.Open = true;
+    } catch (const std::exception& e) {
+        out.Stream.Close();
+        out.Image.reset();
+        out.Open = false;
+        const std::string text = std::string("例外発生\r\nClassTablesJV - ") + name + "\r\nファイル名 = " + path +
+                                 "\r\n\r\n" + LogText(record);
+        if (BoxHandler())
+            BoxHandler()(text);
+        else if (ErrorLog)
+            ErrorLog->WriteLog(text + " (" + e.what() + ")");
+    }
+}
+
+void TJVTables::CloseOut(TOutFile& out)
+{
+    if (!out.Open) return;
+    try {
+        if (out.Image) {
+            if (out.Image->IsDirty())
+                KeepImage(out.Path, std::move(out.Image));
+            else
+                out.Image.reset();
+        }
+        if (out.Stream.IsOpen()) FlushAppended(out);
+        if (out.Selector == 0 && (out.Kind == "DM" || out.Kind == "TM") && FMiningDirty) {
+            std::string bytes;
+            for (const std::string& line : FMiningLines) {
+                bytes += line;
+                bytes += "\r\n";
+            }
+            TReplacingWriter w(out.Path, out.Path + ".tmp");
+            w.Write(bytes.data(), bytes.size());
+            w.Commit();
+            FMiningDirty = false;
+        }
+    } catch (const std::exception& e) {
+        ReportError(out.Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out.Path, std::string_view());
+    }
+    if (out.Kind == "SE") (out.Selector == 0 ? FSEMaxRowDue : FSDMaxRowDue) = true;
+    if (out.Kind == "SK" && out.Selector == 0) FSKMaxRowDue = true;
+    out.Stream.Close();
+    out.Image.reset();
+    out.Appended.clear();
+    out.Open = false;
+}
+
+void TJVTables::FinishClose()
+{
+    const bool allClosed = !FOut1.Open && !FOut2.Open;
+    SaveMaxRows(allClosed);
+    if (allClosed) FlushOutFiles();
+}
+
+void TJVTables::SaveMaxRows(bool force)
+{
+    if (!FRS || !(FSEMaxRowDue || FSDMaxRowDue || FSKMaxRowDue)) return;
+    // A split file is switched at almost every runner; the counters on disk may lag
+    // meanwhile, since the read layer corrects a lagging counter from its file.
+    const std::int64_t now = NowSeconds();
+    if (!force && now - FLastMaxRowSave < MaxRowSaveSeconds) return;
+    if (FSEMaxRowDue) FRS->SaveSEMaxRow();
+    if (FSDMaxRowDue) FRS->SaveSDMaxRow();
+    if (FSKMaxRowDue) FRS->SaveSKMaxRow();
+    FSEMaxRowDue = FSDMaxRowDue = FSKMaxRowDue = false;
+    FLastMaxRowSave = now;
+}
+
+// Images of closed files are held back while the read loop switches between files of
+// one kind (HC year files and HD day files alternate at every record), so a file is
+// read and written once per run instead of once per switch.
+void TJVTables::KeepImage(std::string path, std::unique_ptr<TRecordImage> image)
+{
+    FCacheBytes += image->Bytes();
+    FCache.push_front({std::move(path), std::move(image)});
+    while (FCacheBytes > FCacheBudget && !FCache.empty()) {
+        TCachedImage oldest = std::move(FCache.back());
+        FCache.pop_back();
+        FCacheBytes -= oldest.Image->Bytes();
+        oldest.Image->Save(oldest.Path);
+    }
+}
+
+std::unique_ptr<TRecordImage> TJVTables::TakeCachedImage(const std::string& path)
+{
+    for (auto it = FCache.begin(); it != FCache.end(); ++it) {
+        if (it->Path != path) continue;
+        std::unique_ptr<TRecordImage> image = std::move(it->Image);
+        FCacheBytes -= image->Bytes();
+        FCache.erase(it);
+        return image;
+    }
+    return nullptr;
+}
+
+void TJVTables::FlushOutFiles()
+{
+    while (!FCache.empty()) {
+        TCachedImage c = std::move(FCache.back());
+        FCache.pop_back();
+        FCacheBytes -= c.Image->Bytes();
+        try {
+            c.Image->Save(c.Path);
+        } catch (const std::exception& e) {
+            ReportError("CloseOutFile", e.what(), c.Path, std::string_view());
+        }
+    }
+}
+
+void TJVTables::FlushAppended(TOutFile& out)
+{
+    if (out.Appended.empty()) return;
+    out.Stream.WriteAt(out.AppendAt, out.Appended.data(), out.Appended.size());
+    out.AppendAt += static_cast<std::int64_t>(out.Appended.size());
+    out.Appended.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Records
+
+int TJVTables::ReflectText(const char* buffer, int highIndex)
+{
+    if (!buffer || highIndex < 0) return 0;
+    return ReflectText(std::string_view(buffer, static_cast<std::size_t>(highIndex) + 1));
+}
+
+int TJVTables::ReflectText(std::string_view buffer)
+{
+    try {
+        const std::string_view rec = RecordText(buffer);
+        const std::string_view kind = RecHeader::RecordSpec.Of(rec);
+        const TRecordKind* k = FindRecordKind(kind);
+        if (!k || !(k->Services & svJV)) return 0;
+        const bool setup = IsSetupMode();
+        const bool raw = setup && IsRawKind(kind);
+        if (k->Length && RefuseShort(rec, k->Length, (raw ? "Append" : "Reflect") + std::string(kind) + "Text"))
+            return 0;
+        if (raw && AppendRaw(kind, rec)) return 0;
+        FCurrent.assign(rec);
+        Dispatch(kind, FCurrent);
+        return 0;
+    } catch (const std::exception&) {
+        return -999;
+    }
+}
+
+bool TJVTables::RefuseShort(std::string_view rec, std::size_t width, const std::string& writer) const
+{
+    if (rec.size() >= width) return false;
+    ReportError(writer,
+                "record shorter than its kind's length (" + std::to_string(rec.size()) + " of " +
+                    std::to_string(width) + " bytes)",
+                rec.substr(0, 30), rec);
+    return true;
+}
+
+void TJVTables::ReportError(const std::string& writer, const std::string& message, std::string_view detail,
+                            std::string_view rec) const
+{
+    if (!ErrorLog) return;
+    ErrorLog->WriteError(-900, Process + writer, message, LogText(detail));
+    if (!rec.empty()) ErrorLog->WriteLog(LogText(rec));
+}
+
+void TJVTables::CheckBelongs(const TOutFile& out, std::string_view rec) const
+{
+    if (!out.Open) throw std::runtime_error("data file not open");
+    // The read loop keeps the last file open when a record names no file (a key part
+    // that is not digits): such a record must not land in another record's file.
+    if (!FRS || FRS->GetDataFileName(rec, out.Selector) != out.Path)
+        throw std::runtime_error("record does not belong to the open file " + out.Path);
+}
+
+void TJVTables::Dispatch(std::string_view kind, std::string_view rec)
+{
+    if (kind == "RA") return ReflectIndexed(IndexedWriters[iRA], rec);
+    if (kind == "SE") {
+        ReflectIndexed(IndexedWriters[iSE], rec);
+        return ReflectIndexed(IndexedWriters[iSD], rec);
+    }
+    if (kind == "HR") return ReflectIndexed(IndexedWriters[iHR], rec);
+    if (kind == "HN") return ReflectIndexed(IndexedWriters[iHN], rec);
+    if (kind == "UM") return ReflectIndexed(IndexedWriters[iUM], rec);
+    if (kind == "SK") return ReflectIndexed(IndexedWriters[iSK], rec);
+    if (kind == "HC") {
+        ReflectImage(*FindImageWriter("HC"), rec);
+        return ReflectImage(HDWriter, rec);
+    }
+    if (const TJVImageWriter* w = FindImageWriter(kind)) return ReflectImage(*w, rec);
+    if (kind == "HS") return ReflectHSText(rec);
+    if (kind == "DM") return ReflectMining(rec, 301, "ReflectDMText");
+    if (kind == "TM") return ReflectMining(rec, 139, "ReflectTMText");
+    const TRecordKind* k = FindRecordKind(kind);
+    if (k && k->Realtime) FSokuho.CollectSokuho(rec);
+}
+
+void TJVTables::ReflectIndexed(const TJVIndexedWriter& w, std::string_view rec)
+{
+    try {
+        const TOutFile& out = w.Selector ? FOut2 : FOut1;
+        CheckBelongs(out, rec);
+        if (!out.Stream.IsOpen()) throw std::runtime_error("data file not open");
+        std::string_view data = rec;
+        if (&w == &IndexedWriters[iSK]) {
+            MakeSankuRecord(rec, FSanku);
+            data = FSanku;
+        }
+        WriteIndexed(w, rec, data);
+    } catch (const std::exception& e) {
+        ReportError(w.Name, e.what(), rec.substr(0, 30), rec);
+    }
+}
+
+void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, std::string_view data)
+{
+    TOutFile& out = w.Selector ? FOut2 : FOut1;
+    const int r = (FRS->*w.SetIndex)(rec);
+    if (r != 1 && r != 2) return;
+    if (IsWithdrawn(rec)) return;
+    const std::int64_t width = static_cast<std::int64_t>(w.Width);
+    const std::int64_t count = out.Stream.Count(w.Width);
+    const std::int64_t row = w.Find(*FRS, rec);
+    if (r == 1) {
+        // The new entry names the row; it is the end of the file unless records beyond
+        // the index were left by an earlier run. Never past the end.
+        if (row < 0 || row > count)
+            throw std::runtime_error("index row " + std::to_string(row) + " beyond the end of the data file (" +
+                                     std::to_string(count) + " records)");
+        out.Stream.WriteAt(row * width, data.data(), w.Width);
+        return;
+    }
+    if (row < 0 || row >= count)
+        throw std::runtime_error("index row " + std::to_string(row) + " is missing from the data file (" +
+                                 std::to_string(count) + " records)");
+    FStored.resize(w.Width);
+    if (out.Stream.ReadAt(row * width, FStored.data(), w.Width) != w.Width)
+        throw std::runtime_error("stored record cannot be read");
+    const std::string_view storedDate(FStored.data() + w.Stored + 1, 8);
+    if (MakeDate.Of(rec) < storedDate) return;
+    if (w.RuleRA && IsChihouByJV(rec) && FStored[w.Stored] != 'A') return;
+    out.Stream.WriteAt(row * width, data.data(), w.Width);
+}
+
+void TJVTables::ReflectImage(const TJVImageWriter& w, std::string_view rec)
+{
+    if (!IsOrdinaryKubun(rec)) return;
+    try {
+        const TOutFile& out = w.Selector ? FOut2 : FOut1;
+        CheckBelongs(out, rec);
+        if (!out.Image) throw std::runtime_error("data file not loaded");
+        MergeIntoImage(*out.Image, rec, w.KeyFields(), w.Rule, &FHooks);
+    } catch (const std::exception& e) {
+        ReportError(w.Name, e.what(), rec, rec);
+    }
+}
+
+void TJVTables::ReflectHSText(std::string_view rec)
+{
+    if (!IsOrdinaryKubun(rec)) return;
+    try {
+        FSankuGassan.Add(rec);
+        CheckBelongs(FOut1, rec);
+        if (!FOut1.Image) throw std::runtime_error("data file not loaded");
+        MakeMarketRecord(rec, FMarket);
+        MergeIntoImage(*FOut1.Image, FMarket, HSWriter.KeyFields(), HSWriter.Rule, &FHooks);
+    } catch (const std::exception& e) {
+        ReportError(HSWriter.Name, e.what(), rec, rec);
+    }
+}
+
+void TJVTables::ReflectMining(std::string_view rec, std::size_t lineLength, const char* writer)
+{
+    if (!FOut1.Open || FOut1.Kind != RecHeader::RecordSpec.Of(rec) || !FRS ||
+        FRS->GetDataFileName(rec, 0) != FOut1.Path) {
+        ReportError(writer, "record does not belong to the open file " + FOut1.Path, rec, rec);
+        return;
+    }
+    const std::string key = MiningKey(rec);
+    const std::string_view line = rec.substr(0, lineLength);
+    FMiningDirty = true;
+    for (auto it = FMiningLines.begin(); it != FMiningLines.end(); ++it) {
+        FHooks.Yield();
+        const std::string lineKey = MiningKey(*it);
+        if (lineKey == key) {
+            if (MakeDate.Of(rec) > MakeDate.Of(*it)) it->assign(line);
+            return;
+        }
+        if (CompareBytes(lineKey.data(), lineKey.size(), key) > 0) {
+            FMiningLines.insert(it, std::string(line));
+            return;
+        }
+    }
+    FMiningLines.emplace_back(line);
+}
+
+// ---------------------------------------------------------------------------------------
+// Raw writers of a set-up import
+
+bool TJVTables::AppendRaw(std::string_view kind, std::string_view rec)
+{
+    const std::string writer = "Append" + std::string(kind) + "Text";
+    auto belongs = [&](const TOutFile& out) {
+        if (!out.Open || !out.Stream.IsOpen()) throw std::runtime_error("data file not open");
+        if (FRS && FRS->GetDataFileName(rec, out.Selector) == out.Path) return true;
+        ReportError(writer, "record does not belong to the open file " + out.Path, rec.substr(0, 30), rec);
+        return false;
+    };
+    auto append = [&](TOutFile& out, std::string_view bytes) {
+        out.Appended.append(bytes);
+        if (out.Appended.size() >= AppendBufferBytes) FlushAppended(out);
+    };
+    if (kind == "SE") {
+        if (RecSE::Umaban.Of(rec) == "00") return true;
+        if (belongs(FOut1) && belongs(FOut2)) {
+            append(FOut1, rec.substr(0, 555));
+            append(FOut2, rec.substr(0, 555));
+        }
+        return true;
+    }
+    if (kind == "HC") {
+        if (belongs(FOut1) && belongs(FOut2)) {
+            append(FOut1, rec.substr(0, 60));
+            append(FOut2, rec.substr(0, 60));
+        }
+        return true;
+    }
+    if (kind == "HS") FSankuGassan.Add(rec);
+    if (!belongs(FOut1)) return true;
+    if (kind == "SK") {
+        MakeSankuRecord(rec, FSanku);
+        append(FOut1, FSanku);
+    } else if (kind == "HS") {
+        MakeMarketRecord(rec, FMarket);
+        append(FOut1, FMarket);
+    } else {
+        append(FOut1, rec.substr(0, FindRecordKind(kind)->Length));
+    }
+    return true;
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/ClassSankuGassan.h"
+#include "import/ClassSokuho.h"
+#include "import/UnitRecordTeigi.h"
+#include "platform/RunHooks.h"
+#include "store/ClassSortFileName.h"
+#include "store/StoreFile.h"
+
+class TReadStructure;
+struct TJVIndexedWriter;
+struct TJVImageWriter;
+
+// An unindexed data file held in memory between the open and the close of its out
+// file: whole records of one width in ascending key order. The records lie in blocks,
+// so an insertion moves at most one block, never the whole image; the bytes written
+// back are those of inserting record by record into one buffer.
+class TRecordImage
+{
+public:
+    explicit TRecordImage(std::size_t width);
+    ~TRecordImage();
+
+    // Reads the whole records of the file (a partial tail is left out).
+    void Load(const std::string& path);
+    // Writes the records beside the file and puts them in its place.
+    void Save(const std::string& path) const;
+
+    std::size_t Width() const { return FWidth; }
+    std::int64_t Count() const { return FCount; }
+    std::uint64_t Bytes() const { return static_cast<std::uint64_t>(FCount) * FWidth; }
+    bool IsDirty() const { return FDirty; }
+    const char* At(std::int64_t n) const;
+    void Insert(std::int64_t pos, const char* rec);
+    void Overwrite(std::int64_t pos, const char* rec);
+
+private:
+    std::size_t BlockOf(std::int64_t n) const;
+
+    std::size_t FWidth;
+    std::size_t FBlockRecords; // records per block before a block is split
+    std::vector<std::vector<char>> FBlocks;
+    std::vector<std::int64_t> FStarts; // number of the first record of each block
+    std::int64_t FCount = 0;
+    bool FDirty = false;
+};
+
+// When an incoming record replaces the stored record of its key.
+enum class TReplaceRule
+{
+    NotOlder, // the creation date (bytes 3-10) is equal or later
+    Odds,     // later creation date, or the same one and a later announcement time (27-34)
+    Always,   // market records of HS
+};
+
+bool IsNotOlder(std::string_view incoming, std::string_view stored);
+bool IsOddsNewer(std::string_view incoming, std::string_view stored);
+
+// Searches the image for the key of rec (the key fields joined, compared as bytes),
+// the yield hook before each probe, and overwrites the record of an equal key when the
+// rule allows or inserts rec in key order. rec holds at least the image's width.
+enum class TMergeResult
+{
+    Inserted,
+    Replaced,
+    Kept
+};
+TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, std::span<const TRecordField> keys,
+                            TReplaceRule rule, const TRunHooks* hooks);
+
+// The 128-byte market record of "HS1/HS.DAT" built from an HS record of 200 bytes.
+void MakeMarketRecord(std::string_view hs, std::string& out);
+
+// The record writer of the central service: takes one record at a time from the read
+// loop of the central import and writes it into the store. Indexed kinds go through
+// the read layer's index maintenance, the other stored kinds through in-memory images
+// of their files, DM and TM as sorted text lines, and the realtime kinds to the
+// realtime files. In a set-up import records are appended raw for the sort afterwards.
+//
+// Calling order of the read loop: for a record whose data file (GetDataFileName,
+// selector 0) differs from the last, CloseOutFile then OpenOutFile; the same with
+// selector 1 for SE and HC and the out file 2; then ReflectText. When the loop ends,
+// CloseOutFile and CloseOutFile2: once both out files are closed, every file written
+// is complete on disk.
+class TJVTables
+{
+public:
+    // Shows an error or warning box with OK; the window layer installs it. Without a
+    // handler the text goes to the error log as a line.
+    using TMessageBoxHandler = std::function<void(const std::string& text)>;
+
+    explicit TJVTables(TReadStructure* readStructure);
+    ~TJVTables();
+    TJVTables(const TJVTables&) = delete;
+    TJVTables& operator=(const TJVTables&) = delete;
+
+    // Whether the running import is a set-up import; asked at every open, close and
+    // record (the import window's IsSetupMode).
+    void SetSetupModeQuery(std::function<bool()> query) { FIsSetupMode = std::move(query); }
+    // The yield hook of the image searches and the mining walk.
+    void SetRunHooks(const TRunHooks& hooks) { FHooks = hooks; }
+    static void SetMessageBoxHandler(TMessageBoxHandler handler);
+
+    void OpenOutFile(std::string_view record, const std::string& path);
+    void OpenOutFile2(std::string_view record, const std::string& path);
+    void CloseOutFile();
+    void CloseOutFile2();
+    // Writes one record: buffer up to its first NUL byte, at most highIndex + 1 bytes.
+    // 0, or -999 when an exception escaped a writer without a handler of its own.
+    int ReflectText(const char* buffer, int highIndex);
+    int ReflectText(std::string_view buffer);
+
+    // The realtime day files of the gateway's flash news.
+    void PrepareSokuho(std::string_view day) { FSokuho.PrepareSokuho(day); }
+    int WriteSokuho(std::string_view day) { return FSokuho.WriteSokuho(day); }
+    TSokuho& Sokuho() { return FSokuho; }
+
+    // Every data file opened for writing, for the post-import sort.
+    TSortFileName& SortFileName() { return FSortFileName; }
+    // Keeps the HS records for the market-sale merge after the import.
+    TSankuGassan& SankuGassan() { return FSankuGassan; }
+
+    // Writes the images of closed files that are still held back (see the class).
+    void FlushOutFiles();
+    // Memory for images of closed files kept for a quick reopen (256 MiB).
+    void SetImageCacheBudget(std::uint64_t bytes) { FCacheBudget = bytes; }
+
+private:
+    struct TOutFile
+    {
+        std::string Path;
+        std::string Kind;
+        int Selector = 0;
+        bool Open = false;
+        std::size_t Width = 0;
+        TStoreFile Stream;
+        std::unique_ptr<TRecordImage> Image;
+        std::string Appended; // raw records of a set-up import not yet written
+        std::int64_t AppendAt = 0;
+    };
+    struct TCachedImage
+    {
+        std::string Path;
+        std::unique_ptr<TRecordImage> Image;
+    };
+
+    bool IsSetupMode() const { return FIsSetupMode && FIsSetupMode(); }
+    void OpenOut(TOutFile& out, int selector, std::string_view record, const std::string& path, const char* name);
+    void CloseOut(TOutFile& out);
+    void DropOut(TOutFile& out);
+    void FinishClose();
+    void SaveMaxRows(bool force);
+    void KeepImage(std::string path, std::unique_ptr<TRecordImage> image);
+    std::unique_ptr<TRecordImage> TakeCachedImage(const std::string& path);
+    void FlushAppended(TOutFile& out);
+
+    void Dispatch(std::string_view kind, std::string_view rec);
+    bool AppendRaw(std::string_view kind, std::string_view rec);
+
+    void ReflectIndexed(const TJVIndexedWriter& w, std::string_view rec);
+    void WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, std::string_view data);
+    void ReflectImage(const TJVImageWriter& w, std::string_view rec);
+    void ReflectHSText(std::string_view rec);
+    void ReflectMining(std::string_view rec, std::size_t lineLength, const char* writer);
+    void CheckBelongs(const TOutFile& out, std::string_view rec) const;
+    bool RefuseShort(std::string_view rec, std::size_t width, const std::string& writer) const;
+    void ReportError(const std::string& writer, const std::string& message, std::string_view detail,
+                     std::string_view rec) const;
+
+    TReadStructure* FRS;
+    std::function<bool()> FIsSetupMode;
+    TRunHooks FHooks;
+    TOutFile FOut1, FOut2;
+    std::string FCurrent; // the record being written
+    std::vector<std::string> FMiningLines;
+    bool FMiningDirty = false;
+    TSokuho FSokuho{"ClassTablesJV"};
+    TSortFileName FSortFileName;
+    TSankuGassan FSankuGassan;
+    std::list<TCachedImage> FCache; // most recently closed first
+    std::uint64_t FCacheBytes = 0;
+    std::uint64_t FCacheBudget = 256ull << 20;
+    std::string FSanku;  // offspring record being built
+    std::string FMarket; // market record being built
+    std::string FStored; // stored record read for a comparison
+    bool FSEMaxRowDue = false, FSDMaxRowDue = false, FSKMaxRowDue = false;
+    std::int64_t FLastMaxRowSave = 0;
+};

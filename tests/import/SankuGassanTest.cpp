@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/UnitGeneral.h"
+#include "import/ClassSankuGassan.h"
+#include "import/ImportTestSupport.h"
+#include "support/RecordBuilder.h"
+
+namespace {
+
+std::string Sale(std::string_view ketto, std::string_view price, std::string_view market = "000123")
+{
+    return TRecordBuilder("HS")
+        .Set(11, ketto)
+        .Set(RecHS::MarketCode, market)
+        .Set(RecHS::MarketName, "SALE")
+        .Set(188, price)
+        .Str();
+}
+
+struct TRun
+{
+    std::vector<std::string> Log;
+    bool Stop = false;
+    TRunHooks Hooks{{}, [this] { return Stop; }, [this](const std::string& l) { Log.push_back(l); }};
+    TSortView View;
+    bool Logged(const std::string& line) const { return std::find(Log.begin(), Log.end(), line) != Log.end(); }
+};
+
+} // namespace
+
+TEST(SankuGassan, SalesGoIntoTheMarketPartOfTheirHorse)
+{
+    TImportFixture fx;
+    ASSERT_EQ(fx.WriteAll({MakeSK("2019100001", "2019"), MakeSK("2019100002", "2019")}), 0);
+    fx.Finish();
+    const std::string before = TStoreFixture::ReadFile(GetSKDatPath("2019"));
+
+    // Sales arrive through the writer; the last sale of a horse stays.
+    TSankuGassan& merger = fx.Tables.SankuGassan();
+    merger.OpenRefuge();
+    const std::string first = Sale("2019100002", "0000100000");
+    const std::string last = Sale("2019100002", "0000250000");
+    const std::string unknown = Sale("2020100009", "0000300000");
+    ASSERT_EQ(fx.WriteAll({first, unknown, last}), 0);
+    fx.Finish();
+    TRun run;
+    merger.Merge(*fx.Rs, run.Hooks, run.View);
+    merger.CloseRefuge();
+
+    std::string expect = before;
+    expect.replace(4694 + 4494, 198, last.substr(0, 198));
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")), expect);
+    // No year file 2020: the sale is passed over and not kept.
+    EXPECT_FALSE(std::filesystem::exists(merger.RefugePath()));
+    EXPECT_TRUE(run.Logged("> 産駒市場合算処理終了"));
+}
+
+TEST(SankuGassan, SaleOfAHorseWithoutRecordWaitsForALaterImport)
+{
+    TImportFixture fx;
+    ASSERT_EQ(fx.Write(MakeSK("2019100001", "2019")), 0);
+    fx.Finish();
+    const std::string waiting = Sale("2019100005", "0000500000");
+    {
+        TSankuGassan merger;
+        merger.OpenRefuge();
+        merger.Add(waiting);
+        TRun run;
+        merger.Merge(*fx.Rs, run.Hooks, run.View);
+        merger.CloseRefuge();
+        EXPECT_EQ(TStoreFixture::ReadFile(merger.RefugePath()), waiting);
+    }
+    ASSERT_EQ(fx.Write(MakeSK("2019100005", "2019")), 0);
+    fx.Finish();
+    TSankuGassan merger;
+    merger.LoadRefuge();
+    ASSERT_EQ(merger.Count(), 1);
+    merger.OpenRefuge();
+    TRun run;
+    merger.Merge(*fx.Rs, run.Hooks, run.View);
+    merger.CloseRefuge();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")).substr(4694 + 4494, 198), waiting.substr(0, 198));
+    EXPECT_FALSE(std::filesystem::exists(merger.RefugePath()));
+}
+
+TEST(SankuGassan, StopAndFailedImportKeepEverySale)
+{
+    TImportFixture fx;
+    ASSERT_EQ(fx.Write(MakeSK("2019100001", "2019")), 0);
+    fx.Finish();
+    const std::string a = Sale("2019100001", "0000100000");
+    const std::string b = Sale("2019100001", "0000200000");
+    {
+        TSankuGassan merger;
+        merger.OpenRefuge();
+        merger.Add(a);
+        merger.Add(b);
+        TRun run;
+        run.Stop = true;
+        merger.Merge(*fx.Rs, run.Hooks, run.View);
+        merger.CloseRefuge();
+        EXPECT_EQ(TStoreFixture::ReadFile(merger.RefugePath()), a + b);
+    }
+    {
+        // The import failed before the merge: what was loaded is written back.
+        TSankuGassan merger;
+        merger.LoadRefuge();
+        merger.OpenRefuge();
+        merger.CloseRefuge();
+        EXPECT_EQ(TStoreFixture::ReadFile(merger.RefugePath()), a + b);
+    }
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")).substr(4494, 198), std::string(198, ' '));
+}
+
+TEST(SankuGassan, RecordOfAnotherHorseAtTheRowIsLeftAlone)
+{
+    TImportFixture fx;
+    ASSERT_EQ(fx.Write(MakeSK("2019100001", "2019")), 0);
+    fx.Finish();
+    std::string stored = TStoreFixture::ReadFile(GetSKDatPath("2019"));
+    stored.replace(0, 10, "2019777777");
+    TStoreFixture::WriteFile(GetSKDatPath("2019"), stored);
+
+    TSankuGassan merger;
+    merger.OpenRefuge();
+    merger.Add(Sale("2019100001", "0000100000"));
+    TRun run;
+    merger.Merge(*fx.Rs, run.Hooks, run.View);
+    merger.CloseRefuge();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")), stored);
+    EXPECT_TRUE(run.Logged("> 産駒と市場の血統登録番号が異なります"));
+    EXPECT_TRUE(run.Logged("> 産駒 =2019100001"));
+    EXPECT_TRUE(run.Logged("> 市場 =2019777777"));
+    EXPECT_TRUE(run.Logged("> 市場データを合算しません"));
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/UnitGeneral.h"
+#include "frame/UnitSjis.h"
+#include "import/ClassSankuKetto.h"
+#include "import/ImportTestSupport.h"
+#include "support/RecordBuilder.h"
+
+namespace {
+
+std::string Pad(std::string s, std::size_t width)
+{
+    s.resize(width, ' ');
+    return s;
+}
+
+std::string Two(int i)
+{
+    char b[4];
+    std::snprintf(b, sizeof b, "%02d", i);
+    return b;
+}
+
+// A complete five-generation tree: the breeding numbers of the 62 slots and the HN
+// record of each ancestor, whose parents are the slots 2i + 2 and 2i + 3.
+struct TTree
+{
+    std::vector<std::string> Nums;
+    int Missing = -1; // a slot without HN record
+
+    TTree()
+    {
+        for (int i = 0; i < 62; ++i)
+            Nums.push_back("12000000" + Two(i));
+    }
+    std::string Name(int i) const { return i == 0 ? Utf8ToSjis("テスト父") : "NAME" + Two(i); }
+    std::string HN(int i) const
+    {
+        TRecordBuilder b("HN");
+        b.Set(RecHN::BreedingNum, Nums[i])
+            .Set(40, Name(i))
+            .Set(116, "ENGLISH NAME " + Two(i))
+            .Set(196, "19" + Two(i))
+            .Set(202, Two(i % 9))
+            .Set(204, std::to_string(i % 4))
+            .Set(209, "PLACE " + Two(i));
+        b.Set(229, i < 30 ? Nums[2 * i + 2] : "0000000000").Set(239, i < 30 ? Nums[2 * i + 3] : "0000000000");
+        return b.Str();
+    }
+    bool Present(int i) const
+    {
+        if (i == Missing) return false;
+        return i < 2 || Present((i - 2) / 2);
+    }
+    // The block as the offspring record must hold it, from fixed offsets.
+    std::string Block() const
+    {
+        std::string block(4398, '\0');
+        for (int i = 0; i < 62; ++i) {
+            if (!Present(i)) continue;
+            const char flag = i % 4 == 3 ? '1' : '0';
+            if (i < 14) {
+                const std::string slot = Nums[i] + Pad(Name(i), 36) + Pad("ENGLISH NAME " + Two(i), 80) + "19" +
+                                         Two(i) + Two(i % 9) + Pad("PLACE " + Two(i), 20) + flag;
+                block.replace(153 * i, 153, slot);
+            } else {
+                block.replace(2142 + 47 * (i - 14), 47, Nums[i] + Pad(Name(i), 36) + flag);
+            }
+        }
+        return block;
+    }
+    void WriteHN(TImportFixture& fx) const
+    {
+        for (int i = 0; i < 62; ++i)
+            if (i != Missing) {
+                ASSERT_EQ(fx.Write(HN(i)), 0);
+            }
+    }
+};
+
+std::string Offspring(std::string_view ketto, const TTree& tree)
+{
+    return TRecordBuilder("SK")
+        .Set(RecSK::KettoNum, ketto)
+        .Set(RecSK::BirthYear, ketto.substr(0, 4))
+        .Set(66, tree.Nums[0])
+        .Set(76, tree.Nums[1])
+        .Str();
+}
+
+std::string StoredBlock(std::string_view year, int row = 0)
+{
+    return TStoreFixture::ReadFile(GetSKDatPath(year)).substr(row * 4694 + 96, 4398);
+}
+
+struct TRun
+{
+    std::vector<std::string> Log;
+    std::vector<int> Counts;
+    int Calls = 0;
+    int StopAfter = -1; // cancel queries answered false before the stop
+    TRunHooks Hooks{{},
+                    [this] { return StopAfter >= 0 && Calls++ >= StopAfter; },
+                    [this](const std::string& l) { Log.push_back(l); }};
+    TSortView View{{}, {}, [this](int n) { Counts.push_back(n); }};
+};
+
+} // namespace
+
+TEST(SankuKetto, BlockOfAllSixtyTwoAncestorsIsByteExact)
+{
+    TImportFixture fx;
+    TTree tree;
+    tree.WriteHN(fx);
+    ASSERT_EQ(fx.Write(Offspring("2019100001", tree)), 0);
+    fx.Finish();
+
+    TSankuKetto ketto;
+    ketto.AddKetto("2019100001");
+    ketto.OpenKettoRefuge();
+    TRun run;
+    ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+    ketto.CloseKettoRefuge();
+    EXPECT_EQ(StoredBlock("2019"), tree.Block());
+    EXPECT_FALSE(std::filesystem::exists(ketto.RefugePath()));
+    const std::string rec = TStoreFixture::ReadFile(GetSKDatPath("2019"));
+    EXPECT_EQ(rec.substr(0, 96), MakeSanku("2019100001", "2019").substr(0, 76) + tree.Nums[0] + tree.Nums[1]);
+    EXPECT_EQ(rec.substr(4494), std::string(198, ' ') + "\r\n");
+}
+
+TEST(SankuKetto, MissingAncestorKeepsOnlyHorsesTheServiceMayStillComplete)
+{
+    struct Case
+    {
+        const char* what;
+        const char* horse;
+        const char* missingNum;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"born 2019", "2019100001", "1200000005", true},
+        {"born 1984", "1984100001", "1200000005", false},
+        {"known to be missing", "2019100001", "1240023396", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImportFixture fx;
+        TTree tree;
+        tree.Nums[5] = c.missingNum;
+        tree.Missing = 5;
+        tree.WriteHN(fx);
+        ASSERT_EQ(fx.Write(Offspring(c.horse, tree)), 0);
+        fx.Finish();
+
+        TSankuKetto ketto;
+        ketto.AddKetto(c.horse);
+        ketto.OpenKettoRefuge();
+        TRun run;
+        ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+        ketto.CloseKettoRefuge();
+        // Written either way, without the missing dam's dam and her ancestors.
+        EXPECT_EQ(StoredBlock(std::string(c.horse, 4)), tree.Block());
+        EXPECT_EQ(TStoreFixture::ReadFile(ketto.RefugePath()), c.kept ? std::string(c.horse) + "\r\n" : "");
+    }
+}
+
+TEST(SankuKetto, StopIsResumedByTheNextRun)
+{
+    TImportFixture fx;
+    TTree tree;
+    tree.WriteHN(fx);
+    for (const char* h : {"2019100001", "2019100002", "2019100003"})
+        ASSERT_EQ(fx.Write(Offspring(h, tree)), 0);
+    fx.Finish();
+    const std::string blank(4398, ' ');
+    {
+        TSankuKetto ketto;
+        for (const char* h : {"2019100003", "2019100001", "2019100002", "2019100001"})
+            ketto.AddKetto(h);
+        EXPECT_EQ(ketto.KettoList().size(), 3u);
+        ketto.OpenKettoRefuge();
+        TRun run;
+        run.StopAfter = 1 + 1 + 62 + 1 + 10; // inside the second horse
+        ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+        ketto.CloseKettoRefuge();
+        EXPECT_EQ(TStoreFixture::ReadFile(ketto.RefugePath()), "2019100002\r\n2019100003\r\n");
+        EXPECT_EQ(StoredBlock("2019", 0), tree.Block());
+        EXPECT_EQ(StoredBlock("2019", 1), blank);
+        EXPECT_EQ(StoredBlock("2019", 2), blank);
+    }
+    TSankuKetto next;
+    next.LoadKettoRefuge();
+    next.OpenKettoRefuge();
+    TRun run;
+    next.WriteKetto(*fx.Rs, run.Hooks, run.View);
+    next.CloseKettoRefuge();
+    EXPECT_EQ(StoredBlock("2019", 1), tree.Block());
+    EXPECT_EQ(StoredBlock("2019", 2), tree.Block());
+    EXPECT_FALSE(std::filesystem::exists(next.RefugePath()));
+}
+
+TEST(SankuKetto, UnfinishedNumbersSurviveAFailedImport)
+{
+    TImportFixture fx;
+    TSankuKetto ketto;
+    ketto.AddKetto("2019100002");
+    ketto.OpenKettoRefuge();
+    ketto.AddKetto("2019100001");
+    // The import ended before the write-back (a fatal download error).
+    ketto.CloseKettoRefuge();
+    EXPECT_EQ(TStoreFixture::ReadFile(ketto.RefugePath()), "2019100001\r\n2019100002\r\n");
+}
+
+TEST(SankuKetto, NumbersWithoutRecordAreKeptAndCounted)
+{
+    TImportFixture fx;
+    TTree tree;
+    tree.WriteHN(fx);
+    ASSERT_EQ(fx.Write(Offspring("2019100001", tree)), 0);
+    fx.Finish();
+    TSankuKetto ketto;
+    std::string expect;
+    for (int i = 0; i < 2500; ++i) {
+        const std::string num = std::to_string(2019200000 + i);
+        ketto.AddKetto(num);
+        expect += num + "\r\n";
+    }
+    ketto.OpenKettoRefuge();
+    TRun run;
+    ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+    ketto.CloseKettoRefuge();
+    EXPECT_EQ(run.Counts, (std::vector<int>{1000, 2000}));
+    EXPECT_EQ(TStoreFixture::ReadFile(ketto.RefugePath()), expect);
+    EXPECT_NE(std::find(run.Log.begin(), run.Log.end(), "> 産駒構造体取得失敗 2019200000"), run.Log.end());
+}
+
+TEST(SankuKetto, BlockGoesOnlyIntoTheRecordOfItsHorse)
+{
+    TImportFixture fx;
+    TTree tree;
+    tree.WriteHN(fx);
+    ASSERT_EQ(fx.Write(Offspring("2019100001", tree)), 0);
+    fx.Finish();
+    // The index still points at row 0, which now holds another horse.
+    std::string stored = TStoreFixture::ReadFile(GetSKDatPath("2019"));
+    stored.replace(0, 10, "2019999999");
+    TStoreFixture::WriteFile(GetSKDatPath("2019"), stored);
+
+    TSankuKetto ketto;
+    ketto.AddKetto("2019100001");
+    ketto.OpenKettoRefuge();
+    TRun run;
+    ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+    ketto.CloseKettoRefuge();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")), stored);
+    EXPECT_EQ(TStoreFixture::ReadFile(ketto.RefugePath()), "2019100001\r\n");
+    EXPECT_TRUE(fx.LogContains("TSankuKetto.WriteKetto"));
+}

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/UnitGeneral.h"
+#include "import/UnitSankuRecord.h"
+#include "import/ImportTestSupport.h"
+#include "support/RecordBuilder.h"
+
+namespace {
+
+std::string MakeKS(std::string_view code, char kubun = '1', std::string_view date = "20240101",
+                   std::string_view name = "")
+{
+    return TRecordBuilder("KS").Kubun(kubun).MakeDate(date).Set(RecKS::Code, code).Set(30, name).Str();
+}
+
+std::string MakeO1(std::string_view race, std::string_view date, std::string_view happyo, std::string_view mark)
+{
+    return TRecordBuilder("O1").MakeDate(date).Race(race).Set(RecOdds::HappyoTime, happyo).Set(40, mark).Str();
+}
+
+std::string MakeHS(std::string_view market, std::string_view ketto, std::string_view date, std::string_view name)
+{
+    return TRecordBuilder("HS")
+        .MakeDate(date)
+        .Set(RecHS::MarketCode, market)
+        .Set(11, ketto)
+        .Set(RecHS::MarketName, name)
+        .Str();
+}
+
+std::string MakeDM(std::string_view race, std::string_view date, std::string_view mark)
+{
+    return TRecordBuilder("DM").MakeDate(date).Race(race).Set(40, mark).Str();
+}
+
+} // namespace
+
+TEST(TablesJV, MissingUnindexedFileHoldsExactlyTheOneRecord)
+{
+    TImportFixture fx;
+    const std::string ks = MakeKS("01234");
+    EXPECT_FALSE(std::filesystem::exists(GetKSDatPath()));
+    EXPECT_EQ(fx.Write(ks), 0);
+    fx.Finish();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetKSDatPath()), ks);
+    const auto& sorted = fx.Tables.SortFileName().FileNames();
+    EXPECT_NE(std::find(sorted.begin(), sorted.end(), GetKSDatPath()), sorted.end());
+}
+
+TEST(TablesJV, ImageKindsKeepKubunAndDateRules)
+{
+    const std::string stored = MakeKS("01234", '1', "20240510", "OLD");
+    struct Case
+    {
+        const char* what;
+        std::string incoming;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"kubun 0", MakeKS("01234", '0', "20240601", "NEW"), false},
+        {"kubun A", MakeKS("01234", 'A', "20240601", "NEW"), false},
+        {"kubun blank", MakeKS("01234", ' ', "20240601", "NEW"), false},
+        {"older date", MakeKS("01234", '2', "20240509", "NEW"), false},
+        {"equal date", MakeKS("01234", '2', "20240510", "NEW"), true},
+        {"later date", MakeKS("01234", '9', "20240511", "NEW"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImportFixture fx;
+        TStoreFixture::WriteFile(GetKSDatPath(), stored);
+        EXPECT_EQ(fx.Write(c.incoming), 0);
+        fx.Finish();
+        EXPECT_EQ(TStoreFixture::ReadFile(GetKSDatPath()), c.replaces ? c.incoming : stored);
+    }
+}
+
+TEST(TablesJV, OddsCompareAnnouncementTimeOnEqualDates)
+{
+    const std::string race = "202405050511";
+    const std::string stored = MakeO1(race, "20240505", "05051030", "STORED");
+    struct Case
+    {
+        const char* what;
+        std::string incoming;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"same date and time", MakeO1(race, "20240505", "05051030", "NEW"), false},
+        {"same date, later time", MakeO1(race, "20240505", "05051031", "NEW"), true},
+        {"later date, earlier time", MakeO1(race, "20240506", "05050900", "NEW"), true},
+        {"earlier date, later time", MakeO1(race, "20240504", "05051200", "NEW"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImportFixture fx;
+        const std::string path = GetO1DatPath("20240505");
+        TStoreFixture::WriteFile(path, stored);
+        EXPECT_EQ(fx.Write(c.incoming), 0);
+        fx.Finish();
+        EXPECT_EQ(TStoreFixture::ReadFile(path), c.replaces ? c.incoming : stored);
+    }
+}
+
+TEST(TablesJV, MarketRecordsAlwaysReplaceAndGoToTheMerger)
+{
+    TImportFixture fx;
+    const std::string first = MakeHS("000123", "2019100001", "20240510", "FIRST");
+    const std::string older = MakeHS("000123", "2019100002", "20200101", "SECOND");
+    const std::string other = MakeHS("000050", "2019100003", "20240510", "OTHER");
+    EXPECT_EQ(fx.WriteAll({first, older, other}), 0);
+    fx.Finish();
+
+    std::string expectOlder, expectOther;
+    MakeMarketRecord(older, expectOlder);
+    MakeMarketRecord(other, expectOther);
+    ASSERT_EQ(expectOlder.size(), 128u);
+    EXPECT_EQ(expectOlder.substr(0, 6), "000123");
+    EXPECT_EQ(expectOlder.substr(46, 6), "SECOND");
+    EXPECT_EQ(expectOlder.substr(126), "\r\n");
+    EXPECT_EQ(TStoreFixture::ReadFile(GetHSDatPath()), expectOther + expectOlder);
+    ASSERT_EQ(fx.Tables.SankuGassan().Count(), 3);
+    EXPECT_EQ(fx.Tables.SankuGassan().List()[1], older);
+}
+
+TEST(TablesJV, MiningLinesReplaceOnlyWhenStrictlyNewer)
+{
+    TImportFixture fx;
+    const std::string a = MakeDM("202405050501", "20240505", "A1");
+    const std::string c = MakeDM("202405050503", "20240505", "C1");
+    const std::string sameDate = MakeDM("202405050501", "20240505", "A2");
+    const std::string newer = MakeDM("202405050501", "20240506", "A3");
+    const std::string b = MakeDM("202405050502", "20240505", "B1");
+    EXPECT_EQ(fx.WriteAll({c, a, sameDate, b}), 0);
+    fx.Finish();
+    auto line = [](const std::string& rec) { return rec.substr(0, 301) + "\r\n"; };
+    const std::string path = GetDMDatPath("20240505");
+    EXPECT_EQ(TStoreFixture::ReadFile(path), line(a) + line(b) + line(c));
+
+    EXPECT_EQ(fx.Write(newer), 0);
+    fx.Finish();
+    EXPECT_EQ(TStoreFixture::ReadFile(path), line(newer) + line(b) + line(c));
+    const auto& sorted = fx.Tables.SortFileName().FileNames();
+    EXPECT_EQ(std::find(sorted.begin(), sorted.end(), path), sorted.end());
+}
+
+TEST(TablesJV, RaceRecordOfKubunANeverReplacesAnotherKubun)
+{
+    const std::string race = "202405050511";
+    struct Case
+    {
+        const char* what;
+        char storedKubun;
+        const char* storedDate;
+        char newKubun;
+        const char* newDate;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"A over 7, later", '7', "20240501", 'A', "20240601", false},
+        {"A over A, later", 'A', "20240501", 'A', "20240601", true},
+        {"A over A, older", 'A', "20240501", 'A', "20240401", false},
+        {"2 over A, equal", 'A', "20240501", '2', "20240501", true},
+        {"2 over 1, older", '1', "20240501", '2', "20240430", false},
+        {"0 over 1, later", '1', "20240501", '0', "20240601", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImportFixture fx;
+        const std::string stored = TRecordBuilder("RA").Kubun(c.storedKubun).MakeDate(c.storedDate).Race(race).Str();
+        const std::string incoming = TRecordBuilder("RA").Kubun(c.newKubun).MakeDate(c.newDate).Race(race).Set(40, "X");
+        EXPECT_EQ(fx.Write(stored), 0);
+        EXPECT_EQ(fx.Write(incoming), 0);
+        fx.Finish();
+        EXPECT_EQ(TStoreFixture::ReadFile(GetRADatPath()), c.replaces ? incoming : stored);
+        EXPECT_EQ(fx.Rs->FindRA(race), 0);
+    }
+}
+
+TEST(TablesJV, RunnersGoToBothFilesAndIndexes)
+{
+    TImportFixture fx;
+    const std::string se1 = MakeSE("202405050511", "01", "2019100001");
+    const std::string se2 = MakeSE("202405050511", "02", "2020100002");
+    const std::string se1b = MakeSE("202405050511", "01", "2019100001", '1', "20240102");
+    EXPECT_EQ(fx.WriteAll({se1, se2, se1b}), 0);
+    fx.Finish();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSEDatPath("201")), se1b);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSEDatPath("202")), se2);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSDDatPath("202")), se1b + se2);
+    fx.Restart();
+    EXPECT_EQ(fx.Rs->SEMaxRowList.Get("201"), 1);
+    EXPECT_EQ(fx.Rs->SDMaxRowList.Get("202"), 2);
+}
+
+TEST(TablesJV, SetupImportAppendsRawAndSkipsRunnersWithoutNumber)
+{
+    TImportFixture fx;
+    fx.Setup = true;
+    const std::string ks2 = MakeKS("00002");
+    const std::string ks1 = MakeKS("00001");
+    const std::string se = MakeSE("202405050511", "03", "2019100001");
+    const std::string seNone = MakeSE("202405050511", "00", "2019100002");
+    EXPECT_EQ(fx.WriteAll({ks2, ks1, seNone, se}), 0);
+    fx.Finish();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetKSDatPath()), ks2 + ks1);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSEDatPath("201")), se);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSDDatPath("202")), se);
+    EXPECT_EQ(fx.Rs->fsSEIdx.Count(), 0);
+    EXPECT_EQ(fx.Tables.SortFileName().Count(), 3);
+}
+
+TEST(TablesJV, UnknownKindWritesNothing)
+{
+    TImportFixture fx;
+    std::string rec = TRecordBuilder("KS").Str();
+    rec.replace(0, 2, "ZZ");
+    EXPECT_EQ(fx.Write(rec), 0);
+    // A kind of the local service even when its file is open.
+    EXPECT_EQ(fx.Write(MakeNU("2019300001", "1100054321")), 0);
+    fx.Finish();
+    EXPECT_EQ(GetFileSizeByName(GetNUDatPath()), 0);
+    EXPECT_EQ(fx.Rs->fsNUIdx.Count(), 0);
+}
+
+TEST(TablesJV, ImageInsertsInKeyOrderAcrossManyBlocks)
+{
+    // Enough jockeys (4173 bytes each) for the image to split its blocks many times.
+    TImportFixture fx;
+    std::vector<int> codes(600);
+    for (int i = 0; i < 600; ++i)
+        codes[i] = i * 7 + 1;
+    std::mt19937 rng(7);
+    std::shuffle(codes.begin(), codes.end(), rng);
+    std::map<std::string, std::string> expect;
+    char code[8];
+    for (int i = 0; i < 300; ++i) {
+        std::snprintf(code, sizeof code, "%05d", codes[i]);
+        expect[code] = MakeKS(code);
+        ASSERT_EQ(fx.Write(expect[code]), 0);
+    }
+    fx.Finish(); // the second half goes into a stored file
+    for (int i = 300; i < 600; ++i) {
+        std::snprintf(code, sizeof code, "%05d", codes[i]);
+        expect[code] = MakeKS(code, '1', "20240101", std::to_string(i));
+        ASSERT_EQ(fx.Write(expect[code]), 0);
+    }
+    const std::string replaced = MakeKS("00001", '1', "20240102", "REPLACED");
+    expect["00001"] = replaced;
+    ASSERT_EQ(fx.Write(replaced), 0);
+    fx.Finish();
+    std::string all;
+    for (const auto& [k, rec] : expect)
+        all += rec;
+    EXPECT_EQ(TStoreFixture::ReadFile(GetKSDatPath()), all);
+}
+
+TEST(TablesJV, AlternatingTrainingFilesAreCompleteAfterTheLoop)
+{
+    // HC year files follow the horse, HD day files the training day: both switch at
+    // almost every record, and each must end sorted with every record, whether the
+    // images of closed files are held back or written at once (no room held back).
+    struct Case
+    {
+        std::uint64_t budget;
+        int records;
+    };
+    for (const Case c : {Case{256u << 20, 60}, Case{0, 8}}) {
+        SCOPED_TRACE(c.budget);
+        TImportFixture fx;
+        fx.Tables.SetImageCacheBudget(c.budget);
+        std::map<std::string, std::map<std::string, std::string>> files;
+        for (int i = 0; i < c.records; ++i) {
+            const std::string ketto = std::to_string(2015 + i % 5) + "10" + std::to_string(1000 + i);
+            const std::string day = "202403" + std::to_string(10 + i % 7);
+            const std::string time = std::to_string(1000 + (i * 37) % 800);
+            const std::string hc = TRecordBuilder("HC")
+                                       .Set(RecHC::TresenKubun, i % 2 ? "1" : "0")
+                                       .Set(RecHC::ChokyoDate, day)
+                                       .Set(RecHC::ChokyoTime, time)
+                                       .Set(RecHC::KettoNum, ketto)
+                                       .Str();
+            ASSERT_EQ(fx.Write(hc), 0);
+            files[GetHCDatPath(ketto.substr(0, 4))][ketto + day + time] = hc;
+            files[GetHDDatPath(day)][hc.substr(11, 1) + day + time + ketto] = hc;
+        }
+        fx.Finish();
+        ASSERT_EQ(files.size(), 12u);
+        for (const auto& [path, recs] : files) {
+            SCOPED_TRACE(path);
+            std::string all;
+            for (const auto& [k, rec] : recs)
+                all += rec;
+            EXPECT_EQ(TStoreFixture::ReadFile(path), all);
+        }
+    }
+}
+
+TEST(TablesJV, DamagedRecordsAreRefusedWithAnErrorBlock)
+{
+    TImportFixture fx;
+    const std::string good = MakeO1("202405050511", "20240505", "05051030", "GOOD");
+    EXPECT_EQ(fx.Write(good), 0);
+    // Short record: refused whatever the mode.
+    EXPECT_EQ(fx.Write(good.substr(0, 500)), 0);
+    EXPECT_TRUE(fx.LogContains("ClassTablesJV - ReflectO1Text"));
+    EXPECT_TRUE(fx.LogContains("shorter"));
+    // A race date that is not digits names no file: the read loop keeps the open one,
+    // and the record must not go into it.
+    std::string bad = MakeO1("2024X5050511", "20240505", "05051030", "BAD");
+    EXPECT_EQ(fx.Write(bad), 0);
+    EXPECT_TRUE(fx.LogContains("does not belong"));
+    fx.Finish();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetO1DatPath("20240505")), good);
+}
+
+TEST(TablesJV, IndexRowMissingFromTheDataFileIsNotWritten)
+{
+    TImportFixture fx;
+    const std::string race = "202405050511";
+    EXPECT_EQ(fx.Write(MakeRA(race, '1', "20240501")), 0);
+    fx.Finish();
+    TStoreFixture::WriteFile(GetRADatPath(), ""); // the data file lost its record
+    EXPECT_EQ(fx.Write(MakeRA(race, '2', "20240601")), 0);
+    fx.Finish();
+    EXPECT_EQ(TStoreFixture::ReadFile(GetRADatPath()), "");
+    EXPECT_TRUE(fx.LogContains("ClassTablesJV - ReflectRAText"));
+}
+
+TEST(TablesJV, OffspringRecordsAreBuiltAndReplacedWithBlankParts)
+{
+    TImportFixture fx;
+    const std::string sk = MakeSK("2019100001", "2019");
+    EXPECT_EQ(fx.Write(sk), 0);
+    fx.Finish();
+    const std::string path = GetSKDatPath("2019");
+    std::string stored = TStoreFixture::ReadFile(path);
+    ASSERT_EQ(stored.size(), SankuRecordLength);
+    EXPECT_EQ(stored, MakeSanku("2019100001", "2019"));
+    EXPECT_EQ(stored.substr(10, 86), sk.substr(0, 86));
+
+    // Filled parts are cleared again by a new SK record of the horse.
+    stored.replace(96, 10, "1234567890");
+    TStoreFixture::WriteFile(path, stored);
+    const std::string newer =
+        TRecordBuilder("SK").MakeDate("20240102").Set(RecSK::KettoNum, "2019100001").Set(RecSK::BirthYear, "2019");
+    EXPECT_EQ(fx.Write(newer), 0);
+    fx.Finish();
+    stored = TStoreFixture::ReadFile(path);
+    EXPECT_EQ(stored.substr(96, 10), std::string(10, ' '));
+    EXPECT_EQ(stored.substr(13, 8), "20240102");
+}
+
+TEST(TablesJV, RealtimeRecordsAreCollected)
+{
+    TImportFixture fx;
+    const std::string we = TRecordBuilder("WE", 40).Race("202405050500").Str();
+    fx.Tables.PrepareSokuho("20240505");
+    EXPECT_EQ(fx.Write(we), 0);
+    fx.Finish();
+    ASSERT_EQ(fx.Tables.Sokuho().Lines().size(), 1u);
+    EXPECT_EQ(fx.Tables.Sokuho().Lines()[0], we.substr(0, 38));
+    EXPECT_EQ(fx.Tables.WriteSokuho("20240505"), 0);
+    EXPECT_EQ(TStoreFixture::ReadFile(fx.Folder / "Sokuho/20240505/WE05.dat"), we);
+}
