@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* Process = "ClassTablesJV - ";
-// Bytes of an image block before it is split in two.
-constexpr std::size_t ImageBlockBytes = 256 * 1024;
+// Bytes of an image block before it is split in two: small, since an insertion moves
+// half a block on average (a large block is one record).
+constexpr std::size_t ImageBlockBytes = 8 * 1024;
 // Raw records of a set-up import are written in runs of about this size.
 constexpr std::size_t AppendBufferBytes = 4 << 20;
 // Row counters are saved at most this often while a split file is being switched.
@@ -88,14 +89,14 @@ TRecordImage::TRecordImage(std::size_t width)
 
 TRecordImage::~TRecordImage() = default;
 
-void TRecordImage::Load(const std::string& path)
+bool TRecordImage::Load(const std::string& path)
 {
     FBlocks.clear();
     FStarts.clear();
     FCount = 0;
     FDirty = false;
     const std::int64_t size = StoreFileSize(path);
-    if (size <= 0) return;
+    if (size < 0) return false;
     const std::int64_t whole = size / static_cast<std::int64_t>(FWidth);
     TBlockReader in(path);
     for (std::int64_t start = 0; start < whole; start += static_cast<std::int64_t>(FBlockRecords)) {
@@ -106,6 +107,7 @@ void TRecordImage::Load(const std::string& path)
         FStarts.push_back(start);
     }
     FCount = whole;
+    return true;
 }
 
 void TRecordImage::Save(const std::string& path) const
@@ -427,7 +429,9 @@ void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
         out.Kind.assign(RecHeader::RecordSpec.Of(record));
         out.Selector = selector;
         if (path.empty()) throw std::invalid_argument("no data file");
-        fs::create_directories(fs::path(path).parent_path());
+        // Every runner switches split files: each folder is made once per writer.
+        const std::string folder = fs::path(path).parent_path().string();
+        if (FFolders.insert(folder).second) fs::create_directories(folder);
         if (selector == 0 && (out.Kind == "DM" || out.Kind == "TM")) {
             FMiningLines.clear();
             FMiningDirty = false;
@@ -441,17 +445,22 @@ void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
             return;
         }
         out.Width = StoredWidth(out.Kind);
-        EnsureFileExists(path);
         const bool setup = IsSetupMode();
         if (!setup && !TReadStructure::IsIndexedKind(out.Kind)) {
             out.Image = TakeCachedImage(path);
             if (!out.Image) {
                 out.Image = std::make_unique<TRecordImage>(out.Width);
-                out.Image->Load(path);
+                if (!out.Image->Load(path)) EnsureFileExists(path);
             }
         } else {
-            if (!out.Stream.Open(path, true)) throw std::runtime_error("cannot open " + path);
-            out.AppendAt = out.Stream.Count(out.Width) * static_cast<std::int64_t>(out.Width);
+            if (!out.Stream.Open(path, true)) {
+                EnsureFileExists(path);
+                if (!out.Stream.Open(path, true)) throw std::runtime_error("cannot open " + path);
+            }
+            // The stream is this writer's alone while it is open: its size is kept here
+            // rather than asked of the file at every record.
+            out.Size = out.Stream.Size();
+            out.AppendAt = out.Size / static_cast<std::int64_t>(out.Width) * static_cast<std::int64_t>(out.Width);
         }
         FSortFileName.AddSortFileName(path);
         out.Open = true;
@@ -485,6 +494,7 @@ void TJVTables::CloseOut(TOutFile& out)
                 bytes += line;
                 bytes += "\r\n";
             }
+            fs::create_directories(fs::path(out.Path).parent_path());
             TReplacingWriter w(out.Path, out.Path + ".tmp");
             w.Write(bytes.data(), bytes.size());
             w.Commit();
@@ -568,6 +578,7 @@ void TJVTables::FlushAppended(TOutFile& out)
     if (out.Appended.empty()) return;
     out.Stream.WriteAt(out.AppendAt, out.Appended.data(), out.Appended.size());
     out.AppendAt += static_cast<std::int64_t>(out.Appended.size());
+    out.Size = std::max(out.Size, out.AppendAt);
     out.Appended.clear();
 }
 
@@ -674,7 +685,7 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
     if (r != 1 && r != 2) return;
     if (IsWithdrawn(rec)) return;
     const std::int64_t width = static_cast<std::int64_t>(w.Width);
-    const std::int64_t count = out.Stream.Count(w.Width);
+    const std::int64_t count = out.Size / width;
     const std::int64_t row = w.Find(*FRS, rec);
     if (r == 1) {
         // The new entry names the row; it is the end of the file unless records beyond
@@ -683,6 +694,7 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
             throw std::runtime_error("index row " + std::to_string(row) + " beyond the end of the data file (" +
                                      std::to_string(count) + " records)");
         out.Stream.WriteAt(row * width, data.data(), w.Width);
+        out.Size = std::max(out.Size, (row + 1) * width);
         return;
     }
     if (row < 0 || row >= count)
@@ -694,6 +706,14 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
     const std::string_view storedDate(FStored.data() + w.Stored + 1, 8);
     if (MakeDate.Of(rec) < storedDate) return;
     if (w.RuleRA && IsChihouByJV(rec) && FStored[w.Stored] != 'A') return;
+    if (&w == &IndexedWriters[iSK]) {
+        // The pedigree block and the market part are the producers' work and not in the
+        // SK record: a new SK record of the horse keeps them (the write-back renews the
+        // block, and a sale is delivered only once).
+        const std::size_t from = SankuLayout::KettoBlockOffset;
+        FSanku.replace(from, SankuRecordLength - 2 - from, FStored, from, SankuRecordLength - 2 - from);
+        data = FSanku;
+    }
     out.Stream.WriteAt(row * width, data.data(), w.Width);
 }
 

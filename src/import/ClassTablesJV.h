@@ -5,6 +5,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,8 +32,9 @@ public:
     explicit TRecordImage(std::size_t width);
     ~TRecordImage();
 
-    // Reads the whole records of the file (a partial tail is left out).
-    void Load(const std::string& path);
+    // Reads the whole records of the file (a partial tail is left out); false when
+    // there is no file.
+    bool Load(const std::string& path);
     // Writes the records beside the file and puts them in its place.
     void Save(const std::string& path) const;
 
@@ -147,6 +149,7 @@ private:
         std::unique_ptr<TRecordImage> Image;
         std::string Appended; // raw records of a set-up import not yet written
         std::int64_t AppendAt = 0;
+        std::int64_t Size = 0; // of the stream's file
     };
     struct TCachedImage
     {
@@ -190,9 +193,10 @@ private:
     std::list<TCachedImage> FCache; // most recently closed first
     std::uint64_t FCacheBytes = 0;
     std::uint64_t FCacheBudget = 256ull << 20;
-    std::string FSanku;  // offspring record being built
-    std::string FMarket; // market record being built
-    std::string FStored; // stored record read for a comparison
+    std::string FSanku;             // offspring record being built
+    std::string FMarket;            // market record being built
+    std::string FStored;            // stored record read for a comparison
+    std::set<std::string> FFolders; // folders made so far
     bool FSEMaxRowDue = false, FSDMaxRowDue = false, FSKMaxRowDue = false;
     std::int64_t FLastMaxRowSave = 0;
 };

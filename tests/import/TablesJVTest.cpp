@@ -333,7 +333,7 @@ TEST(TablesJV, IndexRowMissingFromTheDataFileIsNotWritten)
     EXPECT_TRUE(fx.LogContains("ClassTablesJV - ReflectRAText"));
 }
 
-TEST(TablesJV, OffspringRecordsAreBuiltAndReplacedWithBlankParts)
+TEST(TablesJV, OffspringRecordsAreBuiltAndReplacedKeepingTheirFilledParts)
 {
     TImportFixture fx;
     const std::string sk = MakeSK("2019100001", "2019");
@@ -345,16 +345,18 @@ TEST(TablesJV, OffspringRecordsAreBuiltAndReplacedWithBlankParts)
     EXPECT_EQ(stored, MakeSanku("2019100001", "2019"));
     EXPECT_EQ(stored.substr(10, 86), sk.substr(0, 86));
 
-    // Filled parts are cleared again by a new SK record of the horse.
+    // The pedigree block and the market part filled after the import survive a new SK
+    // record of the horse; its own 96 bytes are renewed.
     stored.replace(96, 10, "1234567890");
+    stored.replace(4494, 10, "SALE PART ");
     TStoreFixture::WriteFile(path, stored);
     const std::string newer =
         TRecordBuilder("SK").MakeDate("20240102").Set(RecSK::KettoNum, "2019100001").Set(RecSK::BirthYear, "2019");
     EXPECT_EQ(fx.Write(newer), 0);
     fx.Finish();
-    stored = TStoreFixture::ReadFile(path);
-    EXPECT_EQ(stored.substr(96, 10), std::string(10, ' '));
-    EXPECT_EQ(stored.substr(13, 8), "20240102");
+    const std::string after = TStoreFixture::ReadFile(path);
+    EXPECT_EQ(after.substr(0, 96), MakeSankuRecord(newer).substr(0, 96));
+    EXPECT_EQ(after.substr(96), stored.substr(96));
 }
 
 TEST(TablesJV, RealtimeRecordsAreCollected)
