@@ -1,0 +1,151 @@
+#include "import/ClassGatewayCommon.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include <QDateTime>
+
+#include "frame/UnitGeneral.h"
+#include "frame/UnitSjis.h"
+
+namespace {
+
+struct TCodeText
+{
+    int Code;
+    const char* Central;
+    const char* Local; // null: the central wording
+};
+
+// clang-format off
+constexpr TCodeText CodeTexts[] = {
+    {0, "正常", nullptr},
+    {-1, "該当データなし", nullptr},
+    {-2, "セットアップダイアログでキャンセルが押された", nullptr},
+    {-100, "パラメタが不正あるいはレジストリへの保存に失敗", nullptr},
+    {-101, "sidが設定されていない", nullptr},
+    {-102, "sidが64byteを超えている", nullptr},
+    {-103, "sidが不正", nullptr},
+    {-111, "dataspecパラメタが不正", nullptr},
+    {-112, "fromdateパラメタが不正", nullptr},
+    {-113, "todateパラメタが不正", nullptr},
+    {-114, "keyパラメタが不正", nullptr},
+    {-115, "optionパラメタが不正", nullptr},
+    {-116, "dataspecとoptionの組み合わせが不正", nullptr},
+    {-201, "JVInitが行われていない", "NVInitが行われていない"},
+    {-202, "前回のJVOpen/JVRTOpenに対してJVCloseが呼ばれていない",
+           "前回のNVOpen/NVRTOpenに対してNVCloseが呼ばれていない"},
+    {-203, "JVOpenが行われていない", "NVOpenが行われていない"},
+    {-211, "レジストリ内容が不正", nullptr},
+    {-301, "認証エラー", nullptr},
+    {-302, "サービスキーの有効期限切れ", nullptr},
+    {-303, "サービスキーが設定されていない", nullptr},
+    {-304, "JRAレーシングビュアー連携機能認証エラー", nullptr},
+    {-401, "JV-Link内部エラー", "UmaConn内部エラー"},
+    {-402, "ダウンロードしたファイルが異常（サイズ=0）", nullptr},
+    {-403, "ダウンロードしたファイルが異常（データ内容）", nullptr},
+    {-411, "サーバエラー（HTTPステータス404NotFound）", nullptr},
+    {-412, "サーバエラー（HTTPステータス403Forbidden）", nullptr},
+    {-413, "サーバエラー（HTTPステータス200,403,404以外）", nullptr},
+    {-421, "サーバエラー（サーバの応答が不正）", nullptr},
+    {-431, "サーバエラー（サーバアプリケーション内部エラー）", nullptr},
+    {-501, "セットアップ処理においてCD-ROMが無効", nullptr},
+    {-502, "ダウンロード失敗", nullptr},
+    {-503, "ファイルが見つからない", nullptr},
+    {-504, "サーバメンテナンス中", nullptr},
+    {-999, "Hoofline 固有のエラー", nullptr},
+};
+// clang-format on
+static_assert(std::size(CodeTexts) == 34);
+
+} // namespace
+
+const char* GatewayErrorMessage(int code, bool local)
+{
+    for (const TCodeText& t : CodeTexts)
+        if (t.Code == code) return local && t.Local ? t.Local : t.Central;
+    return "その他エラー";
+}
+
+std::string GatewayErrorText(int code, bool local)
+{
+    return std::to_string(code) + " （" + GatewayErrorMessage(code, local) + "）";
+}
+
+bool IsFatalLinkCode(int c)
+{
+    return (c >= -504 && c <= -501) || c == -431 || c == -421 || (c >= -413 && c <= -411) || (c >= -403 && c <= -401) ||
+           (c >= -303 && c <= -301) || c == -211 || (c >= -203 && c <= -201) || (c >= -103 && c <= -101);
+}
+
+bool IsRealtimeKind(std::string_view kind)
+{
+    for (const char* k : {"WH", "WE", "AV", "JC", "TC", "CC"})
+        if (kind == k) return true;
+    return false;
+}
+
+std::string LinkVersionText(std::string_view version)
+{
+    std::string text;
+    for (std::size_t i = 1; i < 4 && i < version.size(); ++i) {
+        if (!text.empty()) text += '.';
+        text += version[i];
+    }
+    return text;
+}
+
+std::string FormatElapsed(std::chrono::steady_clock::duration elapsed, bool days)
+{
+    const long long s = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    char text[48];
+    if (days && s >= 86400)
+        std::snprintf(text, sizeof text, "%02lld日 %02lld:%02lld:%02lld", s / 86400, s % 86400 / 3600, s % 3600 / 60,
+                      s % 60);
+    else
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", s / 3600, s % 3600 / 60, s % 60);
+    return text;
+}
+
+std::string MakeFukuPath(std::string_view silksText, std::string& trimmed)
+{
+    trimmed = TrimSjis(silksText);
+    if (trimmed.empty()) return {};
+    // Converted first, so that a trail byte 0x5C of a double-byte character is never
+    // taken for a separator.
+    std::string name = SjisToUtf8(trimmed);
+    std::erase_if(name, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 0x20 || u == 0x7F;
+    });
+    if (name.empty() || name == "." || name == "..") return {};
+    return GetProgramFolder() + "/Data/Fuku/" + name + ".BMP";
+}
+
+void PauseWithMessages(int ms, const std::function<void()>& pump)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (pump) pump();
+        const auto now = Clock::now();
+        if (now >= end) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), end - now));
+    }
+}
+
+std::string DayText(int daysFromToday)
+{
+    return QDate::currentDate().addDays(daysFromToday).toString("yyyyMMdd").toStdString();
+}
+
+std::string WeekAgoTimeText()
+{
+    return QDateTime::currentDateTime().addDays(-7).toString("yyyyMMddHHmmss").toStdString();
+}
+
+std::string HalfYearAgoDateText()
+{
+    return QDate::currentDate().addMonths(-6).toString("yyyyMMdd").toStdString();
+}

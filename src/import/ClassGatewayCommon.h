@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// What the central and the local gateway (the two import windows, the only holders of
+// the data-service controls) share: the texts of the controls' codes, the fatal-code
+// test of a download, the realtime kinds, the silks bitmap paths and small formatting.
+
+// The text of a control's code: the code in decimal, " （", its message and "）".
+// local: the local service's wording of the four rows that name its control.
+std::string GatewayErrorText(int code, bool local = false);
+// The message alone, "その他エラー" for a code outside the table.
+const char* GatewayErrorMessage(int code, bool local = false);
+
+// True for the download codes after which an import gives up (-905): -504 to -501,
+// -431, -421, -413 to -411, -403 to -401, -303 to -301, -211, -203 to -201 and
+// -103 to -101.
+bool IsFatalLinkCode(int code);
+
+// The realtime kinds WH, WE, AV, JC, TC and CC, which pass every kind filter.
+bool IsRealtimeKind(std::string_view kind);
+
+// Characters 2, 3 and 4 of a control's version property joined by ".".
+std::string LinkVersionText(std::string_view version);
+
+// "hh:nn:ss", or with days "dd日 hh:nn:ss" once a whole day has passed.
+std::string FormatElapsed(std::chrono::steady_clock::duration elapsed, bool days);
+
+// The silks bitmap of a silks description (CP932): the program folder + "/Data/Fuku/"
+// + the description trimmed (TrimSjis), converted from CP932 and cleaned of separators
+// and control characters, + ".BMP". trimmed gets the trimmed CP932 text the control is
+// asked with. Empty when nothing is left or the name would be "." or ".."; the path
+// never leaves the folder.
+std::string MakeFukuPath(std::string_view silksText, std::string& trimmed);
+
+// Waits ms milliseconds in short steps, letting pending window messages run between
+// them, so a window stays painted and its stop button reachable during the pause.
+void PauseWithMessages(int ms, const std::function<void()>& pump);
+
+// Days relative to today as "yyyymmdd".
+std::string DayText(int daysFromToday);
+// Now minus one week as "yyyymmddhhnnss".
+std::string WeekAgoTimeText();
+// Today minus six months as "yyyymmdd".
+std::string HalfYearAgoDateText();
