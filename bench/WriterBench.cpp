@@ -205,19 +205,22 @@ void BM_RawAppendYear(benchmark::State& state)
         state.PauseTiming();
         auto folder = std::make_unique<TRunFolder>();
         state.ResumeTiming();
-        std::map<std::string, std::string> files;
+        std::map<std::string, std::FILE*> files;
         for (const std::string& rec : recs) {
             for (int selector : {0, 1}) {
                 const std::string p = names.GetDataFileName(rec, selector);
-                if (!p.empty()) files[p] += rec;
+                if (p.empty()) continue;
+                std::FILE*& f = files[p];
+                if (!f) {
+                    fs::create_directories(fs::path(p).parent_path());
+                    f = std::fopen(p.c_str(), "ab");
+                    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+                }
+                std::fwrite(rec.data(), 1, rec.size(), f);
             }
         }
-        for (const auto& [path, bytes] : files) {
-            fs::create_directories(fs::path(path).parent_path());
-            std::FILE* f = std::fopen(path.c_str(), "ab");
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        for (const auto& [path, f] : files)
             std::fclose(f);
-        }
         state.PauseTiming();
         folder.reset();
         state.ResumeTiming();
