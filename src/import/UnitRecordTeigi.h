@@ -59,7 +59,7 @@ struct TRecordKind
     std::string Key(std::string_view rec) const;
 };
 
-// Every kind the program keeps, central kinds first, then the local ones.
+// Every kind the program keeps.
 std::span<const TRecordKind> RecordKinds();
 // The kind of that name, or nullptr when the program does not keep it.
 const TRecordKind* FindRecordKind(std::string_view kind);
