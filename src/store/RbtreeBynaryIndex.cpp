@@ -35,9 +35,9 @@ int CmpRace(const TIndexEntry& a, const TIndexEntry& b)
     return Cmp(a.Number, b.Number);
 }
 
-std::size_t EntrySize(TIndexLayout layout)
+std::size_t EntrySize(TEntryLayout layout)
 {
-    return layout == TIndexLayout::Name ? sizeof(TNameIndexEntry) : sizeof(TIndexEntry);
+    return layout == TEntryLayout::Name ? sizeof(TNameIndexEntry) : sizeof(TIndexEntry);
 }
 
 } // namespace
@@ -50,27 +50,27 @@ void TRbtreeBynaryIndex::ParseKey(const char* h, TIndexEntry* e) const
 {
     e->MakeDate = static_cast<std::uint32_t>(ParseDigits(h + 3, 8));
     switch (FSpec.Layout) {
-    case TIndexLayout::Race:
-    case TIndexLayout::RA:
-    case TIndexLayout::Runner:
+    case TEntryLayout::Race:
+    case TEntryLayout::RA:
+    case TEntryLayout::Runner:
         e->Day = static_cast<std::uint32_t>(ParseDigits(h + 11, 8));
         e->Course[0] = h[19];
         e->Course[1] = h[20];
         e->Number = static_cast<std::uint8_t>(ParseDigits(h + 25, 2));
-        if (FSpec.Layout != TIndexLayout::Race) e->Kubun = h[2];
-        if (FSpec.Layout == TIndexLayout::Runner) {
+        if (FSpec.Layout != TEntryLayout::Race) e->Kubun = h[2];
+        if (FSpec.Layout == TEntryLayout::Runner) {
             // Runners without a pedigree number are told apart by their horse number.
             e->Id = ParseDigits(h + 30, 10);
             if (e->Id == 0) e->Id = ParseDigits(h + 28, 2);
         }
         break;
-    case TIndexLayout::Horse:
+    case TEntryLayout::Horse:
         e->Id = ParseDigits(h + 11, 10);
         break;
-    case TIndexLayout::Code:
+    case TEntryLayout::Code:
         e->Code = static_cast<std::uint32_t>(ParseDigits(h + 11, 5));
         break;
-    case TIndexLayout::Name: {
+    case TEntryLayout::Name: {
         e->Code = static_cast<std::uint32_t>(ParseDigits(h + 11, 6));
         auto* ne = static_cast<TNameIndexEntry*>(e);
         std::size_t n = 0;
@@ -80,7 +80,7 @@ void TRbtreeBynaryIndex::ParseKey(const char* h, TIndexEntry* e) const
         std::memset(ne->Name + n, 0, sizeof(ne->Name) - n);
         break;
     }
-    case TIndexLayout::Training:
+    case TEntryLayout::Training:
         e->Number = static_cast<std::uint8_t>(ParseDigits(h + 11, 1));
         e->Day = static_cast<std::uint32_t>(ParseDigits(h + 12, 8));
         e->Time = static_cast<std::uint16_t>(ParseDigits(h + 20, 4));

@@ -31,7 +31,7 @@ struct TNameIndexEntry : TIndexEntry
     char Name[65];
 };
 
-enum class TIndexLayout
+enum class TEntryLayout
 {
     Race,     // H1, H6, O1 to O6, HR
     RA,       // the race entry with the data kubun
@@ -67,7 +67,7 @@ struct TBynaryIndexSpec
     const char* ClassName;
     std::size_t RecordLength;
     std::size_t HeaderLength; // bytes of each record the key is parsed from
-    TIndexLayout Layout;
+    TEntryLayout Layout;
     TIndexOrder Order;
     bool KubunRule;      // RA, SE, SD: a stored "A" record gives way to any other kubun
     TExceptField Except; // the field BuildIndexExcept tests

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexBN : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexBN()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexBN", 477, 145, TIndexLayout::Name, TIndexOrder::Name, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexBN", 477, 145, TEntryLayout::Name, TIndexOrder::Name, false,
                               TExceptField::None, false, true})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexCH : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexCH()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexCH", 3862, 16, TIndexLayout::Code, TIndexOrder::Code, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexCH", 3862, 16, TEntryLayout::Code, TIndexOrder::Code, false,
                               TExceptField::None, false, true})
     {
     }

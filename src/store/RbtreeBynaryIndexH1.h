@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexH1 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexH1()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexH1", 28955, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexH1", 28955, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, true, false})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexH6 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexH6()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexH6", 102890, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexH6", 102890, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, false, false})
     {
     }

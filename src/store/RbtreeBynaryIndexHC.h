@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexHC : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexHC()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexHC", 60, 34, TIndexLayout::Training, TIndexOrder::TrainingByHorse,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexHC", 60, 34, TEntryLayout::Training, TIndexOrder::TrainingByHorse,
                               false, TExceptField::TrainingDate, false, false})
     {
     }

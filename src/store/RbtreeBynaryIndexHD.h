@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexHD : public TRbtreeBynaryIndexHC
 {
 public:
     TRbtreeBynaryIndexHD()
-        : TRbtreeBynaryIndexHC({"TRbtreeBynaryIndexHD", 60, 34, TIndexLayout::Training, TIndexOrder::TrainingByCentre,
+        : TRbtreeBynaryIndexHC({"TRbtreeBynaryIndexHD", 60, 34, TEntryLayout::Training, TIndexOrder::TrainingByCentre,
                                 false, TExceptField::TrainingDate, false, false})
     {
     }

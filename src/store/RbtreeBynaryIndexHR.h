@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexHR : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexHR()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexHR", 719, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexHR", 719, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::RaceDate, true, true})
     {
     }

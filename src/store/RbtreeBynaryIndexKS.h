@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexKS : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexKS()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexKS", 4173, 16, TIndexLayout::Code, TIndexOrder::Code, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexKS", 4173, 16, TEntryLayout::Code, TIndexOrder::Code, false,
                               TExceptField::None, false, false})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexNC : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexNC()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNC", 5098, 16, TIndexLayout::Code, TIndexOrder::Code, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNC", 5098, 16, TEntryLayout::Code, TIndexOrder::Code, false,
                               TExceptField::None, false, false})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexNK : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexNK()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNK", 5529, 16, TIndexLayout::Code, TIndexOrder::Code, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNK", 5529, 16, TEntryLayout::Code, TIndexOrder::Code, false,
                               TExceptField::None, false, false})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexNN : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexNN()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNN", 709, 145, TIndexLayout::Name, TIndexOrder::Name, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNN", 709, 145, TEntryLayout::Name, TIndexOrder::Name, false,
                               TExceptField::None, false, false})
     {
     }

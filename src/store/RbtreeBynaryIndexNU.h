@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexNU : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexNU()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNU", 1492, 21, TIndexLayout::Horse, TIndexOrder::Horse, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexNU", 1492, 21, TEntryLayout::Horse, TIndexOrder::Horse, false,
                               TExceptField::MakeDate, false, false})
     {
     }

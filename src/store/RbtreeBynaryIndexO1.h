@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexO1 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexO1()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO1", 962, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO1", 962, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, false, false})
     {
     }

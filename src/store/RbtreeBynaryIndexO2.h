@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexO2 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexO2()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO2", 2042, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO2", 2042, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, false, false})
     {
     }

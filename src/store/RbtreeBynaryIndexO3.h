@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexO3 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexO3()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO3", 2654, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO3", 2654, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, false, false})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexO4 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexO4()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO4", 4031, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO4", 4031, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, false, false})
     {
     }

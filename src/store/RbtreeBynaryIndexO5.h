@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexO5 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexO5()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO5", 12293, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO5", 12293, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, false, false})
     {
     }

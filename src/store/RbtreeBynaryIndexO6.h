@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexO6 : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexO6()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO6", 83285, 27, TIndexLayout::Race, TIndexOrder::Race, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexO6", 83285, 27, TEntryLayout::Race, TIndexOrder::Race, false,
                               TExceptField::None, false, false})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexRA : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexRA()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexRA", 1272, 27, TIndexLayout::RA, TIndexOrder::Race, true,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexRA", 1272, 27, TEntryLayout::RA, TIndexOrder::Race, true,
                               TExceptField::RaceDate, true, false})
     {
     }

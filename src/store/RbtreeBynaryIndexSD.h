@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexSD : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexSD()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexSD", 555, 40, TIndexLayout::Runner, TIndexOrder::RunnerByRace, true,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexSD", 555, 40, TEntryLayout::Runner, TIndexOrder::RunnerByRace, true,
                               TExceptField::RaceDate, true, true})
     {
     }

@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexSE : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexSE()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexSE", 555, 40, TIndexLayout::Runner, TIndexOrder::RunnerByHorse, true,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexSE", 555, 40, TEntryLayout::Runner, TIndexOrder::RunnerByHorse, true,
                               TExceptField::RaceDate, true, true})
     {
     }

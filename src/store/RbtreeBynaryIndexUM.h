@@ -7,7 +7,7 @@ class TRbtreeBynaryIndexUM : public TRbtreeBynaryIndex
 {
 public:
     TRbtreeBynaryIndexUM()
-        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexUM", 1609, 21, TIndexLayout::Horse, TIndexOrder::Horse, false,
+        : TRbtreeBynaryIndex({"TRbtreeBynaryIndexUM", 1609, 21, TEntryLayout::Horse, TIndexOrder::Horse, false,
                               TExceptField::MakeDate, false, false})
     {
     }
