@@ -1,0 +1,810 @@
+#include "import/ClassNVImport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/UnitGeneral.h"
+#include "frame/UnitSjis.h"
+#include "import/ClassGatewayCommon.h"
+#include "platform/NVLinkControl.h"
+#include "store/ClassReadStructure.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* Caption = "地方競馬DATAからのデータ取得";
+constexpr const char* EarliestDate = "20050101";
+
+void Tagged(const std::string& text)
+{
+    if (ErrorLog) ErrorLog->WriteTagged(Caption, text);
+}
+
+std::string SoftwareId()
+{
+    return Config ? Config->NVLinkSoftwareId : std::string();
+}
+
+// Characters from..to (1-based) of a text, what there is of them.
+std::string Chars(const std::string& text, std::size_t from, std::size_t count)
+{
+    return from - 1 < text.size() ? text.substr(from - 1, count) : std::string();
+}
+
+int YearOf(const std::string& stamp)
+{
+    const std::string y = Chars(stamp, 1, 4);
+    if (y.size() != 4) return 2005;
+    for (char c : y)
+        if (c < '0' || c > '9') return 2005;
+    return std::stoi(y);
+}
+
+long long AsNumber(const std::string& text)
+{
+    try {
+        return std::stoll(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+std::string NVErrorText(int code)
+{
+    return GatewayErrorText(code, true);
+}
+
+bool RakutenVoteKeepsLogin(int code)
+{
+    if (code == 0) return true;
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.5d", code < 0 ? -code : code);
+    return text[2] == '8';
+}
+
+int GetNVFukuBitmap(std::string_view silksText, std::string& path, const std::function<INVLink*()>& gateway)
+{
+    try {
+        std::string trimmed;
+        const std::string p = MakeFukuPath(silksText, trimmed);
+        if (p.empty()) return -900;
+        path = p;
+        std::error_code ec;
+        if (fs::exists(path, ec)) return 0;
+        if (!Config || !Config->NVLinkInstalled) return -900;
+        INVLink* link = gateway ? gateway() : nullptr;
+        if (!link) return -900;
+        return link->NVFukuFile(trimmed, path);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteLog(std::string("地方服色データ取得エラー ") + e.what());
+        return -999;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+const char* const TNVImport::TorokuCaptions[TorokuCount] = {
+    "レース", "馬毎レース情報", "払い戻し", "票数",         "競走馬",          "騎手", "調教師", "馬主",
+    "生産者", "３連単・票数",   "オッズ",   "能力試験詳細", "馬毎能力試験情報"};
+
+const char* TNVImport::ShoriKubunText(int item)
+{
+    return item == 1 ? "セットアップデータ" : item == 0 ? "蓄積差分データ" : "";
+}
+
+TNVImport::TNVImport(TReadStructure* readStructure, std::unique_ptr<INVLink> link)
+    : FRS(readStructure), FLink(std::move(link)), FTables(std::make_unique<TNVTables>(readStructure)),
+      FMakeIndex(std::make_unique<TMakeIndex>(readStructure)), FCode(TRunHooks{}, TNVProgressView{}),
+      FToday([] { return QDate::currentDate(); })
+{
+    FMakeIndex->CancelSource = TMakeIndex::TCancelSource::NVLink;
+    FTables->SetSetupModeQuery([this] { return IsSetupMode(); });
+    FTables->SetRunHooks(Hooks());
+    FCode.SetHooks(Hooks(), FView);
+    FLink->NVInit(SoftwareId());
+    InitTorokuTaisho();
+}
+
+TNVImport::~TNVImport() = default;
+
+void TNVImport::SetView(const TNVImportView& view)
+{
+    FView = view;
+    FTables->SetRunHooks(Hooks());
+    FTables->SetStatusSink(view.Status);
+    FCode.SetHooks(Hooks(), view);
+}
+
+void TNVImport::Log(const std::string& line) const
+{
+    if (FLogSink) FLogSink(line);
+}
+
+TRunHooks TNVImport::Hooks() const
+{
+    TRunHooks h;
+    h.yield = [this] { Pump(); };
+    h.cancelled = [this] { return IsCancelled(); };
+    h.log = [this](const std::string& line) { Log(line); };
+    return h;
+}
+
+TSortView TNVImport::SortView() const
+{
+    TSortView v;
+    v.Status = FView.Status;
+    v.TotalCount = [this](int n) {
+        if (FView.TotalCount) FView.TotalCount(std::to_string(n));
+    };
+    v.ReadingCount = [this](int n) {
+        if (FView.ReadingCount) FView.ReadingCount(std::to_string(n));
+    };
+    return v;
+}
+
+void TNVImport::Pump() const
+{
+    if (FYield) FYield();
+}
+
+void TNVImport::Pause() const
+{
+    PauseWithMessages(FPollPauseMs, FYield);
+}
+
+void TNVImport::ShowLatestTime()
+{
+    const std::string s = Config ? Config->strNvFromTime : std::string();
+    LatestDate = YearOf(s) > 2004 ? Chars(s, 1, 8) : "2005" + Chars(s, 5, 4);
+    LatestTime = Chars(s, 9, 6);
+}
+
+void TNVImport::ShowLatestTimeCHAN()
+{
+    const std::string s = Config ? Config->strNvFromTimeCHAN : std::string();
+    const int c = FToday().year();
+    LatestDateCHAN = YearOf(s) < c - 2 ? std::to_string(c - 3) + Chars(s, 5, 4) : Chars(s, 1, 8);
+    LatestTimeCHAN = Chars(s, 9, 6);
+}
+
+void TNVImport::InitTorokuTaisho()
+{
+    Toroku.fill(true);
+    Toroku[3] = false;
+    Toroku[9] = false;
+}
+
+std::string TNVImport::MakeDataSpec() const
+{
+    auto any = [this](std::initializer_list<int> items) {
+        for (int i : items)
+            if (Toroku[static_cast<std::size_t>(i)]) return true;
+        return false;
+    };
+    std::string spec;
+    if (any({0, 1, 2, 3, 9, 10})) spec += "RACE";
+    if (any({0, 1, 4, 5, 6, 7, 8})) spec += "DIFN";
+    if (any({11, 12})) spec += "NOSI";
+    return spec;
+}
+
+int TNVImport::GetOption() const
+{
+    return ShoriKubun == 0 ? 1 : ShoriKubun == 1 ? 3 : 0;
+}
+
+int TNVImport::MakeImportPara()
+{
+    ImportPara.DataSpec = MakeDataSpec();
+    if (ImportPara.DataSpec.empty()) {
+        if (FView.Warning) FView.Warning("登録対象データが指定されていません");
+        return -900;
+    }
+    const std::string date = LatestDate < EarliestDate ? std::string(EarliestDate) : LatestDate;
+    ImportPara.FromTime = date + LatestTime;
+    ImportPara.Option = GetOption();
+    return 0;
+}
+
+int TNVImport::CheckDataKind(std::string_view kind) const
+{
+    if (IsRealtimeKind(kind)) return 0;
+    static const struct
+    {
+        const char* Kind;
+        int Item;
+    } kinds[] = {{"RA", 0},  {"SE", 1},  {"HR", 2},  {"H1", 3},  {"NU", 4},  {"NK", 5},
+                 {"NC", 6},  {"NN", 7},  {"NB", 8},  {"H6", 9},  {"O1", 10}, {"O2", 10},
+                 {"O3", 10}, {"O4", 10}, {"O5", 10}, {"O6", 10}, {"NR", 11}, {"NS", 12}};
+    for (const auto& k : kinds)
+        if (kind == k.Kind) return Toroku[static_cast<std::size_t>(k.Item)] ? 0 : -903;
+    return -903;
+}
+
+bool TNVImport::IsFatalCode(int c)
+{
+    return (c >= -504 && c <= -501) || c == -431 || c == -421 || (c >= -413 && c <= -411) || (c >= -403 && c <= -401) ||
+           (c >= -303 && c <= -301) || c == -211 || (c >= -203 && c <= -201) || (c >= -103 && c <= -101);
+}
+
+void TNVImport::Stop()
+{
+    State = 9;
+    FView.SetStatus(1, "キャンセルボタンが押されました");
+    FView.SetStatus(2, "しばらくお待ちください");
+}
+
+// ---------------------------------------------------------------------------------------
+// The road
+
+void TNVImport::PrepareSabun()
+{
+    TSortFileName& sort = FTables->SortFileName();
+    sort.Clear();
+    sort.LoadRefuge();
+    sort.SortNVFiles(IsSetupMode(), Hooks(), SortView());
+    FMakeIndex->RebuildIndexes(Hooks(), SortView(), false);
+    FTables->NUtoSK().OpenRefuge();
+}
+
+void TNVImport::PrepareSetup()
+{
+    TSortFileName& sort = FTables->SortFileName();
+    sort.Clear();
+    sort.LoadRefuge();
+    FTables->NUtoSK().OpenRefuge();
+}
+
+void TNVImport::ResetView()
+{
+    FView.SetStatus(1, "");
+    FView.SetStatus(2, "");
+}
+
+void TNVImport::ExecDownloadSabun()
+{
+    RunImport(false);
+}
+
+void TNVImport::ExecDownloadSetup()
+{
+    RunImport(true);
+}
+
+void TNVImport::RunImport(bool setup)
+{
+    ResetView();
+    State = 0;
+    if (MakeImportPara() != 0) return;
+    const std::string name =
+        setup ? "地方競馬 蓄積系セットアップデータ インポート" : "地方競馬 蓄積系データ インポート";
+    const auto start = Clock::now();
+    if (FView.ShowLog) FView.ShowLog();
+    Log(name + "開始");
+    if (!setup) {
+        Log(LatestDate + LatestTime);
+        Log(LatestDateCHAN + LatestTimeCHAN);
+    }
+    if (FView.Busy) FView.Busy(true);
+    if (FView.Running) FView.Running(true);
+    try {
+        if (setup) {
+            PrepareSetup();
+        } else {
+            if (AsNumber(LatestDate + LatestTime) < AsNumber(LatestDateCHAN + LatestTimeCHAN)) {
+                LatestDateCHAN = LatestDate;
+                LatestTimeCHAN = LatestTime;
+                Log("CHAN 日時を変更しました " + LatestDateCHAN + " " + LatestTimeCHAN);
+            }
+            PrepareSabun();
+        }
+        if (FView.StopEnabled) FView.StopEnabled(true);
+        const int r = ExecImport(ImportPara.DataSpec, ImportPara.FromTime, ImportPara.Option);
+        if (!setup) FTables->NUtoSK().SortRefuge();
+        FTables->NUtoSK().MakeSK();
+        // The raw appends of a set-up import are sorted whatever the reading gave.
+        if (setup) FTables->SortFileName().SortNVFiles(true, Hooks(), SortView());
+        if (r != -905 && r != -999) {
+            if (setup)
+                FMakeIndex->RebuildIndexes(Hooks(), SortView(), false);
+            else
+                ImportSokuho();
+            MakeComboFiles();
+            if (Config) Config->SaveConfig();
+            Log("");
+            Log(name + "終了");
+            Log("処理時間：" + FormatElapsed(Clock::now() - start, setup));
+        }
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmNVLink.btnExecDownloadClick", "インポート処理");
+    }
+    // Also after an exception while preparing, the window is given back to the user.
+    EndRun();
+}
+
+void TNVImport::EndRun()
+{
+    try {
+        if (FView.StopEnabled) FView.StopEnabled(false);
+        FTables->NUtoSK().CloseRefuge();
+        if (FRS) FRS->FlushIndexFiles();
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmNVLink.btnExecDownloadClick", "インポート処理");
+    }
+    if (State == 9 && FView.Warning)
+        FView.Warning(
+            "処理を中断しました。\r\nこのままではソフトをお使いになれませんので、\r\n次回お使いになる前に必ずデー"
+            "タのインポートを行ってください。");
+    ResetView();
+    FView.SetDownload(0, 0);
+    FView.SetRead(0, 0);
+    if (FView.Running) FView.Running(false);
+    if (FView.Busy) FView.Busy(false);
+    if (FView.TotalCount) FView.TotalCount("");
+    if (FView.ReadingCount) FView.ReadingCount("");
+    ShowLatestTime();
+}
+
+int TNVImport::ExecImport(const std::string& s, const std::string& t, int o)
+{
+    try {
+        FView.SetStatus(1, "データ種別：" + s + "を処理中");
+        Log("");
+        Log("データ種別：" + s);
+        const int d = OpenDataSpec(s, t, o);
+        const int r = d == 0 ? ReadData(false) : 0;
+        CloseLink();
+        if (d == -905 || d == -999) {
+            Log("処理を中止します");
+            return d;
+        }
+        if (d == -902) {
+            Log("新規データはありません");
+            return 0;
+        }
+        if (d != 0) {
+            Log("ダウンロードできませんでした");
+            Log("ダウンロード・エラーコード = " + std::to_string(d));
+            return -900;
+        }
+        if (r != 0) {
+            Log("ファイルに保存されなかったデータがあります");
+            Log("読込処理エラーコード = " + std::to_string(r));
+            return -900;
+        }
+        Log("全件ファイルに保存されました");
+        if (Config) {
+            Config->strNvFromTime = LastFileTimeStamp;
+            Config->SaveConfig();
+        }
+        return 0;
+    } catch (const std::exception&) {
+        Log("ファイルに保存されなかったデータがあります");
+        return -900;
+    }
+}
+
+int TNVImport::OpenDataSpec(const std::string& s, const std::string& t, int o)
+{
+    Log("");
+    Log("> ダウンロード開始");
+    FLink->NVInit(SoftwareId());
+    int r;
+    try {
+        ReadCount = DownloadCount = 0;
+        LastFileTimeStamp.clear();
+        r = FLink->NVOpen(s, t, o, ReadCount, DownloadCount, LastFileTimeStamp);
+    } catch (const std::exception&) {
+        FLink->NVInit(SoftwareId());
+        return -999;
+    }
+    FView.SetDownload(DownloadCount, 0);
+    FView.SetRead(ReadCount, 0);
+    Pump();
+    if (r == 0) {
+        if (DownloadCount > 0) {
+            while ((r = CheckDownloadStatus()) == 1) {
+                Pause();
+            }
+        } else {
+            FView.SetDownload(1, 1);
+        }
+    }
+    int result = r;
+    if (r == -1) {
+        result = -902;
+    } else if (r != 0 && IsFatalCode(r)) {
+        Log("> ダウンロード・エラー：" + NVErrorText(r));
+        result = -905;
+    } else if (r != 0) {
+        Log("> ダウンロード・エラーコード：" + std::to_string(r));
+        result = -900;
+    }
+    Log("> ダウンロード終了");
+    return result;
+}
+
+int TNVImport::CheckDownloadStatus()
+{
+    Pump();
+    if (State == 9) {
+        FLink->NVCancel();
+        Log("> ダウンロード キャンセル");
+        return -901;
+    }
+    const int v = FLink->NVStatus();
+    if (v < 0) return v;
+    int answer = 1;
+    if (v > DownloadCount) {
+        answer = -900;
+    } else if (v == DownloadCount) {
+        FView.SetDownload(DownloadCount, DownloadCount);
+        answer = 0;
+    } else {
+        FView.SetDownload(DownloadCount, v);
+    }
+    Pump();
+    return answer;
+}
+
+int TNVImport::ReadRecord(char* buffer, int size, std::string& fileName)
+{
+    try {
+        fileName.clear();
+        const int n = FLink->NVGets(buffer, size, fileName);
+        if (n > 0 && n < size) buffer[n] = '\0';
+        return n;
+    } catch (const std::exception& e) {
+        Log(std::string("> 読込処理 例外エラー ") + ExceptionClassName(e) + " " + e.what());
+        return -999;
+    }
+}
+
+int TNVImport::ReadData(bool quiet)
+{
+    if (!quiet) Log("> 読込処理開始");
+    const std::int64_t total = FLink->TotalReadFileSize();
+    FView.SetRead(total, 0);
+    std::int64_t fileCount = 0, totalCount = 0, bytesDone = 0;
+    if (FView.TotalCount) FView.TotalCount("0");
+    if (FView.ReadingCount) FView.ReadingCount("0");
+    std::string out1, out2, fileName;
+    FBuffer.assign(ReadBufferSize, '\0');
+    auto closeOut = [this] {
+        FTables->CloseOutFile();
+        FTables->CloseOutFile2();
+    };
+    for (;;) {
+        Pump();
+        if (State == 9) {
+            Log("> 読込処理 キャンセル");
+            closeOut();
+            return -901;
+        }
+        const int n = ReadRecord(FBuffer.data(), ReadBufferSize, fileName);
+        if (n == -999) {
+            closeOut();
+            return -999;
+        }
+        if (n < -1) {
+            closeOut();
+            Log("> " + fileName + " エラー" + std::to_string(n));
+            return n;
+        }
+        if (n == -1) {
+            totalCount += fileCount;
+            if (FView.TotalCount) FView.TotalCount(std::to_string(totalCount));
+            bytesDone += FLink->CurrentReadFileSize();
+            FView.SetRead(total, bytesDone / 1000);
+            if (!quiet) Log("> " + fileName + " " + std::to_string(fileCount) + "件");
+            fileCount = 0;
+            continue;
+        }
+        if (n == 0) {
+            closeOut();
+            FView.SetRead(total, total);
+            if (!quiet) Log("> 読込処理終了");
+            return 0;
+        }
+        const std::string_view rec = RecordText(FBuffer.data(), static_cast<std::size_t>(n));
+        if (fileCount == 0) {
+            FView.SetStatus(2, fileName);
+            if (FView.ReadingCount) FView.ReadingCount("0");
+        }
+        const std::string kind(RecHeader::RecordSpec.Of(rec));
+        if (CheckDataKind(kind) == -903) {
+            Log("> " + fileName + " (" + SjisToUtf8(kind) + ") スキップ");
+            FLink->NVSkip();
+            bytesDone += FLink->CurrentReadFileSize();
+            FView.SetRead(total, bytesDone / 1000);
+            fileCount = 0;
+            continue;
+        }
+        const std::string p = FRS ? FRS->GetDataFileName(rec, 0) : std::string();
+        if (!p.empty() && p != out1) {
+            FTables->CloseOutFile();
+            FTables->OpenOutFile(rec, p);
+            out1 = p;
+        }
+        if (kind == "SE") {
+            const std::string p2 = FRS->GetDataFileName(rec, 1);
+            if (p2 != out2) {
+                FTables->CloseOutFile2();
+                FTables->OpenOutFile2(rec, p2);
+                out2 = p2;
+            }
+        }
+        ++fileCount;
+        if (fileCount % 1000 == 0 && FView.ReadingCount) FView.ReadingCount(std::to_string(fileCount));
+        int w;
+        try {
+            w = FTables->ReflectText(rec);
+        } catch (const std::exception& e) {
+            Log(std::string("> 書込処理 例外エラー ") + ExceptionClassName(e) + " " + e.what());
+            w = -999;
+        }
+        if (w != 0) {
+            Log("> " + fileName + " " + std::to_string(fileCount) + "件目でエラー");
+            closeOut();
+            return w;
+        }
+    }
+}
+
+int TNVImport::CloseLink()
+{
+    if (FView.Busy) FView.Busy(false);
+    try {
+        return FLink->NVClose();
+    } catch (const std::exception&) {
+        return -999;
+    }
+}
+
+int TNVImport::ImportSokuho()
+{
+    if (State == 9) return -901;
+    Log("");
+    Log("速報データ取得開始");
+    const QDate today = FToday();
+    for (int d = -1; d <= 3; ++d) {
+        const std::string day = today.addDays(d).toString("yyyyMMdd").toStdString();
+        Log("RaceDate:" + day + " DataSpec:0B15");
+        const int r = ImportNVRTData("0B15", day);
+        if (r != 0) {
+            Log("速報データ取得エラー:" + std::to_string(r));
+            return r;
+        }
+    }
+    Log("速報データ取得終了");
+    return 0;
+}
+
+void TNVImport::MakeComboFiles()
+{
+    // The name lists of the condition boxes are built by the inbreeding calculator,
+    // which is not part of the program yet.
+}
+
+// ---------------------------------------------------------------------------------------
+// Code changes
+
+void TNVImport::UpdateCode()
+{
+    Log("");
+    Log("コードの更新を開始します");
+    if (FView.Running) FView.Running(true);
+    try {
+        FCode.CreateCodeTrees();
+        const int r = ExecCodeDownload("CHAN", LatestDateCHAN + LatestTimeCHAN, 1);
+        if (r == -902) {
+            Log("新規データはありません");
+        } else if (r == 0) {
+            Log("");
+            if (FView.StopEnabled) FView.StopEnabled(false);
+            const bool ok = FCode.UpdateStore(GetProgramFolder() + "/Data");
+            if (ok) {
+                LatestDateCHAN = Chars(LastFileTimeStamp, 1, 8);
+                LatestTimeCHAN = Chars(LastFileTimeStamp, 9, 6);
+                if (Config) {
+                    Config->strNvFromTimeCHAN = LastFileTimeStamp;
+                    Config->SaveConfig();
+                }
+                Log("コードが正常に更新されました");
+                FView.SetStatus(1, "コード更新終了");
+            } else {
+                // The same changes come again with the next update; rewriting a code
+                // twice does no harm.
+                Log("コードの更新に失敗したファイルがあります。次回の取得で再度更新します");
+                FView.SetStatus(1, "コード更新失敗");
+                if (ErrorLog) ErrorLog->WriteLog("TfrmNVLink.UpdateCode: コードの更新に失敗したファイルがあります");
+            }
+        } else {
+            Log("データダウンロード中にエラーが発生しました " + std::to_string(r));
+            Log("処理を中断します:データ種別CHAN");
+        }
+    } catch (const std::exception& e) {
+        Log(std::string("例外エラーが発生しました UpdateCode ") + ExceptionClassName(e) + " " + e.what());
+    }
+    FCode.FreeCodeTrees();
+    FView.SetDownload(0, 0);
+    FView.SetRead(0, 0);
+    if (FView.Running) FView.Running(false);
+}
+
+int TNVImport::ExecCodeDownload(const std::string& s, const std::string& t, int o)
+{
+    FView.SetStatus(1, "データ種別：" + s + "をダウンロード中");
+    Log("");
+    Log("データ種別：" + s);
+    int r = OpenDataSpec(s, t, o);
+    if (r == 0) r = ReadCodeChanges();
+    CloseLink();
+    FView.SetStatus(1, "データ種別：" + s + "のダウンロード終了");
+    return r;
+}
+
+int TNVImport::ReadCodeChanges()
+{
+    std::vector<char> buffer(CodeBufferSize);
+    std::string fileName;
+    for (;;) {
+        const int n = FLink->NVGets(buffer.data(), CodeBufferSize, fileName);
+        if (n == 0) return 0;
+        if (n == -1) continue;
+        if (n < -1) {
+            Log("NVGets Error = " + std::to_string(n));
+            return n;
+        }
+        const std::string_view rec(buffer.data(), static_cast<std::size_t>(std::min(n, CodeBufferSize)));
+        if (rec.substr(0, 2) == "CD")
+            FCode.AddCodeChange(rec);
+        else
+            FLink->NVSkip();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Gateway services
+
+int TNVImport::ImportNVRTData(const std::string& spec, const std::string& key)
+{
+    try {
+        int r;
+        try {
+            Tagged("速報系ダウンロード実行（" + spec + "," + key + "）");
+            FLink->NVInit(SoftwareId());
+            r = FLink->NVRTOpen(spec, key);
+        } catch (const std::exception&) {
+            Tagged("速報系ダウンロード 例外発生");
+            FLink->NVInit(SoftwareId());
+            r = -999;
+        }
+        int result = 0;
+        if (r == 0)
+            result = ReadData(true) == 0 ? 0 : -900;
+        else if (r != -1)
+            result = -900;
+        CloseLink();
+        return result;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "FormDownloadNV - ImportNVRTData", e.what(), "開催日 = " + key);
+        return -900;
+    }
+}
+
+int TNVImport::GetSokuhoKaisaiInfo(const std::string& raceDate)
+{
+    try {
+        Tagged("速報開催情報取得メソッド");
+        FTables->PrepareSokuho(raceDate);
+        static const struct
+        {
+            const char* Spec;
+            const char* Failure;
+        } steps[] = {{"0B12", "速報レース情報(成績確定後）取得エラー"},
+                     {"0B11", "速報馬体重取得エラー"},
+                     {"0B14", "速報開催情報(一括)取得エラー"}};
+        for (const auto& s : steps) {
+            const int r = ImportNVRTData(s.Spec, raceDate);
+            if (r != 0 && r != -902) {
+                Tagged(s.Failure);
+                return r;
+            }
+        }
+        return FTables->WriteSokuho(raceDate);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "FormNVLink - 速報データ取得", e.what(), "開催日 = " + raceDate);
+        return -999;
+    }
+}
+
+std::string TNVImport::GetVersionText() const
+{
+    return LinkVersionText(FLink->Version());
+}
+
+std::string TNVImport::GetSavePath() const
+{
+    return FLink->SavePath();
+}
+
+int TNVImport::RakutenLogin()
+{
+    if (!Config) return -900;
+    return RakutenLoginAs(Config->RakutenId, Config->RakutenPassword);
+}
+
+int TNVImport::RakutenLoginAs(const std::string& id, const std::string& password)
+{
+    try {
+        FLink->SetParentHWnd(FOwnerWindow ? FOwnerWindow() : 0);
+        int r = FLink->NVRakutenLogin(id, password);
+        if (r == -202) {
+            // A login left open by an earlier call: close it and try once more.
+            FLink->NVRakutenLogout();
+            r = FLink->NVRakutenLogin(id, password);
+        }
+        return r;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "TfrmNVLink.RakutenLogin", e.what(), "");
+        return -999;
+    }
+}
+
+int TNVImport::RakutenLogout()
+{
+    try {
+        return FLink->NVRakutenLogout();
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "TfrmNVLink.RakutenLogout", e.what(), "");
+        return -999;
+    }
+}
+
+int TNVImport::RakutenVote(const std::string& betLines, std::int64_t& purchase, std::int32_t& purchasableCount,
+                           std::int64_t& limit, std::string& text)
+{
+    purchase = limit = 0;
+    purchasableCount = 0;
+    text.clear();
+    try {
+        int amount = 0, count = 0, limitAmount = 0;
+        const int r = FLink->NVRakutenVote(Config ? Config->RakutenPin : std::string(), betLines, 0, amount, count,
+                                           limitAmount, text);
+        purchase = amount;
+        purchasableCount = count;
+        limit = limitAmount;
+        Pump();
+        if (r != 0 && ErrorLog) ErrorLog->WriteLog("楽天投票エラー エラーコード=" + std::to_string(r));
+        // The balance snapshot starts a new day by itself, so every vote that bought
+        // something is counted.
+        if (purchase > 0 && Config && Config->AutoZandakaKanri)
+            Config->UpdateNarBalance(purchase, limit, purchasableCount);
+        return r;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "TfrmNVLink.RakutenVote", e.what(), "");
+        return -999;
+    }
+}
+
+int TNVImport::RakutenNyukin()
+{
+    RakutenLogin();
+    int r;
+    try {
+        r = FLink->NVRakutenNyukin();
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "TfrmNVLink.RakutenNyukin", e.what(), "");
+        r = -999;
+    }
+    RakutenLogout();
+    return r;
+}
