@@ -24,24 +24,61 @@
 // not built.
 inline const std::string& SampleJVFeed()
 {
-    static const std::string feed = [] {
-        const QString tool = QCoreApplication::applicationDirPath() + "/../tools/hoofgen";
-        if (!std::filesystem::exists(tool.toStdString())) return std::string();
-        const std::string out = (std::filesystem::temp_directory_path() /
-                                 ("hoof-jvlink-feed-" + std::to_string(QCoreApplication::applicationPid())))
-                                    .string();
-        std::filesystem::remove_all(out);
-        QProcess p;
-        p.start(tool, {"--date", "20240106", "--days", "1", "--out", QString::fromStdString(out)});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return std::string();
-        std::atexit([] {
+    // Holds the folder for the run and removes it at the end.
+    struct TFeedFolder
+    {
+        std::string Root, JV;
+        TFeedFolder()
+        {
+            const QString tool = QCoreApplication::applicationDirPath() + "/../tools/hoofgen";
+            if (!std::filesystem::exists(tool.toStdString())) return;
+            Root = (std::filesystem::temp_directory_path() /
+                    ("hoof-jvlink-feed-" + std::to_string(QCoreApplication::applicationPid())))
+                       .string();
+            std::filesystem::remove_all(Root);
+            QProcess p;
+            p.start(tool, {"--date", "20240106", "--days", "1", "--out", QString::fromStdString(Root)});
+            if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                JV = Root + "/JV";
+        }
+        ~TFeedFolder()
+        {
             std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(SampleJVFeed()).parent_path(), ec);
-        });
-        return out + "/JV";
-    }();
-    return feed;
+            if (!Root.empty()) std::filesystem::remove_all(Root, ec);
+        }
+    };
+    static const TFeedFolder folder;
+    return folder.JV;
 }
+
+// The simulated JV-Link, recording the calls the program makes.
+class TRecordingJVLink : public TSimulatedJVLink
+{
+public:
+    int JVOpen(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount, int& downloadCount,
+               std::string& lastFileTimeStamp) override
+    {
+        Calls.push_back("JVOpen " + dataSpec);
+        return TSimulatedJVLink::JVOpen(dataSpec, fromTime, option, readCount, downloadCount, lastFileTimeStamp);
+    }
+    int JVRTOpen(const std::string& dataSpec, const std::string& key) override
+    {
+        Calls.push_back("JVRTOpen " + dataSpec + " " + key);
+        return TSimulatedJVLink::JVRTOpen(dataSpec, key);
+    }
+    int JVStatus() override
+    {
+        Calls.push_back("JVStatus");
+        return TSimulatedJVLink::JVStatus();
+    }
+    int JVFukuFile(const std::string& silksText, const std::string& path) override
+    {
+        Calls.push_back("JVFukuFile " + path);
+        return TSimulatedJVLink::JVFukuFile(silksText, path);
+    }
+
+    std::vector<std::string> Calls;
+};
 
 // A store, a configuration and the central import over the simulated JV-Link serving a
 // feed folder; the log lines and boxes of the import are kept.
@@ -74,19 +111,24 @@ public:
     {
         Import.reset();
         Import = std::make_unique<TJVImport>(Rs.get(), [this] {
-            auto link = std::make_unique<TSimulatedJVLink>();
+            auto link = std::make_unique<TRecordingJVLink>();
             Sim = &link->Link();
+            Rec = link.get();
             return link;
         });
         Import->SetPollPauseMs(0);
         Import->SetToday([] { return QDate(2024, 1, 6); });
         Import->Tables().Sokuho().SetPauseMs(0);
-        Import->SetLogSink([this](const std::string& line) { Lines.push_back(line); });
+        Import->SetLogSink([this](const std::string& line) {
+            Lines.push_back(line);
+            if (OnLine) OnLine(line);
+        });
         TJVImportView v;
         v.Warning = [this](const std::string& text) { Warnings.push_back(text); };
         v.Information = [this](const std::string& text) { Warnings.push_back(text); };
         v.Error = [this](const std::string& text) { Warnings.push_back(text); };
         v.Status = [this](int panel, const std::string& text) { Panels[panel] = text; };
+        v.Running = [this](bool running) { Running.push_back(running); };
         Import->SetView(v);
     }
 
@@ -128,9 +170,12 @@ public:
     TConfig Cfg;
     std::unique_ptr<TJVImport> Import;
     TSimulatedLink* Sim = nullptr;
+    TRecordingJVLink* Rec = nullptr;
     std::vector<std::string> Lines;
+    std::function<void(const std::string&)> OnLine; // sees every log line as it comes
     std::vector<std::string> Warnings;
     std::map<int, std::string> Panels;
+    std::vector<bool> Running; // the window's buttons: true disabled for a run, false given back
 };
 
 // The records of one kind in the feed (data and realtime folders), CR LF included.

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/UnitGeneral.h"
+#include "import/JVLinkTestSupport.h"
+#include "import/UnitRecordTeigi.h"
+#include "store/ClassReadStructure.h"
+#include "store/ClassSortFileName.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#define REQUIRE_FEED()                                                                                                 \
+    if (SampleJVFeed().empty()) GTEST_SKIP() << "hoofgen is not built"
+
+const char* const Interrupted = "処理を中断しました。\r\nこのままではソフトをお使いになれませんので、\r\n"
+                                "次回お使いになる前に必ずデータのインポートを行ってください。";
+
+std::map<std::string, std::string> CleanStore()
+{
+    TJVLinkFixture fx;
+    fx.RunSabun();
+    EXPECT_TRUE(fx.Logged("全件ファイルに保存されました"));
+    return fx.StoreBytes();
+}
+
+void ExpectSameStore(const std::map<std::string, std::string>& expected,
+                     const std::map<std::string, std::string>& actual)
+{
+    for (const auto& [name, bytes] : expected) {
+        auto it = actual.find(name);
+        ASSERT_NE(it, actual.end()) << name << " missing";
+        EXPECT_EQ(it->second.size(), bytes.size()) << name;
+        EXPECT_TRUE(it->second == bytes) << name << " differs";
+    }
+    for (const auto& [name, bytes] : actual)
+        EXPECT_TRUE(expected.count(name)) << name << " is extra";
+}
+
+TEST(JVLinkRoadTest, AStopWhileReadingKeepsTheFromTimeAndTheNextRunCompletesTheStore)
+{
+    REQUIRE_FEED();
+    const auto clean = CleanStore();
+
+    TJVLinkFixture fx;
+    fx.OnLine = [&](const std::string& line) {
+        if (line.rfind("> UMDW2019", 0) == 0) fx.Import->Stop();
+    };
+    fx.RunSabun();
+    EXPECT_TRUE(fx.Logged("> 読込処理 キャンセル"));
+    EXPECT_TRUE(fx.Logged("ファイルに保存されなかったデータがあります"));
+    EXPECT_TRUE(fx.Logged("読込処理エラーコード = -901"));
+    EXPECT_FALSE(fx.Logged("速報データ取得開始")) << "no realtime sweep after a stop";
+    EXPECT_TRUE(fx.Logged("JRA-VAN Data Lab.蓄積系データ インポート終了")) << "the steps after the reading still run";
+    EXPECT_EQ(fx.Warnings, std::vector<std::string>{Interrupted});
+    EXPECT_EQ(fx.Cfg.strJvFromTime, "") << "the from-time advances only after a complete read";
+    EXPECT_EQ(fx.Import->LatestDate, "");
+
+    // The next window takes up what was left and reads the feed again from the same time.
+    fx.OnLine = nullptr;
+    fx.Warnings.clear();
+    fx.Restart();
+    fx.MakeImport();
+    fx.RunSabun();
+    EXPECT_TRUE(fx.Logged("全件ファイルに保存されました"));
+    EXPECT_TRUE(fx.Warnings.empty());
+    EXPECT_FALSE(fs::exists(fx.Folder / "Temp/KettoRefuge.dat"));
+    EXPECT_FALSE(fs::exists(fx.Folder / "Temp/SaleRefuge.dat"));
+    EXPECT_FALSE(fs::exists(fx.Folder / "Temp/SortRefuge.dat"));
+    ExpectSameStore(clean, fx.StoreBytes());
+}
+
+TEST(JVLinkRoadTest, AFatalDownloadCodeEndsTheRunAndKeepsTheRefuges)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    // Work a stopped run left: a pedigree to write back and a sale to merge.
+    const std::string ketto = "2021100001";
+    TStoreFixture::WriteFile(fx.Folder / "Temp/KettoRefuge.dat", ketto + "\r\n");
+    const std::vector<std::string> sales = FeedRecords(SampleJVFeed(), "HS");
+    ASSERT_FALSE(sales.empty());
+    TStoreFixture::WriteFile(fx.Folder / "Temp/SaleRefuge.dat", sales[0]);
+
+    fx.Sim->Faults().Set("Open", -504);
+    fx.RunSabun();
+    EXPECT_TRUE(fx.Logged("> ダウンロード・エラー：-504 （サーバメンテナンス中）"));
+    EXPECT_TRUE(fx.Logged("処理を中止します"));
+    EXPECT_FALSE(fx.Logged("速報データ取得開始"));
+    EXPECT_FALSE(fx.LoggedPart("５代血統書き込み中"));
+    EXPECT_FALSE(fx.LoggedPart("インポート終了"));
+    EXPECT_TRUE(fx.Warnings.empty());
+    EXPECT_EQ(fx.Cfg.strJvFromTime, "");
+    EXPECT_EQ(TStoreFixture::ReadFile(fx.Folder / "Temp/KettoRefuge.dat"), ketto + "\r\n");
+    EXPECT_EQ(TStoreFixture::ReadFile(fx.Folder / "Temp/SaleRefuge.dat"), sales[0]);
+
+    fx.Lines.clear();
+    EXPECT_EQ(fx.Import->ExecImport("RACE", "19860101000000", 1), -905);
+    EXPECT_EQ(fx.Lines.back(), "処理を中止します");
+}
+
+TEST(JVLinkRoadTest, AFailureWhilePreparingStillGivesTheWindowBack)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    // The refuges cannot be opened: "Temp" is taken by a file.
+    TStoreFixture::WriteFile(fx.Folder / "Temp", "");
+    fx.RunSabun();
+    EXPECT_TRUE(fx.LogContains("TfrmJVLink.btnExecDownloadClick"));
+    EXPECT_FALSE(fx.Logged("> ダウンロード開始"));
+    EXPECT_EQ(fx.Running, (std::vector<bool>{true, false}));
+    EXPECT_EQ(fx.Import->State, 0);
+}
+
+TEST(JVLinkRoadTest, DownloadFailuresThatAreNotFatalLetTheRoadGoOn)
+{
+    REQUIRE_FEED();
+    struct TCase
+    {
+        const char* Op;
+        int Code;
+        int Result;
+        std::vector<std::string> Lines;
+    };
+    const TCase cases[] = {
+        {"Open", -1, 0, {"新規データはありません"}},
+        {"Open", -116, -900, {"ダウンロードできませんでした", "ダウンロード・エラーコード = -900"}},
+        {"Status", 99, -900, {"ダウンロードできませんでした", "ダウンロード・エラーコード = -900"}},
+        {"Status", -502, -905, {"> ダウンロード・エラー：-502 （ダウンロード失敗）", "処理を中止します"}},
+        {"Gets", -403, -900, {"ファイルに保存されなかったデータがあります", "読込処理エラーコード = -403"}},
+    };
+    TJVLinkFixture fx;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Op) + " " + std::to_string(c.Code));
+        fx.MakeImport();
+        fx.Sim->Faults().Set(c.Op, c.Code);
+        fx.Lines.clear();
+        // A fresh cache folder each time, so that the download is polled.
+        std::error_code ec;
+        fs::remove_all(fx.Sim->SavePath(), ec);
+        EXPECT_EQ(fx.Import->ExecImport("TOKU", "19860101000000", 1), c.Result);
+        for (const std::string& line : c.Lines)
+            EXPECT_TRUE(fx.Logged(line)) << line;
+        EXPECT_EQ(fx.Cfg.strJvFromTime, "");
+    }
+}
+
+TEST(JVLinkRoadTest, NothingTickedWarnsAndCallsNoControl)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    fx.Import->Toroku.fill(false);
+    fx.Rec->Calls.clear();
+    fx.Import->ShoriKubun = 0;
+    fx.Import->LatestDate = "19860101";
+    fx.Import->LatestTime = "000000";
+    fx.Import->ExecDownload();
+    EXPECT_EQ(fx.Warnings, std::vector<std::string>{"登録対象データが指定されていません"});
+    EXPECT_TRUE(fx.Rec->Calls.empty());
+    EXPECT_TRUE(fx.Lines.empty());
+    EXPECT_TRUE(fx.StoreBytes().size() <= 20u) << "only the empty index files of the start-up";
+    EXPECT_FALSE(fs::exists(fx.Folder / "hoofview.ini"));
+}
+
+TEST(JVLinkRoadTest, TheSweepOpensTwelveRealtimeSpecificationsInOrderAndStopsAtAFailure)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    fx.Rec->Calls.clear();
+    EXPECT_EQ(fx.Import->ImportSokuho(), 0);
+    std::vector<std::string> expected;
+    for (const char* day : {"20240105", "20240106", "20240107", "20240108"})
+        for (const char* spec : {"0B15", "0B13", "0B17"})
+            expected.push_back(std::string("JVRTOpen ") + spec + " " + day);
+    EXPECT_EQ(fx.Rec->Calls, expected);
+    EXPECT_EQ(fx.LinesFrom("RaceDate:").size(), 12u);
+    EXPECT_TRUE(fx.Logged("RaceDate:20240106 DataSpec:0B13"));
+    EXPECT_EQ(fx.Lines.back(), "速報データ取得終了");
+
+    fx.Rec->Calls.clear();
+    fx.Lines.clear();
+    fx.Sim->Faults().Set("RTOpen", -502, 4);
+    EXPECT_EQ(fx.Import->ImportSokuho(), -900);
+    EXPECT_EQ(fx.Rec->Calls.size(), 5u);
+    EXPECT_EQ(fx.Lines.back(), "RaceDate:20240106 DataSpec:0B13");
+
+    fx.Rec->Calls.clear();
+    fx.Import->Stop();
+    EXPECT_EQ(fx.Import->ImportSokuho(), -901);
+    EXPECT_TRUE(fx.Rec->Calls.empty());
+}
+
+TEST(JVLinkRoadTest, ASetupImportSortsEveryTouchedFileAndRebuildsTheIndexes)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    fx.Import->ShoriKubun = 2;
+    fx.Import->LatestDate = "19860101";
+    fx.Import->LatestTime = "000000";
+    fx.Import->ExecDownload();
+    EXPECT_TRUE(fx.Logged("JRA-VAN Data Lab.蓄積系セットアップデータ インポート開始"));
+    EXPECT_TRUE(fx.Logged("全件ファイルに保存されました"));
+    EXPECT_TRUE(fx.Logged("> ソート開始"));
+    EXPECT_TRUE(fx.Logged("> ソート終了"));
+    EXPECT_TRUE(fx.Logged("> 競走馬インデックスファイル"));
+    EXPECT_TRUE(fx.Logged("> 馬毎レース情報インデックスファイル"));
+    EXPECT_FALSE(fx.Logged("速報データ取得開始")) << "a set-up has no realtime sweep";
+    EXPECT_TRUE(fx.Logged("JRA-VAN Data Lab.蓄積系セットアップデータ インポート終了"));
+    for (const char* kind : {"UM", "RA", "SE", "SD", "HR", "HN", "SK"})
+        EXPECT_FALSE(GetImportFlag(kind)) << kind << " rebuilt";
+    EXPECT_FALSE(fs::exists(fx.Folder / "Temp/SortRefuge.dat"));
+
+    // Each sorted file holds one record per key, in key order.
+    const std::string ra = TStoreFixture::ReadFile(GetRADatPath());
+    ASSERT_EQ(ra.size() % StoreWidth::RA, 0u);
+    std::string last;
+    for (std::size_t at = 0; at < ra.size(); at += StoreWidth::RA) {
+        const std::string key = RaceKeyOf(std::string_view(ra).substr(at, StoreWidth::RA));
+        EXPECT_LT(last, key);
+        last = key;
+    }
+    EXPECT_EQ(ra.size() / StoreWidth::RA, [] {
+        std::set<std::string> keys;
+        for (const std::string& r : FeedRecords(SampleJVFeed(), "RA"))
+            keys.insert(RaceKeyOf(r));
+        return keys.size();
+    }());
+    for (const std::string& um : FeedRecords(SampleJVFeed(), "UM"))
+        ASSERT_GE(fx.Rs->FindUM(RecUM::KettoNum.Of(um)), 0);
+    for (const std::string& se : FeedRecords(SampleJVFeed(), "SE")) {
+        const std::string key = std::string(RecSE::KettoNum.Of(se)) + RaceKeyOf(se) + std::string(RecSE::Umaban.Of(se));
+        ASSERT_GE(fx.Rs->FindSE(key), 0) << key;
+    }
+}
+
+} // namespace

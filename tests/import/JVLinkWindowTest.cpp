@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "frame/UnitSjis.h"
+#include "import/FormJVLink.h"
+#include "import/JVLinkTestSupport.h"
+#include "platform/MessageBoxes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#define REQUIRE_FEED()                                                                                                 \
+    if (SampleJVFeed().empty()) GTEST_SKIP() << "hoofgen is not built"
+
+// The window over the fixture's store and simulated control, its boxes answered.
+class TJVLinkWindow
+{
+public:
+    explicit TJVLinkWindow(TJVLinkFixture& fx)
+        : FBoxes([this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+              Boxes.push_back(text.toStdString());
+              return QMessageBox::Ok;
+          }),
+          Form(nullptr, fx.Rs.get(), [] { return std::make_unique<TSimulatedJVLink>(); })
+    {
+        Form.Import().SetPollPauseMs(0);
+        Form.Import().Tables().Sokuho().SetPauseMs(0);
+        Form.Import().SetToday([] { return QDate(2024, 1, 6); });
+    }
+
+    std::string Log() const { return Form.memLog->toPlainText().toStdString(); }
+    bool Ticked(int i) const { return Form.lstTorokuTaisho->item(i)->checkState() == Qt::Checked; }
+    bool TabShown(QWidget* page) const { return Form.pagJVImport->isTabVisible(Form.pagJVImport->indexOf(page)); }
+
+    std::vector<std::string> Boxes;
+
+private:
+    TScopedMessageBoxInterceptor FBoxes;
+
+public:
+    TfrmJVLink Form;
+};
+
+TEST(JVLinkWindowTest, TheDialogRunsAnImportFromStartToEnd)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    TJVLinkWindow w(fx);
+    TfrmJVLink& f = w.Form;
+    EXPECT_EQ(f.windowTitle().toStdString(), "JRA-VAN Data Labからのデータ取得");
+    EXPECT_FALSE(f.isVisible()) << "creating the gateway never shows it";
+    EXPECT_EQ(f.GetState(), 0);
+    EXPECT_EQ(f.PanelText(0).toStdString(), "JV-Link : " + f.GetVersionText());
+    EXPECT_EQ(f.txtShoriKubun->text().toStdString(), "蓄積差分データ");
+    EXPECT_EQ(f.lstTorokuTaisho->count(), 25);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(w.Ticked(i), i != 4 && i != 15) << i;
+    EXPECT_TRUE(w.TabShown(f.tabSettei));
+    EXPECT_FALSE(w.TabShown(f.tabSimpleSetup));
+    EXPECT_FALSE(w.TabShown(f.tabFullSetup));
+    EXPECT_FALSE(f.btnStop->isEnabled());
+
+    f.edtLatestDate->setText("19860101");
+    f.edtLatestTime->setText("000000");
+    f.pagJVImport->setCurrentWidget(f.tabSettei);
+    f.btnExecDownload->click();
+
+    const std::string log = w.Log();
+    EXPECT_NE(log.find("JRA-VAN Data Lab.蓄積系データ インポート開始"), std::string::npos);
+    EXPECT_NE(log.find("全件ファイルに保存されました"), std::string::npos);
+    EXPECT_NE(log.find("速報データ取得終了"), std::string::npos);
+    EXPECT_NE(log.find("処理時間："), std::string::npos);
+    EXPECT_EQ(f.pagJVImport->currentWidget(), f.tabLog);
+    EXPECT_TRUE(w.Boxes.empty());
+    EXPECT_TRUE(f.btnExecDownload->isEnabled());
+    EXPECT_TRUE(f.btnClose->isEnabled());
+    EXPECT_TRUE(f.tabSettei->isEnabled());
+    EXPECT_FALSE(f.btnStop->isEnabled());
+    EXPECT_EQ(f.barRead->value(), 0);
+    EXPECT_EQ(f.txtTotalReadCount->text(), "");
+    EXPECT_EQ(f.PanelText(1), "");
+    const QString shown = f.edtLatestDate->text() + f.edtLatestTime->text();
+    EXPECT_EQ(QString(shown).remove('/').remove(':').toStdString(), fx.Cfg.strJvFromTime);
+}
+
+TEST(JVLinkWindowTest, TheStopButtonEndsTheRunWithTheWarning)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    TJVLinkWindow w(fx);
+    TfrmJVLink& f = w.Form;
+    f.edtLatestDate->setText("19860101");
+    f.edtLatestTime->setText("000000");
+    // Pressed at the first moment the run lets window messages through.
+    QTimer::singleShot(0, f.btnStop, [&f] { f.btnStop->click(); });
+    f.btnExecDownloadClick();
+    const std::string log = w.Log();
+    EXPECT_TRUE(log.find("> ダウンロード キャンセル") != std::string::npos ||
+                log.find("> 読込処理 キャンセル") != std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("速報データ取得開始"), std::string::npos);
+    ASSERT_EQ(w.Boxes.size(), 1u);
+    EXPECT_EQ(w.Boxes[0].rfind("処理を中断しました。", 0), 0u);
+    EXPECT_EQ(fx.Cfg.strJvFromTime, "");
+    EXPECT_TRUE(f.btnExecDownload->isEnabled());
+}
+
+TEST(JVLinkWindowTest, ButtonsOfTheSettingsPage)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    TJVLinkWindow w(fx);
+    TfrmJVLink& f = w.Form;
+    f.btnCheckAll->click();
+    for (int i = 0; i < 25; ++i)
+        EXPECT_TRUE(w.Ticked(i));
+    f.btnClearAll->click();
+    for (int i = 0; i < 25; ++i)
+        EXPECT_FALSE(w.Ticked(i));
+    f.btnExecDownload->click();
+    EXPECT_EQ(w.Boxes, std::vector<std::string>{"登録対象データが指定されていません"});
+    EXPECT_TRUE(f.memLog->toPlainText().isEmpty());
+
+    f.findChild<QRadioButton*>("rgrShoriKubun1")->click();
+    EXPECT_EQ(f.txtShoriKubun->text().toStdString(), "今週データ");
+    EXPECT_FALSE(f.IsSetupMode());
+
+    f.PrepareFullSetup();
+    EXPECT_TRUE(f.IsSetupMode());
+    EXPECT_EQ(f.txtShoriKubun->text().toStdString(), "セットアップデータ");
+    EXPECT_FALSE(w.TabShown(f.tabSettei));
+    EXPECT_TRUE(w.TabShown(f.tabFullSetup));
+    EXPECT_EQ(f.pagJVImport->currentWidget(), f.tabFullSetup);
+    EXPECT_EQ(f.edtLatestDate->text().remove('/').toStdString(), "19860101");
+
+    f.close();
+    EXPECT_EQ(f.txtShoriKubun->text().toStdString(), "蓄積差分データ") << "closing selects the first item again";
+}
+
+TEST(JVLinkWindowTest, GatewayLifetimeAndSilksWithoutAGateway)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    ASSERT_EQ(frmJVLink, nullptr);
+    std::string path;
+    EXPECT_EQ(TfrmJVLink::GetFukuBitmap(Utf8ToSjis("黄，黒縦縞"), path), 0);
+    ASSERT_NE(frmJVLink, nullptr) << "the control had to be asked";
+    EXPECT_FALSE(frmJVLink->isVisible());
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(CreateJVLinkGateway(), frmJVLink) << "one gateway";
+    FreeJVLinkGateway();
+    EXPECT_EQ(frmJVLink, nullptr);
+    EXPECT_EQ(TfrmJVLink::GetFukuBitmap(Utf8ToSjis("黄，黒縦縞"), path), 0);
+    EXPECT_EQ(frmJVLink, nullptr) << "an existing bitmap needs no gateway";
+
+    EXPECT_EQ(ProbeJVLinkGateway(), 0);
+    DataServiceFactory::SetPresence(TFeedService::JV, TDataServicePresence::Failing);
+    EXPECT_EQ(ProbeJVLinkGateway(), -999);
+    EXPECT_EQ(frmJVLink, nullptr);
+}
+
+} // namespace
