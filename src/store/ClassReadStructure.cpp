@@ -188,9 +188,9 @@ int TReadStructure::OpenIndexFiles()
 
 int TReadStructure::CloseIndexFiles()
 {
-    int results[] = {CloseUMIndex(), CloseUMKyodaiIndex(), CloseRAIndex(), CloseSEIndex(), CloseSDIndex(),
-                     CloseHRIndex(), CloseHNIndex(),       CloseSKIndex(), CloseNUIndex(), CloseNUKyodaiIndex(),
-                     SaveSEMaxRow(), SaveSDMaxRow(),       SaveSKMaxRow()};
+    int results[] = {CloseUMIndex(), CloseUMKyodaiIndex(), CloseRAIndex(), CloseSEIndex(),   CloseSDIndex(),
+                     CloseHRIndex(), CloseHNIndex(),       CloseSKIndex(), CloseNUIndex(),   CloseNUKyodaiIndex(),
+                     SaveSEMaxRow(), SaveSDMaxRow(),       SaveSKMaxRow(), CloseKijunTime(), CloseTempKijunTime()};
     for (int r : results)
         if (r != 0) return r;
     return 0;

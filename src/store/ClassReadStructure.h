@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/RunHooks.h"
+#include "store/ClassKijunTime.h"
 #include "store/StoreFile.h"
 #include "store/StoreLayout.h"
 
@@ -56,12 +57,18 @@ public:
     TReadStructure(const TReadStructure&) = delete;
     TReadStructure& operator=(const TReadStructure&) = delete;
 
-    // The yield hook every probe and walk step calls; empty in tests.
-    void SetRunHooks(const TRunHooks& hooks) { FHooks = hooks; }
+    // The yield hook every probe and walk step calls; empty in tests. The standard
+    // times take the same hooks.
+    void SetRunHooks(const TRunHooks& hooks)
+    {
+        FHooks = hooks;
+        FKijunTime.SetRunHooks(hooks);
+    }
 
     // Start-up and shutdown: the ten index files (created empty when missing) and the
     // three row counters. CloseIndexFiles writes changed index images back, closes the
-    // index files and saves the row counters; it returns the first failure code.
+    // index files, saves the row counters and closes the standard-time year files; it
+    // returns the first failure code.
     int OpenIndexFiles();
     int CloseIndexFiles();
     // Writes every changed index image back (temporary file and rename). Importers call
@@ -221,6 +228,33 @@ public:
     std::int64_t NextSDRow();
     std::int64_t NextSKRow(std::string_view year);
 
+    // --- Standard times: the store's year files under "Data/KijunTime" -------------------
+    int OpenKijunTime(const std::string& year, int& fileIndex) { return FKijunTime.OpenKijunTime(year, fileIndex); }
+    int OpenTempKijunTime(const std::string& year, int& fileIndex)
+    {
+        return FKijunTime.OpenTempKijunTime(year, fileIndex);
+    }
+    int CloseKijunTime() { return FKijunTime.CloseKijunTime(); }
+    int CloseTempKijunTime() { return FKijunTime.CloseTempKijunTime(); }
+    int FindKijunTime(std::string_view raceKey, std::string& time, int& position, int& fileIndex)
+    {
+        return FKijunTime.FindKijunTime(raceKey, time, position, fileIndex);
+    }
+    int WriteKijunTime(const std::string& line, int fileIndex, int position, int mode)
+    {
+        return FKijunTime.WriteKijunTime(line, fileIndex, position, mode);
+    }
+    void UpdateKijunTime(const TKijunTimeProgress& progress = {}) { FKijunTime.UpdateKijunTime(progress); }
+    void FormatTimeIndex(std::string_view raceKey, std::string_view raceTime, int surfaceKind, int ijoCode,
+                         std::string& out)
+    {
+        FKijunTime.FormatTimeIndex(raceKey, raceTime, surfaceKind, ijoCode, out);
+    }
+    const std::vector<_KijunTimeInfo>& KijunTimeFiles() const { return FKijunTime.KijunTimeFiles(); }
+    const std::vector<_KijunTimeInfo>& TempKijunTimeFiles() const { return FKijunTime.TempKijunTimeFiles(); }
+    // The store itself, for callers that take one (the standard-time download).
+    TKijunTimeStore& KijunTimeStore() { return FKijunTime; }
+
     // --- Other members ------------------------------------------------------------------
     // The data file a record belongs to (selector 0 its own, 1 the second file of SE
     // and HC); empty when the kind has none or a key part is not digits.
@@ -275,6 +309,7 @@ private:
     void MaybeCheckpoint();
 
     TRunHooks FHooks;
+    TKijunTimeStore FKijunTime;
     std::string FProbe; // one item read per probe of a data file search
     std::int64_t FLastFlush = 0;
 };
