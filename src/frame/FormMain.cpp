@@ -1,34 +1,55 @@
 #include "frame/FormMain.h"
 
 #include <exception>
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-
 #include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include "frame/ClassConfig.h"
 #include "frame/ClassDownload.h"
 #include "frame/ClassErrorLog.h"
+#include "frame/ClassMainActions.h"
+#include "frame/FormAbout.h"
+#include "frame/FormMainMenu.h"
+#include "frame/FormOptionSetting.h"
 #include "frame/FormProgress.h"
+#include "frame/FormSplash.h"
+#include "frame/FormStartMessage.h"
+#include "frame/FormYosoOdds.h"
+#include "frame/UnitGeneral.h"
+#include "frame/UnitGeneralForms.h"
 #include "frame/UnitMainStartup.h"
+#include "import/FormJVLink.h"
 #include "platform/DataServiceFactory.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SecretStore.h"
+#include "platform/UrlOpener.h"
 #include "search/ClassComboMaster.h"
+#include "store/ClassKijunTime.h"
 #include "store/ClassReadStructure.h"
+#include "store/FormDataDelete.h"
+#include "store/FormRemakeIndex.h"
 
 TfrmMain* frmMain = nullptr;
 
 namespace {
 
 const char* const MainArea = "メイン処理";
+const char* const NoHandlerProperty = "hoofNoHandler";
+const char* const ItemEnabledProperty = "hoofItemEnabled";
 
 TfrmMain::TConfigFactory& ConfigFactory()
 {
@@ -42,6 +63,12 @@ TfrmMain::TBaseURLFetcher& BaseURLFetcher()
     return fetcher;
 }
 
+std::map<QString, TfrmMain::TFormMaker>& FormMakers()
+{
+    static std::map<QString, TfrmMain::TFormMaker> makers;
+    return makers;
+}
+
 // Frees a global object, emptying the global first so nobody reaches a freed object.
 template <class T> void FreeGlobal(T*& global)
 {
@@ -50,27 +77,125 @@ template <class T> void FreeGlobal(T*& global)
     delete object;
 }
 
-// Reports an exception of start-up or close: to the log while it exists, else (start-up
-// before the log is made) in a box of its own.
-void ReportException(const std::exception_ptr& error, const char* process, bool boxWithoutLog)
+void ReportToLog(const std::exception_ptr& error, const std::string& process, const std::string& area)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        if (ErrorLog)
-            ErrorLog->WriteException(e, process, MainArea);
-        else if (boxWithoutLog)
-            ShowErrorBox(QString::fromUtf8(MainArea) + QStringLiteral("で予期しないエラーが発生しました。\n") +
-                         QString::fromUtf8(e.what()));
+        if (ErrorLog) ErrorLog->WriteException(e, process, area);
     } catch (...) {
-        if (ErrorLog)
-            ErrorLog->WriteUnknownException(process, MainArea);
-        else if (boxWithoutLog)
-            ShowErrorBox(QString::fromUtf8(MainArea) + QStringLiteral("で予期しないエラーが発生しました。"));
+        if (ErrorLog) ErrorLog->WriteUnknownException(process, area);
     }
 }
 
+// Reports an exception of start-up or close: to the log while it exists, else (start-up
+// before the log is made) in a box of its own.
+void ReportException(const std::exception_ptr& error, const char* process, bool boxWithoutLog)
+{
+    if (ErrorLog) {
+        ReportToLog(error, process, MainArea);
+        return;
+    }
+    if (!boxWithoutLog) return;
+    QString text = QString::fromUtf8(MainArea) + QStringLiteral("で予期しないエラーが発生しました。");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text += QStringLiteral("\n") + QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    ShowErrorBox(text);
+}
+
+// Runs an action's body inside its guard: an exception goes to the log, which shows
+// the box of the area.
+void Guarded(const char* handler, const char* area, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (...) {
+        ReportToLog(std::current_exception(), std::string("TfrmMain.") + handler, area);
+    }
+}
+
+void OpenAddress(const char* address)
+{
+    UrlOpener().OpenUrl(address);
+}
+
+QWidget* FindForm(const QString& name)
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->objectName() != name) continue;
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+// --- Action buttons and menu items -------------------------------------------------
+
+TActionButton::TActionButton(QWidget* parent) : QPushButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (FAction && FAction->isEnabled()) FAction->trigger();
+    });
+    Update();
+}
+
+void TActionButton::SetAction(QAction* action, const QString& caption)
+{
+    if (FChanged) disconnect(FChanged);
+    FAction = action;
+    FOwnCaption = !caption.isNull();
+    FCaption = caption;
+    if (action) FChanged = connect(action, &QAction::changed, this, &TActionButton::Update);
+    Update();
+}
+
+void TActionButton::SetItemEnabled(bool enabled)
+{
+    FItemEnabled = enabled;
+    Update();
+}
+
+void TActionButton::Update()
+{
+    if (FOwnCaption)
+        setText(FCaption);
+    else
+        setText(FAction ? FAction->text() : QString());
+    const bool handler = FAction && !FAction->property(NoHandlerProperty).toBool();
+    setEnabled(FItemEnabled && handler && FAction->isEnabled());
+}
+
+QAction* MakeActionItem(QObject* parent, const char* name, QAction* action, const QString& caption)
+{
+    auto* item = new QAction(caption.isNull() ? action->text() : caption, parent);
+    item->setObjectName(QLatin1String(name));
+    item->setProperty(ItemEnabledProperty, true);
+    item->setEnabled(action->isEnabled());
+    QObject::connect(item, &QAction::triggered, action, [action] {
+        if (action->isEnabled()) action->trigger();
+    });
+    QObject::connect(action, &QAction::changed, item, [item, action, own = !caption.isNull()] {
+        if (!own) item->setText(action->text());
+        item->setEnabled(action->isEnabled() && item->property(ItemEnabledProperty).toBool());
+    });
+    item->setProperty("hoofAction", QVariant::fromValue(static_cast<QObject*>(action)));
+    return item;
+}
+
+void SetItemEnabled(QAction* item, bool enabled)
+{
+    item->setProperty(ItemEnabledProperty, enabled);
+    auto* action = qobject_cast<QAction*>(item->property("hoofAction").value<QObject*>());
+    item->setEnabled(enabled && (!action || action->isEnabled()));
+}
+
+// --- The main window -----------------------------------------------------------------
 
 void TfrmMain::SetConfigFactory(TConfigFactory factory)
 {
@@ -82,19 +207,34 @@ void TfrmMain::SetBaseURLFetcher(TBaseURLFetcher fetcher)
     BaseURLFetcher() = std::move(fetcher);
 }
 
+void TfrmMain::SetFormMaker(const QString& name, TFormMaker maker)
+{
+    FormMakers()[name] = std::move(maker);
+}
+
+void TfrmMain::ClearFormMakers()
+{
+    FormMakers().clear();
+}
+
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     // Start-up code reaches the main window through the global while it runs.
     if (!frmMain) frmMain = this;
     BuildWindow();
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
 TfrmMain::~TfrmMain()
 {
+    qApp->removeEventFilter(this);
     delete ReadStructure;
+    delete KijunTimeStore;
     // The progress dialog is our child; its global must not outlive it.
     if (frmProgress && frmProgress->parentWidget() == this) frmProgress = nullptr;
+    if (frmMainManu && frmMainManu->SubWindow() && frmMainManu->SubWindow()->mdiArea() == mdiArea)
+        frmMainManu = nullptr;
     if (frmMain == this) frmMain = nullptr;
 }
 
@@ -109,15 +249,250 @@ void TfrmMain::BuildWindow()
     setWindowTitle(QStringLiteral("Hoofline"));
     resize(1016, 745);
 
-    mdiArea = new QMdiArea(this);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mdiArea = new QMdiArea(central);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setCentralWidget(mdiArea);
+    setCentralWidget(central);
 
-    mnuWindow = menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
+    BuildActions();
+    BuildMenu();
+    BuildToolbarAndFooter();
+    layout->addWidget(Panel1);
+    layout->addWidget(mdiArea, 1);
+    layout->addWidget(pnlFooter);
+    EnableFormActions();
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::UpdateWindowActions);
+    UpdateWindowActions();
+}
+
+QAction* TfrmMain::NewAction(const char* name, const QString& caption, void (TfrmMain::*handler)())
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    if (handler)
+        connect(action, &QAction::triggered, this, handler);
+    else
+        action->setProperty(NoHandlerProperty, true);
+    return action;
+}
+
+void TfrmMain::BuildActions()
+{
+    auto single = [this](const char* name, const QString& caption, const char* form) {
+        QAction* action = NewAction(name, caption);
+        action->setProperty(NoHandlerProperty, false);
+        action->setProperty("hoofForm", QLatin1String(form));
+        connect(action, &QAction::triggered, this, [this, name, form] {
+            Guarded((std::string(name) + "Execute").c_str(), MainArea, [&] { ShowSingleForm(QLatin1String(form)); });
+        });
+        return action;
+    };
+    using T = TfrmMain;
+    actFormSelectKaisaibiDenma =
+        NewAction("actFormSelectKaisaibiDenma", QStringLiteral("出馬表"), &T::actFormSelectKaisaibiDenmaExecute);
+    actFormSelectKaisaibiSeiseki =
+        NewAction("actFormSelectKaisaibiSeiseki", QStringLiteral("成績"), &T::actFormSelectKaisaibiSeisekiExecute);
+    actFormSelectKaisaibiDenma->setProperty("hoofForm", QStringLiteral("frmSelectKaisaibi"));
+    actFormSelectKaisaibiSeiseki->setProperty("hoofForm", QStringLiteral("frmSelectKaisaibi"));
+    actFormRaceSearch = single("actFormRaceSearch", QStringLiteral("レース検索"), "frmRaceSearch");
+    actFormRaceResultSearch = single("actFormRaceResultSearch", QStringLiteral("条件別集計"), "frmRaceResultSearch");
+    actFormSankuSearch = single("actFormSankuSearch", QStringLiteral("馬データ検索"), "frmSankuSearch");
+    actFormKyosobaIchiran = single("actFormKyosobaIchiran", QStringLiteral("競走馬"), "frmKyosobaIchiran");
+    actFormKisyuIchiran = single("actFormKisyuIchiran", QStringLiteral("騎手"), "frmKisyuIchiran");
+    actFormChokyosiIchiran = single("actFormChokyosiIchiran", QStringLiteral("調教師"), "frmChokyosiIchiran");
+    actFormSeisansyaIchiran = single("actFormSeisansyaIchiran", QStringLiteral("生産者"), "frmSeisansyaIchiran");
+    actFormBanusiIchiran = single("actFormBanusiIchiran", QStringLiteral("馬主"), "frmBanusiIchiran");
+    actFormNosiIchiran = single("actFormNosiIchiran", QStringLiteral("能力試験"), "frmNosiIchiran");
+    actFormHanroIchiran = NewAction("actFormHanroIchiran", QStringLiteral("坂路調教"), &T::actFormHanroIchiranExecute);
+    actFormHanroIchiran->setProperty("hoofForm", QStringLiteral("frmHanroIchiran"));
+    actFormShowCheck = NewAction("actFormShowCheck", QStringLiteral("チェック馬"), &T::actFormShowCheckExecute);
+    actFormShowCheck->setProperty("hoofForm", QStringLiteral("frmShowCheck"));
+    actFormCheckTypeTouroku = NewAction("actFormCheckTypeTouroku", QStringLiteral("チェックタイプ登録(&C)"),
+                                        &T::actFormCheckTypeTourokuExecute);
+    actFormCheckTypeTouroku->setProperty("hoofForm", QStringLiteral("frmCheckTypeTouroku"));
+    actFormShushiKanri = NewAction("actFormShushiKanri", QStringLiteral("投票履歴(&L)"), &T::actFormShushiKanriExecute);
+    actFormShushiKanri->setProperty("hoofForm", QStringLiteral("frmShushiKanri"));
+    actIpatNinshoCodeShow =
+        NewAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定"), &T::actIpatNinshoCodeShowExecute);
+    actIpatNinshoCodeShow->setProperty("hoofForm", QStringLiteral("frmIpatNinshoCode"));
+    actFormOptionSetting =
+        NewAction("actFormOptionSetting", QStringLiteral("環境設定(&E)"), &T::actFormOptionSettingExecute);
+
+    // The import windows are the gateways to the two controls. The local one is not
+    // part of the program yet: its actions stay disabled.
+    actFormJVLink = NewAction("actFormJVLink", QStringLiteral("中央データ登録"), &T::actFormJVLinkExecute);
+    actFormJVLinkSimpleSetup = NewAction("actFormJVLinkSimpleSetup", QStringLiteral("中央簡易セットアップ"),
+                                         &T::actFormJVLinkSimpleSetupExecute);
+    actFormJVLinkFullSetup =
+        NewAction("actFormJVLinkFullSetup", QStringLiteral("中央フルセットアップ"), &T::actFormJVLinkFullSetupExecute);
+    actFormNVLink = NewAction("actFormNVLink", QStringLiteral("地方データ登録"));
+    actFormNVLinkSimpleSetup = NewAction("actFormNVLinkSimpleSetup", QStringLiteral("地方簡易セットアップ"));
+    actFormNVLinkFullSetup = NewAction("actFormNVLinkFullSetup", QStringLiteral("地方フルセットアップ"));
+    actFormRemakeIndex =
+        NewAction("actFormRemakeIndex", QStringLiteral("インデックス再作成"), &T::actFormRemakeIndexExecute);
+    actFormDataDelete =
+        NewAction("actFormDataDelete", QStringLiteral("中央・地方データ削除"), &T::actFormDataDeleteExecute);
+    actKijunTimeDownload = NewAction("actKijunTimeDownload", QStringLiteral("基準タイムのダウンロード（有料）"),
+                                     &T::actKijunTimeDownloadExecute);
+    actJVSetUIProperties = NewAction("actJVSetUIProperties", QStringLiteral("JV-Linkサービスキーの設定(&K)"),
+                                     &T::actJVSetUIPropertiesExecute);
+    actNVSetUIProperties = NewAction("actNVSetUIProperties", QStringLiteral("UmaConnサービスキーの設定(&U)"));
+    actJVDeleteCache =
+        NewAction("actJVDeleteCache", QStringLiteral("JV-Linkキャッシュ削除(&Y)"), &T::actJVDeleteCacheExecute);
+    actNVDeleteCache = NewAction("actNVDeleteCache", QStringLiteral("UmaConnキャッシュ削除(&Z)"));
+    actRakutenNyukin = NewAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"));
+    actRakutenAccountChange = NewAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"));
+    for (QAction* gatewayAction : {actFormNVLink, actFormNVLinkSimpleSetup, actFormNVLinkFullSetup, actFormDataDelete,
+                                   actNVSetUIProperties, actNVDeleteCache, actRakutenNyukin, actRakutenAccountChange})
+        gatewayAction->setEnabled(false);
+
+    actJVStartMessageShow = NewAction("actJVStartMessageShow", QString(), &T::actJVStartMessageShowExecute);
+    actNVStartMessageShow = NewAction("actNVStartMessageShow", QString(), &T::actNVStartMessageShowExecute);
+    actFormAbout = NewAction("actFormAbout", QStringLiteral("バージョン情報(&A)"), &T::actFormAboutExecute);
+    actFormYosoOdds =
+        NewAction("actFormYosoOdds", QStringLiteral("編集長の予想取得［無料］(&F)"), &T::actFormYosoOddsExecute);
+    // The instant deposit belongs to the betting windows, which are not part of the
+    // program yet; nothing reaches this action.
+    actSokuPatNyukin = NewAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"));
+    actSokuPatNyukin->setEnabled(false);
+    actTerminate = NewAction("actTerminate", QStringLiteral("終了"), &T::acTerminateExecute);
+    actInitFunction = NewAction("actInitFunction", QString(), &T::actInitFunctionExecute);
+    actInitButton = NewAction("actInitButton", QString());
+    actCallOfficialWeb = NewAction("actCallOfficialWeb", QStringLiteral("操作説明(&M)"), &T::actCallOfficialWebExecute);
+    actWebOpenInetIDNyuryoku = NewAction("actWebOpenInetIDNyuryoku", QStringLiteral("INET-ID 入力画面を開く(&N)"),
+                                         &T::actWebOpenInetIDNyuryokuExecute);
+    actWebOpenJV = NewAction("actWebOpenJV", QStringLiteral("JRA-VAN"), &T::actWebOpenJVExecute);
+    actWebDownloadUmaConn =
+        NewAction("actWebDownloadUmaConn", QStringLiteral("UmaConnダウンロード"), &T::actWebDownloadUmaConnExecute);
+    WindowClose1 = NewAction("WindowClose1", QStringLiteral("閉じる"), &T::WindowClose1Execute);
+    WindowTileHorizontal1 = NewAction("WindowTileHorizontal1", QStringLiteral("上下に並べて表示(&H)"));
+    WindowTileVertical1 = NewAction("WindowTileVertical1", QStringLiteral("左右に並べて表示(&T)"));
+    WindowCascade1 = NewAction("WindowCascade1", QStringLiteral("重ねて表示(&C)"));
+    for (QAction* a : {WindowTileHorizontal1, WindowTileVertical1, WindowCascade1})
+        a->setProperty(NoHandlerProperty, false);
+    connect(WindowTileHorizontal1, &QAction::triggered, this, [this] { TileChildren(true); });
+    connect(WindowTileVertical1, &QAction::triggered, this, [this] { TileChildren(false); });
+    connect(WindowCascade1, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+}
+
+void TfrmMain::EnableFormActions()
+{
+    // A window that is not part of the program yet leaves its action disabled.
+    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString form = action->property("hoofForm").toString();
+        if (!form.isEmpty()) action->setEnabled(FormMakers().count(form) > 0);
+    }
+}
+
+void TfrmMain::BuildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mainMenu"));
+    auto item = [this](QMenu* menu, const char* name, QAction* action, const QString& caption = QString()) {
+        QAction* i = MakeActionItem(menu, name, action, caption);
+        menu->addAction(i);
+        return i;
+    };
+
+    mnuMain = bar->addMenu(QStringLiteral("ﾒｲﾝﾒﾆｭｰ(&Z)"));
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    item(mnuMain, "mnuSelectKaisaibi", actFormSelectKaisaibiDenma);
+    item(mnuMain, "N5", actFormSelectKaisaibiSeiseki);
+    item(mnuMain, "N1", actFormRaceSearch);
+    mnuMain->addSeparator();
+    item(mnuMain, "N6", actFormKisyuIchiran, QStringLiteral("騎手一覧"));
+    item(mnuMain, "N8", actFormChokyosiIchiran, QStringLiteral("調教師一覧"));
+    item(mnuMain, "N9", actFormKyosobaIchiran, QStringLiteral("競走馬/馬名検索"));
+    mnuMain->addSeparator();
+    mnuFormJVLink = item(mnuMain, "mnuFormJVLink", actFormJVLink, QStringLiteral("中央データの登録"));
+    mnuFormNVLink = item(mnuMain, "mnuFormNVLink", actFormNVLink, QStringLiteral("地方データの登録"));
+    item(mnuMain, "N13", actKijunTimeDownload);
+    item(mnuMain, "N15", actFormDataDelete);
+    mnuMain->addSeparator();
+    item(mnuMain, "mnuIpatNyukin", actWebOpenInetIDNyuryoku);
+    mnuRakutenNyukin = item(mnuMain, "mnuRakutenNyukin", actRakutenNyukin);
+    item(mnuMain, "mnuIpatNinsyoCode", actIpatNinshoCodeShow);
+    mnuRakutenAccountChange = item(mnuMain, "mnuRakutenAccountChange", actRakutenAccountChange);
+    mnuRakutenAccountChange->setVisible(false);
+    item(mnuMain, "mnuShushiKanri", actFormShushiKanri);
+    mnuMain->addSeparator();
+    item(mnuMain, "mnuTerminate", actTerminate, QStringLiteral("Hooflineの終了(&X)"));
+
+    mnuOption = bar->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
+    mnuOption->setObjectName(QStringLiteral("mnuOption"));
+    item(mnuOption, "N11", actFormOptionSetting);
+    item(mnuOption, "mnuCheckTypeTouroku", actFormCheckTypeTouroku);
+    mnuOption->addSeparator();
+    mnuJVSetUIProperties = item(mnuOption, "mnuJVSetUIProperties", actJVSetUIProperties);
+    mnuNVSetUIProperties = item(mnuOption, "mnuNVSetUIProperties", actNVSetUIProperties);
+    item(mnuOption, "C1", actJVDeleteCache);
+    item(mnuOption, "UmaConnZ1", actNVDeleteCache);
+
+    mnuWindow = bar->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
+    item(mnuWindow, "Tile1", WindowTileHorizontal1);
+    item(mnuWindow, "T1", WindowTileVertical1);
+    item(mnuWindow, "Cascade1", WindowCascade1);
+    mnuWindow->addSeparator();
     connect(mnuWindow, &QMenu::aboutToShow, this, &TfrmMain::FillWindowMenu);
+
+    mnuHelp = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    item(mnuHelp, "mnuCallOfficialWeb", actCallOfficialWeb);
+    mnuHelp->addSeparator();
+    item(mnuHelp, "mnuAbout", actFormAbout);
+}
+
+void TfrmMain::BuildToolbarAndFooter()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* top = new QHBoxLayout(Panel1);
+    top->setContentsMargins(4, 2, 4, 2);
+    auto toolButton = [this, top](const char* name, QAction* action, const QString& caption) {
+        auto* b = new TActionButton(Panel1);
+        b->setObjectName(QLatin1String(name));
+        b->SetAction(action, caption);
+        b->setMinimumWidth(64);
+        top->addWidget(b);
+        return b;
+    };
+    btnClose = toolButton("btnClose", WindowClose1, QStringLiteral("閉じる"));
+    btnIpatNinshoCode = toolButton("btnIpatNinshoCode", actIpatNinshoCodeShow, QStringLiteral("IPAT"));
+    btnTerminate = toolButton("btnTerminate", actTerminate, QStringLiteral("終了"));
+    top->addStretch(1);
+
+    pnlFooter = new QWidget(this);
+    pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
+    auto* footer = new QHBoxLayout(pnlFooter);
+    footer->setContentsMargins(2, 2, 2, 2);
+    footer->setSpacing(2);
+    for (int i = 0; i < 12; ++i) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(0);
+        lblF[i] = new QLabel(QStringLiteral("F%1").arg(i + 1), pnlFooter);
+        lblF[i]->setObjectName(QStringLiteral("lblF%1").arg(i + 1));
+        lblF[i]->setAlignment(Qt::AlignCenter);
+        btnF[i] = new TActionButton(pnlFooter);
+        btnF[i]->setObjectName(QStringLiteral("btnF%1").arg(i + 1));
+        // The footer shrinks with the window; the keys stay readable at the default width.
+        btnF[i]->setMinimumWidth(24);
+        btnF[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        column->addWidget(lblF[i]);
+        column->addWidget(btnF[i]);
+        footer->addLayout(column, 1);
+    }
+    // As designed: the three result, odds and bet-list keys captioned but bound to
+    // nothing until a window binds them, and F12 closing the active child.
+    btnF[8]->SetAction(nullptr, QStringLiteral("ﾚｰｽ結果"));
+    btnF[9]->SetAction(nullptr, QStringLiteral("オッズ"));
+    btnF[10]->SetAction(nullptr, QStringLiteral("買い目"));
+    btnF[11]->SetAction(WindowClose1);
 }
 
 void TfrmMain::FillWindowMenu()
@@ -127,11 +502,8 @@ void TfrmMain::FillWindowMenu()
         item->deleteLater();
     }
     FChildItems.clear();
-    const QList<QMdiSubWindow*> children = mdiArea->subWindowList();
-    if (children.isEmpty()) return;
-    if (!mnuWindow->actions().isEmpty()) FChildItems.append(mnuWindow->addSeparator());
     int number = 0;
-    for (QMdiSubWindow* child : children) {
+    for (QMdiSubWindow* child : mdiArea->subWindowList()) {
         ++number;
         QString caption = child->windowTitle();
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -141,7 +513,40 @@ void TfrmMain::FillWindowMenu()
         connect(item, &QAction::triggered, mdiArea, [this, child] { mdiArea->setActiveSubWindow(child); });
         FChildItems.append(item);
     }
+    UpdateWindowActions();
 }
+
+void TfrmMain::UpdateWindowActions()
+{
+    const bool any = !mdiArea->subWindowList().isEmpty();
+    for (QAction* a : {WindowTileHorizontal1, WindowTileVertical1, WindowCascade1})
+        a->setEnabled(any);
+}
+
+void TfrmMain::TileChildren(bool stacked)
+{
+    QList<QMdiSubWindow*> children;
+    for (QMdiSubWindow* child : mdiArea->subWindowList())
+        if (child->isVisible() && !child->isMinimized()) children.append(child);
+    if (children.isEmpty()) return;
+    const QRect area = mdiArea->viewport()->rect();
+    const int n = static_cast<int>(children.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* child = children[i];
+        if (child->isMaximized()) child->showNormal();
+        QRect r;
+        if (stacked) {
+            const int h = area.height() / n;
+            r = QRect(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+        } else {
+            const int w = area.width() / n;
+            r = QRect(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+        }
+        child->setGeometry(r);
+    }
+}
+
+// --- Start-up, first show and close --------------------------------------------------
 
 void TfrmMain::FormCreate()
 {
@@ -162,14 +567,41 @@ void TfrmMain::FormCreate()
         }
 
         CheckJVLinkInstalled();
-        CheckNVLinkInstalled();
+        if (!Config->JVLinkInstalled) {
+            SetItemEnabled(mnuFormJVLink, false);
+            SetItemEnabled(mnuJVSetUIProperties, false);
+        } else if (CheckJVLinkStart()) {
+            actTerminateExecute();
+        }
+
+        if (!StartupCut()) {
+            CheckNVLinkInstalled();
+            if (!Config->NVLinkInstalled) {
+                SetItemEnabled(mnuFormNVLink, false);
+                SetItemEnabled(mnuNVSetUIProperties, false);
+                SetItemEnabled(mnuRakutenNyukin, false);
+            }
+            if (!Config->JVLinkInstalled && !Config->JVStartMsgDoNotDisplay) actJVStartMessageShow->trigger();
+        }
+        // A Yes to the first notice ends the program; the second does not come then.
+        if (!StartupCut() && !Config->NVLinkInstalled && !Config->NVStartMsgDoNotDisplay)
+            actNVStartMessageShow->trigger();
 
         if (!StartupCut()) {
             frmProgress = new TfrmProgress(this);
 
             ReadStructure = new TReadStructure();
             ReadStructure->SetRunHooks(MakeRunHooks());
+            KijunTimeStore = new TKijunTimeStore();
+            KijunTimeStore->SetRunHooks(MakeRunHooks());
             OpenIndexFiles();
+
+            if (frmSplash) delete frmSplash.data();
+            frmSplash = new TfrmSplash();
+            frmSplash->SetVersion(QString::fromUtf8(VersionText));
+            frmSplash->show();
+            frmSplash->repaint();
+            frmSplash->timSplash->start();
 
             FreeGlobal(Download);
             Download = new TDownload();
@@ -211,6 +643,16 @@ void TfrmMain::CheckNVLinkInstalled()
     }
 }
 
+bool TfrmMain::CheckJVLinkStart()
+{
+    // The probe gateway is freed again whatever happens; FormShow makes the one kept.
+    if (ProbeJVLinkGateway(this) != -999) return false;
+    ShowInformationBox(QStringLiteral("エラーを特定できません。\r\nJV-Linkの最新バージョンをインストール後に\r\n"
+                                      "ソフトを起動してください。"),
+                       this);
+    return true;
+}
+
 void TfrmMain::GetBaseURL()
 {
     BaseURL = DefaultBaseURL;
@@ -225,7 +667,11 @@ void TfrmMain::OpenIndexFiles()
 
 void TfrmMain::CloseIndexFiles()
 {
-    ReadStructure->CloseIndexFiles();
+    if (ReadStructure) ReadStructure->CloseIndexFiles();
+    if (KijunTimeStore) {
+        KijunTimeStore->CloseKijunTime();
+        KijunTimeStore->CloseTempKijunTime();
+    }
 }
 
 void TfrmMain::FormShow()
@@ -233,7 +679,17 @@ void TfrmMain::FormShow()
     if (FShown || FClosed) return;
     FShown = true;
     if (!Config) return;
+    if (!frmMainManu) frmMainManu = new TfrmMainManu(this);
     Config->JVMaintenance = false;
+    if (Config->JVLinkInstalled) {
+        Guarded("FormShow", MainArea, [] {
+            TfrmJVLink* gateway = IsFormOpen("frmJVLink") && frmJVLink ? frmJVLink : CreateJVLinkGateway(nullptr);
+            // Server maintenance: the silks lookup leaves JV-Link alone for this run.
+            if (gateway->CheckJVOpen() == -504) Config->JVMaintenance = true;
+        });
+    }
+    // Without the local gateway the version is not known: the account item stays hidden.
+    mnuRakutenAccountChange->setVisible(false);
     RestoreGeometry();
 }
 
@@ -274,7 +730,7 @@ void TfrmMain::FormClose()
         ProcessMessages();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        if (ReadStructure) CloseIndexFiles();
+        CloseIndexFiles();
 
         if (Config) {
             StoreGeometry();
@@ -288,10 +744,21 @@ void TfrmMain::FormClose()
         TReadStructure* store = ReadStructure;
         ReadStructure = nullptr;
         delete store;
+        TKijunTimeStore* times = KijunTimeStore;
+        KijunTimeStore = nullptr;
+        delete times;
+        // The gateways go before the log and the settings they may still use.
+        FreeJVLinkGateway();
         FreeGlobal(ErrorLog);
         FreeGlobal(Config);
         FreeGlobal(frmProgress);
         FreeGlobal(ComboMaster);
+        if (frmSplash) delete frmSplash.data();
+        if (TfrmMainManu* menu = frmMainManu) {
+            frmMainManu = nullptr;
+            menu->AllowClose();
+            delete menu->SubWindow();
+        }
     } catch (...) {
         // Once the log is gone there is nobody to tell.
         ReportException(std::current_exception(), "TfrmMain.FormClose", false);
@@ -332,6 +799,14 @@ void TfrmMain::actTerminateExecute()
     QCoreApplication::quit();
 }
 
+void TfrmMain::acTerminateExecute()
+{
+    Guarded("acTerminateExecute", MainArea, [this] {
+        close();
+        QCoreApplication::quit();
+    });
+}
+
 void TfrmMain::BringToFront()
 {
     if (FClosed) return;
@@ -352,4 +827,382 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     FormClose();
     event->accept();
     emit Closed();
+}
+
+// --- Function keys -----------------------------------------------------------------
+
+void TfrmMain::actInitFunctionExecute()
+{
+    for (int i = 0; i < 11; ++i)
+        btnF[i]->SetAction(actInitButton);
+}
+
+void TfrmMain::BindFunctionKey(int number, QAction* action)
+{
+    if (number >= 1 && number <= 12) btnF[number - 1]->SetAction(action);
+}
+
+bool TfrmMain::HasExecuteHandler(const QAction* action) const
+{
+    return action && action != actInitButton && !action->property(NoHandlerProperty).toBool();
+}
+
+void TfrmMain::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_F9:
+    case Qt::Key_F10:
+    case Qt::Key_F11: {
+        QAction* action = btnF[key - Qt::Key_F1]->Action();
+        // The handler runs directly, as a key on the footer would.
+        if (HasExecuteHandler(action)) emit action->triggered(false);
+        break;
+    }
+    case Qt::Key_F12:
+        btnF[11]->click();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window previews the keys of its children: F9 to F12 of any widget inside the
+    // main window, seen once (at the widget the key was sent to), and not consumed.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key >= Qt::Key_F9 && key <= Qt::Key_F12 && widget->window() == this && !FClosed) {
+            QWidget* focus = QApplication::focusWidget();
+            const bool first = focus ? widget == focus : widget->isWindow();
+            if (first) FormKeyDown(key);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::WindowClose1Execute()
+{
+    // The start menu refuses, so F12 never closes it.
+    if (QMdiSubWindow* child = mdiArea->activeSubWindow()) child->close();
+}
+
+// --- Windows opened by Name --------------------------------------------------------
+
+QWidget* TfrmMain::ShowSingleForm(const QString& name)
+{
+    QWidget* form = FindForm(name);
+    if (!form) {
+        auto maker = FormMakers().find(name);
+        if (maker == FormMakers().end() || !maker->second.Create) return nullptr;
+        form = maker->second.Create();
+        if (!form) return nullptr;
+        form->setObjectName(name);
+        if (maker->second.MdiChild) {
+            QMdiSubWindow* child = mdiArea->addSubWindow(form);
+            child->setAttribute(Qt::WA_DeleteOnClose);
+        } else {
+            form->setAttribute(Qt::WA_DeleteOnClose);
+        }
+    }
+    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        child->show();
+        form->show();
+        mdiArea->setActiveSubWindow(child);
+    } else {
+        form->show();
+        form->raise();
+        form->activateWindow();
+    }
+    return form;
+}
+
+void TfrmMain::ShowSelectKaisaibi(const char* handler, int mode)
+{
+    Guarded(handler, MainArea, [this, mode] {
+        // The mode is set every time, also on a window already open.
+        QWidget* form = FindForm(QStringLiteral("frmSelectKaisaibi"));
+        if (!form) form = ShowSingleForm(QStringLiteral("frmSelectKaisaibi"));
+        if (!form) return;
+        QMetaObject::invokeMethod(form, "SetMode", Q_ARG(int, mode));
+        ShowSingleForm(QStringLiteral("frmSelectKaisaibi"));
+    });
+}
+
+void TfrmMain::actFormSelectKaisaibiDenmaExecute()
+{
+    ShowSelectKaisaibi("actFormSelectKaisaibiDenmaExecute", 0);
+}
+
+void TfrmMain::actFormSelectKaisaibiSeisekiExecute()
+{
+    ShowSelectKaisaibi("actFormSelectKaisaibiSeisekiExecute", 1);
+}
+
+void TfrmMain::actFormHanroIchiranExecute()
+{
+    Guarded("actFormHanroIchiranExecute", MainArea, [this] {
+        if (FindHanroFolder().empty()) {
+            ShowInformationBox(QStringLiteral("坂路デイリーファイルが見つかりません。\r\n"
+                                              "中央データ登録で坂路調教データをセットアップしてください。"),
+                               this);
+            return;
+        }
+        ShowSingleForm(QStringLiteral("frmHanroIchiran"));
+    });
+}
+
+void TfrmMain::actFormCheckTypeTourokuExecute()
+{
+    // A new window at every use.
+    auto maker = FormMakers().find(QStringLiteral("frmCheckTypeTouroku"));
+    if (maker == FormMakers().end() || !maker->second.Create) return;
+    QWidget* form = maker->second.Create();
+    if (!form) return;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+void TfrmMain::actFormShowCheckExecute()
+{
+    Guarded("actFormShowCheckExecute", MainArea, [this] {
+        if (!std::filesystem::exists(GetCheckTypeDatPath())) {
+            ShowWarningBox(QStringLiteral("先にチェックタイプを登録してください"), this);
+            actFormCheckTypeTourokuExecute();
+            return;
+        }
+        QWidget* form = FindForm(QStringLiteral("frmShowCheck"));
+        if (!form) {
+            auto maker = FormMakers().find(QStringLiteral("frmShowCheck"));
+            if (maker == FormMakers().end() || !maker->second.Create) return;
+            form = maker->second.Create();
+            if (!form) return;
+            form->setObjectName(QStringLiteral("frmShowCheck"));
+            QMdiSubWindow* child = mdiArea->addSubWindow(form);
+            child->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        int result = -902;
+        QMetaObject::invokeMethod(form, "LoadCheckData", Q_RETURN_ARG(int, result));
+        // A view with nothing to show has closed itself.
+        if (result == 0) ShowSingleForm(QStringLiteral("frmShowCheck"));
+    });
+}
+
+void TfrmMain::actFormShushiKanriExecute()
+{
+    WriteStartedLog("投票履歴");
+    ShowSingleForm(QStringLiteral("frmShushiKanri"));
+}
+
+void TfrmMain::actIpatNinshoCodeShowExecute()
+{
+    WriteStartedLog("IPAT認証コード");
+    auto maker = FormMakers().find(QStringLiteral("frmIpatNinshoCode"));
+    if (maker == FormMakers().end() || !maker->second.Create) return;
+    std::unique_ptr<QWidget> form(maker->second.Create());
+    if (auto* dialog = qobject_cast<QDialog*>(form.get())) dialog->exec();
+}
+
+void TfrmMain::actFormOptionSettingExecute()
+{
+    WriteStartedLog("環境設定");
+    TfrmOptionSetting dialog(this);
+    dialog.exec();
+}
+
+void TfrmMain::actFormAboutExecute()
+{
+    TfrmAbout dialog(this);
+    dialog.SetVersion(QString::fromUtf8(VersionText));
+    dialog.exec();
+}
+
+void TfrmMain::actFormYosoOddsExecute()
+{
+    Guarded("actFormYosoOddsExecute", MainArea, [this] {
+        if (!IsFormOpen("frmYosoOdds")) {
+            frmYosoOdds = new TfrmYosoOdds();
+            frmYosoOdds->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        QWidget* form = FindForm(QStringLiteral("frmYosoOdds"));
+        if (!form) return;
+        form->show();
+        form->raise();
+        form->activateWindow();
+    });
+}
+
+// --- Start notices -------------------------------------------------------------------
+
+void TfrmMain::ShowStartMessage(bool jv)
+{
+    WriteStartedLog(jv ? "起動時JRA-VANメッセージ" : "起動時地方競馬DATAメッセージ");
+    int answer = 0;
+    {
+        TfrmStartMessage notice;
+        if (jv)
+            notice.SetJVMessage();
+        else
+            notice.SetNVMessage();
+        answer = notice.exec();
+    }
+    if (answer == TfrmStartMessage::mrYes) acTerminateExecute();
+}
+
+void TfrmMain::actJVStartMessageShowExecute()
+{
+    ShowStartMessage(true);
+}
+
+void TfrmMain::actNVStartMessageShowExecute()
+{
+    ShowStartMessage(false);
+}
+
+// --- Modal maintenance windows and downloads -----------------------------------------
+
+void TfrmMain::RunModalMaintenance(const char* handler, const std::function<void()>& body)
+{
+    if (frmMainManu) frmMainManu->setEnabled(false);
+    Guarded(handler, MainArea, body);
+    if (frmMainManu) frmMainManu->setEnabled(true);
+}
+
+void TfrmMain::actFormRemakeIndexExecute()
+{
+    RunModalMaintenance("actFormRemakeIndexExecute", [this] {
+        if (QWidget* open = FindForm(QStringLiteral("frmRemakeIndex"))) {
+            if (auto* dialog = qobject_cast<QDialog*>(open)) {
+                dialog->exec();
+                delete dialog;
+            }
+            return;
+        }
+        TfrmRemakeIndex::Execute(this, ReadStructure);
+    });
+}
+
+void TfrmMain::actFormDataDeleteExecute()
+{
+    RunModalMaintenance("actFormDataDeleteExecute", [this] { TfrmDataDelete::Execute(this, ReadStructure); });
+}
+
+void TfrmMain::actKijunTimeDownloadExecute()
+{
+    if (!Download || !KijunTimeStore) return;
+    // Input to the main window waits while the download runs; the progress dialog
+    // and the boxes stay usable.
+    const bool wasEnabled = centralWidget()->isEnabled();
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    KijunTimeDownloadExecute(*Download, *KijunTimeStore, BaseURL, MakeKijunTimeProgress());
+    menuBar()->setEnabled(true);
+    centralWidget()->setEnabled(wasEnabled || true);
+}
+
+// --- Web pages -----------------------------------------------------------------------
+
+void TfrmMain::actCallOfficialWebExecute()
+{
+    OpenAddress(ManualAddress);
+}
+
+void TfrmMain::actWebOpenInetIDNyuryokuExecute()
+{
+    OpenAddress(IpatAddress);
+}
+
+void TfrmMain::actWebOpenJVExecute()
+{
+    OpenAddress(JVLinkHomeAddress);
+}
+
+void TfrmMain::actWebDownloadUmaConnExecute()
+{
+    OpenAddress(UmaConnDownloadAddress);
+}
+
+void TfrmMain::DeleteCache(bool jv)
+{
+    const QString service = jv ? QStringLiteral("JV-Link") : QStringLiteral("UmaConn");
+    if (MessageDlg(service + QStringLiteral("のキャッシュファイルを全て削除します。\r\nよろしいですか？"),
+                   TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
+                   this) != QMessageBox::Yes)
+        return;
+    try {
+        if (frmProgress) frmProgress->ShowProgress(QStringLiteral("キャッシュファイル削除中"), false, false, false);
+        std::string savePath;
+        if (jv) {
+            // The gateway stays for the run once made.
+            savePath = CreateJVLinkGateway(nullptr)->GetSavePath();
+        }
+        const TCacheDeletionResult result = DeleteCacheFolders(savePath);
+        if (frmProgress) frmProgress->close();
+        if (result == TCacheDeletionResult::Done)
+            ShowInformationBox(service + QStringLiteral("キャッシュファイルの削除完了"), this);
+        else if (result == TCacheDeletionResult::NoFolder)
+            ShowWarningBox(service + QStringLiteral("キャッシュファイル保存場所が見つかりません"), this);
+        else
+            ShowWarningBox(service + QStringLiteral("キャッシュファイルの削除に失敗しました"), this);
+    } catch (...) {
+        if (frmProgress) frmProgress->close();
+        ShowWarningBox(service + QStringLiteral("キャッシュファイルの削除に失敗しました"), this);
+    }
+}
+
+void TfrmMain::actJVDeleteCacheExecute()
+{
+    DeleteCache(true);
+}
+
+void TfrmMain::actNVDeleteCacheExecute()
+{
+    DeleteCache(false);
+}
+
+// --- The central gateway -------------------------------------------------------------
+
+namespace {
+
+// Shows the central gateway modally, prepared by the set-up twins, and frees it
+// afterwards, also when an exception leaves the window.
+void ShowJVLinkModal(void (TfrmJVLink::*prepare)())
+{
+    struct TFree
+    {
+        ~TFree() { FreeJVLinkGateway(); }
+    } freeAfter;
+    TfrmJVLink* gateway = CreateJVLinkGateway(nullptr);
+    if (prepare) (gateway->*prepare)();
+    gateway->exec();
+}
+
+} // namespace
+
+void TfrmMain::actFormJVLinkExecute()
+{
+    RunModalMaintenance("actFormJVLinkExecute", [] { ShowJVLinkModal(nullptr); });
+}
+
+void TfrmMain::actFormJVLinkSimpleSetupExecute()
+{
+    RunModalMaintenance("actFormJVLinkSimpleSetupExecute", [] { ShowJVLinkModal(&TfrmJVLink::PrepareSimpleSetup); });
+}
+
+void TfrmMain::actFormJVLinkFullSetupExecute()
+{
+    RunModalMaintenance("actFormJVLinkFullSetupExecute", [] { ShowJVLinkModal(&TfrmJVLink::PrepareFullSetup); });
+}
+
+void TfrmMain::actJVSetUIPropertiesExecute()
+{
+    Guarded("actJVSetUIPropertiesExecute", "JV-Linkサービスキーの設定", [] {
+        struct TFree
+        {
+            ~TFree() { FreeJVLinkGateway(); }
+        } freeAfter;
+        TfrmJVLink* gateway = CreateJVLinkGateway(nullptr);
+        if (gateway->Import().HasLink()) gateway->Import().Link().JVSetUIProperties();
+    });
 }

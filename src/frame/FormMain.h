@@ -1,17 +1,54 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class TConfig;
 class TReadStructure;
+class TKijunTimeStore;
+
+// A push button bound to an action of the main window: it shows the action's caption
+// (or its own), is enabled while the action is and its own switch is on, and a click
+// executes the action. The footer's buttons change their action at run time.
+class TActionButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit TActionButton(QWidget* parent = nullptr);
+    void SetAction(QAction* action, const QString& caption = QString());
+    QAction* Action() const { return FAction; }
+    // The button's own switch, apart from the action's.
+    void SetItemEnabled(bool enabled);
+
+private:
+    void Update();
+
+    QPointer<QAction> FAction;
+    QString FCaption;
+    bool FOwnCaption = false;
+    bool FItemEnabled = true;
+    QMetaObject::Connection FChanged;
+};
+
+// A menu item standing for an action: it shows the action's caption (or its own) and
+// executes it; it can be disabled or hidden apart from the action, as the start-up
+// does with the items of an absent control.
+QAction* MakeActionItem(QObject* parent, const char* name, QAction* action, const QString& caption = QString());
+void SetItemEnabled(QAction* item, bool enabled);
 
 // The main window "Hoofline": the MDI parent of the program's windows. Creating it
 // runs the start-up (FormCreate), its first show runs FormShow, and closing it tears
@@ -33,15 +70,100 @@ public:
     using TBaseURLFetcher = std::function<std::string()>;
     static void SetBaseURLFetcher(TBaseURLFetcher fetcher);
 
+    // The windows the actions open by Name, made by the unit that builds each window.
+    // An action whose window has no maker stays disabled. A window made for an MDI
+    // child is put into the main window's MDI area; any other is a top-level window.
+    // Windows may offer the slots the actions call: SetMode(int) (racing-day choice)
+    // and int LoadCheckData() (check-mark view).
+    struct TFormMaker
+    {
+        std::function<QWidget*()> Create;
+        bool MdiChild = false;
+    };
+    static void SetFormMaker(const QString& name, TFormMaker maker);
+    static void ClearFormMakers();
+
     // The one read and index layer of the store, from start-up to the close.
     TReadStructure* ReadStructure = nullptr;
+    // The standard times, held beside the read layer for the same time.
+    TKijunTimeStore* KijunTimeStore = nullptr;
     // Horse-mark captions (UTF-8), line n being the caption of mark n.
     std::vector<std::string> UmaSignList;
     // Base address of the maker's data service.
     std::string BaseURL;
 
     QMdiArea* mdiArea;
+
+    // Menu.
+    QMenu* mnuMain;
+    QMenu* mnuOption;
     QMenu* mnuWindow;
+    QMenu* mnuHelp;
+    QAction* mnuFormJVLink;
+    QAction* mnuFormNVLink;
+    QAction* mnuJVSetUIProperties;
+    QAction* mnuNVSetUIProperties;
+    QAction* mnuRakutenNyukin;
+    QAction* mnuRakutenAccountChange;
+
+    // Toolbar and footer.
+    QWidget* Panel1;
+    TActionButton* btnClose;
+    TActionButton* btnIpatNinshoCode;
+    TActionButton* btnTerminate;
+    QWidget* pnlFooter;
+    TActionButton* btnF[12]; // btnF1 .. btnF12
+    QLabel* lblF[12];
+
+    // Actions.
+    QAction* actFormSelectKaisaibiDenma;
+    QAction* actFormSelectKaisaibiSeiseki;
+    QAction* actFormRaceSearch;
+    QAction* actFormRaceResultSearch;
+    QAction* actFormSankuSearch;
+    QAction* actFormKyosobaIchiran;
+    QAction* actFormKisyuIchiran;
+    QAction* actFormChokyosiIchiran;
+    QAction* actFormSeisansyaIchiran;
+    QAction* actFormBanusiIchiran;
+    QAction* actFormNosiIchiran;
+    QAction* actFormHanroIchiran;
+    QAction* actFormShowCheck;
+    QAction* actFormCheckTypeTouroku;
+    QAction* actFormShushiKanri;
+    QAction* actIpatNinshoCodeShow;
+    QAction* actFormOptionSetting;
+    QAction* actFormJVLink;
+    QAction* actFormJVLinkSimpleSetup;
+    QAction* actFormJVLinkFullSetup;
+    QAction* actFormNVLink;
+    QAction* actFormNVLinkSimpleSetup;
+    QAction* actFormNVLinkFullSetup;
+    QAction* actFormRemakeIndex;
+    QAction* actFormDataDelete;
+    QAction* actKijunTimeDownload;
+    QAction* actJVSetUIProperties;
+    QAction* actNVSetUIProperties;
+    QAction* actJVDeleteCache;
+    QAction* actNVDeleteCache;
+    QAction* actRakutenNyukin;
+    QAction* actRakutenAccountChange;
+    QAction* actJVStartMessageShow;
+    QAction* actNVStartMessageShow;
+    QAction* actFormAbout;
+    QAction* actFormYosoOdds;
+    QAction* actSokuPatNyukin;
+    QAction* actTerminate;
+    QAction* actInitFunction;
+    QAction* actInitButton;
+    QAction* actCallOfficialWeb;
+    QAction* actWebOpenInetIDNyuryoku;
+    QAction* actWebOpenJV;
+    QAction* actWebDownloadUmaConn;
+    QAction* WindowClose1;
+    QAction* WindowTileHorizontal1;
+    QAction* WindowTileVertical1;
+    QAction* WindowCascade1;
 
     void FormCreate();
     void FormShow();
@@ -49,6 +171,7 @@ public:
 
     void CheckJVLinkInstalled();
     void CheckNVLinkInstalled();
+    bool CheckJVLinkStart();
     void OpenIndexFiles();
     void CloseIndexFiles();
     void GetBaseURL();
@@ -56,9 +179,27 @@ public:
     // Ends the message loop without closing anything; start-up uses it when the
     // program must not go on.
     void actTerminateExecute();
+    // The user's "終了": closes the main window, then ends the message loop.
+    void acTerminateExecute();
     bool TerminateRequested() const { return FTerminateRequested; }
     // True once FormClose has run.
     bool IsClosed() const { return FClosed; }
+
+    // Binds btnF1 to btnF11 to the blank action.
+    void actInitFunctionExecute();
+    // Binds one footer button (1 to 12) to an action; windows with function keys call it
+    // on activation.
+    void BindFunctionKey(int number, QAction* action);
+    // F9 to F11 run the action of their button when it has a handler; F12 closes the
+    // active child. Windows outside the MDI area forward their keys here.
+    void FormKeyDown(int key);
+    // Whether an action does something when run: every action but actInitButton and
+    // those marked with the property "hoofNoHandler".
+    bool HasExecuteHandler(const QAction* action) const;
+
+    // The single window of that Name: shows the open one, or makes it (when a maker is
+    // known) and shows it. Null when there is none.
+    QWidget* ShowSingleForm(const QString& name);
 
     // Brings the window to the foreground, for a second copy that was started.
     void BringToFront();
@@ -72,15 +213,55 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWindow();
+    void BuildActions();
+    void BuildMenu();
+    void BuildToolbarAndFooter();
+    QAction* NewAction(const char* name, const QString& caption, void (TfrmMain::*handler)() = nullptr);
+    void EnableFormActions();
     void RestoreGeometry();
     void StoreGeometry();
     void FillWindowMenu();
+    void UpdateWindowActions();
     void CloseTopLevelForms();
     void CloseMdiChildren();
     bool StartupCut() const { return FTerminateRequested || FClosed; }
+    void ShowStartMessage(bool jv);
+    void RunModalMaintenance(const char* handler, const std::function<void()>& body);
+    void DeleteCache(bool jv);
+    void TileChildren(bool stacked);
+
+    // Handlers.
+    void actFormSelectKaisaibiDenmaExecute();
+    void actFormSelectKaisaibiSeisekiExecute();
+    void actFormHanroIchiranExecute();
+    void actFormShowCheckExecute();
+    void actFormCheckTypeTourokuExecute();
+    void actFormShushiKanriExecute();
+    void actIpatNinshoCodeShowExecute();
+    void actFormOptionSettingExecute();
+    void actFormRemakeIndexExecute();
+    void actFormDataDeleteExecute();
+    void ShowSelectKaisaibi(const char* handler, int mode);
+    void actKijunTimeDownloadExecute();
+    void actJVDeleteCacheExecute();
+    void actFormJVLinkExecute();
+    void actFormJVLinkSimpleSetupExecute();
+    void actFormJVLinkFullSetupExecute();
+    void actJVSetUIPropertiesExecute();
+    void actNVDeleteCacheExecute();
+    void actJVStartMessageShowExecute();
+    void actNVStartMessageShowExecute();
+    void actFormAboutExecute();
+    void actFormYosoOddsExecute();
+    void actCallOfficialWebExecute();
+    void actWebOpenInetIDNyuryokuExecute();
+    void actWebOpenJVExecute();
+    void actWebDownloadUmaConnExecute();
+    void WindowClose1Execute();
 
     QList<QAction*> FChildItems;
     bool FShown = false;

@@ -7,6 +7,7 @@
 #include "frame/ClassDownload.h"
 #include "frame/FormMain.h"
 #include "platform/GuardedApplication.h"
+#include "platform/FormFeedSettings.h"
 #include "platform/KeyStore.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SecretStore.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     }
 
     InstallMessageBoxHandlers();
+    // The data-service controls open their own settings dialogs through these.
+    InstallFeedDialogs();
     TfrmMain::SetConfigFactory([] {
         return std::make_unique<TConfig>(std::make_unique<TKeyStore>(TKeyStore::DefaultPath()), CreateSecretStore());
     });

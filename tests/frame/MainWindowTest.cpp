@@ -24,6 +24,7 @@
 #include "search/ClassComboMaster.h"
 #include "store/ClassReadStructure.h"
 #include "support/TempProgramFolder.h"
+#include "MainActionsSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -51,29 +52,10 @@ struct MainWindowTest : testing::Test
         return QMessageBox::Ok;
     }};
 
-    MainWindowTest()
-    {
-        InstallMessageBoxHandlers();
-        DataServiceFactory::SetPresence(TFeedService::JV, TDataServicePresence::Present);
-        DataServiceFactory::SetPresence(TFeedService::NV, TDataServicePresence::Present);
-    }
-    ~MainWindowTest() override
-    {
-        RemoveMessageBoxHandlers();
-        DataServiceFactory::Reset();
-        delete ErrorLog;
-        ErrorLog = nullptr;
-        delete Config;
-        Config = nullptr;
-    }
+    TMainWindowFixture fixture{TDataServicePresence::Present, TDataServicePresence::Present};
 
     // The settings as the next start would read them.
-    static std::unique_ptr<TConfig> StoredSettings()
-    {
-        auto config = std::make_unique<TConfig>();
-        config->LoadConfig();
-        return config;
-    }
+    static std::unique_ptr<TConfig> StoredSettings() { return TMainWindowFixture::Stored(); }
 };
 
 } // namespace
@@ -244,16 +226,20 @@ TEST_F(MainWindowTest, WindowMenuListsTheChildren)
     }
     window.mdiArea->setActiveSubWindow(children[1]);
 
+    // The arrangements come first, then a separator, then the children (the start
+    // menu being the first of them).
     for (int round = 0; round < 2; ++round) { // filling twice must not pile items up
         emit window.mnuWindow->aboutToShow();
         QStringList captions;
         for (QAction* item : window.mnuWindow->actions())
             if (!item->isSeparator()) captions << item->text();
-        EXPECT_EQ(captions, (QStringList{QStringLiteral("&1 出馬表 A&&B"), QStringLiteral("&2 オッズ")}));
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("上下に並べて表示(&H)"), QStringLiteral("左右に並べて表示(&T)"),
+                                         QStringLiteral("重ねて表示(&C)"), QStringLiteral("&1 スタートメニュー"),
+                                         QStringLiteral("&2 出馬表 A&&B"), QStringLiteral("&3 オッズ")}));
     }
     const QList<QAction*> items = window.mnuWindow->actions();
     EXPECT_TRUE(items.back()->isChecked());
-    items.front()->trigger();
+    items[items.size() - 2]->trigger();
     EXPECT_EQ(window.mdiArea->activeSubWindow(), children[0]);
     window.close();
 }
@@ -286,6 +272,11 @@ TEST_F(MainWindowTest, AbsentControlsAreNotedInTheSettings)
 {
     DataServiceFactory::SetPresence(TFeedService::JV, TDataServicePresence::Absent);
     DataServiceFactory::SetPresence(TFeedService::NV, TDataServicePresence::Failing);
+    {
+        auto config = StoredSettings();
+        config->JVStartMsgDoNotDisplay = true; // no notice for the absent control
+        config->SaveConfig();
+    }
     TfrmMain window;
     EXPECT_FALSE(Config->JVLinkInstalled);
     // A control that fails only when it starts can still be created.

@@ -1,0 +1,96 @@
+#include "frame/ClassOptionSetting.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/ClassConfig.h"
+#include "frame/UnitGeneralFormat.h"
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool InUnitRange(double v)
+{
+    return v >= 0.0 && v <= 1.0;
+}
+
+} // namespace
+
+std::string FormatOptionCount(int value)
+{
+    return std::to_string(value);
+}
+
+std::string FormatOptionFloat(double value)
+{
+    // Fifteen significant digits, as the settings file was always written.
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+int ParseOptionCount(const std::string& text)
+{
+    return StrToIntDef(Trimmed(text), 0);
+}
+
+double ParseOptionFloat(const std::string& text)
+{
+    const std::string t = Trimmed(text);
+    if (t.empty()) return 0.0;
+    // Plain decimal only: no hexadecimal, infinity or "nan" typed into a threshold.
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return 0.0;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return 0.0;
+    return v;
+}
+
+TOptionInput OptionInputFromConfig(const TConfig& config)
+{
+    return {FormatOptionCount(config.DenmaCellDspCount), FormatOptionFloat(config.SeisekiKyakusitu1),
+            FormatOptionFloat(config.SeisekiKyakusitu2), FormatOptionFloat(config.SeisekiKyakusitu3)};
+}
+
+TOptionValidation ValidateOptionInput(const TOptionInput& input)
+{
+    const int n = ParseOptionCount(input.DenmaCellDspCount);
+    if (n < 1 || n > 100) return {false, TOptionField::DenmaCellDspCount, OptionCountMessage};
+    const double a = ParseOptionFloat(input.Kyakusitu1);
+    if (!InUnitRange(a)) return {false, TOptionField::Kyakusitu1, OptionRangeMessage};
+    const double b = ParseOptionFloat(input.Kyakusitu2);
+    if (!InUnitRange(b)) return {false, TOptionField::Kyakusitu2, OptionRangeMessage};
+    const double c = ParseOptionFloat(input.Kyakusitu3);
+    if (!InUnitRange(c)) return {false, TOptionField::Kyakusitu3, OptionRangeMessage};
+    if (a >= b) return {false, TOptionField::Kyakusitu2, OptionOrderMessage};
+    if (b >= c) return {false, TOptionField::Kyakusitu3, OptionOrderMessage};
+    return {};
+}
+
+bool ApplyOptionInput(const TOptionInput& input, TConfig& config)
+{
+    bool changed = false;
+    if (input.DenmaCellDspCount != FormatOptionCount(config.DenmaCellDspCount)) {
+        config.DenmaCellDspCount = ParseOptionCount(input.DenmaCellDspCount);
+        changed = true;
+    }
+    double* thresholds[] = {&config.SeisekiKyakusitu1, &config.SeisekiKyakusitu2, &config.SeisekiKyakusitu3};
+    const std::string* texts[] = {&input.Kyakusitu1, &input.Kyakusitu2, &input.Kyakusitu3};
+    for (int i = 0; i < 3; ++i)
+        if (*texts[i] != FormatOptionFloat(*thresholds[i])) {
+            *thresholds[i] = ParseOptionFloat(*texts[i]);
+            changed = true;
+        }
+    return changed;
+}

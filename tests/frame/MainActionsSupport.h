@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/FormMain.h"
+#include "platform/DataServiceFactory.h"
+#include "platform/MessageBoxes.h"
+
+// Runs `answer` on the next modal window once it is shown (dialogs run their own
+// loop, so the test answers from inside it).
+inline void AnswerNextModal(std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start();
+}
+
+// Fixes the presence of both controls and the notices' flags for one test, and
+// cleans the globals a main window may leave.
+struct TMainWindowFixture
+{
+    TMainWindowFixture(TDataServicePresence jv, TDataServicePresence nv)
+    {
+        InstallMessageBoxHandlers();
+        DataServiceFactory::SetPresence(TFeedService::JV, jv);
+        DataServiceFactory::SetPresence(TFeedService::NV, nv);
+    }
+    ~TMainWindowFixture()
+    {
+        RemoveMessageBoxHandlers();
+        DataServiceFactory::Reset();
+        TfrmMain::ClearFormMakers();
+        delete ErrorLog;
+        ErrorLog = nullptr;
+        delete Config;
+        Config = nullptr;
+    }
+    // Stored settings as the next start reads them.
+    static std::unique_ptr<TConfig> Stored()
+    {
+        auto config = std::make_unique<TConfig>();
+        config->LoadConfig();
+        return config;
+    }
+    static void SetNoticeFlags(bool jvOff, bool nvOff)
+    {
+        auto config = Stored();
+        config->JVStartMsgDoNotDisplay = jvOff;
+        config->NVStartMsgDoNotDisplay = nvOff;
+        config->SaveConfig();
+    }
+};
