@@ -1,22 +1,33 @@
-// The central accumulated-difference import of a two-year sample feed through the
-// whole road (simulated JV-Link, record writer, realtime sweep, index rebuild,
-// pedigree write-back, market merge), beside the floor: the same records appended raw,
-// one buffered file per kind.
+// The central import through the whole road (simulated JV-Link, record writer, realtime
+// sweep, sort, index rebuild, pedigree write-back, market merge): the accumulated-
+// difference import of a two-year feed and the set-up import of a longer one (ten years
+// by default, the benchmark's argument). Beside them, on the same records: the floor (the
+// records appended raw, one buffered file per kind) and SQLite (one table per kind keyed
+// like our indexes, an upsert keeping the newer record, one transaction).
+//
+// The feeds are generated once per run below one temporary folder, which is removed at
+// exit and on the usual interrupting signals.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "frame/ClassConfig.h"
 #include "frame/UnitGeneral.h"
 #include "import/ClassJVImport.h"
+#include "import/UnitRecordTeigi.h"
 #include "platform/EventPump.h"
 #include "platform/JVLinkControl.h"
 #include "platform/SimulatedFeed.h"
@@ -27,8 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* FeedDate = "20240106";
-constexpr const char* FeedYears = "2";
-// The data specifications of an accumulated-difference import with the default ticks.
+// The data specifications of an import with the default ticks.
 constexpr const char* SpecFolders[] = {"TOKU", "RACE", "DIFN", "BLDN", "MING", "SLOP", "YSCH", "HOSN", "HOYU", "COMM"};
 
 std::string ExeFolder()
@@ -37,21 +47,59 @@ std::string ExeFolder()
     return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-// The generator's feed, made once and kept in the temporary folder for later runs (the
-// same arguments give the same bytes).
-const std::string& FeedFolder()
+// The one temporary folder of this run: feeds and program folders lie below it.
+class TScratch
 {
-    static const std::string feed = [] {
-        const fs::path root =
-            fs::temp_directory_path() / (std::string("hoofline-importbench-") + FeedDate + "-" + FeedYears);
-        if (fs::exists(root / "JV" / "RACE")) return (root / "JV").string();
-        const std::string tool = ExeFolder() + "/../tools/hoofgen";
-        const std::string cmd = "'" + tool + "' --date " + FeedDate + " --years " + FeedYears + " --out '" +
-                                root.string() + "' > /dev/null";
-        if (!fs::exists(tool) || std::system(cmd.c_str()) != 0) return std::string();
-        return (root / "JV").string();
-    }();
-    return feed;
+public:
+    static TScratch& Get()
+    {
+        static TScratch scratch;
+        return scratch;
+    }
+    const fs::path& Root() const { return FRoot; }
+    ~TScratch() { Remove(); }
+
+    void Remove()
+    {
+        if (FRoot.empty()) return;
+        std::error_code ec;
+        fs::remove_all(FRoot, ec);
+    }
+
+private:
+    TScratch()
+    {
+        std::string templ = (fs::temp_directory_path() / "hoofline-importbench-XXXXXX").string();
+        if (!mkdtemp(templ.data())) std::abort();
+        FRoot = templ;
+        // A feed of ten years is 1.7 GB: an interrupted run must not leave it behind.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGABRT})
+            std::signal(sig, [](int s) {
+                Get().Remove();
+                std::signal(s, SIG_DFL);
+                std::raise(s);
+            });
+    }
+    fs::path FRoot;
+};
+
+// The generator's JV feed of the given years, made once per run.
+const std::string& FeedFolder(int years)
+{
+    static std::map<int, std::string> feeds;
+    auto [it, added] = feeds.try_emplace(years);
+    if (!added) return it->second;
+    const fs::path root = TScratch::Get().Root() / ("feed-" + std::to_string(years));
+    const std::string tool = ExeFolder() + "/../tools/hoofgen";
+    const std::string cmd = "'" + tool + "' --date " + FeedDate + " --years " + std::to_string(years) + " --out '" +
+                            root.string() + "' > /dev/null";
+    if (fs::exists(tool) && std::system(cmd.c_str()) == 0) {
+        // Only the central feed is read here.
+        std::error_code ec;
+        fs::remove_all(root / "NV", ec);
+        it->second = (root / "JV").string();
+    }
+    return it->second;
 }
 
 // A fresh program folder with its settings, for one run.
@@ -60,7 +108,7 @@ class TRunFolder
 public:
     TRunFolder() : FPrevious(GetProgramFolder())
     {
-        std::string templ = (fs::temp_directory_path() / "hoofline-import-XXXXXX").string();
+        std::string templ = (TScratch::Get().Root() / "run-XXXXXX").string();
         if (!mkdtemp(templ.data())) std::abort();
         FPath = templ;
         SetProgramFolder(FPath);
@@ -92,22 +140,45 @@ struct TFeedTotals
 };
 
 // The files the import reads and writes: every data file of the specifications whose
-// kind passes the default ticks (the votes H1 and H6 are skipped).
-std::vector<fs::path> StoredFeedFiles(TFeedTotals& totals)
+// kind passes the default ticks (the votes H1 and H6 are skipped). Sorted by name, the
+// order the control serves them in.
+std::vector<fs::path> StoredFeedFiles(const std::string& feed, TFeedTotals& totals)
 {
     std::vector<fs::path> files;
     for (const char* spec : SpecFolders) {
-        const fs::path folder = fs::path(FeedFolder()) / spec;
+        const fs::path folder = fs::path(feed) / spec;
         if (!fs::exists(folder)) continue;
+        std::vector<fs::path> names;
         for (const auto& e : fs::directory_iterator(folder)) {
             const std::string kind = e.path().filename().string().substr(0, 2);
             if (kind == "H1" || kind == "H6" || FeedRecordLength(kind) == 0) continue;
-            files.push_back(e.path());
+            names.push_back(e.path());
             totals.Bytes += static_cast<std::int64_t>(e.file_size());
             totals.Records += static_cast<std::int64_t>(e.file_size() / FeedRecordLength(kind));
         }
+        std::sort(names.begin(), names.end());
+        files.insert(files.end(), names.begin(), names.end());
     }
     return files;
+}
+
+// The stored files of the feed of the benchmark's years; false after skipping when
+// there is no feed.
+bool FeedFiles(benchmark::State& state, std::vector<fs::path>& files, TFeedTotals& totals)
+{
+    const std::string& feed = FeedFolder(static_cast<int>(state.range(0)));
+    if (feed.empty()) {
+        state.SkipWithError("hoofgen is not built or failed");
+        return false;
+    }
+    files = StoredFeedFiles(feed, totals);
+    return true;
+}
+
+// The two feeds, one run each: the imports take seconds.
+void BothFeeds(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("years")->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
 
 void SetRates(benchmark::State& state, const TFeedTotals& t)
@@ -116,19 +187,31 @@ void SetRates(benchmark::State& state, const TFeedTotals& t)
     state.counters["MB"] = benchmark::Counter(static_cast<double>(t.Bytes) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_ImportSabunTwoYears(benchmark::State& state)
+// A log sink that sets complete when the import reports all its files saved.
+std::function<void(const std::string&)> CompletionWatch(bool& complete)
 {
-    if (FeedFolder().empty()) {
-        state.SkipWithError("hoofgen is not built or failed");
-        return;
-    }
+    return [&complete](const std::string& line) {
+        if (line == "全件ファイルに保存されました") complete = true;
+    };
+}
+
+QDate Today()
+{
+    return QDate(2024, 1, 6);
+}
+
+// One import of the feed of the benchmark's years through the road: 0 accumulated
+// difference, 2 set-up.
+void RunImport(benchmark::State& state, int shoriKubun)
+{
     TFeedTotals totals;
-    StoredFeedFiles(totals);
+    std::vector<fs::path> files;
+    if (!FeedFiles(state, files, totals)) return;
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = std::make_unique<TRunFolder>();
         TSimulatorSettings s = TSimulatorSettings::Load(TFeedService::JV);
-        s.FeedFolder = FeedFolder();
+        s.FeedFolder = FeedFolder(static_cast<int>(state.range(0)));
         s.DownloadPolls = 0;
         s.Save(TFeedService::JV);
         auto rs = std::make_unique<TReadStructure>();
@@ -139,38 +222,43 @@ void BM_ImportSabunTwoYears(benchmark::State& state)
             TJVImport import(rs.get(), [] { return std::make_unique<TSimulatedJVLink>(); });
             import.SetYield(MakeYieldHook());
             import.SetPollPauseMs(0);
-            import.SetToday([] { return QDate(2024, 1, 6);
-        });
-        import.Tables().Sokuho().SetPauseMs(0);
-            import.SetLogSink([&](const std::string& line) {
-                if (line == "全件ファイルに保存されました") complete = true;
-    });
-    import.ShoriKubun = 0;
-    import.LatestDate = "19860101";
-    import.LatestTime = "000000";
-    import.ExecDownload();
+            import.SetToday(Today);
+            import.Tables().Sokuho().SetPauseMs(0);
+            import.SetLogSink(CompletionWatch(complete));
+            import.ShoriKubun = shoriKubun;
+            import.LatestDate = "19860101";
+            import.LatestTime = "000000";
+            import.ExecDownload();
+        }
+        rs->CloseIndexFiles();
+        state.PauseTiming();
+        if (!complete) state.SkipWithError("the import did not complete");
+        rs.reset();
+        folder.reset();
+        state.ResumeTiming();
+    }
+    SetRates(state, totals);
 }
-rs->CloseIndexFiles();
-state.PauseTiming();
-if (!complete) state.SkipWithError("the import did not complete");
-rs.reset();
-folder.reset();
-state.ResumeTiming();
-} // namespace
-SetRates(state, totals);
+
+void BM_ImportSabun(benchmark::State& state)
+{
+    RunImport(state, 0);
 }
-BENCHMARK(BM_ImportSabunTwoYears)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ImportSabun)->ArgName("years")->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ImportSetup(benchmark::State& state)
+{
+    RunImport(state, 2);
+}
+BENCHMARK(BM_ImportSetup)->ArgName("years")->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The floor: the same records read from the feed and appended raw, one buffered data
 // file per kind.
-void BM_ImportRawFloorTwoYears(benchmark::State& state)
+void BM_ImportRawFloor(benchmark::State& state)
 {
-    if (FeedFolder().empty()) {
-        state.SkipWithError("hoofgen is not built or failed");
-        return;
-    }
     TFeedTotals totals;
-    const std::vector<fs::path> files = StoredFeedFiles(totals);
+    std::vector<fs::path> files;
+    if (!FeedFiles(state, files, totals)) return;
     std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
         state.PauseTiming();
@@ -199,6 +287,161 @@ void BM_ImportRawFloorTwoYears(benchmark::State& state)
     }
     SetRates(state, totals);
 }
-BENCHMARK(BM_ImportRawFloorTwoYears)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ImportRawFloor)->Apply(BothFeeds);
+
+// ---------------------------------------------------------------------------------------
+// SQLite reference
+
+// When a record replaces the stored one of its key, as our writers decide it.
+enum class TNewer
+{
+    MakeDate, // equal or later creation date
+    OddsTime, // later creation date, or the same and a later announcement time
+    Always,   // market records
+};
+
+struct TSqlKind
+{
+    const char* Kind;
+    std::vector<TRecordField> Keys;
+    TNewer Rule = TNewer::MakeDate;
+};
+
+// The key fields our indexes and sorted files use, one table per kind.
+const std::vector<TSqlKind>& SqlKinds()
+{
+    static const std::vector<TSqlKind> kinds = [] {
+        const std::vector<TRecordField> race{RecRace::Year, RecRace::MonthDay, RecRace::JyoCD, RecRace::RaceNum};
+        std::vector<TSqlKind> k = {
+            {"RA", race},
+            {"SE",
+             {RecSE::KettoNum, RecRace::Year, RecRace::MonthDay, RecRace::JyoCD, RecRace::RaceNum, RecSE::Umaban}},
+            {"HR", race},
+            {"UM", {RecUM::KettoNum}},
+            {"HN", {RecHN::BreedingNum}},
+            {"SK", {RecSK::KettoNum}},
+            {"KS", {{11, 5}}},
+            {"CH", {{11, 5}}},
+            {"BN", {{11, 6}, {81, 64}}},
+            {"BR", {{11, 8}, {91, 72}}},
+            {"BT", {{11, 10}}},
+            {"HY", {{11, 10}}},
+            {"TK", race},
+            {"YS", {{11, 4}, {15, 4}, {19, 2}, {21, 2}, {23, 2}}},
+            {"CS", {{11, 2}, {13, 4}, {17, 2}, {19, 8}}},
+            {"WF", {{11, 8}}},
+            {"JG", {{11, 4}, {15, 4}, {19, 2}, {25, 2}, {27, 10}, {73, 3}}},
+            {"RC", {{12, 4}, {16, 4}, {20, 2}, {26, 2}}},
+            {"HC", {{24, 10}, {12, 8}, {20, 4}}},
+            {"HS", {RecHS::MarketCode}, TNewer::Always},
+            {"DM", {RecRace::Date, {19, 2}, RecRace::RaceNum}},
+            {"TM", {RecRace::Date, {19, 2}, RecRace::RaceNum}},
+        };
+        for (const char* odds : {"O1", "O2", "O3", "O4", "O5", "O6"})
+            k.push_back({odds, race, TNewer::OddsTime});
+        return k;
+    }();
+    return kinds;
+}
+
+void Check(int rc, sqlite3* db, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+void Exec(sqlite3* db, const std::string& sql)
+{
+    Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
+}
+
+struct TSqlTable
+{
+    const TSqlKind* Kind = nullptr;
+    sqlite3_stmt* Upsert = nullptr;
+};
+
+// Creates the table of a kind and prepares its upsert: key columns k0.., the version
+// the replace rule compares (creation date, with the announcement time for odds) and
+// the whole record.
+TSqlTable PrepareTable(sqlite3* db, const TSqlKind& kind)
+{
+    std::string cols, keys, params;
+    for (std::size_t i = 0; i < kind.Keys.size(); ++i) {
+        const std::string k = "k" + std::to_string(i);
+        cols += k + " BLOB NOT NULL, ";
+        keys += (i ? ", " : "") + k;
+        params += "?, ";
+    }
+    const std::string table = std::string("rec_") + kind.Kind;
+    Exec(db,
+         "CREATE TABLE " + table + " (" + cols + "ver BLOB NOT NULL, rec BLOB NOT NULL, PRIMARY KEY (" + keys + "))");
+    std::string sql = "INSERT INTO " + table + " VALUES (" + params + "?, ?) ON CONFLICT (" + keys +
+                      ") DO UPDATE SET ver = excluded.ver, rec = excluded.rec";
+    if (kind.Rule == TNewer::MakeDate) sql += " WHERE excluded.ver >= ver";
+    if (kind.Rule == TNewer::OddsTime) sql += " WHERE excluded.ver > ver";
+    TSqlTable t{&kind, nullptr};
+    Check(sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &t.Upsert, nullptr), db, sql.c_str());
+    return t;
+}
+
+void Upsert(sqlite3* db, const TSqlTable& t, std::string_view rec, std::string& version)
+{
+    int col = 1;
+    for (const TRecordField& f : t.Kind->Keys) {
+        const std::string_view v = f.Of(rec);
+        sqlite3_bind_blob(t.Upsert, col++, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    }
+    version.assign(RecHeader::MakeDate.Of(rec));
+    if (t.Kind->Rule == TNewer::OddsTime) version.append(RecOdds::HappyoTime.Of(rec));
+    sqlite3_bind_blob(t.Upsert, col++, version.data(), static_cast<int>(version.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(t.Upsert, col, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+    Check(sqlite3_step(t.Upsert), db, "upsert");
+    sqlite3_reset(t.Upsert);
+}
+
+void BM_ImportSQLite(benchmark::State& state)
+{
+    TFeedTotals totals;
+    std::vector<fs::path> files;
+    if (!FeedFiles(state, files, totals)) return;
+    std::vector<char> buffer;
+    std::string version;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<TRunFolder>();
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        Check(sqlite3_open((folder->Path() + "/store.db").c_str(), &db), db, "open");
+        std::map<std::string, TSqlTable, std::less<>> tables;
+        for (const TSqlKind& k : SqlKinds())
+            tables[k.Kind] = PrepareTable(db, k);
+        Exec(db, "BEGIN");
+        for (const fs::path& p : files) {
+            const std::string kind = p.filename().string().substr(0, 2);
+            auto t = tables.find(kind);
+            if (t == tables.end()) continue;
+            const std::size_t width = FeedRecordLength(kind);
+            std::FILE* in = std::fopen(p.c_str(), "rb");
+            buffer.resize(width * 1024);
+            std::size_t n;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) >= width)
+                for (std::size_t at = 0; at + width <= n; at += width)
+                    Upsert(db, t->second, std::string_view(buffer.data() + at, width - 2), version);
+            std::fclose(in);
+        }
+        Exec(db, "COMMIT");
+        for (auto& [kind, t] : tables)
+            sqlite3_finalize(t.Upsert);
+        Check(sqlite3_close(db), db, "close");
+        state.PauseTiming();
+        folder.reset();
+        state.ResumeTiming();
+    }
+    SetRates(state, totals);
+}
+BENCHMARK(BM_ImportSQLite)->Apply(BothFeeds);
 
 } // namespace
