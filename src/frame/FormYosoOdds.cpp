@@ -167,6 +167,7 @@ void TfrmYosoOdds::SetStatus(const std::string& text)
 
 void TfrmYosoOdds::btnStartClick()
 {
+    FRunning = true;
     try {
         if (ErrorLog) ErrorLog->WriteTagged(Caption, "編集長の予想インポート処理開始");
         FCancelRequested = 0;
@@ -198,6 +199,7 @@ void TfrmYosoOdds::btnStartClick()
             ProcessMessages();
         }
     }
+    FRunning = false;
 }
 
 void TfrmYosoOdds::btnCancelClick()
@@ -213,6 +215,12 @@ void TfrmYosoOdds::btnCloseClick()
 
 void TfrmYosoOdds::closeEvent(QCloseEvent* event)
 {
+    // The close box stays usable while a run lets messages through; like btnClose,
+    // it waits for the run to end.
+    if (FRunning) {
+        event->ignore();
+        return;
+    }
     std::error_code ec;
     if (fs::exists(FWorkFolder, ec)) {
         fs::remove_all(FWorkFolder, ec);

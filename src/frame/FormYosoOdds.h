@@ -71,6 +71,7 @@ private:
     std::string FWorkFolder;
     std::string FAddress = YosoOddsAddress;
     unsigned char FCancelRequested = 0;
+    bool FRunning = false; // a run is on the stack: closing now would free the window under it
     std::unique_ptr<TYosoOddsImport> FImport;
     std::unique_ptr<QNetworkAccessManager> htpHTTP;
 };

@@ -4,10 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -301,4 +304,22 @@ TEST_F(YosoOddsWindowTest, CloseRemovesTheWorkFolder)
     form->close();
     EXPECT_FALSE(fs::exists(work));
     form = new TfrmYosoOdds(); // for TearDown
+}
+
+TEST_F(YosoOddsWindowTest, CloseDuringARunWaitsForTheRunToEnd)
+{
+    server.SetAnswer("ozz/ozz1.DAT", 200,
+                     QByteArray::fromStdString(OddsLine("20240525", "05", "11", {{"03", "0123"}}) + "\r\n"));
+    QPointer<TfrmYosoOdds> window(form);
+    const std::string work = form->WorkFolder();
+    // The close box stays usable while the run lets window messages through.
+    QTimer::singleShot(0, form, [this] { form->close(); });
+
+    form->btnStart->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(ReadFileBytes(folder / "Data/YosoSign/2024/20240525.DAT"), "202405250511,3\r\n");
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("*** 変換保存処理 終了 ***")));
+    EXPECT_TRUE(fs::is_directory(work));
 }
