@@ -135,6 +135,26 @@ TEST(FeedGenerator, SameBaseDateSameBytesAndAValidFeed)
     ASSERT_EQ(RunHoofgen({"--date", "20241301"}), 1) << "a bad date is refused";
 }
 
+TEST(FeedGenerator, ReplacesAnEarlierFeedButNoOtherFolder)
+{
+    if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";
+    TTempProgramFolder folder;
+    const std::string feed = folder / "feed", home = folder / "home";
+    fs::create_directories(feed + "/JV/RACE");
+    fs::create_directories(feed + "/NV");
+    std::ofstream(feed + "/JV/RACE/old.jvd") << "old";
+    fs::create_directories(home);
+    std::ofstream(home + "/notes.txt") << "mine";
+
+    ASSERT_EQ(RunHoofgen({"--date", "20240106", "--days", "1", "--out", QString::fromStdString(feed)}), 0);
+    EXPECT_FALSE(fs::exists(feed + "/JV/RACE/old.jvd"));
+    EXPECT_TRUE(fs::is_directory(feed + "/NV/RACE"));
+
+    EXPECT_EQ(RunHoofgen({"--date", "20240106", "--days", "1", "--out", QString::fromStdString(home)}), 1);
+    EXPECT_TRUE(fs::exists(home + "/notes.txt"));
+    EXPECT_FALSE(fs::exists(home + "/JV"));
+}
+
 TEST(FeedGenerator, ServedThroughTheSimulatedControl)
 {
     if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";

@@ -1590,11 +1590,21 @@ bool GenerateFeed(const TGenOptions& options, TGenResult& result, std::string& e
         error = "the number of years must lie between 0 and 30, of days between 0 and 3660";
         return false;
     }
+    // The target is replaced whole, so it may hold nothing but an earlier feed.
+    std::error_code ec;
+    fs::path target(options.Out), partial = target;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        bool feedOnly = fs::is_directory(fs::symlink_status(target, ec));
+        for (fs::directory_iterator it(target, ec), end; feedOnly && !ec && it != end; it.increment(ec))
+            feedOnly = it->path().filename() == "JV" || it->path().filename() == "NV";
+        if (!feedOnly || ec) {
+            error = target.string() + " holds more than a feed (JV, NV); give an empty or a new folder";
+            return false;
+        }
+    }
     Names::Init();
     // Written beside the target and renamed at the end, so that a stopped run never
     // leaves a half feed where the controls look.
-    std::error_code ec;
-    fs::path target(options.Out), partial = target;
     partial += ".partial";
     fs::remove_all(partial, ec);
     fs::create_directories(partial, ec);
