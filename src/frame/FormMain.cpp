@@ -31,7 +31,9 @@
 #include "frame/UnitGeneral.h"
 #include "frame/UnitGeneralForms.h"
 #include "frame/UnitMainStartup.h"
+#include "import/ClassNVImport.h"
 #include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
 #include "platform/DataServiceFactory.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBoxes.h"
@@ -322,17 +324,16 @@ void TfrmMain::BuildActions()
     actIpatNinshoCodeShow->setProperty("hoofForm", QStringLiteral("frmIpatNinshoCode"));
     actFormOptionSetting =
         NewAction("actFormOptionSetting", QStringLiteral("環境設定(&E)"), &T::actFormOptionSettingExecute);
-
-    // The import windows are the gateways to the two controls. The local one is not
-    // part of the program yet: its actions stay disabled.
     actFormJVLink = NewAction("actFormJVLink", QStringLiteral("中央データ登録"), &T::actFormJVLinkExecute);
     actFormJVLinkSimpleSetup = NewAction("actFormJVLinkSimpleSetup", QStringLiteral("中央簡易セットアップ"),
                                          &T::actFormJVLinkSimpleSetupExecute);
     actFormJVLinkFullSetup =
         NewAction("actFormJVLinkFullSetup", QStringLiteral("中央フルセットアップ"), &T::actFormJVLinkFullSetupExecute);
-    actFormNVLink = NewAction("actFormNVLink", QStringLiteral("地方データ登録"));
-    actFormNVLinkSimpleSetup = NewAction("actFormNVLinkSimpleSetup", QStringLiteral("地方簡易セットアップ"));
-    actFormNVLinkFullSetup = NewAction("actFormNVLinkFullSetup", QStringLiteral("地方フルセットアップ"));
+    actFormNVLink = NewAction("actFormNVLink", QStringLiteral("地方データ登録"), &T::actFormNVLinkExecute);
+    actFormNVLinkSimpleSetup = NewAction("actFormNVLinkSimpleSetup", QStringLiteral("地方簡易セットアップ"),
+                                         &T::actFormNVLinkSimpleSetupExecute);
+    actFormNVLinkFullSetup =
+        NewAction("actFormNVLinkFullSetup", QStringLiteral("地方フルセットアップ"), &T::actFormNVLinkFullSetupExecute);
     actFormRemakeIndex =
         NewAction("actFormRemakeIndex", QStringLiteral("インデックス再作成"), &T::actFormRemakeIndexExecute);
     actFormDataDelete =
@@ -341,15 +342,15 @@ void TfrmMain::BuildActions()
                                      &T::actKijunTimeDownloadExecute);
     actJVSetUIProperties = NewAction("actJVSetUIProperties", QStringLiteral("JV-Linkサービスキーの設定(&K)"),
                                      &T::actJVSetUIPropertiesExecute);
-    actNVSetUIProperties = NewAction("actNVSetUIProperties", QStringLiteral("UmaConnサービスキーの設定(&U)"));
+    actNVSetUIProperties = NewAction("actNVSetUIProperties", QStringLiteral("UmaConnサービスキーの設定(&U)"),
+                                     &T::actNVSetUIPropertiesExecute);
     actJVDeleteCache =
         NewAction("actJVDeleteCache", QStringLiteral("JV-Linkキャッシュ削除(&Y)"), &T::actJVDeleteCacheExecute);
-    actNVDeleteCache = NewAction("actNVDeleteCache", QStringLiteral("UmaConnキャッシュ削除(&Z)"));
-    actRakutenNyukin = NewAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"));
-    actRakutenAccountChange = NewAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"));
-    for (QAction* gatewayAction : {actFormNVLink, actFormNVLinkSimpleSetup, actFormNVLinkFullSetup, actFormDataDelete,
-                                   actNVSetUIProperties, actNVDeleteCache, actRakutenNyukin, actRakutenAccountChange})
-        gatewayAction->setEnabled(false);
+    actNVDeleteCache =
+        NewAction("actNVDeleteCache", QStringLiteral("UmaConnキャッシュ削除(&Z)"), &T::actNVDeleteCacheExecute);
+    actRakutenNyukin = NewAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), &T::actRakutenNyukinExecute);
+    actRakutenAccountChange = NewAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"),
+                                        &T::actRakutenAccountChangeExecute);
 
     actJVStartMessageShow = NewAction("actJVStartMessageShow", QString(), &T::actJVStartMessageShowExecute);
     actNVStartMessageShow = NewAction("actNVStartMessageShow", QString(), &T::actNVStartMessageShowExecute);
@@ -688,8 +689,17 @@ void TfrmMain::FormShow()
             if (gateway->CheckJVOpen() == -504) Config->JVMaintenance = true;
         });
     }
-    // Without the local gateway the version is not known: the account item stays hidden.
-    mnuRakutenAccountChange->setVisible(false);
+    bool account = false;
+    if (Config->NVLinkInstalled) {
+        Guarded("FormShow", MainArea, [&account] {
+            if (TfrmNVLink* gateway = TfrmNVLink::Gateway()) {
+                std::string version;
+                gateway->GetVersionText(version);
+                account = NVMajorVersion(version) >= 3;
+            }
+        });
+    }
+    mnuRakutenAccountChange->setVisible(account);
     RestoreGeometry();
 }
 
@@ -749,6 +759,9 @@ void TfrmMain::FormClose()
         delete times;
         // The gateways go before the log and the settings they may still use.
         FreeJVLinkGateway();
+        // Logged in to Rakuten: log out before the gateway goes.
+        if (frmNVLink && Config && Config->RakutenLoggedIn) frmNVLink->RakutenLogout();
+        FreeGlobal(frmNVLink);
         FreeGlobal(ErrorLog);
         FreeGlobal(Config);
         FreeGlobal(frmProgress);
@@ -1133,10 +1146,11 @@ void TfrmMain::DeleteCache(bool jv)
     try {
         if (frmProgress) frmProgress->ShowProgress(QStringLiteral("キャッシュファイル削除中"), false, false, false);
         std::string savePath;
-        if (jv) {
-            // The gateway stays for the run once made.
+        // The gateway stays for the run once made.
+        if (jv)
             savePath = CreateJVLinkGateway(nullptr)->GetSavePath();
-        }
+        else if (TfrmNVLink* gateway = TfrmNVLink::Gateway())
+            gateway->GetSavePath(savePath);
         const TCacheDeletionResult result = DeleteCacheFolders(savePath);
         if (frmProgress) frmProgress->close();
         if (result == TCacheDeletionResult::Done)
@@ -1205,4 +1219,64 @@ void TfrmMain::actJVSetUIPropertiesExecute()
         TfrmJVLink* gateway = CreateJVLinkGateway(nullptr);
         if (gateway->Import().HasLink()) gateway->Import().Link().JVSetUIProperties();
     });
+}
+
+// --- The local gateway ---------------------------------------------------------------
+
+namespace {
+
+void ShowNVLinkModal(void (TfrmNVLink::*prepare)())
+{
+    struct TFree
+    {
+        ~TFree() { FreeGlobal(frmNVLink); }
+    } freeAfter;
+    TfrmNVLink* gateway = TfrmNVLink::Gateway();
+    if (!gateway) return;
+    if (prepare) (gateway->*prepare)();
+    gateway->exec();
+}
+
+} // namespace
+
+void TfrmMain::actFormNVLinkExecute()
+{
+    RunModalMaintenance("actFormNVLinkExecute", [] { ShowNVLinkModal(nullptr); });
+}
+
+void TfrmMain::actFormNVLinkSimpleSetupExecute()
+{
+    RunModalMaintenance("actFormNVLinkSimpleSetupExecute", [] { ShowNVLinkModal(&TfrmNVLink::PrepareSimpleSetup); });
+}
+
+void TfrmMain::actFormNVLinkFullSetupExecute()
+{
+    RunModalMaintenance("actFormNVLinkFullSetupExecute", [] { ShowNVLinkModal(&TfrmNVLink::PrepareFullSetup); });
+}
+
+void TfrmMain::actNVSetUIPropertiesExecute()
+{
+    // The whole main window waits while the control's dialog runs.
+    setEnabled(false);
+    Guarded("actNVSetUIPropertiesExecute", "UmaConnサービスキーの設定", [] {
+        struct TFree
+        {
+            ~TFree() { FreeGlobal(frmNVLink); }
+        } freeAfter;
+        TfrmNVLink* gateway = TfrmNVLink::Gateway();
+        if (gateway && gateway->Import()) gateway->Import()->Link().NVSetUIProperties();
+    });
+    setEnabled(true);
+}
+
+void TfrmMain::actRakutenNyukinExecute()
+{
+    WriteStartedLog("楽天入金");
+    if (TfrmNVLink* gateway = TfrmNVLink::Gateway()) gateway->RakutenNyukin();
+}
+
+void TfrmMain::actRakutenAccountChangeExecute()
+{
+    // "show" and "form" ask the control for its own account dialog.
+    if (TfrmNVLink* gateway = TfrmNVLink::Gateway()) gateway->RakutenLoginAs("show", "form");
 }

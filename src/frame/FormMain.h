@@ -252,6 +252,12 @@ private:
     void actFormJVLinkSimpleSetupExecute();
     void actFormJVLinkFullSetupExecute();
     void actJVSetUIPropertiesExecute();
+    void actFormNVLinkExecute();
+    void actFormNVLinkSimpleSetupExecute();
+    void actFormNVLinkFullSetupExecute();
+    void actNVSetUIPropertiesExecute();
+    void actRakutenNyukinExecute();
+    void actRakutenAccountChangeExecute();
     void actNVDeleteCacheExecute();
     void actJVStartMessageShowExecute();
     void actNVStartMessageShowExecute();

@@ -15,6 +15,7 @@
 #include "frame/FormMainMenu.h"
 #include "frame/UnitGeneral.h"
 #include "frame/UnitGeneralForms.h"
+#include "import/FormNVLink.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 
@@ -166,7 +167,10 @@ TEST_F(MainActionsTest, ItemsFollowWhichControlsArePresent)
         EXPECT_TRUE(frmMainManu->mnuKijunTimeDownload->isEnabled());
         EXPECT_TRUE(frmMainManu->mnuRemakeIndex->isEnabled());
         EXPECT_EQ(frmMainManu->btnGetJVData->text(), QStringLiteral("中央\nデータ登録"));
-        EXPECT_FALSE(window.mnuRakutenAccountChange->isVisible());
+        // The account item needs NV-Link 3 or later.
+        std::string version;
+        if (frmNVLink) frmNVLink->GetVersionText(version);
+        EXPECT_EQ(window.mnuRakutenAccountChange->isVisible(), nv && NVMajorVersion(version) >= 3);
         window.close();
     }
 }
