@@ -24,8 +24,10 @@ constexpr const char* Process = "ClassTablesJV - ";
 // Bytes of an image block before it is split in two: small, since an insertion moves
 // half a block on average (a large block is one record).
 constexpr std::size_t ImageBlockBytes = 8 * 1024;
-// Raw records of a set-up import are written in runs of about this size.
+// Records written through a stream are held back and written in runs of about this
+// size, and the held-back writes of closed files in all up to the budget.
 constexpr std::size_t AppendBufferBytes = 4 << 20;
+constexpr std::uint64_t PendingBudgetBytes = 64ull << 20;
 // Row counters are saved at most this often while a split file is being switched.
 constexpr std::int64_t MaxRowSaveSeconds = 2;
 // Longest key of an image kind (BR: breeder code and name).
@@ -371,7 +373,7 @@ TJVTables::~TJVTables()
     // already closed and raw records already taken are owed to the disk.
     try {
         for (TOutFile* out : {&FOut1, &FOut2})
-            if (out->Stream.IsOpen()) FlushAppended(*out);
+            if (out->Stream.IsOpen()) FlushTail(*out);
         FlushOutFiles();
         SaveMaxRows(true);
     } catch (...) {
@@ -409,14 +411,14 @@ void TJVTables::DropOut(TOutFile& out)
 {
     if (out.Stream.IsOpen()) {
         try {
-            FlushAppended(out);
+            FlushTail(out);
         } catch (const std::exception& e) {
             ReportError("CloseOutFile", e.what(), out.Path, std::string_view());
         }
     }
     out.Stream.Close();
     out.Image.reset();
-    out.Appended.clear();
+    out.Tail = TPendingTail();
     out.Open = false;
 }
 
@@ -460,7 +462,15 @@ void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
             // The stream is this writer's alone while it is open: its size is kept here
             // rather than asked of the file at every record.
             out.Size = out.Stream.Size();
-            out.AppendAt = out.Size / static_cast<std::int64_t>(out.Width) * static_cast<std::int64_t>(out.Width);
+            out.Tail = TPendingTail();
+            out.Tail.Base = out.Size / static_cast<std::int64_t>(out.Width) * static_cast<std::int64_t>(out.Width);
+            // Writes held back since an earlier close of the file are taken up again.
+            if (auto kept = FPendingTails.find(path); kept != FPendingTails.end()) {
+                FPendingBytes -= kept->second.Bytes.size();
+                out.Tail = std::move(kept->second);
+                FPendingTails.erase(kept);
+                out.Size = std::max(out.Size, out.Tail.Base + static_cast<std::int64_t>(out.Tail.Bytes.size()));
+            }
         }
         FSortFileName.AddSortFileName(path);
         out.Open = true;
@@ -487,7 +497,7 @@ void TJVTables::CloseOut(TOutFile& out)
             else
                 out.Image.reset();
         }
-        if (out.Stream.IsOpen()) FlushAppended(out);
+        if (out.Stream.IsOpen()) KeepTail(out);
         if (out.Selector == 0 && (out.Kind == "DM" || out.Kind == "TM") && FMiningDirty) {
             std::string bytes;
             for (const std::string& line : FMiningLines) {
@@ -507,7 +517,7 @@ void TJVTables::CloseOut(TOutFile& out)
     if (out.Kind == "SK" && out.Selector == 0) FSKMaxRowDue = true;
     out.Stream.Close();
     out.Image.reset();
-    out.Appended.clear();
+    out.Tail = TPendingTail();
     out.Open = false;
 }
 
@@ -525,6 +535,9 @@ void TJVTables::SaveMaxRows(bool force)
     // meanwhile, since the read layer corrects a lagging counter from its file.
     const std::int64_t now = NowSeconds();
     if (!force && now - FLastMaxRowSave < MaxRowSaveSeconds) return;
+    // The counters, and the index checkpoint that comes with them, never get ahead of
+    // the data files.
+    FlushAllWrites();
     if (FSEMaxRowDue) FRS->SaveSEMaxRow();
     if (FSDMaxRowDue) FRS->SaveSDMaxRow();
     if (FSKMaxRowDue) FRS->SaveSKMaxRow();
@@ -571,15 +584,99 @@ void TJVTables::FlushOutFiles()
             ReportError("CloseOutFile", e.what(), c.Path, std::string_view());
         }
     }
+    FlushPendingTails();
 }
 
-void TJVTables::FlushAppended(TOutFile& out)
+// Writes through a stream go to the file's pending tail when they extend it or fall
+// inside it (appends, and new rows of indexed kinds), so a split file switched at every
+// runner is written in runs rather than record by record.
+void TJVTables::WriteOut(TOutFile& out, std::int64_t offset, const char* data, std::size_t n)
 {
-    if (out.Appended.empty()) return;
-    out.Stream.WriteAt(out.AppendAt, out.Appended.data(), out.Appended.size());
-    out.AppendAt += static_cast<std::int64_t>(out.Appended.size());
-    out.Size = std::max(out.Size, out.AppendAt);
-    out.Appended.clear();
+    TPendingTail& t = out.Tail;
+    const std::int64_t end = t.Base + static_cast<std::int64_t>(t.Bytes.size());
+    if (offset == end) {
+        t.Bytes.append(data, n);
+    } else if (offset >= t.Base && offset < end) {
+        const std::size_t at = static_cast<std::size_t>(offset - t.Base);
+        if (at + n > t.Bytes.size()) t.Bytes.resize(at + n);
+        std::memcpy(t.Bytes.data() + at, data, n);
+    } else {
+        // Before the tail the file is current; a write past it puts the tail first.
+        if (offset + static_cast<std::int64_t>(n) > t.Base) FlushTail(out);
+        out.Stream.WriteAt(offset, data, n);
+    }
+    out.Size = std::max(out.Size, offset + static_cast<std::int64_t>(n));
+    if (t.Bytes.size() >= AppendBufferBytes) FlushTail(out);
+}
+
+bool TJVTables::ReadOut(TOutFile& out, std::int64_t offset, char* data, std::size_t n)
+{
+    const TPendingTail& t = out.Tail;
+    const std::int64_t end = offset + static_cast<std::int64_t>(n);
+    if (offset >= t.Base && end <= t.Base + static_cast<std::int64_t>(t.Bytes.size())) {
+        std::memcpy(data, t.Bytes.data() + (offset - t.Base), n);
+        return true;
+    }
+    if (end > t.Base) FlushTail(out);
+    return out.Stream.ReadAt(offset, data, n) == n;
+}
+
+void TJVTables::FlushTail(TOutFile& out)
+{
+    TPendingTail& t = out.Tail;
+    if (t.Bytes.empty()) return;
+    out.Stream.WriteAt(t.Base, t.Bytes.data(), t.Bytes.size());
+    t.Base += static_cast<std::int64_t>(t.Bytes.size());
+    t.Bytes.clear();
+}
+
+void TJVTables::KeepTail(TOutFile& out)
+{
+    if (out.Tail.Bytes.empty()) return;
+    if (auto older = FPendingTails.find(out.Path); older != FPendingTails.end()) {
+        // Not expected (an open takes the file's tail up); the older writes go first.
+        out.Stream.WriteAt(older->second.Base, older->second.Bytes.data(), older->second.Bytes.size());
+        FPendingBytes -= older->second.Bytes.size();
+        FPendingTails.erase(older);
+        FlushTail(out);
+        return;
+    }
+    FPendingBytes += out.Tail.Bytes.size();
+    FPendingTails.emplace(out.Path, std::move(out.Tail));
+    out.Tail = TPendingTail();
+    if (FPendingBytes > PendingBudgetBytes) FlushPendingTails();
+}
+
+void TJVTables::FlushPendingTails()
+{
+    std::map<std::string, TPendingTail> tails;
+    tails.swap(FPendingTails);
+    FPendingBytes = 0;
+    for (const auto& [path, tail] : tails) {
+        try {
+            TStoreFile f;
+            if (!f.Open(path, true)) {
+                EnsureFileExists(path);
+                if (!f.Open(path, true)) throw std::runtime_error("cannot open " + path);
+            }
+            f.WriteAt(tail.Base, tail.Bytes.data(), tail.Bytes.size());
+        } catch (const std::exception& e) {
+            ReportError("CloseOutFile", e.what(), path, std::string_view());
+        }
+    }
+}
+
+void TJVTables::FlushAllWrites()
+{
+    for (TOutFile* out : {&FOut1, &FOut2}) {
+        if (!out->Stream.IsOpen()) continue;
+        try {
+            FlushTail(*out);
+        } catch (const std::exception& e) {
+            ReportError(out->Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out->Path, std::string_view());
+        }
+    }
+    FlushPendingTails();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -693,16 +790,14 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
         if (row < 0 || row > count)
             throw std::runtime_error("index row " + std::to_string(row) + " beyond the end of the data file (" +
                                      std::to_string(count) + " records)");
-        out.Stream.WriteAt(row * width, data.data(), w.Width);
-        out.Size = std::max(out.Size, (row + 1) * width);
+        WriteOut(out, row * width, data.data(), w.Width);
         return;
     }
     if (row < 0 || row >= count)
         throw std::runtime_error("index row " + std::to_string(row) + " is missing from the data file (" +
                                  std::to_string(count) + " records)");
     FStored.resize(w.Width);
-    if (out.Stream.ReadAt(row * width, FStored.data(), w.Width) != w.Width)
-        throw std::runtime_error("stored record cannot be read");
+    if (!ReadOut(out, row * width, FStored.data(), w.Width)) throw std::runtime_error("stored record cannot be read");
     const std::string_view storedDate(FStored.data() + w.Stored + 1, 8);
     if (MakeDate.Of(rec) < storedDate) return;
     if (w.RuleRA && IsChihouByJV(rec) && FStored[w.Stored] != 'A') return;
@@ -714,7 +809,7 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
         FSanku.replace(from, SankuRecordLength - 2 - from, FStored, from, SankuRecordLength - 2 - from);
         data = FSanku;
     }
-    out.Stream.WriteAt(row * width, data.data(), w.Width);
+    WriteOut(out, row * width, data.data(), w.Width);
 }
 
 void TJVTables::ReflectImage(const TJVImageWriter& w, std::string_view rec)
@@ -782,8 +877,8 @@ bool TJVTables::AppendRaw(std::string_view kind, std::string_view rec)
         return false;
     };
     auto append = [&](TOutFile& out, std::string_view bytes) {
-        out.Appended.append(bytes);
-        if (out.Appended.size() >= AppendBufferBytes) FlushAppended(out);
+        const std::int64_t width = static_cast<std::int64_t>(out.Width);
+        WriteOut(out, out.Size / width * width, bytes.data(), bytes.size());
     };
     if (kind == "SE") {
         if (RecSE::Umaban.Of(rec) == "00") return true;

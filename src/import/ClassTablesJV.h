@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -132,12 +133,20 @@ public:
     // Keeps the HS records for the market-sale merge after the import.
     TSankuGassan& SankuGassan() { return FSankuGassan; }
 
-    // Writes the images of closed files that are still held back (see the class).
+    // Writes the images and the pending writes of closed files that are still held back
+    // (see the class).
     void FlushOutFiles();
     // Memory for images of closed files kept for a quick reopen (256 MiB).
     void SetImageCacheBudget(std::uint64_t bytes) { FCacheBudget = bytes; }
 
 private:
+    // Writes of a data file written through its stream that are not on disk yet: the
+    // bytes from Base (a whole-record offset) on, overwriting or extending the file.
+    struct TPendingTail
+    {
+        std::int64_t Base = 0;
+        std::string Bytes;
+    };
     struct TOutFile
     {
         std::string Path;
@@ -147,9 +156,8 @@ private:
         std::size_t Width = 0;
         TStoreFile Stream;
         std::unique_ptr<TRecordImage> Image;
-        std::string Appended; // raw records of a set-up import not yet written
-        std::int64_t AppendAt = 0;
-        std::int64_t Size = 0; // of the stream's file
+        TPendingTail Tail;
+        std::int64_t Size = 0; // of the stream's file with its pending tail
     };
     struct TCachedImage
     {
@@ -165,7 +173,12 @@ private:
     void SaveMaxRows(bool force);
     void KeepImage(std::string path, std::unique_ptr<TRecordImage> image);
     std::unique_ptr<TRecordImage> TakeCachedImage(const std::string& path);
-    void FlushAppended(TOutFile& out);
+    void WriteOut(TOutFile& out, std::int64_t offset, const char* data, std::size_t n);
+    bool ReadOut(TOutFile& out, std::int64_t offset, char* data, std::size_t n);
+    void FlushTail(TOutFile& out);
+    void KeepTail(TOutFile& out);
+    void FlushPendingTails();
+    void FlushAllWrites();
 
     void Dispatch(std::string_view kind, std::string_view rec);
     bool AppendRaw(std::string_view kind, std::string_view rec);
@@ -193,6 +206,8 @@ private:
     std::list<TCachedImage> FCache; // most recently closed first
     std::uint64_t FCacheBytes = 0;
     std::uint64_t FCacheBudget = 256ull << 20;
+    std::map<std::string, TPendingTail> FPendingTails; // of closed files
+    std::uint64_t FPendingBytes = 0;
     std::string FSanku;             // offspring record being built
     std::string FMarket;            // market record being built
     std::string FStored;            // stored record read for a comparison
