@@ -36,14 +36,28 @@ TSankuKetto::~TSankuKetto() = default;
 void TSankuKetto::Clear()
 {
     FList.clear();
+    FSorted = true;
     FPending = false;
 }
 
 void TSankuKetto::AddKetto(std::string_view ketto)
 {
-    auto it = std::lower_bound(FList.begin(), FList.end(), ketto);
-    if (it == FList.end() || *it != ketto) FList.insert(it, std::string(ketto));
+    // A set-up feed delivers its offspring records in any order: inserting each in place
+    // would move the list at every record.
     FPending = true;
+    if (FSorted && !FList.empty() && ketto <= FList.back()) {
+        if (ketto == FList.back()) return;
+        FSorted = false;
+    }
+    FList.emplace_back(ketto);
+}
+
+void TSankuKetto::SortList() const
+{
+    if (FSorted) return;
+    std::sort(FList.begin(), FList.end());
+    FList.erase(std::unique(FList.begin(), FList.end()), FList.end());
+    FSorted = true;
 }
 
 void TSankuKetto::LoadKettoRefuge()
@@ -65,6 +79,7 @@ void TSankuKetto::OpenKettoRefuge()
 
 void TSankuKetto::SaveKettoRefuge(std::size_t pos, bool all)
 {
+    SortList();
     const std::size_t end = all ? FList.size() : std::min(pos + 1, FList.size());
     std::string bytes;
     for (std::size_t i = pos; i < end; ++i) {
@@ -94,6 +109,7 @@ void TSankuKetto::KeepEntry(std::size_t n)
 
 void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const TSortView& view)
 {
+    SortList();
     if (FList.empty()) {
         FPending = false;
         return;

@@ -28,7 +28,11 @@ public:
     // The pedigree list: ascending, duplicates ignored.
     void Clear();
     void AddKetto(std::string_view ketto);
-    const std::vector<std::string>& KettoList() const { return FList; }
+    const std::vector<std::string>& KettoList() const
+    {
+        SortList();
+        return FList;
+    }
 
     // Adds the numbers of the refuge file, when there is one, to the list.
     void LoadKettoRefuge();
@@ -69,8 +73,12 @@ private:
     void SetKettoSlot(int i, const TAncestor& a);
     void SetKettoSlotShort(int i, const TAncestor& a);
     void KeepEntry(std::size_t n);
+    void SortList() const;
 
-    std::vector<std::string> FList;
+    // Ascending and without duplicates once FSorted; numbers out of order are appended
+    // and sorted in once, when the list is next used.
+    mutable std::vector<std::string> FList;
+    mutable bool FSorted = true;
     TRefugeFile FRefuge;
     bool FPending = false;
     std::unordered_map<std::string, TAncestor> FAncestors;
