@@ -232,7 +232,6 @@ TfrmMain::~TfrmMain()
 {
     qApp->removeEventFilter(this);
     delete ReadStructure;
-    delete KijunTimeStore;
     // The progress dialog is our child; its global must not outlive it.
     if (frmProgress && frmProgress->parentWidget() == this) frmProgress = nullptr;
     if (frmMainManu && frmMainManu->SubWindow() && frmMainManu->SubWindow()->mdiArea() == mdiArea)
@@ -593,8 +592,6 @@ void TfrmMain::FormCreate()
 
             ReadStructure = new TReadStructure();
             ReadStructure->SetRunHooks(MakeRunHooks());
-            KijunTimeStore = new TKijunTimeStore();
-            KijunTimeStore->SetRunHooks(MakeRunHooks());
             OpenIndexFiles();
 
             if (frmSplash) delete frmSplash.data();
@@ -668,11 +665,8 @@ void TfrmMain::OpenIndexFiles()
 
 void TfrmMain::CloseIndexFiles()
 {
+    // Closes the standard-time files too.
     if (ReadStructure) ReadStructure->CloseIndexFiles();
-    if (KijunTimeStore) {
-        KijunTimeStore->CloseKijunTime();
-        KijunTimeStore->CloseTempKijunTime();
-    }
 }
 
 void TfrmMain::FormShow()
@@ -754,9 +748,6 @@ void TfrmMain::FormClose()
         TReadStructure* store = ReadStructure;
         ReadStructure = nullptr;
         delete store;
-        TKijunTimeStore* times = KijunTimeStore;
-        KijunTimeStore = nullptr;
-        delete times;
         // The gateways go before the log and the settings they may still use.
         FreeJVLinkGateway();
         // Logged in to Rakuten: log out before the gateway goes.
@@ -1103,15 +1094,15 @@ void TfrmMain::actFormDataDeleteExecute()
 
 void TfrmMain::actKijunTimeDownloadExecute()
 {
-    if (!Download || !KijunTimeStore) return;
+    if (!Download || !ReadStructure) return;
     // Input to the main window waits while the download runs; the progress dialog
     // and the boxes stay usable.
     const bool wasEnabled = centralWidget()->isEnabled();
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
-    KijunTimeDownloadExecute(*Download, *KijunTimeStore, BaseURL, MakeKijunTimeProgress());
+    KijunTimeDownloadExecute(*Download, ReadStructure->KijunTimeStore(), BaseURL, MakeKijunTimeProgress());
     menuBar()->setEnabled(true);
-    centralWidget()->setEnabled(wasEnabled || true);
+    centralWidget()->setEnabled(wasEnabled);
 }
 
 // --- Web pages -----------------------------------------------------------------------

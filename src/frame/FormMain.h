@@ -85,8 +85,6 @@ public:
 
     // The one read and index layer of the store, from start-up to the close.
     TReadStructure* ReadStructure = nullptr;
-    // The standard times, held beside the read layer for the same time.
-    TKijunTimeStore* KijunTimeStore = nullptr;
     // Horse-mark captions (UTF-8), line n being the caption of mark n.
     std::vector<std::string> UmaSignList;
     // Base address of the maker's data service.
