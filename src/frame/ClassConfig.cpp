@@ -122,9 +122,11 @@ std::string FormatTimeStamp(std::time_t t)
 
 std::string FormatFloat(double value)
 {
+    // to_chars ignores the locale: Qt switches the process to the user's locale, and a
+    // decimal comma would not read back.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 bool ParseFloat(std::string_view text, double& value)
