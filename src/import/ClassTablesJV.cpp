@@ -12,6 +12,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "frame/UnitSjis.h"
+#include "import/UnitRowFinders.h"
 #include "import/UnitSankuRecord.h"
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeFileIO.h"
@@ -225,25 +226,8 @@ struct TJVIndexedWriter
 
 namespace {
 
-std::int64_t FindRA(TReadStructure& rs, std::string_view rec)
-{
-    return rs.FindRA(RaceKeyOf(rec));
-}
-std::int64_t FindHR(TReadStructure& rs, std::string_view rec)
-{
-    return rs.FindHR(RaceKeyOf(rec));
-}
-std::int64_t FindSE(TReadStructure& rs, std::string_view rec)
-{
-    std::string key(RecSE::KettoNum.Of(rec));
-    key += RaceKeyOf(rec);
-    key.append(RecSE::Umaban.Of(rec));
-    return rs.FindSE(key);
-}
-std::int64_t FindSD(TReadStructure& rs, std::string_view rec)
-{
-    return rs.FindSDRunner(RaceKeyOf(rec));
-}
+using namespace RowFinders;
+
 std::int64_t FindHN(TReadStructure& rs, std::string_view rec)
 {
     return rs.FindHN(RecHN::BreedingNum.Of(rec));

@@ -8,6 +8,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "frame/UnitSjis.h"
+#include "import/UnitRowFinders.h"
 #include "import/UnitSankuRecord.h"
 #include "store/ClassReadStructure.h"
 
@@ -119,25 +120,8 @@ struct TNVImageWriter
 
 namespace {
 
-std::int64_t FindRA(TReadStructure& rs, std::string_view rec)
-{
-    return rs.FindRA(RaceKeyOf(rec));
-}
-std::int64_t FindHR(TReadStructure& rs, std::string_view rec)
-{
-    return rs.FindHR(RaceKeyOf(rec));
-}
-std::int64_t FindSE(TReadStructure& rs, std::string_view rec)
-{
-    std::string key(RecSE::KettoNum.Of(rec));
-    key += RaceKeyOf(rec);
-    key.append(RecSE::Umaban.Of(rec));
-    return rs.FindSE(key);
-}
-std::int64_t FindSD(TReadStructure& rs, std::string_view rec)
-{
-    return rs.FindSDRunner(RaceKeyOf(rec));
-}
+using namespace RowFinders;
+
 std::int64_t FindNU(TReadStructure& rs, std::string_view rec)
 {
     return rs.FindNU(RecNU::HorseNum.Of(rec));
