@@ -228,10 +228,9 @@ int TNVImport::CheckDataKind(std::string_view kind) const
     return -903;
 }
 
-bool TNVImport::IsFatalCode(int c)
+bool TNVImport::IsFatalCode(int code)
 {
-    return (c >= -504 && c <= -501) || c == -431 || c == -421 || (c >= -413 && c <= -411) || (c >= -403 && c <= -401) ||
-           (c >= -303 && c <= -301) || c == -211 || (c >= -203 && c <= -201) || (c >= -103 && c <= -101);
+    return IsFatalLinkCode(code);
 }
 
 void TNVImport::Stop()
