@@ -333,6 +333,7 @@ void TNVTables::CloseOut(TOutFile& out)
         if (out.Image && out.Image->IsDirty()) out.Image->Save(out.Path);
         if (out.Stream.IsOpen()) FlushAppended(out);
     } catch (const std::exception& e) {
+        FWriteFailed = true;
         ReportError(out.Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out.Path, std::string_view());
     }
     if (out.Kind == "SE") (out.Selector == 0 ? FSEMaxRowDue : FSDMaxRowDue) = true;

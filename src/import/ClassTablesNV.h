@@ -76,6 +76,15 @@ public:
     // How far the last OpenOutFile or OpenOutFile2 got.
     const std::string& StepText() const { return FStep; }
     bool IsSetupMode() const { return FIsSetupMode && FIsSetupMode(); }
+    // True when an out file could not be written back since the last call (the
+    // failure is logged). The read loop then reports its run as incomplete, so the
+    // from-time never moves past records that did not reach the disk.
+    bool TakeWriteFailure()
+    {
+        const bool failed = FWriteFailed;
+        FWriteFailed = false;
+        return failed;
+    }
 
 private:
     struct TOutFile
@@ -120,4 +129,5 @@ private:
     std::unique_ptr<TNUtoSK> FNUtoSK;
     bool FSEMaxRowDue = false, FSDMaxRowDue = false, FSKMaxRowDue = false;
     std::int64_t FLastMaxRowSave = 0;
+    bool FWriteFailed = false;
 };

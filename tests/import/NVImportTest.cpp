@@ -47,6 +47,31 @@ public:
         return 0;
     }
     int NVRakutenNyukin() override { return -10001; }
+    // With records to serve, an open hands them out as one file of the feed.
+    int NVOpen(const std::string& spec, const std::string& from, int option, int& readCount, int& downloadCount,
+               std::string& stamp) override
+    {
+        if (Served.empty()) return TSimulatedNVLink::NVOpen(spec, from, option, readCount, downloadCount, stamp);
+        readCount = 1;
+        downloadCount = 0;
+        stamp = ServedStamp;
+        Next = 0;
+        return 0;
+    }
+    int NVGets(char* buffer, int size, std::string& fileName) override
+    {
+        if (Served.empty()) return TSimulatedNVLink::NVGets(buffer, size, fileName);
+        fileName = "NKNW2024010620240105180000.nvd";
+        if (Next > Served.size()) return 0;
+        if (Next == Served.size()) {
+            ++Next;
+            return -1;
+        }
+        const std::string& rec = Served[Next++];
+        rec.copy(buffer, rec.size());
+        return static_cast<int>(rec.size());
+    }
+    int NVClose() override { return Served.empty() ? TSimulatedNVLink::NVClose() : 0; }
     int NVRakutenVote(const std::string& pin, const std::string&, int, int& amount, int& purchasableCount,
                       int& limitAmount, std::string& flags) override
     {
@@ -66,6 +91,9 @@ public:
     std::vector<std::string> VotePins;
     int VoteAmount = 0;
     int VoteAnswer = 0;
+    std::vector<std::string> Served;
+    std::string ServedStamp = "20240105180000";
+    std::size_t Next = 0;
 };
 
 // A store, the settings and a local import over a recording control.
@@ -248,6 +276,28 @@ TEST_F(NVImportFixture, FromTimesAreClampedAndTheSpecificationFollowsTheTicks)
         EXPECT_EQ(import->CheckDataKind(kind), 0) << kind;
     EXPECT_EQ(import->CheckDataKind("RA"), -903);
     EXPECT_EQ(import->CheckDataKind("UM"), -903);
+}
+
+TEST_F(NVImportFixture, FileThatCannotBeWrittenBackLeavesTheRunIncomplete)
+{
+    // The records of a file whose write-back fails never reach the disk: the run must
+    // not count as complete, or its from-time would move past them for good.
+    const std::string nk = FeedRecord("NK", "00001");
+    const std::string path = store.Folder / "Data/NK/NK.DAT";
+    link->Served = {nk};
+    fs::create_directories(path + ".tmp");
+    EXPECT_EQ(import->ExecImport("DIFN", "20240101000000", 1), -900);
+    EXPECT_TRUE(Logged("ファイルに保存されなかったデータがあります"));
+    EXPECT_FALSE(Logged("全件ファイルに保存されました"));
+    EXPECT_EQ(config.strNvFromTime, "20050101000000");
+
+    // The next run that writes its files is complete again.
+    fs::remove(path + ".tmp");
+    lines.clear();
+    EXPECT_EQ(import->ExecImport("DIFN", "20240101000000", 1), 0);
+    EXPECT_TRUE(Logged("全件ファイルに保存されました"));
+    EXPECT_EQ(config.strNvFromTime, "20240105180000");
+    EXPECT_EQ(ReadFileBytes(path), nk);
 }
 
 namespace {
