@@ -536,6 +536,7 @@ int TJVImport::ReadData(bool quiet)
     if (FView.ReadingCount) FView.ReadingCount("0");
     std::string out1, out2, fileName;
     FBuffer.assign(ReadBufferSize, '\0');
+    FTables->TakeWriteFailure(); // a failure of an earlier run is not this run's
     auto closeOut = [this] {
         FTables->CloseOutFile();
         FTables->CloseOutFile2();
@@ -573,7 +574,8 @@ int TJVImport::ReadData(bool quiet)
             closeOut();
             if (FView.Read) FView.Read(total, total);
             if (!quiet) Log("> 読込処理終了");
-            return 0;
+            // A file written back in vain (switching files or at this close) lost records.
+            return FTables->TakeWriteFailure() ? -900 : 0;
         }
         const std::string_view rec = RecordText(FBuffer.data(), static_cast<std::size_t>(n));
         if (fileCount == 0) {

@@ -397,6 +397,7 @@ void TJVTables::DropOut(TOutFile& out)
         try {
             FlushTail(out);
         } catch (const std::exception& e) {
+            FWriteFailed = true;
             ReportError("CloseOutFile", e.what(), out.Path, std::string_view());
         }
     }
@@ -495,6 +496,7 @@ void TJVTables::CloseOut(TOutFile& out)
             FMiningDirty = false;
         }
     } catch (const std::exception& e) {
+        FWriteFailed = true;
         ReportError(out.Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out.Path, std::string_view());
     }
     if (out.Kind == "SE") (out.Selector == 0 ? FSEMaxRowDue : FSDMaxRowDue) = true;
@@ -565,6 +567,7 @@ void TJVTables::FlushOutFiles()
         try {
             c.Image->Save(c.Path);
         } catch (const std::exception& e) {
+            FWriteFailed = true;
             ReportError("CloseOutFile", e.what(), c.Path, std::string_view());
         }
     }
@@ -645,6 +648,7 @@ void TJVTables::FlushPendingTails()
             }
             f.WriteAt(tail.Base, tail.Bytes.data(), tail.Bytes.size());
         } catch (const std::exception& e) {
+            FWriteFailed = true;
             ReportError("CloseOutFile", e.what(), path, std::string_view());
         }
     }
@@ -657,6 +661,7 @@ void TJVTables::FlushAllWrites()
         try {
             FlushTail(*out);
         } catch (const std::exception& e) {
+            FWriteFailed = true;
             ReportError(out->Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out->Path, std::string_view());
         }
     }

@@ -110,6 +110,15 @@ public:
     // Whether the running import is a set-up import; asked at every open, close and
     // record (the import window's IsSetupMode).
     void SetSetupModeQuery(std::function<bool()> query) { FIsSetupMode = std::move(query); }
+    // True when written records could not reach their file since the last call (the
+    // failure is logged). The read loop then reports its run as incomplete, so the
+    // from-time never moves past records that did not reach the disk.
+    bool TakeWriteFailure()
+    {
+        const bool failed = FWriteFailed;
+        FWriteFailed = false;
+        return failed;
+    }
     // The yield hook of the image searches and the mining walk.
     void SetRunHooks(const TRunHooks& hooks) { FHooks = hooks; }
     static void SetMessageBoxHandler(TMessageBoxHandler handler);
@@ -200,6 +209,7 @@ private:
     std::string FCurrent; // the record being written
     std::vector<std::string> FMiningLines;
     bool FMiningDirty = false;
+    bool FWriteFailed = false;
     TSokuho FSokuho{"ClassTablesJV"};
     TSortFileName FSortFileName;
     TSankuGassan FSankuGassan;

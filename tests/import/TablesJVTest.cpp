@@ -371,3 +371,23 @@ TEST(TablesJV, RealtimeRecordsAreCollected)
     EXPECT_EQ(fx.Tables.WriteSokuho("20240505"), 0);
     EXPECT_EQ(TStoreFixture::ReadFile(fx.Folder / "Sokuho/20240505/WE05.dat"), we);
 }
+
+TEST(TablesJV, FileThatCannotBeWrittenBackIsReportedOnce)
+{
+    // The read loop must learn that records never reached the disk, or the run would
+    // count as complete and its from-time would move past them for good.
+    TImportFixture fx;
+    const std::string ks = MakeKS("01234");
+    std::filesystem::create_directories(GetKSDatPath() + ".tmp");
+    EXPECT_EQ(fx.Write(ks), 0);
+    fx.Finish();
+    EXPECT_TRUE(fx.Tables.TakeWriteFailure());
+    EXPECT_FALSE(fx.Tables.TakeWriteFailure());
+    EXPECT_TRUE(fx.LogContains("CloseOutFile"));
+
+    std::filesystem::remove(GetKSDatPath() + ".tmp");
+    EXPECT_EQ(fx.Write(ks), 0);
+    fx.Finish();
+    EXPECT_FALSE(fx.Tables.TakeWriteFailure());
+    EXPECT_EQ(TStoreFixture::ReadFile(GetKSDatPath()), ks);
+}
