@@ -14,12 +14,18 @@
 #include "frame/UnitSjis.h"
 #include "import/UnitRowFinders.h"
 #include "import/UnitSankuRecord.h"
+#include "import/UnitTableHelpers.h"
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeFileIO.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using TableHelpers::ComposeKey;
+using TableHelpers::IsOrdinaryKubun;
+using TableHelpers::LogText;
+using TableHelpers::NowSeconds;
 
 constexpr const char* Process = "ClassTablesJV - ";
 // Bytes of an image block before it is split in two: small, since an insertion moves
@@ -37,38 +43,10 @@ constexpr std::size_t MaxKeyLength = 128;
 constexpr TRecordField MakeDate = RecHeader::MakeDate;
 constexpr TRecordField HappyoTime = RecOdds::HappyoTime;
 
-std::int64_t NowSeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 TJVTables::TMessageBoxHandler& BoxHandler()
 {
     static TJVTables::TMessageBoxHandler handler;
     return handler;
-}
-
-std::string LogText(std::string_view cp932)
-{
-    while (!cp932.empty() && (cp932.back() == '\n' || cp932.back() == '\r'))
-        cp932.remove_suffix(1);
-    return SjisToUtf8(cp932);
-}
-
-bool IsOrdinaryKubun(std::string_view rec)
-{
-    return rec.size() > 2 && rec[2] >= '1' && rec[2] <= '9';
-}
-
-std::size_t ComposeKey(const char* rec, std::span<const TRecordField> keys, char* out)
-{
-    std::size_t n = 0;
-    for (const TRecordField& f : keys) {
-        std::memcpy(out + n, rec + f.Offset, f.Width);
-        n += f.Width;
-    }
-    return n;
 }
 
 // Key of a mining line: race date, course and race number (11-20, 25-26); a short

@@ -10,22 +10,22 @@
 #include "frame/UnitSjis.h"
 #include "import/UnitRowFinders.h"
 #include "import/UnitSankuRecord.h"
+#include "import/UnitTableHelpers.h"
 #include "store/ClassReadStructure.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using TableHelpers::ComposeKey;
+using TableHelpers::IsOrdinaryKubun;
+using TableHelpers::LogText;
+using TableHelpers::NowSeconds;
+
 constexpr const char* Process = "ClassTablesNV - ";
 constexpr std::size_t AppendBufferBytes = 4 << 20;
 constexpr std::int64_t MaxRowSaveSeconds = 2;
 constexpr std::size_t MaxKeyLength = 128;
-
-std::int64_t NowSeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 TNVTables::TMessageBoxHandler& BoxHandler()
 {
@@ -33,32 +33,10 @@ TNVTables::TMessageBoxHandler& BoxHandler()
     return handler;
 }
 
-std::string LogText(std::string_view cp932)
-{
-    while (!cp932.empty() && (cp932.back() == '\n' || cp932.back() == '\r'))
-        cp932.remove_suffix(1);
-    return SjisToUtf8(cp932);
-}
-
-bool IsOrdinaryKubun(std::string_view rec)
-{
-    return rec.size() > 2 && rec[2] >= '1' && rec[2] <= '9';
-}
-
 // An offspring record of the SK1 files: the pedigree number, then "SK".
 bool IsSankuRecord(std::string_view rec)
 {
     return rec.size() >= SankuRecordLength && rec.substr(10, 2) == "SK";
-}
-
-std::size_t ComposeKey(const char* rec, std::span<const TRecordField> keys, char* out)
-{
-    std::size_t n = 0;
-    for (const TRecordField& f : keys) {
-        std::memcpy(out + n, rec + f.Offset, f.Width);
-        n += f.Width;
-    }
-    return n;
 }
 
 } // namespace
