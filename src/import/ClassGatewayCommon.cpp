@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "frame/UnitSjis.h"
 
@@ -148,4 +149,61 @@ std::string WeekAgoTimeText()
 std::string HalfYearAgoDateText()
 {
     return QDate::currentDate().addMonths(-6).toString("yyyyMMdd").toStdString();
+}
+
+int ReportImportOutcome(int opened, int read, const TGatewayLog& log, bool& saved)
+{
+    saved = false;
+    if (opened == -905 || opened == -999) {
+        log("処理を中止します");
+        return opened;
+    }
+    if (opened == -902) {
+        log("新規データはありません");
+        return 0;
+    }
+    if (opened != 0) {
+        log("ダウンロードできませんでした");
+        log("ダウンロード・エラーコード = " + std::to_string(opened));
+        return -900;
+    }
+    if (read != 0) {
+        log("ファイルに保存されなかったデータがあります");
+        log("読込処理エラーコード = " + std::to_string(read));
+        return -900;
+    }
+    log("全件ファイルに保存されました");
+    saved = true;
+    return 0;
+}
+
+int FetchSokuhoKaisai(const std::string& raceDate, const char* caption, const std::function<void()>& prepare,
+                      const std::function<int(const std::string& spec)>& importRealtime,
+                      const std::function<int()>& write, const char* process, int failCode)
+{
+    auto tagged = [caption](const std::string& text) {
+        if (ErrorLog) ErrorLog->WriteTagged(caption, text);
+    };
+    try {
+        tagged("速報開催情報取得メソッド");
+        prepare();
+        static const struct
+        {
+            const char* Spec;
+            const char* Failure;
+        } steps[] = {{"0B12", "速報レース情報(成績確定後）取得エラー"},
+                     {"0B11", "速報馬体重取得エラー"},
+                     {"0B14", "速報開催情報(一括)取得エラー"}};
+        for (const auto& s : steps) {
+            const int r = importRealtime(s.Spec);
+            if (r != 0 && r != -902) {
+                tagged(s.Failure);
+                return r;
+            }
+        }
+        return write();
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, process, e.what(), "開催日 = " + raceDate);
+        return failCode;
+    }
 }

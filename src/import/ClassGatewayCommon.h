@@ -47,3 +47,19 @@ std::string DayText(int daysFromToday);
 std::string WeekAgoTimeText();
 // Today minus six months as "yyyymmdd".
 std::string HalfYearAgoDateText();
+
+using TGatewayLog = std::function<void(const std::string&)>;
+
+// Logs how the download (opened) and the read (read) of one data specification ended
+// and returns the import's code: 0 when nothing was new or every record reached its
+// file (saved is then set, the stamp may be kept), opened itself for -905 and -999,
+// otherwise -900.
+int ReportImportOutcome(int opened, int read, const TGatewayLog& log, bool& saved);
+
+// Fetches a race day's realtime meeting information: prepare, then the specifications
+// 0B12, 0B11 and 0B14 through importRealtime (-902, nothing new, goes on), then write.
+// The steps are logged under caption; an exception is logged under process and gives
+// failCode.
+int FetchSokuhoKaisai(const std::string& raceDate, const char* caption, const std::function<void()>& prepare,
+                      const std::function<int(const std::string& spec)>& importRealtime,
+                      const std::function<int()>& write, const char* process, int failCode);

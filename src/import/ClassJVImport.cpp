@@ -418,30 +418,13 @@ int TJVImport::ExecImport(const std::string& s, const std::string& t, int o)
         const int d = OpenDataSpec(s, t, o);
         const int r = d == 0 ? ReadData(false) : 0;
         CloseLink();
-        if (d == -905 || d == -999) {
-            Log("処理を中止します");
-            return d;
-        }
-        if (d == -902) {
-            Log("新規データはありません");
-            return 0;
-        }
-        if (d != 0) {
-            Log("ダウンロードできませんでした");
-            Log("ダウンロード・エラーコード = " + std::to_string(d));
-            return -900;
-        }
-        if (r != 0) {
-            Log("ファイルに保存されなかったデータがあります");
-            Log("読込処理エラーコード = " + std::to_string(r));
-            return -900;
-        }
-        Log("全件ファイルに保存されました");
-        if (Config) {
+        bool saved = false;
+        const int result = ReportImportOutcome(d, r, [this](const std::string& line) { Log(line); }, saved);
+        if (saved && Config) {
             Config->strJvFromTime = LastFileTimeStamp;
             Config->SaveConfig();
         }
-        return 0;
+        return result;
     } catch (const std::exception& e) {
         Log("ファイルに保存されなかったデータがあります");
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmJVLink.ExecImport", "インポート処理");
@@ -732,28 +715,10 @@ int TJVImport::ImportJVRTData(const std::string& spec, const std::string& key)
 
 int TJVImport::GetSokuhoKaisaiInfo(const std::string& raceDate)
 {
-    try {
-        Tagged("速報開催情報取得メソッド");
-        FTables->PrepareSokuho(raceDate);
-        static const struct
-        {
-            const char* Spec;
-            const char* Failure;
-        } steps[] = {{"0B12", "速報レース情報(成績確定後）取得エラー"},
-                     {"0B11", "速報馬体重取得エラー"},
-                     {"0B14", "速報開催情報(一括)取得エラー"}};
-        for (const auto& s : steps) {
-            const int r = ImportJVRTData(s.Spec, raceDate);
-            if (r != 0 && r != -902) {
-                Tagged(s.Failure);
-                return r;
-            }
-        }
-        return FTables->WriteSokuho(raceDate);
-    } catch (const std::exception& e) {
-        if (ErrorLog) ErrorLog->WriteError(-999, "FormJVLink - 速報データ取得", e.what(), "開催日 = " + raceDate);
-        return -900;
-    }
+    return FetchSokuhoKaisai(
+        raceDate, TJVImport::Caption, [this, &raceDate] { FTables->PrepareSokuho(raceDate); },
+        [this, &raceDate](const std::string& spec) { return ImportJVRTData(spec, raceDate); },
+        [this, &raceDate] { return FTables->WriteSokuho(raceDate); }, "FormJVLink - 速報データ取得", -900);
 }
 
 void TJVImport::PrepareSimpleSetup()
