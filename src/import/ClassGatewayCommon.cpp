@@ -207,3 +207,47 @@ int FetchSokuhoKaisai(const std::string& raceDate, const char* caption, const st
         return failCode;
     }
 }
+
+int ReadLinkRecord(char* buffer, int size, std::string& fileName,
+                   const std::function<int(char* buffer, int size, std::string& fileName)>& gets,
+                   const TGatewayLog& log)
+{
+    try {
+        fileName.clear();
+        const int n = gets(buffer, size, fileName);
+        if (n > 0 && n < size) buffer[n] = '\0';
+        return n;
+    } catch (const std::exception& e) {
+        log(std::string("> 読込処理 例外エラー ") + ExceptionClassName(e) + " " + e.what());
+        return -999;
+    }
+}
+
+int ImportRealtimeData(const std::string& spec, const std::string& key, const char* caption,
+                       const TRealtimeSteps& steps, const char* process)
+{
+    auto tagged = [caption](const std::string& text) {
+        if (ErrorLog) ErrorLog->WriteTagged(caption, text);
+    };
+    try {
+        int r;
+        try {
+            tagged("速報系ダウンロード実行（" + spec + "," + key + "）");
+            r = steps.Open();
+        } catch (const std::exception&) {
+            tagged("速報系ダウンロード 例外発生");
+            steps.Reinit();
+            r = -999;
+        }
+        int result = 0;
+        if (r == 0)
+            result = steps.Read() == 0 ? 0 : -900;
+        else if (r != -1)
+            result = -900;
+        steps.Close();
+        return result;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, process, e.what(), "開催日 = " + key);
+        return -900;
+    }
+}

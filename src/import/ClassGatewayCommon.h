@@ -63,3 +63,24 @@ int ReportImportOutcome(int opened, int read, const TGatewayLog& log, bool& save
 int FetchSokuhoKaisai(const std::string& raceDate, const char* caption, const std::function<void()>& prepare,
                       const std::function<int(const std::string& spec)>& importRealtime,
                       const std::function<int()>& write, const char* process, int failCode);
+
+// One record of the open download through gets (the control's Gets): fileName is
+// cleared first and the record NUL-ended when it leaves room. An exception is logged
+// and gives -999.
+int ReadLinkRecord(char* buffer, int size, std::string& fileName,
+                   const std::function<int(char* buffer, int size, std::string& fileName)>& gets,
+                   const TGatewayLog& log);
+
+// What a realtime download asks of its control.
+struct TRealtimeSteps
+{
+    std::function<int()> Open;    // initialise the control and open the realtime data
+    std::function<void()> Reinit; // set the control up again after a failed open
+    std::function<int()> Read;    // the read loop, quiet
+    std::function<void()> Close;
+};
+
+// A realtime download of spec for key: 0 when it was read in full or had no data (-1),
+// otherwise -900. The steps are logged under caption, an exception under process.
+int ImportRealtimeData(const std::string& spec, const std::string& key, const char* caption,
+                       const TRealtimeSteps& steps, const char* process);

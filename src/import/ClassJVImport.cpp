@@ -498,15 +498,9 @@ int TJVImport::CheckDownloadStatus()
 
 int TJVImport::ReadRecord(char* buffer, int size, std::string& fileName)
 {
-    try {
-        fileName.clear();
-        const int n = Link().JVGets(buffer, size, fileName);
-        if (n > 0 && n < size) buffer[n] = '\0';
-        return n;
-    } catch (const std::exception& e) {
-        Log(std::string("> 読込処理 例外エラー ") + ExceptionClassName(e) + " " + e.what());
-        return -999;
-    }
+    return ReadLinkRecord(
+        buffer, size, fileName, [this](char* b, int n, std::string& f) { return Link().JVGets(b, n, f); },
+        [this](const std::string& line) { Log(line); });
 }
 
 int TJVImport::ReadData(bool quiet)
@@ -686,31 +680,20 @@ void TJVImport::ProcessPending() const
 
 int TJVImport::ImportJVRTData(const std::string& spec, const std::string& key)
 {
-    try {
-        int r;
+    TRealtimeSteps steps;
+    steps.Open = [this, &spec, &key] {
+        Link().JVInit(SoftwareId());
+        return Link().JVRTOpen(spec, key);
+    };
+    steps.Reinit = [this] {
         try {
-            Tagged("速報系ダウンロード実行（" + spec + "," + key + "）");
-            Link().JVInit(SoftwareId());
-            r = Link().JVRTOpen(spec, key);
+            if (FLink) FLink->JVInit(SoftwareId());
         } catch (const std::exception&) {
-            Tagged("速報系ダウンロード 例外発生");
-            try {
-                if (FLink) FLink->JVInit(SoftwareId());
-            } catch (const std::exception&) {
-            }
-            r = -999;
         }
-        int result = 0;
-        if (r == 0)
-            result = ReadData(true) == 0 ? 0 : -900;
-        else if (r != -1)
-            result = -900;
-        CloseLink();
-        return result;
-    } catch (const std::exception& e) {
-        if (ErrorLog) ErrorLog->WriteError(-999, "FormDownloadJV - ImportJVRTData", e.what(), "開催日 = " + key);
-        return -900;
-    }
+    };
+    steps.Read = [this] { return ReadData(true); };
+    steps.Close = [this] { CloseLink(); };
+    return ImportRealtimeData(spec, key, Caption, steps, "FormDownloadJV - ImportJVRTData");
 }
 
 int TJVImport::GetSokuhoKaisaiInfo(const std::string& raceDate)

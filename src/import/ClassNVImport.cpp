@@ -20,11 +20,6 @@ namespace {
 constexpr const char* Caption = "地方競馬DATAからのデータ取得";
 constexpr const char* EarliestDate = "20050101";
 
-void Tagged(const std::string& text)
-{
-    if (ErrorLog) ErrorLog->WriteTagged(Caption, text);
-}
-
 std::string SoftwareId()
 {
     return Config ? Config->NVLinkSoftwareId : std::string();
@@ -438,15 +433,9 @@ int TNVImport::CheckDownloadStatus()
 
 int TNVImport::ReadRecord(char* buffer, int size, std::string& fileName)
 {
-    try {
-        fileName.clear();
-        const int n = FLink->NVGets(buffer, size, fileName);
-        if (n > 0 && n < size) buffer[n] = '\0';
-        return n;
-    } catch (const std::exception& e) {
-        Log(std::string("> 読込処理 例外エラー ") + ExceptionClassName(e) + " " + e.what());
-        return -999;
-    }
+    return ReadLinkRecord(
+        buffer, size, fileName, [this](char* b, int n, std::string& f) { return FLink->NVGets(b, n, f); },
+        [this](const std::string& line) { Log(line); });
 }
 
 int TNVImport::ReadData(bool quiet)
@@ -660,28 +649,15 @@ int TNVImport::ReadCodeChanges()
 
 int TNVImport::ImportNVRTData(const std::string& spec, const std::string& key)
 {
-    try {
-        int r;
-        try {
-            Tagged("速報系ダウンロード実行（" + spec + "," + key + "）");
-            FLink->NVInit(SoftwareId());
-            r = FLink->NVRTOpen(spec, key);
-        } catch (const std::exception&) {
-            Tagged("速報系ダウンロード 例外発生");
-            FLink->NVInit(SoftwareId());
-            r = -999;
-        }
-        int result = 0;
-        if (r == 0)
-            result = ReadData(true) == 0 ? 0 : -900;
-        else if (r != -1)
-            result = -900;
-        CloseLink();
-        return result;
-    } catch (const std::exception& e) {
-        if (ErrorLog) ErrorLog->WriteError(-999, "FormDownloadNV - ImportNVRTData", e.what(), "開催日 = " + key);
-        return -900;
-    }
+    TRealtimeSteps steps;
+    steps.Open = [this, &spec, &key] {
+        FLink->NVInit(SoftwareId());
+        return FLink->NVRTOpen(spec, key);
+    };
+    steps.Reinit = [this] { FLink->NVInit(SoftwareId()); };
+    steps.Read = [this] { return ReadData(true); };
+    steps.Close = [this] { CloseLink(); };
+    return ImportRealtimeData(spec, key, Caption, steps, "FormDownloadNV - ImportNVRTData");
 }
 
 int TNVImport::GetSokuhoKaisaiInfo(const std::string& raceDate)
