@@ -472,6 +472,11 @@ void TfrmMain::BuildToolbarAndFooter()
     auto* footer = new QHBoxLayout(pnlFooter);
     footer->setContentsMargins(2, 2, 2, 2);
     footer->setSpacing(2);
+    // An empty key is sized by Latin text, a captioned one by the taller Japanese font;
+    // one height for all keeps the row level whichever keys a window captions.
+    TActionButton probe;
+    probe.setText(QStringLiteral("閉じる"));
+    const int keyHeight = probe.sizeHint().height();
     for (int i = 0; i < 12; ++i) {
         auto* column = new QVBoxLayout;
         column->setSpacing(0);
@@ -483,6 +488,7 @@ void TfrmMain::BuildToolbarAndFooter()
         // The footer shrinks with the window; the keys stay readable at the default width.
         btnF[i]->setMinimumWidth(24);
         btnF[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        btnF[i]->setMinimumHeight(keyHeight);
         column->addWidget(lblF[i]);
         column->addWidget(btnF[i]);
         footer->addLayout(column, 1);
