@@ -24,11 +24,12 @@ constexpr int ClientHeight = 135;
 constexpr int MessageTopWithBar = 28;
 constexpr int MessageTopAlone = 52;
 
-QLabel* MakeCount(QWidget* parent, const char* name, int left)
+// Each count hugs the slash, so "12 / 345" reads as one figure.
+QLabel* MakeCount(QWidget* parent, const char* name, int left, Qt::Alignment side)
 {
     auto* label = new QLabel(QStringLiteral("0"), parent);
     label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setAlignment(side | Qt::AlignVCenter);
     label->setGeometry(left, 68, 90, 16);
     return label;
 }
@@ -50,12 +51,12 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Custo
     lblMsg->setFont(bold);
     lblMsg->setGeometry((ClientWidth - 249) / 2, 25, 249, 16);
 
-    txtReadingCount = MakeCount(this, "txtReadingCount", 40);
+    txtReadingCount = MakeCount(this, "txtReadingCount", 40, Qt::AlignRight);
     lblSlash = new QLabel(QStringLiteral("/"), this);
     lblSlash->setObjectName(QStringLiteral("lblSlash"));
     lblSlash->setAlignment(Qt::AlignCenter);
     lblSlash->setGeometry(134, 68, 16, 16);
-    txtTotalReadCount = MakeCount(this, "txtTotalReadCount", 154);
+    txtTotalReadCount = MakeCount(this, "txtTotalReadCount", 154, Qt::AlignLeft);
 
     prbProgressBar = new QProgressBar(this);
     prbProgressBar->setObjectName(QStringLiteral("prbProgressBar"));
