@@ -164,7 +164,8 @@ void TfrmJVLink::BuildWindow()
     layout->addWidget(staBar);
     layout->setContentsMargins(8, 8, 8, 0);
     resize(679, 581);
-    setFixedSize(size());
+    // Grown where the fonts in use need more than the designed size, so nothing is cut.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 
     connect(btnExecDownload, &QPushButton::clicked, this, &TfrmJVLink::btnExecDownloadClick);
     connect(btnStop, &QPushButton::clicked, this, &TfrmJVLink::btnStopClick);

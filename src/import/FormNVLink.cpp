@@ -117,18 +117,28 @@ void TfrmNVLink::BuildWindow()
     txtTotalReadCount->setObjectName("txtTotalReadCount");
     txtReadingCount = new QLabel(tabLog);
     txtReadingCount->setObjectName("txtReadingCount");
-    for (QLabel* l : {txtTotalReadCount, txtReadingCount})
+    // Framed boxes of a fixed least width, so the counts have a visible home even at 0.
+    for (QLabel* l : {txtTotalReadCount, txtReadingCount}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* logLayout = new QGridLayout(tabLog);
-    logLayout->addWidget(memLog, 0, 0, 1, 4);
-    logLayout->addWidget(new QLabel(U("ダウンロード"), tabLog), 1, 0);
-    logLayout->addWidget(barDL, 1, 1, 1, 3);
-    logLayout->addWidget(new QLabel(U("読込処理"), tabLog), 2, 0);
-    logLayout->addWidget(barRead, 2, 1, 1, 3);
-    logLayout->addWidget(new QLabel(U("読込済件数"), tabLog), 3, 0);
-    logLayout->addWidget(txtTotalReadCount, 3, 1);
-    logLayout->addWidget(new QLabel(U("処理中件数"), tabLog), 3, 2);
-    logLayout->addWidget(txtReadingCount, 3, 3);
+        l->setMinimumWidth(90);
+        l->setFrameShape(QFrame::StyledPanel);
+    }
+    // The bars take the width their captions leave; the counts sit at the right.
+    auto* barGrid = new QGridLayout;
+    barGrid->addWidget(new QLabel(U("ダウンロード"), tabLog), 0, 0);
+    barGrid->addWidget(barDL, 0, 1);
+    barGrid->addWidget(new QLabel(U("読込処理"), tabLog), 1, 0);
+    barGrid->addWidget(barRead, 1, 1);
+    auto* counts = new QHBoxLayout;
+    counts->addStretch();
+    counts->addWidget(new QLabel(U("読込済件数"), tabLog));
+    counts->addWidget(txtTotalReadCount);
+    counts->addWidget(new QLabel(U("処理中件数"), tabLog));
+    counts->addWidget(txtReadingCount);
+    auto* logLayout = new QVBoxLayout(tabLog);
+    logLayout->addWidget(memLog, 1);
+    logLayout->addLayout(barGrid);
+    logLayout->addLayout(counts);
 
     tabSettei = new QWidget;
     tabSettei->setObjectName("tabSettei");
@@ -172,6 +182,8 @@ void TfrmNVLink::BuildWindow()
     setteiLayout->addWidget(rgrShoriKubun, 3, 0, 1, 4);
     setteiLayout->addWidget(torokuGroup, 4, 0, 1, 4);
     setteiLayout->setColumnStretch(3, 1);
+    // Spare height goes to the list, not to the two radio buttons.
+    setteiLayout->setRowStretch(4, 1);
 
     tabSimpleSetup = new QWidget;
     tabSimpleSetup->setObjectName("tabSimpleSetup");
@@ -224,7 +236,8 @@ void TfrmNVLink::BuildWindow()
     layout->addWidget(staBar);
     layout->setContentsMargins(8, 8, 8, 0);
     resize(679, 581);
-    setFixedSize(size());
+    // Grown where the fonts in use need more than the designed size, so nothing is cut.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 
     connect(btnExecDownload, &QPushButton::clicked, this, &TfrmNVLink::btnExecDownloadClick);
     connect(btnStop, &QPushButton::clicked, this, &TfrmNVLink::btnStopClick);
