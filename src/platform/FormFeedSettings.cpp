@@ -21,6 +21,8 @@ QLineEdit* FolderRow(QWidget* parent, QFormLayout* form, const QString& label, c
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* edit = new QLineEdit(value, row);
+    // Room for a typical path, so the folder is readable without scrolling the edit.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
     auto* browse = new QPushButton("参照...", row);
     lay->addWidget(edit, 1);
     lay->addWidget(browse);
