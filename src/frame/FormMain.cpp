@@ -1253,8 +1253,8 @@ void TfrmMain::actFormNVLinkFullSetupExecute()
 
 void TfrmMain::actNVSetUIPropertiesExecute()
 {
-    // The whole main window waits while the control's dialog runs.
-    setEnabled(false);
+    // The control's dialog is modal by itself, as for the central twin; disabling the
+    // main window would also disable every window parented to it.
     Guarded("actNVSetUIPropertiesExecute", "UmaConnサービスキーの設定", [] {
         struct TFree
         {
@@ -1263,7 +1263,6 @@ void TfrmMain::actNVSetUIPropertiesExecute()
         TfrmNVLink* gateway = TfrmNVLink::Gateway();
         if (gateway && gateway->Import()) gateway->Import()->Link().NVSetUIProperties();
     });
-    setEnabled(true);
 }
 
 void TfrmMain::actRakutenNyukinExecute()
