@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "frame/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralCodes.h"
 
 namespace {
 

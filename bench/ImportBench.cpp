@@ -24,13 +24,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "frame/ClassConfig.h"
-#include "frame/UnitGeneral.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
 #include "import/ClassJVImport.h"
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "platform/EventPump.h"
-#include "platform/JVLinkControl.h"
-#include "platform/SimulatedFeed.h"
+#include "services/JVLinkControl.h"
+#include "services/SimulatedFeed.h"
 #include "store/ClassReadStructure.h"
 
 namespace fs = std::filesystem;

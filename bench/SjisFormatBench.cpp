@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "frame/UnitGeneralFormat.h"
-#include "frame/UnitSjis.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/ClassConfig.h"
-#include "frame/UnitGeneral.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
 #include "platform/RunHooks.h"
 #include "store/ClassMakeIndex.h"
 #include "store/ClassReadStructure.h"

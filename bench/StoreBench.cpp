@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
-#include "import/UnitRecordTeigi.h"
+#include "foundation/UnitGeneral.h"
+#include "store/UnitRecordTeigi.h"
 #include "store/ClassReadStructure.h"
 
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 #include "import/ClassTablesJV.h"
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "store/ClassReadStructure.h"
 
 namespace fs = std::filesystem;

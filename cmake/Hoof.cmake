@@ -1,4 +1,5 @@
-# Every subsystem folder becomes two static libraries:
+# Every subsystem folder becomes two static libraries, made in the order of the
+# subsystems (src/CMakeLists.txt); each links only the libraries made before it:
 #   hoof_<name>     the logic, which never includes a Qt Widgets header
 #   hoof_<name>_ui  the windows (Form*.cpp, *.ui, *.qrc and the widget units named in UI_UNITS)
 # Files named Program*.cpp are the programs' entry points and belong to no library.
@@ -9,6 +10,7 @@ target_include_directories(hoof_includes INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(hoof_includes INTERFACE Qt6::Core)
 
 set(HOOF_ALL_LIBS "" CACHE INTERNAL "")
+set(HOOF_CORE_LIBS "" CACHE INTERNAL "")
 
 function(hoof_subsystem name)
     cmake_parse_arguments(ARG "" "" "UI_UNITS;LIBS;UI_LIBS" ${ARGN})
@@ -31,23 +33,28 @@ function(hoof_subsystem name)
     endforeach()
 
     set(libs ${HOOF_ALL_LIBS})
+    set(core_libs ${HOOF_CORE_LIBS})
     if(core_sources)
         add_library(hoof_${name} STATIC ${core_sources})
-        target_link_libraries(hoof_${name} PUBLIC hoof_includes ${ARG_LIBS})
+        # The logic links the logic below it, never a window library.
+        target_link_libraries(hoof_${name} PUBLIC hoof_includes ${HOOF_CORE_LIBS} ${ARG_LIBS})
         set_target_properties(hoof_${name} PROPERTIES AUTOMOC ON)
         list(APPEND libs hoof_${name})
+        list(APPEND core_libs hoof_${name})
     endif()
     if(ui_sources)
         add_library(hoof_${name}_ui STATIC ${ui_sources})
-        target_link_libraries(hoof_${name}_ui PUBLIC hoof_includes Qt6::Widgets Qt6::Network ${ARG_UI_LIBS})
+        target_link_libraries(hoof_${name}_ui PUBLIC hoof_includes Qt6::Widgets Qt6::Network ${libs} ${ARG_UI_LIBS})
         set_target_properties(hoof_${name}_ui PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
         list(APPEND libs hoof_${name}_ui)
     endif()
     set(HOOF_ALL_LIBS ${libs} CACHE INTERNAL "")
+    set(HOOF_CORE_LIBS ${core_libs} CACHE INTERNAL "")
 endfunction()
 
-# Links every subsystem library into a program or test; the libraries call each
-# other both ways (windows open windows of other subsystems), so they are one group.
+# Links every subsystem library into a program or test. A logic library may call a
+# window unit of a lower folder's window library, so the libraries are linked as one
+# group rather than in a strict order.
 function(hoof_link_all target)
     string(JOIN "," group ${HOOF_ALL_LIBS})
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>" hoof_includes

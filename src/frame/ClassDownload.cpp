@@ -13,12 +13,12 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/FormProgress.h"
-#include "frame/UnitGeneral.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/FormProgress.h"
+#include "foundation/UnitGeneral.h"
 #include "platform/EventPump.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 
 TDownload* Download = nullptr;
 

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
 
 namespace fs = std::filesystem;
 

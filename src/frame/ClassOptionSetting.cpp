@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame/ClassConfig.h"
-#include "frame/UnitGeneralFormat.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneralFormat.h"
 
 namespace {
 

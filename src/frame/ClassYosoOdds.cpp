@@ -10,8 +10,8 @@
 
 #include <strings.h>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneralFormat.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneralFormat.h"
 #include "platform/IniFile.h"
 
 namespace {

@@ -17,31 +17,32 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/ClassDownload.h"
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 #include "frame/ClassMainActions.h"
 #include "frame/FormAbout.h"
 #include "frame/FormMainMenu.h"
 #include "frame/FormOptionSetting.h"
-#include "frame/FormProgress.h"
+#include "foundation/FormProgress.h"
 #include "frame/FormSplash.h"
 #include "frame/FormStartMessage.h"
 #include "frame/FormYosoOdds.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitGeneralForms.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralForms.h"
 #include "frame/UnitMainStartup.h"
 #include "import/ClassNVImport.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
-#include "platform/DataServiceFactory.h"
+#include "services/DataServiceFactory.h"
 #include "platform/EventPump.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 #include "platform/SecretStore.h"
 #include "platform/UrlOpener.h"
-#include "search/ClassComboMaster.h"
+#include "foundation/ClassComboMaster.h"
 #include "store/ClassKijunTime.h"
 #include "store/ClassReadStructure.h"
+#include "foundation/UnitFrameServices.h"
 #include "store/FormDataDelete.h"
 #include "store/FormRemakeIndex.h"
 
@@ -63,12 +64,6 @@ TfrmMain::TBaseURLFetcher& BaseURLFetcher()
 {
     static TfrmMain::TBaseURLFetcher fetcher;
     return fetcher;
-}
-
-std::map<QString, TfrmMain::TFormMaker>& FormMakers()
-{
-    static std::map<QString, TfrmMain::TFormMaker> makers;
-    return makers;
 }
 
 // Frees a global object, emptying the global first so nobody reaches a freed object.
@@ -127,11 +122,7 @@ void OpenAddress(const char* address)
 
 QWidget* FindForm(const QString& name)
 {
-    for (QWidget* w : QApplication::allWidgets()) {
-        if (w->objectName() != name) continue;
-        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
-    }
-    return nullptr;
+    return FindOpenForm(name);
 }
 
 } // namespace
@@ -211,18 +202,19 @@ void TfrmMain::SetBaseURLFetcher(TBaseURLFetcher fetcher)
 
 void TfrmMain::SetFormMaker(const QString& name, TFormMaker maker)
 {
-    FormMakers()[name] = std::move(maker);
+    ::SetFormMaker(name, std::move(maker));
 }
 
 void TfrmMain::ClearFormMakers()
 {
-    FormMakers().clear();
+    ::ClearFormMakers();
 }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     // Start-up code reaches the main window through the global while it runs.
     if (!frmMain) frmMain = this;
+    if (!GetFrameServices()) SetFrameServices(this);
     BuildWindow();
     qApp->installEventFilter(this);
     FormCreate();
@@ -237,6 +229,8 @@ TfrmMain::~TfrmMain()
     if (frmMainManu && frmMainManu->SubWindow() && frmMainManu->SubWindow()->mdiArea() == mdiArea)
         frmMainManu = nullptr;
     if (frmMain == this) frmMain = nullptr;
+    if (GetFrameServices() == this) SetFrameServices(nullptr);
+    if (GetReadStructure() == ReadStructure) SetReadStructure(nullptr);
 }
 
 QColor TfrmMain::BackgroundColour()
@@ -385,7 +379,7 @@ void TfrmMain::EnableFormActions()
     // A window that is not part of the program yet leaves its action disabled.
     for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
         const QString form = action->property("hoofForm").toString();
-        if (!form.isEmpty()) action->setEnabled(FormMakers().count(form) > 0);
+        if (!form.isEmpty()) action->setEnabled(FindFormMaker(form) != nullptr);
     }
 }
 
@@ -597,6 +591,7 @@ void TfrmMain::FormCreate()
             frmProgress = new TfrmProgress(this);
 
             ReadStructure = new TReadStructure();
+            SetReadStructure(ReadStructure);
             ReadStructure->SetRunHooks(MakeRunHooks());
             OpenIndexFiles();
 
@@ -753,6 +748,7 @@ void TfrmMain::FormClose()
         FreeGlobal(Download);
         TReadStructure* store = ReadStructure;
         ReadStructure = nullptr;
+        SetReadStructure(nullptr);
         delete store;
         // The gateways go before the log and the settings they may still use.
         FreeJVLinkGateway();
@@ -902,30 +898,34 @@ void TfrmMain::WindowClose1Execute()
 
 QWidget* TfrmMain::ShowSingleForm(const QString& name)
 {
-    QWidget* form = FindForm(name);
-    if (!form) {
-        auto maker = FormMakers().find(name);
-        if (maker == FormMakers().end() || !maker->second.Create) return nullptr;
-        form = maker->second.Create();
-        if (!form) return nullptr;
-        form->setObjectName(name);
-        if (maker->second.MdiChild) {
-            QMdiSubWindow* child = mdiArea->addSubWindow(form);
-            child->setAttribute(Qt::WA_DeleteOnClose);
-        } else {
-            form->setAttribute(Qt::WA_DeleteOnClose);
-        }
-    }
-    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
-        child->show();
-        form->show();
-        mdiArea->setActiveSubWindow(child);
-    } else {
-        form->show();
-        form->raise();
-        form->activateWindow();
-    }
-    return form;
+    return ::ShowSingleForm(name);
+}
+
+void TfrmMain::ShowChildForm(QWidget* form)
+{
+    QMdiSubWindow* child = mdiArea->addSubWindow(form);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->show();
+    form->show();
+    mdiArea->setActiveSubWindow(child);
+}
+
+void TfrmMain::SetMainInputBlocked(bool blocked)
+{
+    FInputBlocks += blocked ? 1 : -1;
+    if (FInputBlocks < 0) FInputBlocks = 0;
+    // Only the main window's own controls are blocked: the child that fetches blocks
+    // itself, and dialogs shown meanwhile must stay usable.
+    const bool enabled = FInputBlocks == 0;
+    if (menuBar()) menuBar()->setEnabled(enabled);
+    if (Panel1) Panel1->setEnabled(enabled);
+    if (pnlFooter) pnlFooter->setEnabled(enabled);
+    if (frmMainManu) frmMainManu->setEnabled(enabled);
+}
+
+std::vector<std::string> TfrmMain::GetUmaSignList()
+{
+    return UmaSignList;
 }
 
 void TfrmMain::ShowSelectKaisaibi(const char* handler, int mode)
@@ -966,9 +966,9 @@ void TfrmMain::actFormHanroIchiranExecute()
 void TfrmMain::actFormCheckTypeTourokuExecute()
 {
     // A new window at every use.
-    auto maker = FormMakers().find(QStringLiteral("frmCheckTypeTouroku"));
-    if (maker == FormMakers().end() || !maker->second.Create) return;
-    QWidget* form = maker->second.Create();
+    const TFormMaker* maker = FindFormMaker(QStringLiteral("frmCheckTypeTouroku"));
+    if (!maker) return;
+    QWidget* form = maker->Create();
     if (!form) return;
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
@@ -984,9 +984,9 @@ void TfrmMain::actFormShowCheckExecute()
         }
         QWidget* form = FindForm(QStringLiteral("frmShowCheck"));
         if (!form) {
-            auto maker = FormMakers().find(QStringLiteral("frmShowCheck"));
-            if (maker == FormMakers().end() || !maker->second.Create) return;
-            form = maker->second.Create();
+            const TFormMaker* maker = FindFormMaker(QStringLiteral("frmShowCheck"));
+            if (!maker) return;
+            form = maker->Create();
             if (!form) return;
             form->setObjectName(QStringLiteral("frmShowCheck"));
             QMdiSubWindow* child = mdiArea->addSubWindow(form);
@@ -1008,9 +1008,9 @@ void TfrmMain::actFormShushiKanriExecute()
 void TfrmMain::actIpatNinshoCodeShowExecute()
 {
     WriteStartedLog("IPAT認証コード");
-    auto maker = FormMakers().find(QStringLiteral("frmIpatNinshoCode"));
-    if (maker == FormMakers().end() || !maker->second.Create) return;
-    std::unique_ptr<QWidget> form(maker->second.Create());
+    const TFormMaker* maker = FindFormMaker(QStringLiteral("frmIpatNinshoCode"));
+    if (!maker) return;
+    std::unique_ptr<QWidget> form(maker->Create());
     if (auto* dialog = qobject_cast<QDialog*>(form.get())) dialog->exec();
 }
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "foundation/UnitFrameServices.h"
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -53,7 +55,7 @@ void SetItemEnabled(QAction* item, bool enabled);
 // The main window "Hoofline": the MDI parent of the program's windows. Creating it
 // runs the start-up (FormCreate), its first show runs FormShow, and closing it tears
 // the program-wide objects down (FormClose) and ends the program.
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public TFrameServices
 {
     Q_OBJECT
 
@@ -75,11 +77,7 @@ public:
     // child is put into the main window's MDI area; any other is a top-level window.
     // Windows may offer the slots the actions call: SetMode(int) (racing-day choice)
     // and int LoadCheckData() (check-mark view).
-    struct TFormMaker
-    {
-        std::function<QWidget*()> Create;
-        bool MdiChild = false;
-    };
+    using TFormMaker = ::TFormMaker;
     static void SetFormMaker(const QString& name, TFormMaker maker);
     static void ClearFormMakers();
 
@@ -187,10 +185,10 @@ public:
     void actInitFunctionExecute();
     // Binds one footer button (1 to 12) to an action; windows with function keys call it
     // on activation.
-    void BindFunctionKey(int number, QAction* action);
+    void BindFunctionKey(int number, QAction* action) override;
     // F9 to F11 run the action of their button when it has a handler; F12 closes the
     // active child. Windows outside the MDI area forward their keys here.
-    void FormKeyDown(int key);
+    void FormKeyDown(int key) override;
     // Whether an action does something when run: every action but actInitButton and
     // those marked with the property "hoofNoHandler".
     bool HasExecuteHandler(const QAction* action) const;
@@ -198,6 +196,12 @@ public:
     // The single window of that Name: shows the open one, or makes it (when a maker is
     // known) and shows it. Null when there is none.
     QWidget* ShowSingleForm(const QString& name);
+
+    // Frame services of the windows below the frame.
+    QWidget* MainWidget() override { return this; }
+    void ShowChildForm(QWidget* form) override;
+    void SetMainInputBlocked(bool blocked) override;
+    std::vector<std::string> GetUmaSignList() override;
 
     // Brings the window to the foreground, for a second copy that was started.
     void BringToFront();
@@ -271,6 +275,7 @@ private:
     bool FShown = false;
     bool FClosed = false;
     bool FTerminateRequested = false;
+    int FInputBlocks = 0;
 };
 
 extern TfrmMain* frmMain;

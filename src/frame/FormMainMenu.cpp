@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/FormMain.h"
 
 TfrmMainManu* frmMainManu = nullptr;

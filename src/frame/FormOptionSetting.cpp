@@ -8,10 +8,10 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/FormMain.h"
-#include "frame/RightEdit.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/RightEdit.h"
+#include "foundation/MessageBoxes.h"
 
 namespace {
 

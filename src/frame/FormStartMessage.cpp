@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/FormMain.h"
 
 QString StartMessageText(TfrmStartMessage::TKind kind)

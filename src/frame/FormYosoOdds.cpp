@@ -15,13 +15,13 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/ClassDownload.h"
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitGeneralForms.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralForms.h"
 #include "platform/EventPump.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 
 TfrmYosoOdds* frmYosoOdds = nullptr;
 

@@ -3,13 +3,14 @@
 
 #include <QApplication>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/ClassDownload.h"
 #include "frame/FormMain.h"
+#include "frame/UnitRegisterWindows.h"
 #include "platform/GuardedApplication.h"
-#include "platform/FormFeedSettings.h"
+#include "services/FormFeedSettings.h"
 #include "platform/KeyStore.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 #include "platform/SecretStore.h"
 #include "platform/SingleInstance.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         return std::make_unique<TConfig>(std::make_unique<TKeyStore>(TKeyStore::DefaultPath()), CreateSecretStore());
     });
     TfrmMain::SetBaseURLFetcher([] { return GetBaseURL(); });
+    RegisterProgramWindows();
 
     int result = 0;
     auto* main = new TfrmMain;

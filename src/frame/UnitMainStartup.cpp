@@ -8,9 +8,9 @@
 
 #include <QString>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 
 namespace {
 

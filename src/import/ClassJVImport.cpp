@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "frame/ClassConfig.h"
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneralFormat.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
 #include "import/ClassGatewayCommon.h"
-#include "import/UnitRecordTeigi.h"
-#include "platform/DataServiceFactory.h"
-#include "platform/JVLinkControl.h"
+#include "store/UnitRecordTeigi.h"
+#include "services/DataServiceFactory.h"
+#include "services/JVLinkControl.h"
 #include "store/ClassReadStructure.h"
 
 namespace fs = std::filesystem;

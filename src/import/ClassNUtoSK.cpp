@@ -5,12 +5,12 @@
 #include <fstream>
 #include <system_error>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "import/ClassTablesNV.h"
-#include "import/UnitRecordTeigi.h"
-#include "import/UnitSankuRecord.h"
+#include "store/UnitRecordTeigi.h"
+#include "store/UnitSankuRecord.h"
 #include "store/RbtreeNU.h"
 
 namespace fs = std::filesystem;

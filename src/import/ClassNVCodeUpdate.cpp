@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitSjis.h"
 #include "store/RbtreeCH.h"
 #include "store/RbtreeKS.h"
 #include "store/RbtreeNC.h"

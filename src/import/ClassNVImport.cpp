@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "frame/ClassConfig.h"
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "import/ClassGatewayCommon.h"
-#include "platform/NVLinkControl.h"
+#include "services/NVLinkControl.h"
 #include "store/ClassReadStructure.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/UnitSankuRecord.h"
+#include "store/UnitSankuRecord.h"
 
 struct TRunHooks;
 struct TSortView;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <exception>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "platform/RunHooks.h"
 #include "store/ClassReadStructure.h"
 #include "store/ClassSortFileName.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "import/UnitSankuRecord.h"
+#include "store/UnitSankuRecord.h"
 
 struct TRunHooks;
 struct TSortView;

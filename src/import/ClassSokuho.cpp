@@ -9,10 +9,10 @@
 #include <system_error>
 #include <thread>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
-#include "import/UnitRecordTeigi.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
+#include "store/UnitRecordTeigi.h"
 
 namespace fs = std::filesystem;
 

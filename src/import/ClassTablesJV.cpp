@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "import/UnitRowFinders.h"
-#include "import/UnitSankuRecord.h"
+#include "store/UnitSankuRecord.h"
 #include "import/UnitTableHelpers.h"
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeFileIO.h"

@@ -14,7 +14,7 @@
 
 #include "import/ClassSankuGassan.h"
 #include "import/ClassSokuho.h"
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "platform/RunHooks.h"
 #include "store/ClassSortFileName.h"
 #include "store/StoreFile.h"

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "import/UnitRowFinders.h"
-#include "import/UnitSankuRecord.h"
+#include "store/UnitSankuRecord.h"
 #include "import/UnitTableHelpers.h"
 #include "store/ClassReadStructure.h"
 

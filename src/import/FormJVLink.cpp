@@ -24,13 +24,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/FormMain.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitFrameServices.h"
+#include "store/ClassReadStructure.h"
 #include "import/ClassSokuho.h"
-#include "platform/DataServiceFactory.h"
+#include "services/DataServiceFactory.h"
 #include "platform/EventPump.h"
-#include "platform/JVLinkControl.h"
-#include "platform/MessageBoxes.h"
+#include "services/JVLinkControl.h"
+#include "foundation/MessageBoxes.h"
 
 TfrmJVLink* frmJVLink = nullptr;
 
@@ -69,22 +70,28 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+QWidget* MainWidget()
+{
+    return GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr;
+}
+
 std::intptr_t OwnerHandle()
 {
-    return frmMain ? static_cast<std::intptr_t>(frmMain->winId()) : 0;
+    QWidget* main = MainWidget();
+    return main ? static_cast<std::intptr_t>(main->winId()) : 0;
 }
 
 } // namespace
 
 TfrmJVLink::TfrmJVLink(QWidget* owner, TReadStructure* readStructure, const TJVImport::TLinkCreator& createLink)
-    : QDialog(owner ? owner : frmMain, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(owner ? owner : MainWidget(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName("frmJVLink");
     setWindowTitle(QString::fromUtf8(TJVImport::Caption));
     setModal(true);
     BuildWindow();
 
-    if (!readStructure && frmMain) readStructure = frmMain->ReadStructure;
+    if (!readStructure) readStructure = GetReadStructure();
     const TJVImport::TLinkCreator creator = createLink ? createLink : [] { return DataServiceFactory::CreateJVLink(); };
     // The control takes the main window as its owner only from version "0200" on; the
     // handle is asked lazily so that a hidden window is not made native for nothing.

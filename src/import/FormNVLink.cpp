@@ -21,14 +21,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/FormMain.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitFrameServices.h"
+#include "store/ClassReadStructure.h"
 #include "import/ClassGatewayCommon.h"
 #include "import/ClassNVImport.h"
-#include "platform/DataServiceFactory.h"
+#include "services/DataServiceFactory.h"
 #include "platform/EventPump.h"
-#include "platform/MessageBoxes.h"
-#include "platform/NVLinkControl.h"
+#include "foundation/MessageBoxes.h"
+#include "services/NVLinkControl.h"
 
 TfrmNVLink* frmNVLink = nullptr;
 
@@ -319,8 +320,8 @@ void TfrmNVLink::ExecuteImport(QWidget* owner, TReadStructure* readStructure)
 TfrmNVLink* TfrmNVLink::Gateway()
 {
     if (frmNVLink) return frmNVLink;
-    QWidget* owner = frmMain;
-    auto* form = new TfrmNVLink(owner, frmMain ? frmMain->ReadStructure : nullptr);
+    QWidget* owner = GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr;
+    auto* form = new TfrmNVLink(owner, GetReadStructure());
     if (!form->Import()) {
         delete form;
         return nullptr;

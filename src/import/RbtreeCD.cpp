@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/UnitSjis.h"
+#include "foundation/UnitSjis.h"
 #include "platform/RunHooks.h"
 
 TRbtreeCD::TRbtreeCD() : TRbtree(RecCD::Length, '0'), FKey(RecCD::Length, '0') {}

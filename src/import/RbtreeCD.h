@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "store/Rbtree.h"
 
 // The code-change record CD of the local service (91 bytes with CR LF): the kind of

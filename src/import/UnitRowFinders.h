@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "store/ClassReadStructure.h"
 
 // The row of a race-bound record's stored copy, shared by the central and the local

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/UnitSjis.h"
-#include "import/UnitRecordTeigi.h"
+#include "foundation/UnitSjis.h"
+#include "store/UnitRecordTeigi.h"
 
 // Small helpers both the central and the local writer use alike.
 namespace TableHelpers {

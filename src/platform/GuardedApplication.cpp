@@ -1,8 +1,23 @@
 #include "platform/GuardedApplication.h"
 
 #include <stdexcept>
+#include <utility>
 
-#include "platform/MessageBoxes.h"
+#include <QMessageBox>
+
+namespace
+{
+TGuardedApplication::TUncaughtHandler& UncaughtHandler()
+{
+    static TGuardedApplication::TUncaughtHandler handler;
+    return handler;
+}
+} // namespace
+
+void TGuardedApplication::SetUncaughtHandler(TUncaughtHandler handler)
+{
+    UncaughtHandler() = std::move(handler);
+}
 
 TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -38,8 +53,10 @@ void TGuardedApplication::ShowUncaughtException(const std::exception_ptr& error)
         text = QStringLiteral("予期しないエラーが発生しました。");
     }
     try {
-        SetScreenCursor(TScreenCursor::crDefault);
-        ShowErrorBox(text);
+        if (UncaughtHandler())
+            UncaughtHandler()(text);
+        else
+            QMessageBox::critical(nullptr, QStringLiteral("エラー"), text);
     } catch (...) {
         // A box that cannot be shown must not take the program down.
     }

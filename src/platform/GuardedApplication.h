@@ -19,4 +19,9 @@ public:
     // when one escaped.
     static bool Guard(const std::function<bool()>& deliver);
     static void ShowUncaughtException(const std::exception_ptr& error);
+
+    // Shows the message of an escaped exception. The program installs its own error
+    // box; without one a plain critical box is shown.
+    using TUncaughtHandler = std::function<void(const QString& text)>;
+    static void SetUncaughtHandler(TUncaughtHandler handler);
 };

@@ -10,10 +10,10 @@
 
 #include <strings.h>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitGeneralCodes.h"
-#include "frame/UnitGeneralFormat.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
 
 namespace {
 

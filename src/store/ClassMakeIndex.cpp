@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 #include "platform/RunHooks.h"
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeEntryIndex.h"

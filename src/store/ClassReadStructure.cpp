@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitGeneralCodes.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitSjis.h"
 
 namespace {
 
@@ -1434,4 +1434,19 @@ void TReadStructure::GetChokyosiName(const std::string& ch, const std::string& n
 {
     ChoosePersonPair(*this, ch, nc, mode, ChokyosiLayout, fsCH, fsNC, &TReadStructure::SearchCH,
                      &TReadStructure::SearchNC, affiliation, nullptr);
+}
+
+namespace
+{
+TReadStructure* ProgramReadStructure = nullptr;
+} // namespace
+
+TReadStructure* GetReadStructure()
+{
+    return ProgramReadStructure;
+}
+
+void SetReadStructure(TReadStructure* readStructure)
+{
+    ProgramReadStructure = readStructure;
 }

@@ -313,3 +313,8 @@ private:
     std::string FProbe; // one item read per probe of a data file search
     std::int64_t FLastFlush = 0;
 };
+
+// The program's one read layer, set by the frame at start-up and cleared at the close;
+// null before and after. Windows reach the store through it.
+TReadStructure* GetReadStructure();
+void SetReadStructure(TReadStructure* readStructure);

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "frame/ClassConfig.h"
-#include "frame/ClassErrorLog.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "platform/RunHooks.h"
 #include "store/RbtreeBN.h"
 #include "store/RbtreeBR.h"

@@ -21,9 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 #include "platform/EventPump.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 #include "platform/RunHooks.h"
 #include "store/ClassMakeIndex.h"
 #include "store/ClassSortFileName.h"

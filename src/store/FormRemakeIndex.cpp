@@ -13,9 +13,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 #include "platform/EventPump.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 #include "platform/RunHooks.h"
 #include "store/ClassMakeIndex.h"
 #include "store/ClassSortFileName.h"

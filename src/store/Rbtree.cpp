@@ -4,7 +4,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 #include "platform/RunHooks.h"
 #include "store/RbtreeFileIO.h"
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 #include "platform/RunHooks.h"
 #include "store/RbtreeFileIO.h"
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "platform/RunHooks.h"
 
 // Files of the store. Offsets, sizes and counts are 64-bit. Reads and writes name

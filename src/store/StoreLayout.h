@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 
 // Layouts of the store's index files and row counters. Every entry is a key, the row
 // as "%.8d" and CR LF; positions count from 0.

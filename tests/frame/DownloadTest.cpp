@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/ClassDownload.h"
-#include "frame/ClassErrorLog.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/MessageBoxes.h"
 #include "store/ClassKijunTime.h"
 #include "support/LocalHttpServer.h"
 #include "support/FileBytes.h"

@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "frame/ClassConfig.h"
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
 #include "frame/FormMain.h"
-#include "platform/DataServiceFactory.h"
-#include "platform/MessageBoxes.h"
+#include "services/DataServiceFactory.h"
+#include "foundation/MessageBoxes.h"
 
 // Runs `answer` on the next modal window once it is shown (dialogs run their own
 // loop, so the test answers from inside it).

@@ -13,8 +13,8 @@
 
 #include "frame/ClassMainActions.h"
 #include "frame/FormMainMenu.h"
-#include "frame/UnitGeneral.h"
-#include "frame/UnitGeneralForms.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralForms.h"
 #include "import/FormNVLink.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"

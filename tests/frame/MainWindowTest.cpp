@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/ClassDownload.h"
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 #include "frame/FormMain.h"
-#include "frame/FormProgress.h"
+#include "foundation/FormProgress.h"
 #include "frame/UnitMainStartup.h"
-#include "frame/UnitGeneral.h"
-#include "platform/DataServiceFactory.h"
-#include "platform/MessageBoxes.h"
-#include "search/ClassComboMaster.h"
+#include "foundation/UnitGeneral.h"
+#include "services/DataServiceFactory.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/ClassComboMaster.h"
 #include "store/ClassReadStructure.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"

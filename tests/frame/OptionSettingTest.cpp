@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "frame/ClassOptionSetting.h"
 #include "frame/FormOptionSetting.h"
-#include "frame/RightEdit.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/RightEdit.h"
+#include "foundation/MessageBoxes.h"
 #include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "frame/FormSplash.h"
 #include "frame/FormStartMessage.h"
 #include "platform/UrlOpener.h"
-#include "search/ClassComboMaster.h"
+#include "foundation/ClassComboMaster.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 

@@ -16,7 +16,7 @@
 
 #include "frame/ClassYosoOdds.h"
 #include "frame/FormYosoOdds.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 #include "support/FileBytes.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScopedErrorLog.h"

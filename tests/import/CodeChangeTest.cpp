@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/UnitSjis.h"
+#include "foundation/UnitSjis.h"
 #include "import/ClassNVCodeUpdate.h"
 #include "support/FileBytes.h"
 #include "support/RecordBuilder.h"

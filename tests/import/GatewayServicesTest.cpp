@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "import/ClassGatewayCommon.h"
 #include "import/JVLinkTestSupport.h"
 

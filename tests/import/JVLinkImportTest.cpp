@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 #include "import/JVLinkTestSupport.h"
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "store/ClassReadStructure.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 #include "import/JVLinkTestSupport.h"
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "store/ClassReadStructure.h"
 #include "store/ClassSortFileName.h"
 

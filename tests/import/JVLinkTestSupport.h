@@ -12,11 +12,11 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "import/ClassJVImport.h"
-#include "platform/DataServiceFactory.h"
-#include "platform/JVLinkControl.h"
-#include "platform/SimulatedFeed.h"
+#include "services/DataServiceFactory.h"
+#include "services/JVLinkControl.h"
+#include "services/SimulatedFeed.h"
 #include "store/StoreTestSupport.h"
 
 // The sample feed of the generator (one racing week-end before 2024-01-06), made once

@@ -14,10 +14,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "frame/UnitSjis.h"
+#include "foundation/UnitSjis.h"
 #include "import/FormJVLink.h"
 #include "import/JVLinkTestSupport.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/MessageBoxes.h"
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "import/NVTestSupport.h"
-#include "import/UnitSankuRecord.h"
+#include "store/UnitSankuRecord.h"
 #include "support/RecordBuilder.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/ClassConfig.h"
+#include "foundation/ClassConfig.h"
 #include "import/ClassNVImport.h"
 #include "import/FormNVLink.h"
-#include "platform/FeedTestSupport.h"
-#include "platform/MessageBoxes.h"
-#include "platform/NVLinkControl.h"
+#include "services/FeedTestSupport.h"
+#include "foundation/MessageBoxes.h"
+#include "services/NVLinkControl.h"
 #include "store/StoreTestSupport.h"
 #include "support/FileBytes.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 #include "import/NVTestSupport.h"
 #include "support/RecordBuilder.h"
 

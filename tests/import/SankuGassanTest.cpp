@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 #include "import/ClassSankuGassan.h"
 #include "import/ImportTestSupport.h"
 #include "support/RecordBuilder.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "import/ClassSankuKetto.h"
 #include "import/ImportTestSupport.h"
 #include "support/RecordBuilder.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
-#include "import/UnitSankuRecord.h"
+#include "foundation/UnitGeneral.h"
+#include "store/UnitSankuRecord.h"
 #include "import/ImportTestSupport.h"
 #include "support/RecordBuilder.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/ClassConfig.h"
-#include "frame/UnitGeneral.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
 #include "store/ClassMakeIndex.h"
 #include "store/ClassReadStructure.h"
 #include "store/JVDataDeleteChokyo.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/ClassConfig.h"
-#include "frame/UnitGeneral.h"
-#include "platform/MessageBoxes.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/MessageBoxes.h"
 #include "store/ClassReadStructure.h"
 #include "store/FormRemakeIndex.h"
 #include "support/RecordBuilder.h"

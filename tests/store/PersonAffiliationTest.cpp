@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "frame/UnitGeneral.h"
-#include "frame/UnitSjis.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "store/StoreTestSupport.h"
 #include "support/RecordBuilder.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 #include "store/StoreTestSupport.h"
 #include "support/RecordBuilder.h"
 

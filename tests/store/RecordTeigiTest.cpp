@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 #include "support/RecordBuilder.h"
 
 TEST(RecordTeigi, TableHoldsEveryKindOnceWithItsLength)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 #include "store/ClassReadStructure.h"
 #include "support/TempProgramFolder.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/UnitRecordTeigi.h"
+#include "store/UnitRecordTeigi.h"
 
 // Builds a record of one kind for tests: blanks at the kind's full length, the
 // header, then whatever fields a test sets; the last two bytes are CR LF.

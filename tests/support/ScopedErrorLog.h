@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/ClassErrorLog.h"
+#include "foundation/ClassErrorLog.h"
 
 // A fresh global ErrorLog for one test, in the current program folder, with its boxes
 // off unless the test switches them on; the global is emptied again afterwards.

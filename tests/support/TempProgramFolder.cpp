@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/UnitGeneral.h"
+#include "foundation/UnitGeneral.h"
 
 TTempProgramFolder::TTempProgramFolder()
 {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/FeedValidator.h"
+#include "services/FeedValidator.h"
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frame/UnitSjis.h"
+#include "foundation/UnitSjis.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/SimulatedFeed.h"
+#include "services/SimulatedFeed.h"
 
 // Building blocks of the sample-feed generator: a reusable fixed-width record buffer,
 // buffered feed files, a deterministic random source and the CP932 name tables.

@@ -15,8 +15,8 @@
 #include <QDate>
 
 #include "HoofgenFeed.h"
-#include "frame/UnitGeneral.h"
-#include "platform/SimulatedFeed.h"
+#include "foundation/UnitGeneral.h"
+#include "services/SimulatedFeed.h"
 
 namespace {
 

@@ -1,0 +1,5 @@
+#include "betting/UnitBettingWindows.h"
+
+void RegisterBettingWindows()
+{
+}

@@ -1,0 +1,103 @@
+#include "foundation/UnitFrameServices.h"
+
+#include <map>
+#include <utility>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+namespace
+{
+TFrameServices* Services = nullptr;
+
+std::map<QString, TFormMaker>& FormMakers()
+{
+    static std::map<QString, TFormMaker> makers;
+    return makers;
+}
+} // namespace
+
+TFrameServices* GetFrameServices()
+{
+    return Services;
+}
+
+void SetFrameServices(TFrameServices* services)
+{
+    Services = services;
+}
+
+TScopedFrameServices::TScopedFrameServices(TFrameServices* services) : FPrevious(Services)
+{
+    Services = services;
+}
+
+TScopedFrameServices::~TScopedFrameServices()
+{
+    Services = FPrevious;
+}
+
+TMainInputBlock::TMainInputBlock() : FServices(Services)
+{
+    if (FServices) FServices->SetMainInputBlocked(true);
+}
+
+TMainInputBlock::~TMainInputBlock()
+{
+    if (FServices) FServices->SetMainInputBlocked(false);
+}
+
+void SetFormMaker(const QString& name, TFormMaker maker)
+{
+    FormMakers()[name] = std::move(maker);
+}
+
+void ClearFormMakers()
+{
+    FormMakers().clear();
+}
+
+const TFormMaker* FindFormMaker(const QString& name)
+{
+    auto it = FormMakers().find(name);
+    if (it == FormMakers().end() || !it->second.Create) return nullptr;
+    return &it->second;
+}
+
+QWidget* FindOpenForm(const QString& name)
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->objectName() != name) continue;
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
+    }
+    return nullptr;
+}
+
+QWidget* ShowSingleForm(const QString& name)
+{
+    QWidget* form = FindOpenForm(name);
+    if (!form) {
+        const TFormMaker* maker = FindFormMaker(name);
+        if (!maker) return nullptr;
+        form = maker->Create();
+        if (!form) return nullptr;
+        form->setObjectName(name);
+        if (maker->MdiChild && Services) {
+            Services->ShowChildForm(form);
+            return form;
+        }
+        form->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        child->show();
+        form->show();
+        if (child->mdiArea()) child->mdiArea()->setActiveSubWindow(child);
+    } else {
+        form->show();
+        form->raise();
+        form->activateWindow();
+    }
+    return form;
+}

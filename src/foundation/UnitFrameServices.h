@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class QAction;
+class QWidget;
+
+// What every window below the frame needs of the main window, without knowing it.
+// The main window implements it and installs itself at start-up; tests install a
+// stand-in. Windows call GetFrameServices() and cope with null (no frame yet).
+class TFrameServices
+{
+public:
+    virtual ~TFrameServices() = default;
+
+    // The program's main widget: the owner of dialogs and hidden gateway windows.
+    virtual QWidget* MainWidget() = 0;
+    // Binds one footer button (1 to 12) to an action; windows with function keys call
+    // it when they are activated.
+    virtual void BindFunctionKey(int number, QAction* action) = 0;
+    // F9 to F12 pressed in a window outside the main window's area.
+    virtual void FormKeyDown(int key) = 0;
+    // Puts a newly made window among the main window's child windows and shows it.
+    virtual void ShowChildForm(QWidget* form) = 0;
+    // Blocks or frees the user's input to the main window (never the dialogs shown
+    // meanwhile). Calls nest; use TMainInputBlock rather than calling this directly.
+    virtual void SetMainInputBlocked(bool blocked) = 0;
+    // Horse-mark captions (UTF-8), line n being the caption of mark n.
+    virtual std::vector<std::string> GetUmaSignList() = 0;
+};
+
+TFrameServices* GetFrameServices();
+void SetFrameServices(TFrameServices* services);
+
+// Installs frame services for its lifetime and restores the previous ones (tests).
+class TScopedFrameServices
+{
+public:
+    explicit TScopedFrameServices(TFrameServices* services);
+    ~TScopedFrameServices();
+    TScopedFrameServices(const TScopedFrameServices&) = delete;
+    TScopedFrameServices& operator=(const TScopedFrameServices&) = delete;
+
+private:
+    TFrameServices* FPrevious;
+};
+
+// Blocks the main window's input for its lifetime, however the scope is left: while a
+// window fetches from a service or a modal run lasts. Progress dialogs and boxes
+// opened meanwhile stay usable.
+class TMainInputBlock
+{
+public:
+    TMainInputBlock();
+    ~TMainInputBlock();
+    TMainInputBlock(const TMainInputBlock&) = delete;
+    TMainInputBlock& operator=(const TMainInputBlock&) = delete;
+
+private:
+    TFrameServices* FServices;
+};
+
+// --- Windows opened by name ------------------------------------------------------
+
+// How a window that is opened by name is made. A window made for a child window is
+// put into the main window's area; any other is a top-level window.
+struct TFormMaker
+{
+    std::function<QWidget*()> Create;
+    bool MdiChild = false;
+};
+
+// The makers are registered at program start by the unit that builds each window.
+void SetFormMaker(const QString& name, TFormMaker maker);
+void ClearFormMakers();
+// Null when no maker is registered under that name.
+const TFormMaker* FindFormMaker(const QString& name);
+// The open window of that object name (a top-level window or a child of the main
+// window's area), or null.
+QWidget* FindOpenForm(const QString& name);
+// Shows the open window of that name, or makes it through its maker and shows it;
+// null when there is neither. Without frame services a child is shown top level.
+QWidget* ShowSingleForm(const QString& name);

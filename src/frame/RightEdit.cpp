@@ -1,6 +1,0 @@
-#include "frame/RightEdit.h"
-
-TRightEdit::TRightEdit(QWidget* parent) : QLineEdit(parent)
-{
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}

@@ -1,0 +1,5 @@
+#include "people/UnitPeopleWindows.h"
+
+void RegisterPeopleWindows()
+{
+}

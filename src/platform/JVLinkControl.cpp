@@ -1,4 +1,0 @@
-#include "platform/JVLinkControl.h"
-
-// Out of line, so that the interface's table lives in one unit.
-IJVLink::~IJVLink() = default;

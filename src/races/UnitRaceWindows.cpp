@@ -1,0 +1,5 @@
+#include "races/UnitRaceWindows.h"
+
+void RegisterRaceWindows()
+{
+}

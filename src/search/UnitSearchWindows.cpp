@@ -1,0 +1,5 @@
+#include "search/UnitSearchWindows.h"
+
+void RegisterSearchWindows()
+{
+}

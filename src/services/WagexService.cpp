@@ -1,0 +1,107 @@
+#include "services/WagexService.h"
+
+#include <vector>
+
+#include <QSettings>
+#include <QString>
+
+#include "services/SimulatedFeed.h"
+
+namespace {
+
+constexpr const char* Ledger = "IpatLedger.csv";
+constexpr std::size_t LineLength = 72;
+
+int& Refusal()
+{
+    static int code = 0;
+    return code;
+}
+
+int RefusalCode()
+{
+    if (Refusal() != 0) return Refusal();
+    QSettings ini(QString::fromStdString(SimulatorSettingsPath()), QSettings::IniFormat);
+    return ini.value("Wagex/RefuseCode", 0).toInt();
+}
+
+std::string Text(const char* s)
+{
+    return s ? std::string(s) : std::string();
+}
+
+void Put(std::int32_t* p, std::int64_t v)
+{
+    if (p) *p = static_cast<std::int32_t>(v);
+}
+
+} // namespace
+
+namespace WagexService {
+
+void SetRefusal(int code)
+{
+    Refusal() = code;
+}
+
+} // namespace WagexService
+
+int IPATBet(std::intptr_t hwnd, const char* inetId, const char* subscriberNo, const char* pin, const char* parsNo,
+            const std::wstring& batch, int option, std::int32_t* out1, std::int32_t* out2, std::int32_t* out3,
+            std::int32_t* out4, std::wstring* acceptFlags)
+{
+    (void)hwnd;
+    Put(out1, 0);
+    Put(out2, 0);
+    Put(out3, 0);
+    Put(out4, 0);
+    std::size_t count = batch.size() / LineLength;
+    if (acceptFlags) acceptFlags->assign(count, L'0');
+
+    if (int refuse = RefusalCode(); refuse != 0) return refuse;
+    std::string id = Text(inetId);
+    if (!SimulatorAccounts::CheckIpat(id, Text(subscriberNo), Text(pin), Text(parsNo)))
+        return WagexService::CodeAuthentication;
+    std::int64_t balance = LedgerBalance(Ledger, id, WagexService::StartBalance);
+    Put(out4, balance);
+    if (option != 0 || batch.empty() || batch.size() % LineLength != 0) return WagexService::CodeBadBatch;
+
+    // Bet lines are ASCII; anything wider refuses its line.
+    std::vector<std::string> lines(count);
+    std::vector<std::int64_t> stakes(count);
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string& line = lines[i];
+        line.reserve(LineLength);
+        for (std::size_t k = 0; k < LineLength; ++k) {
+            wchar_t c = batch[i * LineLength + k];
+            line.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        }
+        stakes[i] = CheckBetLine(line, false);
+        total += stakes[i] * 100;
+    }
+    if (total > balance) return WagexService::CodeOverLimit;
+    std::int64_t bought = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (stakes[i] == 0) continue;
+        if (acceptFlags) (*acceptFlags)[i] = L'1';
+        ++bought;
+        AppendLedger(Ledger, id, "BET", stakes[i] * 100, lines[i]);
+    }
+    Put(out1, total);
+    Put(out2, bought);
+    Put(out4, balance - total);
+    return 0;
+}
+
+int IPATDLLSokuPatNyukin(std::intptr_t hwnd, const char* inetId, const char* subscriberNo, const char* pin,
+                         const char* parsNo)
+{
+    (void)hwnd;
+    if (int refuse = RefusalCode(); refuse != 0) return refuse;
+    std::string id = Text(inetId);
+    if (!SimulatorAccounts::CheckIpat(id, Text(subscriberNo), Text(pin), Text(parsNo)))
+        return WagexService::CodeAuthentication;
+    AppendLedger(Ledger, id, "DEPOSIT", WagexService::DepositAmount, "");
+    return 0;
+}

@@ -1,0 +1,188 @@
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "services/FeedTestSupport.h"
+#include "services/FeedValidator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Name(const char* kind, const char* date = "20240106", const char* stamp = "20240105180000")
+{
+    return MakeFeedFileName(TFeedService::JV, kind, date, stamp);
+}
+
+TEST(FeedFileName, ShapeAsTheImportFormatterReadsIt)
+{
+    TFeedFileName f;
+    ASSERT_TRUE(ParseFeedFileName("RADW2024010620240105180000.jvd", f));
+    EXPECT_EQ(f.Kind, "RA");
+    EXPECT_EQ(f.DataDate, "20240106");
+    EXPECT_EQ(f.TimeStamp, "20240105180000");
+    EXPECT_TRUE(ParseFeedFileName("UMDW2024999920240105180000.nvd", f)) << "a whole year";
+    EXPECT_TRUE(ParseFeedFileName("HCDW2024019920240105180000.jvd", f)) << "a whole month";
+    for (const char* bad :
+         {"RADW2024139920240105180000.jvd", "RADW2024990120240105180000.jvd", "RADW2024010620240105180000.txt",
+          "RAXX2024010620240105180000.jvd", "RADW202401062024010518000.jvd", "RADW2024010620241305180000.jvd"})
+        EXPECT_FALSE(ParseFeedFileName(bad, f)) << bad;
+}
+
+TEST(FeedValidator, AcceptsAGoodFeedAndNamesEachFault)
+{
+    TFeedFixture fx;
+    const std::string root = fx.JVFeed();
+    WriteFeedFile(root + "/RACE", Name("RA"), {FeedRecord("RA"), FeedRecord("RA")});
+    WriteFeedFile(root + "/RT/0B14/20240106",
+                  MakeFeedFileName(TFeedService::JV, "WE", "20240106", "20240106090000", true), {FeedRecord("WE")});
+    std::ofstream(root + "/VideoList.txt") << "202401060511\r\n";
+    TFeedCheck good = CheckFeedFolder(root);
+    EXPECT_TRUE(good.Ok()) << good.Problems[0].File << ": " << good.Problems[0].Message;
+    EXPECT_EQ(good.Files, 2);
+    EXPECT_EQ(good.Records, 3);
+
+    std::string shortRecord = FeedRecord("SE");
+    shortRecord.erase(100, 1);
+    std::string withNul = FeedRecord("HR");
+    withNul[50] = '\0';
+    struct Case
+    {
+        const char* Name;
+        std::string File;
+        std::vector<std::string> Records;
+        std::string Expected;
+    };
+    const std::vector<Case> cases{
+        {"mixed kinds", Name("RA"), {FeedRecord("RA"), FeedRecord("SE")}, "record of kind SE in a file of kind RA"},
+        {"short record", Name("SE"), {FeedRecord("SE"), shortRecord}, "short record"},
+        {"NUL byte", Name("HR"), {withNul}, "NUL"},
+        {"foreign name", "race.dat", {FeedRecord("RA")}, "file name"},
+        {"unknown kind", Name("ZZ"), {FeedRecord("RA")}, "unknown record kind"},
+        {"empty file", Name("UM"), {}, "no record"},
+        {"realtime outside RT",
+         MakeFeedFileName(TFeedService::JV, "WE", "20240106", "20240106090000", true),
+         {FeedRecord("WE")},
+         "outside RT"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = fx.FFolder / "bad";
+        fs::remove_all(folder);
+        WriteFeedFile(folder + "/RACE", c.File, c.Records);
+        TFeedCheck check = CheckFeedFolder(folder);
+        ASSERT_FALSE(check.Ok()) << c.Name;
+        EXPECT_NE(check.Problems[0].Message.find(c.Expected), std::string::npos)
+            << c.Name << ": " << check.Problems[0].Message;
+    }
+}
+
+// The generator is a program of its own, built beside the tests.
+std::string HoofgenPath()
+{
+    return QCoreApplication::applicationDirPath().toStdString() + "/../tools/hoofgen";
+}
+
+std::map<std::string, QByteArray> Digests(const std::string& root)
+{
+    std::map<std::string, QByteArray> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        QFile f(QString::fromStdString(e.path().string()));
+        f.open(QIODevice::ReadOnly);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(&f);
+        out[fs::relative(e.path(), root).string()] = h.result();
+    }
+    return out;
+}
+
+int RunHoofgen(const QStringList& args)
+{
+    QProcess p;
+    p.start(QString::fromStdString(HoofgenPath()), args);
+    if (!p.waitForFinished(120000)) return -1;
+    return p.exitCode();
+}
+
+TEST(FeedGenerator, SameBaseDateSameBytesAndAValidFeed)
+{
+    if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";
+    TTempProgramFolder folder;
+    const std::string a = folder / "a", b = folder / "b";
+    ASSERT_EQ(RunHoofgen({"--date", "20240106", "--days", "1", "--out", QString::fromStdString(a)}), 0);
+    ASSERT_EQ(RunHoofgen({"--date", "20240106", "--days", "1", "--out", QString::fromStdString(b)}), 0);
+    auto da = Digests(a), db = Digests(b);
+    EXPECT_GT(da.size(), 50u);
+    EXPECT_TRUE(da == db) << "the same base date must give the same bytes";
+
+    for (const char* service : {"JV", "NV"}) {
+        TFeedCheck check = CheckFeedFolder(a + "/" + service);
+        EXPECT_TRUE(check.Ok()) << check.Problems[0].File << ": " << check.Problems[0].Message;
+        EXPECT_GT(check.Records, 1000);
+    }
+    // The stored kinds a user's first import finds, and the realtime data of the base day.
+    for (const char* path : {"JV/RACE", "JV/DIFN", "JV/BLDN", "JV/SLOP", "JV/MING", "JV/RT/0B30", "JV/RT/0B14/20240106",
+                             "NV/RACE", "NV/DIFN", "NV/NOSI", "NV/CHAN", "NV/RT/0B11/20240106"})
+        EXPECT_TRUE(fs::is_directory(a + "/" + path)) << path;
+
+    ASSERT_EQ(RunHoofgen({"--date", "20241301"}), 1) << "a bad date is refused";
+}
+
+TEST(FeedGenerator, ReplacesAnEarlierFeedButNoOtherFolder)
+{
+    if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";
+    TTempProgramFolder folder;
+    const std::string feed = folder / "feed", home = folder / "home";
+    fs::create_directories(feed + "/JV/RACE");
+    fs::create_directories(feed + "/NV");
+    std::ofstream(feed + "/JV/RACE/old.jvd") << "old";
+    fs::create_directories(home);
+    std::ofstream(home + "/notes.txt") << "mine";
+
+    ASSERT_EQ(RunHoofgen({"--date", "20240106", "--days", "1", "--out", QString::fromStdString(feed)}), 0);
+    EXPECT_FALSE(fs::exists(feed + "/JV/RACE/old.jvd"));
+    EXPECT_TRUE(fs::is_directory(feed + "/NV/RACE"));
+
+    EXPECT_EQ(RunHoofgen({"--date", "20240106", "--days", "1", "--out", QString::fromStdString(home)}), 1);
+    EXPECT_TRUE(fs::exists(home + "/notes.txt"));
+    EXPECT_FALSE(fs::exists(home + "/JV"));
+}
+
+TEST(FeedGenerator, ServedThroughTheSimulatedControl)
+{
+    if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";
+    TFeedFixture fx;
+    ASSERT_EQ(RunHoofgen({"--date", "20240106", "--days", "1", "--out", QString::fromStdString(fx.FFolder / "feed"),
+                          "--point-controls", QString::fromStdString(fx.FFolder.Path())}),
+              0);
+    auto link = DataServiceFactory::CreateJVLink();
+    ASSERT_EQ(link->JVInit("SA914207/SD583912/Hoofline/Ver.1.7.1"), 0);
+    int reads = 0, downloads = 0;
+    std::string last;
+    ASSERT_EQ(link->JVOpen("RACE", "20000101000000", 1, reads, downloads, last), 0);
+    EXPECT_GT(reads, 0);
+    static char buf[110000];
+    std::string file;
+    std::int64_t records = 0, bytes = 0;
+    for (int n; (n = link->JVGets(buf, sizeof(buf), file)) != 0;) {
+        ASSERT_GE(n, -1);
+        if (n > 0)
+            ++records;
+        else
+            bytes += link->CurrentReadFileSize();
+    }
+    EXPECT_GT(records, 100);
+    EXPECT_EQ(bytes / 1000, link->TotalReadFileSize());
+    link->JVClose();
+    EXPECT_EQ(link->JVRTOpen("0B30", "202401060601"), 0);
+    link->JVClose();
+}
+
+} // namespace
