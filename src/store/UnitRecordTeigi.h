@@ -86,13 +86,134 @@ inline constexpr TRecordField Nichiji{23, 2};
 inline constexpr TRecordField RaceNum{25, 2};
 } // namespace RecRace
 
+// Race record (RA), the fields the race views read.
+namespace RecRA {
+inline constexpr TRecordField DataKubun{2, 1};
+inline constexpr TRecordField Date{11, 8};
+inline constexpr TRecordField JyoCD{19, 2};
+inline constexpr TRecordField Kaiji{21, 2};
+inline constexpr TRecordField Nichiji{23, 2};
+inline constexpr TRecordField RaceNum{25, 2};
+inline constexpr TRecordField Hondai{32, 60};
+inline constexpr TRecordField Ryakusyo10{572, 20};
+inline constexpr TRecordField Ryakusyo6{592, 12};
+inline constexpr TRecordField Nkai{611, 3}; // edition of a graded race
+inline constexpr TRecordField GradeCD{614, 1};
+inline constexpr TRecordField SyubetuCD{616, 2};
+inline constexpr TRecordField KigoCD{618, 3};
+inline constexpr TRecordField JyuryoCD{621, 1};
+inline constexpr TRecordField JyokenCDYoungest{634, 3};
+inline constexpr TRecordField JyokenName{637, 60};
+inline constexpr TRecordField Kyori{697, 4};
+inline constexpr TRecordField TrackCD{705, 2};
+inline constexpr TRecordField CourseKubun{709, 2};
+inline constexpr TRecordField HassoTime{873, 4};
+inline constexpr TRecordField TorokuTosu{881, 2};
+inline constexpr TRecordField SyussoTosu{883, 2};
+inline constexpr TRecordField TenkoCD{887, 1};
+inline constexpr TRecordField SibaBabaCD{888, 1};
+inline constexpr TRecordField DirtBabaCD{889, 1};
+inline constexpr TRecordField BabaPair{888, 2}; // a Banei track's moisture, hexadecimal tenths
+// Main prize of places 1 to 5 (units of 100 yen), laps 1 to 25 (tenths), corners 1 to 4.
+constexpr TRecordField Honsyokin(int place) { return {713 + 8 * static_cast<std::size_t>(place - 1), 8}; }
+constexpr TRecordField LapTime(int lap) { return {890 + 3 * static_cast<std::size_t>(lap - 1), 3}; }
+constexpr TRecordField CornerNo(int corner) { return {981 + 72 * static_cast<std::size_t>(corner - 1), 1}; }
+constexpr TRecordField CornerJyuni(int corner) { return {983 + 72 * static_cast<std::size_t>(corner - 1), 70}; }
+} // namespace RecRA
+
+// Runner record (SE; SD is the same record filed by race date).
 namespace RecSE {
+inline constexpr TRecordField DataKubun{2, 1};
+inline constexpr TRecordField Date{11, 8};
+inline constexpr TRecordField JyoCD{19, 2};
+inline constexpr TRecordField RaceNum{25, 2};
+inline constexpr TRecordField Wakuban{27, 1};
 inline constexpr TRecordField Umaban{28, 2};
 inline constexpr TRecordField KettoNum{30, 10};
+inline constexpr TRecordField Bamei{40, 36};
+inline constexpr TRecordField UmaKigoCD{76, 2};
+inline constexpr TRecordField SexCD{78, 1};
+inline constexpr TRecordField HinsyuCD{79, 1}; // "A" to "I": Banei, weights in hexadecimal
+inline constexpr TRecordField KeiroCD{80, 2};
+inline constexpr TRecordField Barei{82, 2};
+inline constexpr TRecordField ChokyosiCode{85, 5};
+inline constexpr TRecordField ChokyosiRyakusyo{90, 8};
+inline constexpr TRecordField BanusiName{104, 64};
+inline constexpr TRecordField Fukusyoku{168, 60};
+inline constexpr TRecordField Futan{288, 3};
+inline constexpr TRecordField Blinker{294, 1};
+inline constexpr TRecordField KisyuCode{296, 5};
+inline constexpr TRecordField KisyuRyakusyo{306, 8};
+inline constexpr TRecordField MinaraiCD{322, 1};
+inline constexpr TRecordField BaTaijyu{324, 3};
+inline constexpr TRecordField ZogenFugo{327, 1};
+inline constexpr TRecordField ZogenSa{328, 3};
+inline constexpr TRecordField IJyoCD{331, 1};
+inline constexpr TRecordField NyusenJyuni{332, 2};
+inline constexpr TRecordField KakuteiJyuni{334, 2};
+inline constexpr TRecordField Time{338, 4};
+inline constexpr TRecordField Jyuni1c{351, 2};
+inline constexpr TRecordField Jyuni2c{353, 2};
+inline constexpr TRecordField Jyuni3c{355, 2};
+inline constexpr TRecordField Jyuni4c{357, 2};
+inline constexpr TRecordField Odds{359, 4};
+inline constexpr TRecordField Ninki{363, 2};
+inline constexpr TRecordField HaronTimeL3{390, 3};
+inline constexpr TRecordField TimeDiff{531, 4};
+// Margin codes 1 to 3; first-place horses 1 to 3 (pedigree number 10, name 36).
+constexpr TRecordField ChakusaCD(int i) { return {342 + 3 * static_cast<std::size_t>(i - 1), 3}; }
+constexpr TRecordField ChakuUmaKettoNum(int i) { return {393 + 46 * static_cast<std::size_t>(i - 1), 10}; }
+constexpr TRecordField ChakuUmaBamei(int i) { return {403 + 46 * static_cast<std::size_t>(i - 1), 36}; }
 } // namespace RecSE
 
+// Payout record (HR). Each payout kind is a run of entries of one width: the numbers,
+// the amount (9 digits) and the popularity.
+struct THRPayKind
+{
+    std::size_t Offset;
+    int Count;
+    std::size_t Width;
+    std::size_t KumiWidth;  // horse or frame numbers
+    std::size_t NinkiWidth; // popularity
+
+    constexpr TRecordField Entry(int i) const { return {Offset + Width * static_cast<std::size_t>(i), Width}; }
+    constexpr TRecordField Kumi(int i) const { return {Entry(i).Offset, KumiWidth}; }
+    constexpr TRecordField Pay(int i) const { return {Entry(i).Offset + KumiWidth, 9}; }
+    constexpr TRecordField Ninki(int i) const { return {Entry(i).Offset + KumiWidth + 9, NinkiWidth}; }
+};
+
+namespace RecHR {
+inline constexpr TRecordField TorokuTosu{27, 2};
+inline constexpr TRecordField FuseirituFlag{49, 9};
+inline constexpr TRecordField HenkanUma{58, 28};
+inline constexpr TRecordField HenkanWaku{86, 8};
+inline constexpr TRecordField HenkanDoWaku{94, 8};
+inline constexpr THRPayKind Tansyo{102, 3, 13, 2, 2};
+inline constexpr THRPayKind Fukusyo{141, 5, 13, 2, 2};
+inline constexpr THRPayKind Wakuren{206, 3, 13, 2, 2};
+inline constexpr THRPayKind Umaren{245, 3, 16, 4, 3};
+inline constexpr THRPayKind Wide{293, 7, 16, 4, 3};
+inline constexpr THRPayKind Umatan{453, 6, 16, 4, 3};
+inline constexpr THRPayKind Sanrenpuku{549, 3, 18, 6, 3};
+inline constexpr THRPayKind Sanrentan{603, 6, 19, 6, 4};
+// Bet types 1 to 8 in order.
+inline constexpr THRPayKind PayKinds[8] = {Tansyo, Fukusyo, Wakuren, Umaren, Wide, Umatan, Sanrenpuku, Sanrentan};
+} // namespace RecHR
+
+// Central horse record; the local horse record (NU) has these fields at the same places.
 namespace RecUM {
 inline constexpr TRecordField KettoNum{11, 10};
+inline constexpr TRecordField BirthDate{38, 8};
+inline constexpr TRecordField ZaikyuFlag{178, 1};
+inline constexpr TRecordField UmaKigoCD{198, 2};
+inline constexpr TRecordField KeiroCD{202, 2};
+inline constexpr TRecordField FatherName{214, 36};
+inline constexpr TRecordField MotherName{260, 36};
+inline constexpr TRecordField MotherFatherName{398, 36};
+inline constexpr TRecordField MotherMotherName{444, 36};
+inline constexpr TRecordField BreederName{890, 72};
+inline constexpr TRecordField SanchiName{962, 20};
+inline constexpr TRecordField BanusiName{988, 64};
 inline constexpr TRecordField DamBreedingNum{250, 10};
 inline constexpr TRecordField SyozokuCD{848, 1};
 inline constexpr TRecordField HonSyokinHeichi{1052, 9}; // units of 100 yen
@@ -158,7 +279,67 @@ inline constexpr TRecordField KettoNum{24, 10};
 
 namespace RecOdds {
 inline constexpr TRecordField HappyoTime{27, 8}; // month, day, hour, minute
+inline constexpr TRecordField DataKubun{2, 1};   // "4" or "5" once the odds are final
+inline constexpr TRecordField JyoCD{19, 2};
+inline constexpr TRecordField RaceNum{25, 2};
+inline constexpr std::size_t HatubaiFlag = 39; // sale flag; O1 has three (win, place, bracket)
 } // namespace RecOdds
+
+// One part of an odds line: a run of entries of one width from an offset.
+struct TOddsPart
+{
+    std::size_t Offset;
+    int Count;
+    std::size_t Width;
+
+    constexpr TRecordField Entry(int i) const { return {Offset + Width * static_cast<std::size_t>(i), Width}; }
+};
+
+// The odds lines O1 to O6 (win, place and bracket in O1; one bet type in each other).
+namespace RecOddsLine {
+inline constexpr TOddsPart Tansyo{43, 28, 8};
+inline constexpr TOddsPart Fukusyo{267, 28, 12};
+inline constexpr TOddsPart Wakuren{603, 36, 9};
+inline constexpr TOddsPart Umaren{40, 153, 13};
+inline constexpr TOddsPart Wide{40, 153, 17};
+inline constexpr TOddsPart Umatan{40, 306, 13};
+inline constexpr TOddsPart Sanrenpuku{40, 816, 15};
+inline constexpr TOddsPart Sanrentan{40, 4896, 17};
+} // namespace RecOddsLine
+
+// Realtime lines (the records of the realtime kinds without CR LF).
+namespace RecRT {
+inline constexpr TRecordField DataKubun{2, 1};
+inline constexpr TRecordField JyoCD{19, 2};
+inline constexpr TRecordField RaceNum{25, 2};
+// WE: weather and going.
+inline constexpr TRecordField WEHappyoHour{29, 2};
+inline constexpr TRecordField WEHappyoMinute{31, 2};
+inline constexpr TRecordField WEHenkoID{33, 1};
+inline constexpr TRecordField WETenkoCD{34, 1};
+inline constexpr TRecordField WESibaBabaCD{35, 1};
+inline constexpr TRecordField WEDirtBabaCD{36, 1};
+inline constexpr TRecordField WEBabaPair{35, 2};
+// TC: start time; CC: distance and track.
+inline constexpr TRecordField TCHassoTime{35, 4};
+inline constexpr TRecordField CCKyori{35, 4};
+inline constexpr TRecordField CCTrackCD{39, 2};
+// AV: a scratching (data kubun 1 cancelled, 2 excluded).
+inline constexpr TRecordField AVUmaban{35, 2};
+// WH: 18 runner blocks of 45 bytes; fields within a block.
+inline constexpr std::size_t WHBlockOffset = 35;
+inline constexpr std::size_t WHBlockWidth = 45;
+inline constexpr int WHBlockCount = 18;
+inline constexpr TRecordField WHBlockUmaban{0, 2};
+inline constexpr TRecordField WHBlockBaTaijyu{38, 3};
+inline constexpr TRecordField WHBlockZogenFugo{41, 1};
+inline constexpr TRecordField WHBlockZogenSa{42, 3};
+// JC: a jockey change.
+inline constexpr TRecordField JCUmaban{35, 2};
+inline constexpr TRecordField JCFutan{73, 3};
+inline constexpr TRecordField JCKisyuCode{76, 5};
+inline constexpr TRecordField JCKisyuName{81, 34};
+} // namespace RecRT
 
 namespace RecRC {
 inline constexpr TRecordField Year{12, 4};
@@ -193,6 +374,10 @@ namespace RecNR {
 inline constexpr TRecordField Date{11, 8};
 inline constexpr TRecordField JyoCD{19, 2};
 inline constexpr TRecordField TestNum{21, 2};
+inline constexpr TRecordField Kyori{24, 4};
+inline constexpr TRecordField TrackCD{32, 2};
+inline constexpr TRecordField SibaBabaCD{55, 1};
+inline constexpr TRecordField DirtBabaCD{56, 1};
 } // namespace RecNR
 
 namespace RecNS {
@@ -201,6 +386,8 @@ inline constexpr TRecordField JyoCD{19, 2};
 inline constexpr TRecordField TestNum{21, 2};
 inline constexpr TRecordField Umaban{23, 2};
 inline constexpr TRecordField HorseNum{25, 10};
+inline constexpr TRecordField Jyuni{127, 2};
+inline constexpr TRecordField HaronTimeL3{167, 3};
 } // namespace RecNS
 
 // The record a control hands over in a larger buffer: everything before the first NUL.

@@ -58,6 +58,8 @@ inline constexpr TRecordField BirthDate{31, 8};
 inline constexpr TRecordField FatherNum{76, 10};
 inline constexpr TRecordField MotherNum{86, 10};
 inline constexpr TRecordField MarketKettoNum{4505, 10};
+inline constexpr TRecordField MarketName{4585, 80};
+inline constexpr TRecordField SalePrice{4682, 10}; // yen
 } // namespace RecSankuField
 
 // Fields of the service's HN record that fill a pedigree slot.
