@@ -1,0 +1,119 @@
+#include "races/UnitFetchGuard.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include "foundation/ClassErrorLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
+
+// Swallows the user's input to one window and its children while it is installed.
+class TWindowInputFilter : public QObject
+{
+public:
+    explicit TWindowInputFilter(QWidget* window) : FWindow(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!FActive || !FWindow) return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            break;
+        default:
+            return false;
+        }
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && (w == FWindow || FWindow->isAncestorOf(w));
+    }
+
+    void SetActive(bool active)
+    {
+        if (active == FActive) return;
+        FActive = active;
+        if (active)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+    bool IsActive() const { return FActive; }
+
+private:
+    QPointer<QWidget> FWindow;
+    bool FActive = false;
+};
+
+TFetchGuard::TFetchGuard(QWidget* window, std::string windowName)
+    : FWindow(window), FWindowName(std::move(windowName)), FFilter(std::make_unique<TWindowInputFilter>(window))
+{
+}
+
+TFetchGuard::~TFetchGuard()
+{
+    FFilter->SetActive(false);
+}
+
+bool TFetchGuard::IsHourGlass()
+{
+    return GetScreenCursor() == TScreenCursor::crHourGlass;
+}
+
+bool TFetchGuard::RefuseWhileFetching() const
+{
+    if (!FFetching) return false;
+    ShowWarningBox(QStringLiteral("他のデータを取得中です"));
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool TFetchGuard::IsInputBlocked() const
+{
+    return FFilter->IsActive();
+}
+
+bool TFetchGuard::Run(const std::string& operation, const std::function<void()>& call, bool hourGlass)
+{
+    // Restores the flag, the input and the cursor on every way out.
+    struct TRestore
+    {
+        TFetchGuard& G;
+        bool HourGlass;
+        std::unique_ptr<THourGlassCursor> Cursor;
+        std::unique_ptr<TMainInputBlock> Main;
+        ~TRestore()
+        {
+            if (HourGlass) {
+                G.FFilter->SetActive(false);
+                Main.reset();
+                QCoreApplication::processEvents();
+                Cursor.reset();
+                SetScreenCursor(TScreenCursor::crDefault);
+            }
+            G.FFetching = false;
+        }
+    } restore{*this, hourGlass, nullptr, nullptr};
+    if (hourGlass) {
+        restore.Cursor = std::make_unique<THourGlassCursor>();
+        restore.Main = std::make_unique<TMainInputBlock>();
+        FFilter->SetActive(true);
+        QCoreApplication::processEvents();
+    }
+    FFetching = true;
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, FWindowName + " - " + operation, e.what(), "");
+    } catch (...) {
+        if (ErrorLog) ErrorLog->WriteError(-999, FWindowName + " - " + operation, "unknown exception", "");
+    }
+    return false;
+}
