@@ -125,9 +125,55 @@ bool ChooseRacecourses(QWidget* owner, int mode)
     return Registry().Racecourses ? Registry().Racecourses(owner, mode) : false;
 }
 
+namespace
+{
+struct TBettingOpeners
+{
+    TOpenRaceRecord Odds;
+    TOpenRaceRunners KaimeIchiran;
+};
+
+TBettingOpeners& BettingOpeners()
+{
+    static TBettingOpeners openers;
+    return openers;
+}
+} // namespace
+
+void SetOddsViewOpener(TOpenRaceRecord opener)
+{
+    BettingOpeners().Odds = std::move(opener);
+}
+
+bool HasOddsViewOpener()
+{
+    return static_cast<bool>(BettingOpeners().Odds);
+}
+
+void OpenOddsView(const std::string& raRecord)
+{
+    if (BettingOpeners().Odds) BettingOpeners().Odds(raRecord);
+}
+
+void SetKaimeIchiranOpener(TOpenRaceRunners opener)
+{
+    BettingOpeners().KaimeIchiran = std::move(opener);
+}
+
+bool HasKaimeIchiranOpener()
+{
+    return static_cast<bool>(BettingOpeners().KaimeIchiran);
+}
+
+void OpenKaimeIchiran(const std::string& raRecord, const std::vector<std::string>& runnerRecords)
+{
+    if (BettingOpeners().KaimeIchiran) BettingOpeners().KaimeIchiran(raRecord, runnerRecords);
+}
+
 void ClearOpeners()
 {
     Registry() = TRegistry();
+    BettingOpeners() = TBettingOpeners();
 }
 
 } // namespace Openers

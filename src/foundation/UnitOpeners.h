@@ -64,6 +64,18 @@ void SetRacecourseChoiceOpener(TChooseRacecourses opener);
 bool HasRacecourseChoiceOpener();
 bool ChooseRacecourses(QWidget* owner, int mode);
 
+// The odds view and the bet list of a race, given its RA record (and for the bet list
+// the 18 runner records of horse numbers 1 to 18, empty where there is none).
+using TOpenRaceRecord = std::function<void(const std::string& raRecord)>;
+using TOpenRaceRunners =
+    std::function<void(const std::string& raRecord, const std::vector<std::string>& runnerRecords)>;
+void SetOddsViewOpener(TOpenRaceRecord opener);
+bool HasOddsViewOpener();
+void OpenOddsView(const std::string& raRecord);
+void SetKaimeIchiranOpener(TOpenRaceRunners opener);
+bool HasKaimeIchiranOpener();
+void OpenKaimeIchiran(const std::string& raRecord, const std::vector<std::string>& runnerRecords);
+
 // Forgets every opener (tests).
 void ClearOpeners();
 

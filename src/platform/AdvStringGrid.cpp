@@ -27,6 +27,7 @@ void MergeStyle(TCellStyle& into, const TCellStyle& from)
     if (from.background.isValid()) into.background = from.background;
     if (from.foreground.isValid()) into.foreground = from.foreground;
     if (from.font) into.font = from.font;
+    if (from.picture) into.picture = from.picture;
 }
 
 // A cell read as a number for sorting: blanks and thousands separators ignored.
@@ -126,6 +127,10 @@ public:
         case Qt::ForegroundRole: {
             TCellStyle s = Style(col, row);
             return s.foreground.isValid() ? QVariant(s.foreground) : QVariant();
+        }
+        case Qt::DecorationRole: {
+            TCellStyle s = Style(col, row);
+            return s.picture ? QVariant(*s.picture) : QVariant();
         }
         case Qt::FontRole: {
             TCellStyle s = Style(col, row);
@@ -630,6 +635,19 @@ void TAdvStringGrid::SetCellFontColor(int col, int row, const QColor& foreground
 void TAdvStringGrid::SetCellFont(int col, int row, const QFont& font)
 {
     SetStyle(model_, col, row, [&](TCellStyle& s) { s.font = std::make_shared<QFont>(font); });
+}
+
+bool TAdvStringGrid::SetCellPicture(int col, int row, const QString& bitmapFile)
+{
+    auto picture = std::make_shared<QPixmap>();
+    if (!picture->load(bitmapFile)) return false;
+    SetStyle(model_, col, row, [&](TCellStyle& s) { s.picture = picture; });
+    return true;
+}
+
+bool TAdvStringGrid::HasCellPicture(int col, int row) const
+{
+    return static_cast<bool>(model_->Style(col, row).picture);
 }
 
 TCellStyle TAdvStringGrid::CellStyle(int col, int row) const

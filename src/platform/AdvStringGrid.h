@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QTableView>
 
@@ -19,6 +20,7 @@ struct TCellStyle
     QColor background;
     QColor foreground;
     std::shared_ptr<QFont> font;
+    std::shared_ptr<QPixmap> picture; // drawn before the text, not stretched
 };
 
 // How a column compares when rows are sorted.
@@ -97,6 +99,9 @@ public:
     void SetCellColor(int col, int row, const QColor& background);
     void SetCellFontColor(int col, int row, const QColor& foreground);
     void SetCellFont(int col, int row, const QFont& font);
+    // A picture in the cell, loaded from a bitmap file; false when it cannot be read.
+    bool SetCellPicture(int col, int row, const QString& bitmapFile);
+    bool HasCellPicture(int col, int row) const;
     // The style a cell is painted with, after the OnGetCellStyle callback.
     TCellStyle CellStyle(int col, int row) const;
     // Asked for every cell as it is painted, after the stored style is applied: lets

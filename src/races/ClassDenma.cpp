@@ -1,0 +1,393 @@
+#include "races/ClassDenma.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
+#include "races/UnitRaceTexts.h"
+#include "races/UnitRaceWalk.h"
+#include "store/ClassReadStructure.h"
+#include "store/StoreLayout.h"
+#include "store/UnitRecordTeigi.h"
+
+namespace
+{
+
+std::string Trimmed(const TRecordField& f, std::string_view rec)
+{
+    return SjisToUtf8(TrimSjis(f.Of(rec)));
+}
+
+// The first character of a UTF-8 text.
+std::string FirstChar(const std::string& text)
+{
+    if (text.empty()) return {};
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    return text.substr(0, len);
+}
+
+std::string Format(const char* format, int value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+} // namespace
+
+TDenmaData::TDenmaData() : Race(std::make_unique<TRace>())
+{
+}
+
+void TDenmaData::SetReadStructure(TReadStructure* rs)
+{
+    FRs = rs;
+    Race->SetReadStructure(rs);
+}
+
+TReadStructure* TDenmaData::Rs() const
+{
+    return FRs ? FRs : GetReadStructure();
+}
+
+void TDenmaData::LoadRaceFromRecord(const std::string& raRecord)
+{
+    RaceRecord = raRecord;
+    const std::string date = std::string(RecRace::Year.Of(raRecord)) + std::string(RecRace::MonthDay.Of(raRecord));
+    const int raceNo = StrToIntDef(RecRace::RaceNum.Of(raRecord), 0);
+    Race->LoadRace(std::string(RecRace::JyoCD.Of(raRecord)), static_cast<std::uint8_t>(raceNo), date);
+}
+
+void TDenmaData::RefreshRace()
+{
+    Race->RefreshRace();
+}
+
+void TDenmaData::ClearRunnerInfo()
+{
+    for (int i = 0; i <= DenmaMaxSlot; ++i) {
+        SEInfo[i] = _SEInfo();
+        UMInfo[i] = _UMInfo();
+        HVValue[i].clear();
+        RunnerRecords[i].clear();
+        LastRunKisyuCode[i].clear();
+    }
+}
+
+int TDenmaData::SlotCount() const
+{
+    return std::min<int>(Race->EntryCount, DenmaMaxSlot);
+}
+
+std::string TDenmaData::RaceKey() const
+{
+    return Race->RaceKey();
+}
+
+bool TDenmaData::IsNar() const
+{
+    return StrToIntDef(Race->CourseCode, 0) > 10;
+}
+
+int TDenmaData::LoadRunners()
+{
+    ClearRunnerInfo();
+    IsJRA = !IsNar();
+    TReadStructure* rs = Rs();
+    if (!rs) return -900;
+    int r = rs->OpenSD(Race->RaceDate.substr(0, 4));
+    if (r != 0) return r;
+    FUMOpen = rs->OpenUM() == 0;
+    FKSOpen = rs->OpenKS() == 0;
+    FCHOpen = rs->OpenCH() == 0;
+    FNUOpen = rs->OpenNU() == 0;
+    FNKOpen = rs->OpenNK() == 0;
+    FNCOpen = rs->OpenNC() == 0;
+    try {
+        int previous = 0;
+        std::string se;
+        const std::string key = RaceKey();
+        const int walked = WalkRaceSD(*rs, key, [&](const char*, std::int64_t row) {
+            if (rs->ReadSD(row, se) != 0) return false;
+            const int umaban = StrToIntDef(RecSE::Umaban.Of(se), 0);
+            const int slot = umaban == 0 || umaban == 99 ? previous + 1 : umaban;
+            if (slot > DenmaMaxSlot) {
+                if (ErrorLog)
+                    ErrorLog->WriteTagged("LoadRunners", "出馬表の枠外の出走馬:" + key + " " +
+                                                             std::string(RecSE::Umaban.Of(se)));
+                return true;
+            }
+            previous = slot;
+            ReadSEInfo(slot, se);
+            ReadUMInfo(slot, SEInfo[slot].PedigreeNo);
+            RunnerRecords[slot] = se;
+            return true;
+        });
+        r = walked < 0 ? -902 : 0;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "出馬表 - 出走馬読込", e.what(), RaceKey());
+        r = -999;
+    }
+    rs->CloseUM();
+    rs->CloseKS();
+    rs->CloseCH();
+    rs->CloseNU();
+    rs->CloseNK();
+    rs->CloseNC();
+    rs->CloseSD();
+    FUMOpen = FKSOpen = FCHOpen = FNUOpen = FNKOpen = FNCOpen = false;
+    return r;
+}
+
+void TDenmaData::ReadSEInfo(int slot, const std::string& se)
+{
+    TReadStructure* rs = Rs();
+    _SEInfo& s = SEInfo[slot];
+    const std::string_view frame = RecSE::Wakuban.Of(se);
+    s.FrameNo = frame == "0" ? "未" : std::string(frame);
+    s.HorseNo = frame == "0" ? "確" : Format("%2d", StrToIntDef(RecSE::Umaban.Of(se), 0));
+    s.HorseName = Trimmed(RecSE::Bamei, se);
+    SexAgeToText(StrToIntDef(RecSE::SexCD.Of(se), 0), StrToIntDef(RecSE::Barei.Of(se), 0), s.SexAgeText);
+    s.JockeyCode = Trimmed(RecSE::KisyuCode, se);
+    s.JockeyName = Trimmed(RecSE::KisyuRyakusyo, se);
+    s.SilksText = TrimSjis(RecSE::Fukusyoku.Of(se));
+    s.TrainerName = Trimmed(RecSE::ChokyosiRyakusyo, se);
+    s.PedigreeNo = Trimmed(RecSE::KettoNum, se);
+
+    // The jockey's affiliation from the master of the race's side.
+    std::string rec;
+    const bool central = IsJRA;
+    if ((central && FKSOpen && rs->SearchKS(s.JockeyCode, rec) == 0) ||
+        (!central && FNKOpen && rs->SearchNK(s.JockeyCode, rec) == 0)) {
+        s.JockeySyozokuCode = std::string(RecKS::SyozokuCD.Of(rec));
+        SyozokuToText(RecKS::SyozokuCD.Of(rec), RecKS::SyozokuRegion.Of(rec), s.JockeySyozoku);
+    }
+    // The trainer's from both masters, whichever the affiliation rule prefers.
+    const std::string trainer = Trimmed(RecSE::ChokyosiCode, se);
+    std::string chCode, chText, ncCode, ncText;
+    if (FCHOpen && rs->SearchCH(trainer, rec) == 0) {
+        chCode = std::string(RecCH::SyozokuCD.Of(rec));
+        SyozokuToText(RecCH::SyozokuCD.Of(rec), RecCH::SyozokuRegion.Of(rec), chText);
+    }
+    if (FNCOpen && rs->SearchNC(trainer, rec) == 0) {
+        ncCode = std::string(RecCH::SyozokuCD.Of(rec));
+        SyozokuToText(RecCH::SyozokuCD.Of(rec), RecCH::SyozokuRegion.Of(rec), ncText);
+    }
+    if (PreferFirstSyozoku(chText, ncText)) {
+        s.TrainerSyozokuCode = chCode;
+        s.TrainerSyozoku = chText;
+    } else {
+        s.TrainerSyozokuCode = ncCode;
+        s.TrainerSyozoku = ncText;
+    }
+
+    std::string mark;
+    MinaraiToMark(RecSE::MinaraiCD.Of(se), mark);
+    const std::string_view futan = RecSE::Futan.Of(se);
+    char weight[32];
+    if (IsBaneiCourse(Race->CourseCode))
+        std::snprintf(weight, sizeof weight, "%d", HexToIntDef(futan, 0));
+    else
+        std::snprintf(weight, sizeof weight, "%.1f", StrToIntDef(futan, 0) / 10.0);
+    s.WeightText = mark + weight;
+}
+
+void TDenmaData::ReadUMInfo(int slot, const std::string& pedigree)
+{
+    TReadStructure* rs = Rs();
+    std::string rec;
+    std::int64_t row = -1;
+    if (IsJRA && FUMOpen) {
+        row = rs->FindUM(pedigree);
+        if (row < 0 || rs->ReadUM(row, rec) != 0) return;
+    } else if (!IsJRA && FNUOpen) {
+        row = rs->FindNU(pedigree);
+        if (row < 0 || rs->ReadNU(row, rec) != 0) return;
+    } else {
+        return;
+    }
+    _UMInfo& u = UMInfo[slot];
+    UmaKigoToText(StrToIntDef(RecUM::UmaKigoCD.Of(rec), 0), u.HorseSymbol);
+    u.OwnerName = Trimmed(RecUM::BanusiName, rec);
+    u.BreederName = Trimmed(RecUM::BreederName, rec);
+    KeiroToShortText(StrToIntDef(RecUM::KeiroCD.Of(rec), 0), u.CoatText);
+    const std::string_view birth = RecUM::BirthDate.Of(rec);
+    u.BirthYear = std::string(birth.substr(0, 4));
+    if (birth.size() == 8) u.BirthMonthDay = std::string(birth.substr(4, 2)) + "/" + std::string(birth.substr(6, 2));
+    u.SireName = Trimmed(RecUM::FatherName, rec);
+    u.DamName = Trimmed(RecUM::MotherName, rec);
+    u.DamSireName = Trimmed(RecUM::MotherFatherName, rec);
+    u.DamDamName = Trimmed(RecUM::MotherMotherName, rec);
+}
+
+// ---------------------------------------------------------------------------------------
+// Header texts
+
+std::string TDenmaData::Caption() const
+{
+    // The title follows the race number, so that windows of two races tell apart.
+    std::string name = SjisToUtf8(TrimSjis(Utf8ToSjis(Race->RaceName)));
+    std::string caption = "出馬表・" + Race->CourseName + std::to_string(Race->RaceNo) + "R";
+    return name.empty() ? caption : caption + " " + name;
+}
+
+std::string TDenmaData::KaisaibiText() const
+{
+    return FormatKaisaibi(Race->RaceDate);
+}
+
+std::string TDenmaData::JyoKaijiNichijiText() const
+{
+    return Format("%2d回", Race->MeetingNo) + Race->CourseName + Format("%2d日目", Race->MeetingDay);
+}
+
+std::string TDenmaData::TosuText() const
+{
+    return std::to_string(Race->EntryCount) + "頭";
+}
+
+std::string TDenmaData::HassoTimeText() const
+{
+    const std::string& t = Race->StartTime;
+    if (t.size() < 4) return {};
+    return t.substr(0, 2) + "：" + t.substr(2, 2) + "発走";
+}
+
+std::string TDenmaData::RaceNoText() const
+{
+    return Format("%2dＲ", Race->RaceNo);
+}
+
+std::string TDenmaData::RaceNameText() const
+{
+    const std::string name = SjisToUtf8(TrimSjis(Utf8ToSjis(Race->RaceName)));
+    if (name.empty()) return {};
+    const std::string edition = Race->GradeRaceNo > 0 ? Format("第%d回", Race->GradeRaceNo) : std::string();
+    return " " + edition + name + " ";
+}
+
+std::string TDenmaData::JokenInfoText() const
+{
+    std::string type, cls, grade, weight, symbols;
+    RaceShubetsuToText(StrToIntDef(Race->RaceTypeCode, 0), type);
+    if (IsNar()) {
+        // The local condition name: its first 18 bytes without full-width blanks.
+        std::string sjis = Utf8ToSjis(Race->ConditionName);
+        std::size_t n = 0;
+        while (n < sjis.size() && n < 18) n += IsSjisLeadByteAt(sjis, n) ? 2 : 1;
+        cls = SjisToUtf8(TrimSjis(sjis.substr(0, std::min(n, std::size_t(18)))));
+        for (std::size_t p; (p = cls.find("　")) != std::string::npos;)
+            cls.erase(p, std::string("　").size());
+    } else {
+        RaceClassToText(StrToIntDef(Race->RaceDate, 0), Race->ConditionCode, cls);
+        cls = SjisToUtf8(TrimSjis(Utf8ToSjis(cls)));
+    }
+    GradeToShortText(Race->GradeCode, grade);
+    JuryoShubetsuToText(Race->WeightTypeCode, weight);
+    RaceKigoToText(Race->SymbolCode, Race->CourseCode, symbols);
+    std::string caption = type;
+    for (const std::string* part : {&cls, &grade})
+        if (!part->empty()) caption += (caption.empty() ? "" : "･") + *part;
+    if (!weight.empty()) caption += "(" + weight + ")";
+    caption += symbols;
+    return caption;
+}
+
+std::string TDenmaData::TrackKyoriText() const
+{
+    std::string track;
+    TrackCodeToText(Race->TrackCode, track);
+    return track + std::to_string(Race->Distance) + "m";
+}
+
+bool TDenmaData::IsBanei() const
+{
+    return IsBaneiCourse(Race->CourseCode);
+}
+
+std::string TDenmaData::BabaLabelText() const
+{
+    return IsBanei() ? "水分:" : "馬場:";
+}
+
+std::string TDenmaData::BabaText() const
+{
+    if (!IsBanei()) return Race->GoingText;
+    if (Race->Moisture == 0) return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", Race->Moisture);
+    return buf;
+}
+
+std::string TDenmaData::HonsyokinText() const
+{
+    int prize[6] = {};
+    for (int i = 1; i <= 5; ++i)
+        prize[i] = Race->Prize[i];
+    return FormatHonsyokin(prize);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cells
+
+TColoredText TDenmaData::KisyuText(int slot, bool changeMark) const
+{
+    const _SEInfo& s = SEInfo[slot];
+    TColoredText t;
+    t.Text = s.JockeyName;
+    if (changeMark) t.Text = (LastRunKisyuCode[slot] != s.JockeyCode || s.JockeyCode.empty() ? "*" : " ") + t.Text;
+    t.ColorClass = SyozokuColorClass(s.JockeySyozokuCode, IsJRA);
+    return t;
+}
+
+TColoredText TDenmaData::ChokyosiText(int slot) const
+{
+    const _SEInfo& s = SEInfo[slot];
+    TColoredText t;
+    t.Text = s.TrainerSyozoku.empty() ? s.TrainerName : "(" + FirstChar(s.TrainerSyozoku) + ")" + s.TrainerName;
+    t.ColorClass = SyozokuColorClass(s.TrainerSyozokuCode, IsJRA);
+    return t;
+}
+
+bool TDenmaData::IsScratched(int slot) const
+{
+    const int flag = Race->Member[slot].ScratchFlag;
+    return flag >= 1 && flag <= 3;
+}
+
+std::string TDenmaData::TanshoOddsText(int slot) const
+{
+    if (IsScratched(slot)) return "取消し";
+    double odds = 0, low = 0, high = 0;
+    std::uint16_t pop = 0;
+    if (!Race->GetOdds(1, static_cast<std::uint8_t>(slot), 0, 0, odds, low, high, pop) || odds == 0) return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%5.1f ", odds);
+    return buf;
+}
+
+std::string TDenmaData::BataijuText(int slot) const
+{
+    const _MemberInfo& m = Race->Member[slot];
+    std::string one, two;
+    if (m.BodyWeight == 0) {
+        one = two = " ";
+    } else if ((Race->CourseCode == "83" && m.BodyWeight == 4095) || (Race->CourseCode != "83" && m.BodyWeight == 999)) {
+        one = "計量";
+        two = "不能";
+    } else {
+        one = std::to_string(m.BodyWeight);
+        two = m.BodyWeightDiff;
+    }
+    return one + " " + two + " ";
+}
+
+bool TDenmaData::SeisekiKeyEnabled() const
+{
+    const std::string& k = Race->DataKubun;
+    return k != "9" && k > std::string("2");
+}

@@ -1,0 +1,920 @@
+#include "races/FormDenma.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitOpeners.h"
+#include "foundation/UnitSjis.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
+#include "platform/AdvStringGrid.h"
+#include "platform/UrlOpener.h"
+#include "races/UnitRaceTexts.h"
+#include "store/ClassReadStructure.h"
+
+TfrmDenma* frmDenma = nullptr;
+
+namespace
+{
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+const QColor WindowText = QColor(0, 0, 0);
+
+// Frame colours: background and text by frame number.
+void FrameColors(const QString& frame, QColor& background, QColor& text)
+{
+    static const char* const back[9] = {"#FFFFFF", "#FFFFFF", "#000000", "#FF0000", "#0000FF",
+                                        "#FFFF00", "#009900", "#FF9900", "#FF00FF"};
+    bool ok = false;
+    int f = frame.trimmed().toInt(&ok);
+    if (!ok || f < 1 || f > 8) f = 0;
+    background = QColor(back[f]);
+    text = f == 0 || f == 1 || f == 5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor AffiliationColor(int colorClass)
+{
+    return colorClass == 0 ? WindowText : colorClass == 1 ? QColor("#0000ff") : QColor("#ff0000");
+}
+
+struct TColumn
+{
+    const char* Caption;
+    int Width;
+};
+
+const TColumn BaseColumns[10] = {{"枠", 24}, {"番", 24},   {"印", 24},     {"馬名", 132}, {"性齢", 36},
+                                 {"替　騎手", 70}, {"斤量", 50}, {"単勝", 54}, {"馬体重", 68}, {"血統登録No", 0}};
+
+void SetColumn(TAdvStringGrid* g, int col, const QString& caption, int width)
+{
+    g->SetCells(col, 0, caption);
+    g->SetColWidths(col, width);
+    if (width == 0)
+        g->HideColumn(col);
+    else
+        g->UnHideColumn(col);
+}
+
+// The shared alignment of the runner grids: caption row centred but column 5; runner
+// rows 0, 1, 2, 4 centred, 3 and 5 left, 6 to 8 right.
+Qt::Alignment BaseAlignment(int col, int row)
+{
+    if (row == 0) return col == 5 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+    switch (col) {
+    case 0:
+    case 1:
+    case 2:
+    case 4: return Qt::AlignCenter;
+    case 3:
+    case 5: return Qt::AlignLeft | Qt::AlignVCenter;
+    case 6:
+    case 7:
+    case 8: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+Qt::Alignment GridAlignment(int tab, int col, int row)
+{
+    switch (tab) {
+    case 1:
+    case 2:
+        if (row == 0 || col < 10) return BaseAlignment(col, row);
+        return col == 10 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    case 3:
+        if (row > 0 && col > 9) return Qt::AlignLeft | Qt::AlignVCenter;
+        return BaseAlignment(col, row);
+    case 4:
+        if (row == 0 || col <= 4) return BaseAlignment(col, row);
+        if (col % 10 == 6) return Qt::AlignLeft | Qt::AlignVCenter;
+        if (col == 10 || col % 10 == 9) return Qt::AlignRight | Qt::AlignVCenter;
+        return Qt::AlignCenter;
+    default: return BaseAlignment(col, row);
+    }
+}
+
+QLabel* StaticText(QWidget* parent, const char* name, const QString& style)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(style);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+} // namespace
+
+TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表")
+{
+    setObjectName(QStringLiteral("frmDenma"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("出馬表"));
+    resize(1029, 663);
+    frmDenma = this;
+    BuildControls();
+    // The gateways this window calls, when their controls are present.
+    if (Config && Config->JVLinkInstalled && !frmJVLink) CreateJVLinkGateway();
+    if (Config && Config->NVLinkInstalled && !frmNVLink) TfrmNVLink::Gateway();
+    ShowPanels(false);
+    InitGrids();
+    btnHVValue->setVisible(false);
+    pagDenma->setCurrentIndex(0);
+    EnableActions();
+}
+
+TfrmDenma::~TfrmDenma()
+{
+    if (frmDenma == this) frmDenma = nullptr;
+}
+
+void TfrmDenma::BuildControls()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    pnlHeader = new QWidget(this);
+    pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
+    pnlHeader->setFixedHeight(41);
+    auto* bar = new QHBoxLayout(pnlHeader);
+    bar->setContentsMargins(4, 4, 4, 4);
+    auto button = [&](QWidget* parent, const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    btnOddsGet = button(pnlHeader, "btnOddsGet", "オッズ取得");
+    btnSokuhoGet = button(pnlHeader, "btnSokuhoGet", "速報取得");
+    btnFormOdds = button(pnlHeader, "btnFormOdds", "オッズ");
+    btnFormKaimeIchiran = button(pnlHeader, "btnFormKaimeIchiran", "買い目");
+    btnHVValue = button(pnlHeader, "btnHVValue", "HV値出力");
+    txtHVValue = StaticText(pnlHeader, "txtHVValue", QStringLiteral("color: blue;"));
+    txtHVValue->setVisible(false);
+    btnRacingViewer = button(pnlHeader, "btnRacingViewer", "映像表示");
+    for (QWidget* w : std::initializer_list<QWidget*>{btnOddsGet, btnSokuhoGet, btnFormOdds, btnFormKaimeIchiran,
+                                                      btnHVValue, txtHVValue})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    bar->addWidget(btnRacingViewer);
+    root->addWidget(pnlHeader);
+
+    pnlRaceHeader = new QWidget(this);
+    pnlRaceHeader->setObjectName(QStringLiteral("pnlRaceHeader"));
+    pnlRaceHeader->setFixedHeight(72);
+    auto* head = new QVBoxLayout(pnlRaceHeader);
+    head->setContentsMargins(4, 2, 4, 2);
+    head->setSpacing(2);
+    auto* line1 = new QHBoxLayout;
+    auto* line2 = new QHBoxLayout;
+    auto* line3 = new QHBoxLayout;
+    btnPrior = button(pnlRaceHeader, "btnPrior", "↑");
+    btnNext = button(pnlRaceHeader, "btnNext", "↓");
+    btnPrior->setFixedWidth(28);
+    btnNext->setFixedWidth(28);
+    lblKaisaibi = new QLabel(pnlRaceHeader);
+    lblKaisaibi->setObjectName(QStringLiteral("lblKaisaibi"));
+    txtJyoKaijiNichiji = StaticText(pnlRaceHeader, "txtJyoKaijiNichiji", QStringLiteral("background: white;"));
+    txtJyoKaijiNichiji->setFixedWidth(110);
+    txtTosu = StaticText(pnlRaceHeader, "txtTosu", QStringLiteral("background: white;"));
+    txtHassoTime = StaticText(pnlRaceHeader, "txtHassoTime", QStringLiteral("background: yellow;"));
+    txtWeather = StaticText(pnlRaceHeader, "txtWeather", QStringLiteral("background: white;"));
+    txtRaceNo = StaticText(pnlRaceHeader, "txtRaceNo",
+                           QStringLiteral("background: blue; color: white; font-weight: bold; border: 1px outset;"));
+    txtRaceName = StaticText(pnlRaceHeader, "txtRaceName", QStringLiteral("background: yellow; border: 1px outset;"));
+    lblJokenInfo = new QLabel(pnlRaceHeader);
+    lblJokenInfo->setObjectName(QStringLiteral("lblJokenInfo"));
+    txtTrackKyori = StaticText(pnlRaceHeader, "txtTrackKyori", QStringLiteral("background: aqua;"));
+    txtTrackKyori->setFixedWidth(136);
+    lblBabaJotai = new QLabel(pnlRaceHeader);
+    lblBabaJotai->setObjectName(QStringLiteral("lblBabaJotai"));
+    txtBabaJotai = StaticText(pnlRaceHeader, "txtBabaJotai", QString());
+    lblHonsyokin = new QLabel(pnlRaceHeader);
+    lblHonsyokin->setObjectName(QStringLiteral("lblHonsyokin"));
+    line1->addWidget(btnPrior);
+    line1->addWidget(lblKaisaibi);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtJyoKaijiNichiji, txtTosu, txtHassoTime, txtWeather})
+        line1->addWidget(w);
+    line1->addStretch(1);
+    line2->addWidget(btnNext);
+    line2->addWidget(txtRaceNo);
+    line2->addSpacing(6);
+    line2->addWidget(txtRaceName);
+    line2->addStretch(1);
+    line3->addWidget(lblJokenInfo);
+    line3->addSpacing(6);
+    line3->addWidget(txtTrackKyori);
+    line3->addSpacing(6);
+    line3->addWidget(lblBabaJotai);
+    line3->addSpacing(3);
+    line3->addWidget(txtBabaJotai);
+    line3->addSpacing(12);
+    line3->addWidget(lblHonsyokin);
+    line3->addStretch(1);
+    head->addLayout(line1);
+    head->addLayout(line2);
+    head->addLayout(line3);
+    root->addWidget(pnlRaceHeader);
+
+    pnlDenma = new QWidget(this);
+    pnlDenma->setObjectName(QStringLiteral("pnlDenma"));
+    auto* area = new QVBoxLayout(pnlDenma);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    pagDenma = new QTabWidget(pnlDenma);
+    pagDenma->setObjectName(QStringLiteral("pagDenma"));
+    pagDenma->setTabPosition(QTabWidget::South);
+    auto grid = [&](const char* name) {
+        auto* g = new TAdvStringGrid(pagDenma);
+        g->setObjectName(QString::fromLatin1(name));
+        g->SetFixedRows(1);
+        g->SetDefaultRowHeight(21);
+        g->SetSortOnHeaderClick(false);
+        QFont font = g->font();
+        font.setFamily(QStringLiteral("ＭＳ ゴシック"));
+        g->setFont(font);
+        return g;
+    };
+    grdKihon = grid("grdKihon");
+    grdHoseiTime = grid("grdHoseiTime");
+    grdClassBetsu = grid("grdClassBetsu");
+    grdKetto = grid("grdKetto");
+    grdZen5SouA = grid("grdZen5SouA");
+    pagDenma->addTab(grdKihon, QStringLiteral("基本"));
+    pagDenma->addTab(grdHoseiTime, QStringLiteral("補正ﾀｲﾑ"));
+    pagDenma->addTab(grdClassBetsu, QStringLiteral("ｸﾗｽ別着"));
+    pagDenma->addTab(grdKetto, QStringLiteral("血統"));
+    pagDenma->addTab(grdZen5SouA, QStringLiteral("前5走A"));
+    area->addWidget(pagDenma, 1);
+    grdKisyuFuku = new TAdvStringGrid(pnlDenma);
+    grdKisyuFuku->setObjectName(QStringLiteral("grdKisyuFuku"));
+    grdKisyuFuku->setFixedHeight(100);
+    grdKisyuFuku->SetSortOnHeaderClick(false);
+    grdKisyuFuku->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grdKisyuFuku->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->addWidget(grdKisyuFuku);
+    root->addWidget(pnlDenma, 1);
+
+    popSelectUmaSign = new QMenu(this);
+    popSelectUmaSign->setObjectName(QStringLiteral("popSelectUmaSign"));
+
+    actCallFormSeiseki = new QAction(QStringLiteral("ﾚｰｽ結果"), this);
+    actCallFormSeiseki->setObjectName(QStringLiteral("actCallFormSeiseki"));
+    actCallFormOdds = new QAction(QStringLiteral("オッズ"), this);
+    actCallFormOdds->setObjectName(QStringLiteral("actCallFormOdds"));
+    actCallFormKaimeIchiran = new QAction(QStringLiteral("買い目"), this);
+    actCallFormKaimeIchiran->setObjectName(QStringLiteral("actCallFormKaimeIchiran"));
+
+    connect(btnOddsGet, &QPushButton::clicked, this, &TfrmDenma::btnOddsGetClick);
+    connect(btnSokuhoGet, &QPushButton::clicked, this, &TfrmDenma::btnSokuhoGetClick);
+    connect(btnFormOdds, &QPushButton::clicked, this, &TfrmDenma::CallFormOdds);
+    connect(btnFormKaimeIchiran, &QPushButton::clicked, this, &TfrmDenma::CallFormKaimeIchiran);
+    connect(btnPrior, &QPushButton::clicked, this, &TfrmDenma::btnPriorClick);
+    connect(btnNext, &QPushButton::clicked, this, &TfrmDenma::btnNextClick);
+    connect(btnRacingViewer, &QPushButton::clicked, this, &TfrmDenma::btnRacingViewerClick);
+    connect(actCallFormSeiseki, &QAction::triggered, this, &TfrmDenma::CallFormSeiseki);
+    connect(actCallFormOdds, &QAction::triggered, this, &TfrmDenma::CallFormOdds);
+    connect(actCallFormKaimeIchiran, &QAction::triggered, this, &TfrmDenma::CallFormKaimeIchiran);
+    connect(pagDenma, &QTabWidget::currentChanged, this, &TfrmDenma::pagDenmaChange);
+    for (int tab = 0; tab < 5; ++tab)
+        connect(TabGrid(tab), &TAdvStringGrid::cellDoubleClicked, this,
+                [this, tab](int col, int row) { GridDblClickCell(tab, col, row); });
+}
+
+TAdvStringGrid* TfrmDenma::TabGrid(int tab) const
+{
+    switch (tab) {
+    case 0: return grdKihon;
+    case 1: return grdHoseiTime;
+    case 2: return grdClassBetsu;
+    case 3: return grdKetto;
+    case 4: return grdZen5SouA;
+    default: return nullptr;
+    }
+}
+
+void TfrmDenma::ShowPanels(bool show)
+{
+    pnlHeader->setVisible(show);
+    pnlRaceHeader->setVisible(show);
+    pnlDenma->setVisible(show);
+}
+
+// ---------------------------------------------------------------------------------------
+// Grids
+
+void TfrmDenma::InitBaseColumns(TAdvStringGrid* g, int cols)
+{
+    g->ClearNormalCells();
+    g->SetRowCount(1);
+    g->SetColCount(cols);
+    for (int c = 0; c < cols; ++c) {
+        g->SetCells(c, 0, QString());
+        g->UnHideColumn(c);
+    }
+    for (int c = 0; c < 10; ++c)
+        SetColumn(g, c, QString::fromUtf8(BaseColumns[c].Caption), BaseColumns[c].Width);
+}
+
+void TfrmDenma::InitHoseiTimeGrid(TAdvStringGrid* g)
+{
+    InitBaseColumns(g, 12);
+    SetColumn(g, 10, QStringLiteral("HV"), 30);
+    SetColumn(g, 11, QString(), 12);
+}
+
+void TfrmDenma::InitGrids()
+{
+    InitBaseColumns(grdKihon, 16);
+    const TColumn kihon[6] = {{"調教師", 100}, {"馬記号", 0}, {"馬主", 235}, {"生産者", 235}, {"毛色", 36}, {"誕生", 42}};
+    for (int c = 0; c < 6; ++c)
+        SetColumn(grdKihon, 10 + c, QString::fromUtf8(kihon[c].Caption), kihon[c].Width);
+    InitHoseiTimeGrid(grdHoseiTime);
+    InitHoseiTimeGrid(grdClassBetsu);
+    InitBaseColumns(grdKetto, 14);
+    const char* const ketto[4] = {"父", "母", "母父", "母の母"};
+    for (int c = 0; c < 4; ++c)
+        SetColumn(grdKetto, 10 + c, QString::fromUtf8(ketto[c]), 235);
+    InitBaseColumns(grdZen5SouA, 61);
+    for (int c = 5; c <= 8; ++c)
+        SetColumn(grdZen5SouA, c, QString(), 0);
+    SetColumn(grdZen5SouA, 10, QStringLiteral("間"), 28);
+    const TColumn block[10] = {{"月.日", 48}, {"場ｺｰｽ", 48}, {"状", 28}, {"着", 24}, {"人", 24},
+                               {"", 96},      {"上3F", 40},  {"決手", 40}, {"間", 28}, {"", 0}};
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 10; ++k) {
+            const QString caption = k == 5 ? QStringLiteral("ﾚｰｽ名･%1走前").arg(i + 1) : QString::fromUtf8(block[k].Caption);
+            SetColumn(grdZen5SouA, 11 + 10 * i + k, caption, block[k].Width);
+        }
+    for (int tab = 0; tab < 5; ++tab) {
+        TAdvStringGrid* g = TabGrid(tab);
+        for (int c = 0; c < g->ColCount(); ++c)
+            g->SetCellAlignment(c, 0, GridAlignment(tab, c, 0));
+    }
+    grdKisyuFuku->ClearNormalCells();
+    grdKisyuFuku->SetColCount(0);
+    grdKisyuFuku->SetRowCount(5);
+    const int heights[5] = {0, 18, 36, 18, 18};
+    for (int r = 0; r < 5; ++r)
+        grdKisyuFuku->SetRowHeights(r, heights[r]);
+    for (bool& loaded : TabLoaded)
+        loaded = false;
+}
+
+void TfrmDenma::FillBasicCells(TAdvStringGrid* g)
+{
+    for (int slot = 1; slot <= FData.SlotCount(); ++slot) {
+        const _SEInfo& s = FData.SEInfo[slot];
+        g->SetCells(0, slot, Q(s.FrameNo));
+        g->SetCells(1, slot, Q(s.HorseNo));
+        g->SetCells(3, slot, Q(s.HorseName));
+        g->SetCells(4, slot, Q(s.SexAgeText));
+        g->SetCells(5, slot, Q(FData.KisyuText(slot, true).Text));
+        g->SetCells(6, slot, Q(s.WeightText));
+        g->SetCells(9, slot, Q(s.PedigreeNo));
+    }
+}
+
+void TfrmDenma::FillKihonCells()
+{
+    for (int slot = 1; slot <= FData.SlotCount(); ++slot) {
+        const int pedigree = StrToIntDef(FData.SEInfo[slot].PedigreeNo, 0);
+        if (pedigree == 0) continue;
+        const _UMInfo& u = FData.UMInfo[slot];
+        grdKihon->SetCells(10, slot, Q(FData.ChokyosiText(slot).Text));
+        grdKihon->SetCells(11, slot, Q(u.HorseSymbol));
+        grdKihon->SetCells(12, slot, Q(u.OwnerName));
+        grdKihon->SetCells(13, slot, Q(u.BreederName));
+        grdKihon->SetCells(14, slot, Q(u.CoatText));
+        grdKihon->SetCells(15, slot, Q(u.BirthMonthDay));
+        if (!u.HorseSymbol.empty() && grdKihon->IsHiddenColumn(11)) {
+            grdKihon->UnHideColumn(11);
+            grdKihon->SetColWidths(11, 54);
+        }
+    }
+}
+
+void TfrmDenma::FillKettoCells()
+{
+    for (int slot = 1; slot <= FData.SlotCount(); ++slot) {
+        if (StrToIntDef(FData.SEInfo[slot].PedigreeNo, 0) == 0) continue;
+        const _UMInfo& u = FData.UMInfo[slot];
+        grdKetto->SetCells(10, slot, Q(u.SireName));
+        grdKetto->SetCells(11, slot, Q(u.DamName));
+        grdKetto->SetCells(12, slot, Q(u.DamSireName));
+        grdKetto->SetCells(13, slot, Q(u.DamDamName));
+    }
+}
+
+// Alignment and colours of the runner rows: frame colours, a filly's sex in red, the
+// affiliation colours of jockey and trainer, a scratched runner's name and odds.
+void TfrmDenma::ApplyCellStyles(TAdvStringGrid* g, int tab)
+{
+    for (int slot = 1; slot <= FData.SlotCount(); ++slot) {
+        for (int c = 0; c < g->ColCount(); ++c)
+            g->SetCellAlignment(c, slot, GridAlignment(tab, c, slot));
+        QColor back, text;
+        FrameColors(g->Cells(0, slot), back, text);
+        g->SetCellColor(0, slot, back);
+        g->SetCellFontColor(0, slot, text);
+        if (FData.SEInfo[slot].SexAgeText.find("牝") != std::string::npos) {
+            g->SetCellFontColor(4, slot, QColor("#ff0000"));
+            g->SetCellAlignment(4, slot, Qt::AlignCenter);
+        }
+        g->SetCellFontColor(5, slot, AffiliationColor(FData.KisyuText(slot, true).ColorClass));
+        if (g == grdKihon) g->SetCellFontColor(10, slot, AffiliationColor(FData.ChokyosiText(slot).ColorClass));
+        const bool scratched = FData.IsScratched(slot);
+        g->SetCellFontColor(3, slot, scratched ? QColor("#C0C0C0") : WindowText);
+        g->SetCellFontColor(7, slot, scratched ? QColor("#FF0000") : WindowText);
+    }
+}
+
+void TfrmDenma::LoadTab(int tab)
+{
+    if (tab < 0 || tab > 4 || TabLoaded[tab]) return;
+    TAdvStringGrid* g = TabGrid(tab);
+    g->setVisible(false);
+    struct TShow
+    {
+        TAdvStringGrid* G;
+        ~TShow() { G->setVisible(true); }
+    } show{g};
+    g->SetRowCount(FData.SlotCount() + 1);
+    FillBasicCells(g);
+    if (tab == 0) FillKihonCells();
+    if (tab == 3) FillKettoCells();
+    ApplyCellStyles(g, tab);
+    ShowTanshoOdds();
+    ShowBataiju();
+    TabLoaded[tab] = true;
+}
+
+void TfrmDenma::pagDenmaChange()
+{
+    const bool wasEnabled = isEnabled();
+    setEnabled(false);
+    THourGlassCursor cursor;
+    struct TRestore
+    {
+        TfrmDenma* W;
+        bool Enabled;
+        ~TRestore() { W->setEnabled(Enabled); }
+    } restore{this, wasEnabled};
+    LoadTab(pagDenma->currentIndex());
+}
+
+void TfrmDenma::ShowTanshoOdds()
+{
+    TAdvStringGrid* g = TabGrid(pagDenma->currentIndex());
+    if (!g) return;
+    try {
+        for (int slot = 1; slot <= FData.SlotCount() && slot < g->RowCount(); ++slot) {
+            g->SetCells(7, slot, Q(FData.TanshoOddsText(slot)));
+            g->SetCellFontColor(7, slot, FData.IsScratched(slot) ? QColor("#FF0000") : WindowText);
+        }
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "出馬表 - 単勝オッズの表示", e.what(), "");
+    }
+}
+
+void TfrmDenma::ShowBataiju()
+{
+    TAdvStringGrid* g = TabGrid(pagDenma->currentIndex());
+    if (!g) return;
+    try {
+        for (int slot = 1; slot <= FData.SlotCount() && slot < g->RowCount(); ++slot)
+            g->SetCells(8, slot, Q(FData.BataijuText(slot)));
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "出馬表 - 馬体重の表示", e.what(), "");
+    }
+}
+
+void TfrmDenma::GridDblClickCell(int tab, int col, int row)
+{
+    if (row < 1 || row > FData.SlotCount()) return;
+    TAdvStringGrid* g = TabGrid(tab);
+    if (col == 2) {
+        int x = 0;
+        for (int c = 0; c <= 2; ++c)
+            x += g->IsHiddenColumn(c) ? 0 : g->ColWidths(c);
+        if (!popSelectUmaSign->isEmpty())
+            popSelectUmaSign->popup(g->viewport()->mapToGlobal(QPoint(x, row * 21)));
+        return;
+    }
+    if ((tab == 1 || tab == 2) && col > 11) return; // past runs: the results view
+    OpenKyosoba(g->Cells(9, row).toStdString(), FData.UMInfo[row].BirthYear);
+}
+
+void TfrmDenma::OpenKyosoba(const std::string& pedigreeNo, const std::string& birthYear)
+{
+    if (!Openers::HasHorseProfileOpener()) return;
+    const bool wasEnabled = isEnabled();
+    setEnabled(false);
+    THourGlassCursor cursor;
+    const bool found = Openers::OpenHorseProfile(pedigreeNo, birthYear, IsNarCourse(FData.Race->CourseCode) ? 1 : 0);
+    setEnabled(wasEnabled);
+    if (!found) {
+        SetScreenCursor(TScreenCursor::crDefault);
+        ShowErrorBox(QStringLiteral("競走馬データが見つかりません"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening and showing a race
+
+int TfrmDenma::OpenRace(const std::string& raceDate, const std::string& courseCode, const std::string& raceNo)
+{
+    TReadStructure* rs = FData.Rs();
+    if (!rs) return -900;
+    std::string rec;
+    const int r = rs->LookupRA(raceDate + courseCode + raceNo, rec);
+    if (r != 0) return r;
+    FData.RaceList.assign(1, rec);
+    FData.RaceIndex = 0;
+    return SetRaceRecord(rec);
+}
+
+void TfrmDenma::SetRaceCount(int count)
+{
+    FData.RaceList.resize(static_cast<std::size_t>(std::max(0, count)));
+}
+
+void TfrmDenma::SetRaceItem(int index, const std::string& raRecord)
+{
+    if (index >= 0 && index < static_cast<int>(FData.RaceList.size()))
+        FData.RaceList[static_cast<std::size_t>(index)] = raRecord;
+}
+
+void TfrmDenma::ShowRace(int index)
+{
+    if (index < 0 || index >= static_cast<int>(FData.RaceList.size())) return;
+    FData.RaceIndex = index;
+    SetRaceRecord(FData.RaceList[static_cast<std::size_t>(index)]);
+}
+
+int TfrmDenma::SetRaceRecord(const std::string& raRecord)
+{
+    btnPrior->setEnabled(FData.RaceList.size() > 1);
+    btnNext->setEnabled(FData.RaceList.size() > 1);
+    InitGrids();
+    ShowPanels(false);
+    struct TShow
+    {
+        TfrmDenma* W;
+        ~TShow()
+        {
+            W->ShowPanels(true);
+            W->show();
+        }
+    } show{this};
+    FData.LoadRaceFromRecord(raRecord);
+    ShowHeader();
+    FData.LoadRunners();
+    ShowKisyuFuku();
+    EnableSeisekiKey();
+    EnableRacingViewer();
+    EnableActions();
+    pagDenmaChange();
+    return 0;
+}
+
+void TfrmDenma::ShowHeader()
+{
+    setWindowTitle(Q(FData.Caption()));
+    lblKaisaibi->setText(Q(FData.KaisaibiText()));
+    txtJyoKaijiNichiji->setText(Q(FData.JyoKaijiNichijiText()));
+    txtTosu->setText(Q(FData.TosuText()));
+    txtHassoTime->setText(Q(FData.HassoTimeText()));
+    txtWeather->setText(Q(FData.Race->WeatherText));
+    txtRaceNo->setText(Q(FData.RaceNoText()));
+    ShowRaceName();
+    ShowJokenInfo();
+    ShowTrackKyori();
+    lblHonsyokin->setText(Q(FData.HonsyokinText()));
+}
+
+void TfrmDenma::ShowRaceName()
+{
+    const std::string text = FData.RaceNameText();
+    txtRaceName->setText(Q(text));
+    txtRaceName->setVisible(!text.empty());
+}
+
+void TfrmDenma::ShowJokenInfo()
+{
+    lblJokenInfo->setText(Q(FData.JokenInfoText()));
+}
+
+void TfrmDenma::ShowTrackKyori()
+{
+    txtTrackKyori->setText(Q(FData.TrackKyoriText()));
+    lblBabaJotai->setText(Q(FData.BabaLabelText()));
+    txtBabaJotai->setText(Q(FData.BabaText()));
+}
+
+void TfrmDenma::ShowKisyuFuku()
+{
+    const int n = FData.SlotCount();
+    grdKisyuFuku->SetColCount(n);
+    for (int c = 0; c < n; ++c) {
+        const int slot = c + 1;
+        const _SEInfo& s = FData.SEInfo[slot];
+        grdKisyuFuku->SetColWidths(c, 50);
+        grdKisyuFuku->SetCells(c, 0, Q(s.FrameNo));
+        grdKisyuFuku->SetCells(c, 1, Q(s.HorseNo));
+        grdKisyuFuku->SetCellAlignment(c, 1, Qt::AlignCenter);
+        QColor back, text;
+        FrameColors(Q(s.FrameNo), back, text);
+        grdKisyuFuku->SetCellColor(c, 1, back);
+        grdKisyuFuku->SetCellFontColor(c, 1, text);
+        grdKisyuFuku->SetCells(c, 3, Q(FData.KisyuText(slot, false).Text));
+        grdKisyuFuku->SetCells(c, 4, Q(s.HorseName));
+        QFont small(QStringLiteral("ＭＳ Ｐゴシック"));
+        small.setPointSize(8);
+        grdKisyuFuku->SetCellFont(c, 4, small);
+        if (s.SilksText.empty()) continue;
+        std::string path;
+        const int r = FData.IsJRA ? TfrmJVLink::GetFukuBitmap(s.SilksText, path)
+                                  : TfrmNVLink::GetFukuBitmap(s.SilksText, path);
+        if (r == 0) grdKisyuFuku->SetCellPicture(c, 2, Q(path));
+    }
+}
+
+void TfrmDenma::EnableSeisekiKey()
+{
+    actCallFormSeiseki->setEnabled(Openers::HasSeisekiOpener() && FData.SeisekiKeyEnabled());
+}
+
+void TfrmDenma::EnableActions()
+{
+    actCallFormOdds->setEnabled(Openers::HasOddsViewOpener());
+    btnFormOdds->setEnabled(Openers::HasOddsViewOpener());
+    actCallFormKaimeIchiran->setEnabled(Openers::HasKaimeIchiranOpener());
+    btnFormKaimeIchiran->setEnabled(Openers::HasKaimeIchiranOpener());
+    if (FData.RaceRecord.empty()) actCallFormSeiseki->setEnabled(false);
+}
+
+void TfrmDenma::EnableRacingViewer()
+{
+    try {
+        if (!IsJraCourse(FData.Race->CourseCode)) {
+            btnRacingViewer->setEnabled(!NarRaceMovieUrl(FData.Race->RaceDate, FData.Race->CourseCode, 1, 1, 1).empty());
+            return;
+        }
+        if (!Config || !Config->JVLinkInstalled) {
+            btnRacingViewer->setEnabled(false);
+            return;
+        }
+        TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
+        btnRacingViewer->setEnabled(jv && jv->CheckRacingViewer(FData.Race->CourseCode, FData.Race->RaceNo,
+                                                                FData.Race->RaceDate));
+    } catch (...) {
+        btnRacingViewer->setEnabled(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Activation and keys
+
+void TfrmDenma::FormActivate()
+{
+    if (TFrameServices* f = GetFrameServices()) {
+        f->BindFunctionKey(9, actCallFormSeiseki);
+        f->BindFunctionKey(10, actCallFormOdds);
+        f->BindFunctionKey(11, actCallFormKaimeIchiran);
+    }
+    EnableSeisekiKey();
+}
+
+bool TfrmDenma::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::FocusIn) FormActivate();
+    return QWidget::event(e);
+}
+
+void TfrmDenma::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    QWidget::changeEvent(e);
+}
+
+void TfrmDenma::keyPressEvent(QKeyEvent* e)
+{
+    const int key = e->key();
+    if (key >= Qt::Key_F9 && key <= Qt::Key_F12) {
+        if (TFrameServices* f = GetFrameServices()) f->FormKeyDown(key);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------
+// Fetches
+
+void TfrmDenma::btnOddsGetClick()
+{
+    GetOdds(StrToIntDef(FData.Race->CourseCode, 0) > 10);
+}
+
+void TfrmDenma::btnSokuhoGetClick()
+{
+    GetSokuho(StrToIntDef(FData.Race->CourseCode, 0) > 10);
+}
+
+// The checks before a fetch: nothing while the hourglass shows, a box without the
+// service's control or while another fetch of this window runs.
+bool TfrmDenma::FetchAllowed(bool local)
+{
+    if (TFetchGuard::IsHourGlass()) return false;
+    const bool installed = Config && (local ? Config->NVLinkInstalled : Config->JVLinkInstalled);
+    if (!installed) {
+        ShowWarningBox(local ? QStringLiteral("地方競馬ＤＡＴＡに登録する必要があります")
+                             : QStringLiteral("JV-Linkがインストールされていません"));
+        return false;
+    }
+    return !FGuard.RefuseWhileFetching();
+}
+
+void TfrmDenma::GetOdds(bool local)
+{
+    if (!FetchAllowed(local)) return;
+    if (ErrorLog)
+        ErrorLog->WriteTagged(windowTitle().toStdString(), local ? "「オッズ取得」ボタン" : "「オッズ読」ボタン");
+    if (FData.Race->OddsKubun == "4" || FData.Race->OddsKubun == "5") return;
+    const std::string key = FData.RaceKey();
+    FGuard.Run(local ? "地方オッズ取得" : "中央オッズ取得", [&] {
+        int r;
+        std::string text;
+        if (local) {
+            TfrmNVLink* nv = TfrmNVLink::Gateway();
+            if (!nv) throw std::runtime_error("NV-Link gateway is not available");
+            r = nv->ImportNVRTData("0B30", key);
+            if (r != 0) TfrmNVLink::GetErrorText(r, text);
+        } else {
+            TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
+            if (!jv) throw std::runtime_error("JV-Link gateway is not available");
+            r = jv->ImportJVRTData("0B30", key);
+            if (r != 0) text = TfrmJVLink::GetErrorText(r);
+        }
+        if (r == 0) {
+            if (FData.Race->LoadOdds() == 0) ShowTanshoOdds();
+        } else {
+            ShowWarningBox((local ? QStringLiteral("地方オッズデータを取得できませんでした\r\n\r\n内容 = ")
+                                  : QStringLiteral("中央オッズデータを取得できませんでした\r\n\r\n内容 = ")) +
+                           Q(text));
+        }
+    });
+}
+
+void TfrmDenma::GetSokuho(bool local)
+{
+    if (!FetchAllowed(local)) return;
+    if (ErrorLog) ErrorLog->WriteTagged(windowTitle().toStdString(), "「速報取得」ボタン");
+    const std::string date = FData.Race->RaceDate;
+    bool reload = false;
+    FGuard.Run("速報データ取得", [&] {
+        int r;
+        std::string text;
+        if (local) {
+            TfrmNVLink* nv = TfrmNVLink::Gateway();
+            if (!nv) throw std::runtime_error("NV-Link gateway is not available");
+            r = nv->GetSokuhoKaisaiInfo(date);
+            if (r != 0) TfrmNVLink::GetErrorText(r, text);
+        } else {
+            TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
+            if (!jv) throw std::runtime_error("JV-Link gateway is not available");
+            r = jv->GetSokuhoKaisaiInfo(date);
+            if (r != 0) text = TfrmJVLink::GetErrorText(r);
+        }
+        if (r == 0)
+            reload = true;
+        else if (r != -902)
+            ShowWarningBox(QStringLiteral("速報データを取得できませんでした\r\n\r\n内容 = ") + Q(text));
+    });
+    // The reload shows the window's grids again, after the input is given back.
+    if (reload) ReloadRace();
+}
+
+void TfrmDenma::ReloadRace()
+{
+    if (FData.RaceRecord.empty()) return;
+    FData.RefreshRace();
+    ShowHeader();
+    FData.LoadRunners();
+    for (bool& loaded : TabLoaded)
+        loaded = false;
+    ShowTanshoOdds();
+    ShowBataiju();
+    EnableSeisekiKey();
+    pagDenmaChange();
+}
+
+// ---------------------------------------------------------------------------------------
+// Other windows, previous and next, video
+
+void TfrmDenma::CallFormSeiseki()
+{
+    if (!Openers::HasSeisekiOpener() || FData.RaceList.empty()) return;
+    Openers::OpenSeisekiList(FData.RaceList, FData.RaceIndex);
+}
+
+void TfrmDenma::OpenSeisekiRecord(const std::string& raRecord)
+{
+    if (!Openers::HasSeisekiOpener() || TrimSjis(raRecord).empty()) return;
+    Openers::OpenSeisekiList({raRecord}, 0);
+}
+
+void TfrmDenma::CallFormOdds()
+{
+    if (FData.RaceRecord.empty()) return;
+    Openers::OpenOddsView(FData.RaceRecord);
+}
+
+void TfrmDenma::CallFormKaimeIchiran()
+{
+    if (FData.RaceRecord.empty()) return;
+    std::vector<std::string> runners(FData.RunnerRecords + 1, FData.RunnerRecords + DenmaMaxSlot + 1);
+    Openers::OpenKaimeIchiran(FData.RaceRecord, runners);
+}
+
+void TfrmDenma::btnPriorClick()
+{
+    if (FData.RaceIndex <= 0) return;
+    QCoreApplication::processEvents();
+    txtHVValue->setVisible(false);
+    InitGrids();
+    ShowRace(FData.RaceIndex - 1);
+}
+
+void TfrmDenma::btnNextClick()
+{
+    if (FData.RaceIndex >= static_cast<int>(FData.RaceList.size()) - 1) return;
+    QCoreApplication::processEvents();
+    txtHVValue->setVisible(false);
+    InitGrids();
+    ShowRace(FData.RaceIndex + 1);
+}
+
+void TfrmDenma::btnRacingViewerClick()
+{
+    if (IsJraCourse(FData.Race->CourseCode))
+        PlayRacingViewerJRA();
+    else
+        OpenRaceMovieNAR();
+}
+
+void TfrmDenma::PlayRacingViewerJRA()
+{
+    if (!Config || !Config->JVLinkInstalled) {
+        ShowInformationBox(QStringLiteral("JV-Linkがインストールされていません"));
+        return;
+    }
+    if (FGuard.RefuseWhileFetching()) return;
+    btnRacingViewer->setEnabled(false);
+    FGuard.Run(
+        "映像表示",
+        [&] {
+            TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
+            if (jv) jv->PlayRacingViewer(FData.Race->CourseCode, FData.Race->RaceNo, 1, FData.Race->RaceDate);
+        },
+        false);
+    btnRacingViewer->setEnabled(true);
+}
+
+void TfrmDenma::OpenRaceMovieNAR()
+{
+    const std::string url = NarRaceMovieUrl(FData.Race->RaceDate, FData.Race->CourseCode, FData.Race->MeetingNo,
+                                            FData.Race->MeetingDay, FData.Race->RaceNo);
+    if (!url.empty()) UrlOpener().OpenUrl(url);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TfrmDenma* FindOrCreateDenma()
+{
+    if (frmDenma) return frmDenma;
+    auto* form = new TfrmDenma();
+    if (TFrameServices* f = GetFrameServices()) {
+        f->ShowChildForm(form);
+        form->move(0, 0);
+    }
+    return form;
+}

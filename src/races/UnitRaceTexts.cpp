@@ -1,0 +1,82 @@
+#include "races/UnitRaceTexts.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+
+const char* const NarRaceMovieBase = "https://keiba.rakuten.co.jp/";
+
+namespace
+{
+
+bool ReadDate(std::string_view date8, std::chrono::year_month_day& out)
+{
+    if (date8.size() != 8) return false;
+    for (char c : date8)
+        if (c < '0' || c > '9') return false;
+    const int y = StrToIntDef(date8.substr(0, 4), 0);
+    const unsigned m = static_cast<unsigned>(StrToIntDef(date8.substr(4, 2), 0));
+    const unsigned d = static_cast<unsigned>(StrToIntDef(date8.substr(6, 2), 0));
+    out = std::chrono::year_month_day(std::chrono::year(y), std::chrono::month(m), std::chrono::day(d));
+    return out.ok();
+}
+
+} // namespace
+
+std::string JapaneseDayName(std::string_view date8)
+{
+    std::chrono::year_month_day ymd;
+    if (!ReadDate(date8, ymd)) return {};
+    static const char* const names[7] = {"日", "月", "火", "水", "木", "金", "土"};
+    return names[std::chrono::weekday(std::chrono::sys_days(ymd)).c_encoding()];
+}
+
+std::string FormatKaisaibi(std::string_view date8)
+{
+    std::chrono::year_month_day ymd;
+    if (!ReadDate(date8, ymd)) return {};
+    return std::string(date8.substr(0, 4)) + "年" + std::string(date8.substr(4, 2)) + "月" +
+           std::string(date8.substr(6, 2)) + "日(" + JapaneseDayName(date8) + ")";
+}
+
+std::string GroupThousands(long long value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
+}
+
+std::string FormatHonsyokin(const int prize[6])
+{
+    std::string text = "本賞金 ";
+    for (int place = 1; place <= 5 && prize[place] != 0; ++place) {
+        const long long p = prize[place];
+        const std::string amount = p < 1000 ? GroupThousands(p * 100) + "円" : GroupThousands(p / 100) + "万円";
+        text += "[" + std::to_string(place) + "着]" + amount + " ";
+    }
+    return text;
+}
+
+std::string NarRaceMovieUrl(std::string_view date8, std::string_view courseCode, int meetingNo, int meetingDay,
+                            int raceNo)
+{
+    std::string code;
+    NarCourseToMovieCode(courseCode, code);
+    if (code.size() != 4 || date8.size() != 8) return {};
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%.2d%.2d%.2d", meetingNo % 100, meetingDay % 100, raceNo % 100);
+    return std::string(NarRaceMovieBase) + "archivemovie/RACEID/" + std::string(date8) + code + tail;
+}
+
+int SyozokuColorClass(std::string_view syozokuCode, bool central)
+{
+    const int code = StrToIntDef(syozokuCode, 0);
+    if (central) return code == 1 ? 0 : code == 2 ? 1 : 2;
+    return code == 3 ? 0 : 2;
+}
