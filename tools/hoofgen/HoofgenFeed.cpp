@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -183,6 +184,7 @@ public:
         FJV.CloseAll();
         FNV.CloseAll();
         WriteVideoList();
+        if (!WriteKijunTimes()) return false;
         result.Races = FRaces;
         result.Runners = FRunnerCount;
         result.Bytes = FJV.Bytes() + FNV.Bytes();
@@ -338,6 +340,7 @@ private:
         double speed = r.Central ? (r.Turf ? 16.7 : 16.0) : 15.4;
         speed -= (r.Distance - 1600) / 8000.0 + (r.Going - 1) * 0.12;
         int winTime = static_cast<int>(std::lround(r.Distance / speed * 10));
+        AddKijunTime(r, seed, winTime);
         int t = winTime;
         int baseL3 = r.Central ? (r.Turf ? 345 : 372) : 390;
         for (int k = 0; k < n; ++k) {
@@ -1559,6 +1562,37 @@ private:
 
     std::string FJVRoot() const { return FRoot + "/JV"; }
 
+    // The standard times of the sample's races, as the store keeps them: one year file
+    // "KijunTime/yyyy.DAT" of 19-byte records (flag "0", race key, time m ss f, CR LF)
+    // sorted by key. The maker's service delivers them by download; the sample puts them
+    // beside the feed so that an installation can take them as they are.
+    bool WriteKijunTimes()
+    {
+        const std::string folder = FRoot + "/KijunTime";
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) return false;
+        for (auto& [year, lines] : FKijun) {
+            std::sort(lines.begin(), lines.end(),
+                      [](const std::string& a, const std::string& b) { return a.compare(1, 12, b, 1, 12) < 0; });
+            std::ofstream out(folder + "/" + std::to_string(year) + ".DAT", std::ios::binary | std::ios::trunc);
+            for (const std::string& line : lines)
+                out << line;
+            if (!out) return false;
+        }
+        return true;
+    }
+
+    // The standard time of a race: near the winner's time, drawn from the race's own
+    // seed so that the other records keep their bytes.
+    void AddKijunTime(const TRaceInfo& r, std::uint64_t seed, int winTime)
+    {
+        const int t = winTime + static_cast<int>(Mix(seed, 991) % 11) - 5;
+        FKijun[r.Date.year()].push_back("0" + RaceKey12(r) + Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) +
+                                        "\r\n");
+    }
+    std::map<int, std::vector<std::string>> FKijun;
+
 public:
     std::string FRoot;
 
@@ -1596,9 +1630,10 @@ bool GenerateFeed(const TGenOptions& options, TGenResult& result, std::string& e
     if (fs::exists(fs::symlink_status(target, ec))) {
         bool feedOnly = fs::is_directory(fs::symlink_status(target, ec));
         for (fs::directory_iterator it(target, ec), end; feedOnly && !ec && it != end; it.increment(ec))
-            feedOnly = it->path().filename() == "JV" || it->path().filename() == "NV";
+            feedOnly = it->path().filename() == "JV" || it->path().filename() == "NV" ||
+                       it->path().filename() == "KijunTime";
         if (!feedOnly || ec) {
-            error = target.string() + " holds more than a feed (JV, NV); give an empty or a new folder";
+            error = target.string() + " holds more than a feed (JV, NV, KijunTime); give an empty or a new folder";
             return false;
         }
     }
