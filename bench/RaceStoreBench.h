@@ -1,0 +1,126 @@
+#pragma once
+
+// The store of the race-view benchmarks: the generator's central feed of some years,
+// imported once per run through the real set-up import into a program folder below
+// the temporary folder, outside every timed part. Removed at the end of the run.
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QDate>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
+#include "import/ClassJVImport.h"
+#include "platform/EventPump.h"
+#include "services/JVLinkControl.h"
+#include "services/SimulatedFeed.h"
+#include "store/ClassReadStructure.h"
+
+namespace RaceBench
+{
+
+namespace fs = std::filesystem;
+
+class TRaceStore
+{
+public:
+    // The store of that many years; null when the generator is missing or failed.
+    static TRaceStore* Get(int years)
+    {
+        static std::map<int, std::unique_ptr<TRaceStore>> stores;
+        auto [it, added] = stores.try_emplace(years);
+        if (added) {
+            auto s = std::unique_ptr<TRaceStore>(new TRaceStore());
+            if (s->Build(years)) it->second = std::move(s);
+        }
+        if (it->second) it->second->Enter();
+        return it->second.get();
+    }
+    ~TRaceStore()
+    {
+        if (Rs) Rs->CloseIndexFiles();
+        Rs.reset();
+        Config = nullptr;
+        std::error_code ec;
+        if (!FRoot.empty()) fs::remove_all(FRoot, ec);
+    }
+
+    // Points the program folder, the settings and the read layer at this store.
+    void Enter()
+    {
+        SetProgramFolder(FProgram);
+        Config = &FConfig;
+        SetReadStructure(Rs.get());
+    }
+
+    std::unique_ptr<TReadStructure> Rs;
+
+private:
+    TRaceStore() = default;
+
+    bool Build(int years)
+    {
+        std::string templ = (fs::temp_directory_path() / "hoofline-racebench-XXXXXX").string();
+        if (!mkdtemp(templ.data())) return false;
+        FRoot = templ;
+        static std::string* root = nullptr;
+        root = &FRoot;
+        // A ten-year feed is large: an interrupted run must not leave it behind.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(sig, [](int s) {
+                std::error_code ec;
+                if (root) fs::remove_all(*root, ec);
+                std::signal(s, SIG_DFL);
+                std::raise(s);
+            });
+        std::error_code ec;
+        const std::string exe = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+        const std::string tool = exe + "/../tools/hoofgen";
+        const std::string feed = FRoot + "/feed";
+        const std::string cmd =
+            "'" + tool + "' --date 20240106 --years " + std::to_string(years) + " --out '" + feed + "' > /dev/null";
+        if (!fs::exists(tool) || std::system(cmd.c_str()) != 0) return false;
+        fs::remove_all(feed + "/NV", ec);
+
+        FProgram = FRoot + "/program";
+        fs::create_directories(FProgram + "/Data/KijunTime", ec);
+        for (const auto& e : fs::directory_iterator(feed + "/KijunTime", ec))
+            fs::copy_file(e.path(), FProgram + "/Data/KijunTime/" + e.path().filename().string(), ec);
+        SetProgramFolder(FProgram);
+        SetSimulatorFolder("");
+        FConfig.InstallFolder = FProgram;
+        FConfig.JVLinkSoftwareId = "SA914207/SD583912/Hoofline/Ver.1.7.1";
+        FConfig.JVLinkInstalled = true;
+        Config = &FConfig;
+        TSimulatorSettings s = TSimulatorSettings::Load(TFeedService::JV);
+        s.FeedFolder = feed + "/JV";
+        s.DownloadPolls = 0;
+        s.Save(TFeedService::JV);
+        Rs = std::make_unique<TReadStructure>();
+        Rs->OpenIndexFiles();
+        {
+            TJVImport import(Rs.get(), [] { return std::make_unique<TSimulatedJVLink>(); });
+            import.SetYield(MakeYieldHook());
+            import.SetPollPauseMs(0);
+            import.SetToday([] { return QDate(2024, 1, 6); });
+            import.Tables().Sokuho().SetPauseMs(0);
+            import.ShoriKubun = 2;
+            import.LatestDate = "19860101";
+            import.LatestTime = "000000";
+            import.ExecDownload();
+        }
+        Rs->FlushIndexFiles();
+        fs::remove_all(feed, ec); // the store is what the benchmarks read
+        return Rs->fsRAIdx.Count() > 0;
+    }
+
+    std::string FRoot, FProgram;
+    TConfig FConfig;
+};
+
+} // namespace RaceBench
