@@ -136,6 +136,7 @@ TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表
     if (Config && Config->NVLinkInstalled && !frmNVLink) TfrmNVLink::Gateway();
     ShowPanels(false);
     InitGrids();
+    InitUmaSignMenu();
     btnHVValue->setVisible(false);
     pagDenma->setCurrentIndex(0);
     EnableActions();
@@ -275,6 +276,13 @@ void TfrmDenma::BuildControls()
 
     popSelectUmaSign = new QMenu(this);
     popSelectUmaSign->setObjectName(QStringLiteral("popSelectUmaSign"));
+    for (int i = 1; i <= UmaSignCaptionCount; ++i) {
+        QAction* a = new QAction(this);
+        a->setObjectName(QStringLiteral("actUmaSignNo%1").arg(i));
+        popSelectUmaSign->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { SetUmaSign(a->data().toString().toStdString()); });
+        actUmaSignNo[i] = a;
+    }
 
     actCallFormSeiseki = new QAction(QStringLiteral("ﾚｰｽ結果"), this);
     actCallFormSeiseki->setObjectName(QStringLiteral("actCallFormSeiseki"));
@@ -294,9 +302,11 @@ void TfrmDenma::BuildControls()
     connect(actCallFormOdds, &QAction::triggered, this, &TfrmDenma::CallFormOdds);
     connect(actCallFormKaimeIchiran, &QAction::triggered, this, &TfrmDenma::CallFormKaimeIchiran);
     connect(pagDenma, &QTabWidget::currentChanged, this, &TfrmDenma::pagDenmaChange);
-    for (int tab = 0; tab < 5; ++tab)
+    for (int tab = 0; tab < 5; ++tab) {
         connect(TabGrid(tab), &TAdvStringGrid::cellDoubleClicked, this,
                 [this, tab](int col, int row) { GridDblClickCell(tab, col, row); });
+        TabGrid(tab)->installEventFilter(this);
+    }
 }
 
 TAdvStringGrid* TfrmDenma::TabGrid(int tab) const
@@ -462,6 +472,7 @@ void TfrmDenma::LoadTab(int tab)
     if (tab == 0) FillKihonCells();
     if (tab == 3) FillKettoCells();
     ApplyCellStyles(g, tab);
+    ShowUmaSign(g);
     ShowTanshoOdds();
     ShowBataiju();
     TabLoaded[tab] = true;
@@ -479,6 +490,72 @@ void TfrmDenma::pagDenmaChange()
         ~TRestore() { W->setEnabled(Enabled); }
     } restore{this, wasEnabled};
     LoadTab(pagDenma->currentIndex());
+}
+
+// ---------------------------------------------------------------------------------------
+// Horse marks
+
+void TfrmDenma::InitUmaSignMenu()
+{
+    const std::vector<std::string> list =
+        GetFrameServices() ? GetFrameServices()->GetUmaSignList() : std::vector<std::string>();
+    const auto captions = MakeUmaSignCaptions(list);
+    for (int i = 1; i <= UmaSignCaptionCount; ++i) {
+        const QString caption = Q(captions[static_cast<std::size_t>(i - 1)]);
+        QAction* a = actUmaSignNo[i];
+        a->setData(caption);
+        // "&" would make an accelerator; the mark itself keeps it.
+        a->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+}
+
+void TfrmDenma::ShowUmaSign(TAdvStringGrid* grid)
+{
+    try {
+        const std::vector<std::string> marks = ReadUmaSigns(FData.Race->RaceDate, FData.Race->CourseCode,
+                                                            FData.Race->RaceNo, FData.SlotCount());
+        for (std::size_t k = 0; k < marks.size() && static_cast<int>(k) + 1 < grid->RowCount(); ++k)
+            grid->SetCells(2, static_cast<int>(k) + 1, Q(marks[k]));
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "出馬表 - 馬印の読込", e.what(), FData.RaceKey());
+    }
+}
+
+void TfrmDenma::SetUmaSign(const std::string& mark)
+{
+    TAdvStringGrid* active = TabGrid(pagDenma->currentIndex());
+    const int row = active ? active->Row() : -1;
+    if (row < 1 || row > FData.SlotCount()) return;
+    for (int tab = 0; tab < 5; ++tab)
+        if (row < TabGrid(tab)->RowCount()) TabGrid(tab)->SetCells(2, row, Q(mark));
+    SaveUmaSign();
+}
+
+void TfrmDenma::SaveUmaSign()
+{
+    TAdvStringGrid* active = TabGrid(pagDenma->currentIndex());
+    std::vector<TUmaSignSlot> runners;
+    for (int slot = 1; slot <= FData.SlotCount(); ++slot)
+        runners.push_back({FData.SEInfo[slot].FrameNo, FData.SEInfo[slot].HorseNo,
+                         slot < active->RowCount() ? active->Cells(2, slot).toStdString() : std::string()});
+    const std::string line = MakeUmaSignLine(FData.Race->CourseCode, FData.Race->RaceNo, runners, FData.SlotCount());
+    std::string error;
+    if (!SaveUmaSignLine(FData.Race->RaceDate, line, error)) {
+        if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "出馬表 - 馬印の保存", error, FData.RaceKey());
+        ShowErrorBox(QStringLiteral("馬印を保存できませんでした\r\n\r\n") + Q(error));
+    }
+}
+
+bool TfrmDenma::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+        for (int tab = 0; tab < 5; ++tab)
+            if (watched == TabGrid(tab)) {
+                SetUmaSign(std::string());
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TfrmDenma::ShowTanshoOdds()
@@ -515,8 +592,7 @@ void TfrmDenma::GridDblClickCell(int tab, int col, int row)
         int x = 0;
         for (int c = 0; c <= 2; ++c)
             x += g->IsHiddenColumn(c) ? 0 : g->ColWidths(c);
-        if (!popSelectUmaSign->isEmpty())
-            popSelectUmaSign->popup(g->viewport()->mapToGlobal(QPoint(x, row * 21)));
+        popSelectUmaSign->popup(g->viewport()->mapToGlobal(QPoint(x, row * 21)));
         return;
     }
     if ((tab == 1 || tab == 2) && col > 11) return; // past runs: the results view
@@ -861,6 +937,7 @@ void TfrmDenma::btnPriorClick()
     QCoreApplication::processEvents();
     txtHVValue->setVisible(false);
     InitGrids();
+    InitUmaSignMenu();
     ShowRace(FData.RaceIndex - 1);
 }
 
@@ -870,6 +947,7 @@ void TfrmDenma::btnNextClick()
     QCoreApplication::processEvents();
     txtHVValue->setVisible(false);
     InitGrids();
+    InitUmaSignMenu();
     ShowRace(FData.RaceIndex + 1);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "races/ClassDenma.h"
+#include "races/UnitUmaSign.h"
 #include "races/UnitFetchGuard.h"
 
 class QAction;
@@ -71,6 +72,9 @@ public:
     TAdvStringGrid* grdZen5SouA;
     TAdvStringGrid* grdKisyuFuku;
     QMenu* popSelectUmaSign;
+    // Items mnuUmaSignNo1 to 11 of the popup, each on its action actUmaSignNo1 to 11;
+    // the raw caption (the mark) is the action's data.
+    QAction* actUmaSignNo[UmaSignCaptionCount + 1] = {};
     QAction* actCallFormSeiseki;
     QAction* actCallFormOdds;
     QAction* actCallFormKaimeIchiran;
@@ -82,6 +86,11 @@ public:
     void InitGrids();
     void ShowTanshoOdds();
     void ShowBataiju();
+    void InitUmaSignMenu();
+    void ShowUmaSign(TAdvStringGrid* grid);
+    // Sets or clears (empty text) the mark of the selected runner and writes the day file.
+    void SetUmaSign(const std::string& mark);
+    void SaveUmaSign();
 
 public slots:
     // Reloads the shown race from the store and the realtime files.
@@ -98,6 +107,7 @@ public slots:
     void OpenSeisekiRecord(const std::string& raRecord);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

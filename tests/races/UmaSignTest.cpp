@@ -1,0 +1,137 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QCoreApplication>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
+#include "platform/AdvStringGrid.h"
+#include "races/FormDenma.h"
+#include "races/UnitUmaSign.h"
+#include "support/RaceFixture.h"
+#include "support/ScopedErrorLog.h"
+#include "support/StandInFrame.h"
+#include "support/TempProgramFolder.h"
+
+using namespace RaceFixture;
+
+namespace
+{
+
+std::vector<TUmaSignSlot> Slots(int n, const std::string& markOfFirst)
+{
+    std::vector<TUmaSignSlot> runners;
+    for (int i = 1; i <= n; ++i)
+        runners.push_back({std::to_string(WakuOf(n, i)), Num(i, 2), i == 1 ? markOfFirst : std::string()});
+    return runners;
+}
+
+} // namespace
+
+TEST(UmaSign, DayFileLinesKeepOrderOneLinePerRaceAndOtherWritersLines)
+{
+    TTempProgramFolder folder;
+    const std::string day = "20240505";
+    std::string error;
+    const std::string l0501 = MakeUmaSignLine("05", 1, Slots(12, "◎"), 12);
+    ASSERT_EQ(l0501.size(), UmaSignLineLength);
+    const std::string none = Utf8ToSjis("　");
+    EXPECT_EQ(l0501.substr(0, 12), "0501101" + Utf8ToSjis("◎") + "202");
+    // Slots 12 to 17 of a 12-runner race: "0", "00", "　".
+    for (int k = 12; k < 18; ++k)
+        EXPECT_EQ(l0501.substr(4 + 5 * static_cast<std::size_t>(k), 5), "000" + none) << k;
+    // A slot at or beyond the registered runners never carries a mark.
+    std::vector<TUmaSignSlot> wide = Slots(3, "◎");
+    wide[2].Mark = "○";
+    EXPECT_EQ(MakeUmaSignLine("05", 1, wide, 2).substr(17, 2), none);
+
+    ASSERT_TRUE(SaveUmaSignLine(day, MakeUmaSignLine("05", 11, Slots(12, "○"), 12), error)) << error;
+    ASSERT_TRUE(SaveUmaSignLine(day, l0501, error)) << error;
+    ASSERT_TRUE(SaveUmaSignLine(day, MakeUmaSignLine("05", 2, Slots(12, "▲"), 12), error)) << error;
+    ASSERT_TRUE(SaveUmaSignLine(day, MakeUmaSignLine("05", 1, Slots(12, "△"), 12), error)) << error;
+    const std::string bytes = TStoreFixture::ReadFile(GetUmaSignDatPath(day));
+    ASSERT_EQ(bytes.size(), 3 * (UmaSignLineLength + 2)) << "one line per race";
+    EXPECT_EQ(bytes.substr(0, 4), "0501");
+    EXPECT_EQ(bytes.substr(96, 4), "0502");
+    EXPECT_EQ(bytes.substr(192, 4), "0511");
+    EXPECT_EQ(bytes.substr(94, 2), "\r\n");
+    EXPECT_EQ(bytes.substr(7, 2), Utf8ToSjis("△"));
+    EXPECT_EQ(ReadUmaSigns(day, "05", 11, 2), (std::vector<std::string>{"○", "　"}));
+    EXPECT_TRUE(ReadUmaSigns(day, "06", 1, 12).empty());
+
+    // A short hand-edited line reads as padded with blanks.
+    TStoreFixture::WriteFile(GetUmaSignDatPath(day), "0601101" + Utf8ToSjis("◎") + "\r\n");
+    EXPECT_EQ(ReadUmaSigns(day, "06", 1, 2), (std::vector<std::string>{"◎", "  "}));
+}
+
+TEST(UmaSign, CaptionsAreCheckedOnceWhereTheyAreLoaded)
+{
+    TTempProgramFolder folder;
+    TScopedErrorLog log;
+    const auto c = MakeUmaSignCaptions({"★", "AB", "◎◎", "&", "☆"});
+    EXPECT_EQ(c[0], "★");
+    EXPECT_EQ(c[1], "○") << "refused: the built-in caption stays";
+    EXPECT_EQ(c[2], "▲");
+    EXPECT_EQ(c[3], "△");
+    EXPECT_EQ(c[4], "☆");
+    EXPECT_EQ(c[9], "");
+    EXPECT_EQ(c[10], "消");
+    EXPECT_EQ(log.Count("馬印は全角1文字"), 3);
+    MakeUmaSignCaptions(std::vector<std::string>(12, "◎"));
+    EXPECT_EQ(log.Count("馬印が多すぎます"), 1);
+}
+
+TEST(UmaSignWindow, MarksGoToAllGridsAndTheDayFile)
+{
+    TRaceStoreFixture fx;
+    TConfig cfg;
+    cfg.InstallFolder = fx.Folder.Path();
+    Config = &cfg;
+    SetReadStructure(fx.Rs.get());
+    TStandInFrame frame;
+    frame.UmaSigns = {"★"};
+    TScopedFrameServices services(&frame);
+    TScopedMessageBoxInterceptor boxes([](TMsgDlgType, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::Ok;
+    });
+    fx.BuildSample();
+    {
+        TfrmDenma form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_EQ(form.OpenRace("20240106", "06", "11"), 0);
+        EXPECT_EQ(form.actUmaSignNo[1]->data().toString(), QStringLiteral("★"));
+        const std::string path = GetUmaSignDatPath(Day);
+
+        // The heading row: nothing is written.
+        form.SetUmaSign("◎");
+        EXPECT_FALSE(std::filesystem::exists(path));
+
+        form.grdKihon->SetCurrentCell(3, 4);
+        form.actUmaSignNo[1]->trigger();
+        EXPECT_EQ(form.grdKihon->Cells(2, 4), QStringLiteral("★"));
+        EXPECT_EQ(ReadUmaSigns(Day, "06", 11, 12)[3], "★");
+
+        // A second window of the same day writes its race; both lines stay.
+        std::string error;
+        ASSERT_TRUE(SaveUmaSignLine(Day, MakeUmaSignLine("44", 5, Slots(10, "◎"), 10), error));
+        form.pagDenma->setCurrentIndex(3);
+        EXPECT_EQ(form.grdKetto->Cells(2, 4), QStringLiteral("★")) << "a tab loaded later reads the file";
+        form.grdKetto->SetCurrentCell(3, 4);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.grdKetto, &del);
+        EXPECT_EQ(form.grdKetto->Cells(2, 4), QString());
+        EXPECT_EQ(form.grdKihon->Cells(2, 4), QString()) << "cleared in every grid";
+        EXPECT_EQ(ReadUmaSigns(Day, "06", 11, 12)[3], "　");
+        EXPECT_EQ(ReadUmaSigns(Day, "44", 5, 10)[0], "◎") << "the other window's line stays";
+    }
+    SetReadStructure(nullptr);
+    Config = nullptr;
+}
