@@ -1,5 +1,56 @@
 #include "betting/UnitBettingWindows.h"
 
+#include <vector>
+
+#include <QWidget>
+
+#include "betting/ClassTohyoKaime.h"
+#include "betting/FormIpatNinshoCode.h"
+#include "betting/UnitIpatUtility.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
+#include "import/FormNVLink.h"
+#include "platform/EventPump.h"
+
+namespace {
+
+QWidget* MainWidget()
+{
+    return GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr;
+}
+
+void SetBusy(bool busy)
+{
+    static std::vector<TScreenCursor> previous;
+    if (busy) {
+        previous.push_back(GetScreenCursor());
+        SetScreenCursor(TScreenCursor::crHourGlass);
+    } else if (!previous.empty()) {
+        SetScreenCursor(previous.back());
+        previous.pop_back();
+    }
+}
+
+} // namespace
+
 void RegisterBettingWindows()
 {
+    SetFormMaker(QStringLiteral("frmIpatNinshoCode"), {[] { return new TfrmIpatNinshoCode(MainWidget()); }, false});
+
+    TIpatHooks hooks;
+    hooks.OwnerWindow = [] {
+        QWidget* w = MainWidget();
+        return w ? static_cast<std::intptr_t>(w->window()->winId()) : std::intptr_t(0);
+    };
+    hooks.ProcessMessages = [] { ProcessMessages(); };
+    hooks.Busy = SetBusy;
+    hooks.ShowAccountDialog = [] { return TfrmIpatNinshoCode::Execute(MainWidget()); };
+    SetIpatHooks(std::move(hooks));
+
+    TTohyoKaime::SetDefaultNarGateway([]() -> TNVImport* {
+        if (!Config || !Config->NVLinkInstalled) return nullptr;
+        TfrmNVLink* gateway = TfrmNVLink::Gateway();
+        return gateway ? gateway->Import() : nullptr;
+    });
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "betting/UnitIpatUtility.h"
 #include "foundation/ClassConfig.h"
 #include "frame/ClassDownload.h"
 #include "foundation/ClassErrorLog.h"
@@ -350,10 +351,8 @@ void TfrmMain::BuildActions()
     actFormAbout = NewAction("actFormAbout", QStringLiteral("バージョン情報(&A)"), &T::actFormAboutExecute);
     actFormYosoOdds =
         NewAction("actFormYosoOdds", QStringLiteral("編集長の予想取得［無料］(&F)"), &T::actFormYosoOddsExecute);
-    // The instant deposit belongs to the betting windows, which are not part of the
-    // program yet; nothing reaches this action.
-    actSokuPatNyukin = NewAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"));
-    actSokuPatNyukin->setEnabled(false);
+    actSokuPatNyukin =
+        NewAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), &T::actSokuPatNyukinExecute);
     actTerminate = NewAction("actTerminate", QStringLiteral("終了"), &T::acTerminateExecute);
     actInitFunction = NewAction("actInitFunction", QString(), &T::actInitFunctionExecute);
     actInitButton = NewAction("actInitButton", QString());
@@ -1263,6 +1262,12 @@ void TfrmMain::actNVSetUIPropertiesExecute()
         TfrmNVLink* gateway = TfrmNVLink::Gateway();
         if (gateway && gateway->Import()) gateway->Import()->Link().NVSetUIProperties();
     });
+}
+
+void TfrmMain::actSokuPatNyukinExecute()
+{
+    WriteStartedLog("即PAT入金");
+    ExecSokuPatNyukin();
 }
 
 void TfrmMain::actRakutenNyukinExecute()

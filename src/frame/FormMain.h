@@ -258,6 +258,7 @@ private:
     void actFormNVLinkSimpleSetupExecute();
     void actFormNVLinkFullSetupExecute();
     void actNVSetUIPropertiesExecute();
+    void actSokuPatNyukinExecute();
     void actRakutenNyukinExecute();
     void actRakutenAccountChangeExecute();
     void actNVDeleteCacheExecute();

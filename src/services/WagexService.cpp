@@ -12,15 +12,30 @@ namespace {
 constexpr const char* Ledger = "IpatLedger.csv";
 constexpr std::size_t LineLength = 72;
 
-int& Refusal()
+struct TRefusal
 {
-    static int code = 0;
-    return code;
+    int Code = 0;
+    int FromCall = 1;
+    int Calls = 0;
+};
+
+TRefusal& Refusal()
+{
+    static TRefusal refusal;
+    return refusal;
 }
 
+std::int64_t& StartBalanceValue()
+{
+    static std::int64_t yen = WagexService::StartBalance;
+    return yen;
+}
+
+// Counts the call; the code of a refusal in force, else that of the settings.
 int RefusalCode()
 {
-    if (Refusal() != 0) return Refusal();
+    TRefusal& r = Refusal();
+    if (r.Code != 0 && ++r.Calls >= r.FromCall) return r.Code;
     QSettings ini(QString::fromStdString(SimulatorSettingsPath()), QSettings::IniFormat);
     return ini.value("Wagex/RefuseCode", 0).toInt();
 }
@@ -39,9 +54,19 @@ void Put(std::int32_t* p, std::int64_t v)
 
 namespace WagexService {
 
-void SetRefusal(int code)
+void SetRefusal(int code, int fromCall)
 {
-    Refusal() = code;
+    Refusal() = TRefusal{code, fromCall < 1 ? 1 : fromCall, 0};
+}
+
+void SetStartBalance(std::int64_t yen)
+{
+    StartBalanceValue() = yen;
+}
+
+std::int64_t GetStartBalance()
+{
+    return StartBalanceValue();
 }
 
 } // namespace WagexService
@@ -62,7 +87,7 @@ int IPATBet(std::intptr_t hwnd, const char* inetId, const char* subscriberNo, co
     std::string id = Text(inetId);
     if (!SimulatorAccounts::CheckIpat(id, Text(subscriberNo), Text(pin), Text(parsNo)))
         return WagexService::CodeAuthentication;
-    std::int64_t balance = LedgerBalance(Ledger, id, WagexService::StartBalance);
+    std::int64_t balance = LedgerBalance(Ledger, id, StartBalanceValue());
     Put(out4, balance);
     if (option != 0 || batch.empty() || batch.size() % LineLength != 0) return WagexService::CodeBadBatch;
 

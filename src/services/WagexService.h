@@ -30,8 +30,13 @@ inline constexpr int CodeAuthentication = -301;
 inline constexpr int CodeBadBatch = -10802;
 inline constexpr int CodeOverLimit = -10801;
 
-// Makes every later call refuse with the code (0 lifts the refusal). The setting
-// "Wagex/RefuseCode" of the simulator's settings does the same for a whole run.
-void SetRefusal(int code);
+// Makes later calls refuse with the code (0 lifts the refusal): from the fromCall-th
+// call after this one on (1 = the next call). The setting "Wagex/RefuseCode" of the
+// simulator's settings refuses every call of a whole run.
+void SetRefusal(int code, int fromCall = 1);
+// The balance an account starts with before its ledger's deposits and purchases
+// (StartBalance unless a test sets another).
+void SetStartBalance(std::int64_t yen);
+std::int64_t GetStartBalance();
 
 } // namespace WagexService

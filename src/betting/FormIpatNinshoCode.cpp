@@ -1,0 +1,223 @@
+#include "betting/FormIpatNinshoCode.h"
+
+#include <string>
+#include <vector>
+
+#include <QButtonGroup>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
+#include "foundation/UnitSjis.h"
+
+TfrmIpatNinshoCode* frmIpatNinshoCode = nullptr;
+
+namespace {
+
+std::string Utf8(const QLineEdit* e)
+{
+    return e->text().toStdString();
+}
+
+} // namespace
+
+TfrmIpatNinshoCode::TfrmIpatNinshoCode(QWidget* owner)
+    : QDialog(owner ? owner : (GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr),
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmIpatNinshoCode"));
+    setWindowTitle(QStringLiteral("IPAT認証コード"));
+    BuildWindow();
+    FormCreate();
+}
+
+void TfrmIpatNinshoCode::BuildWindow()
+{
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+    if (QFontDatabase::hasFamily(f.family())) setFont(f);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* note = new QLabel(QStringLiteral("使用するPAT認証コードを選択／入力して下さい"), this);
+    outer->addWidget(note);
+
+    auto* grid = new QGridLayout;
+    const QString heads[] = {QStringLiteral("使用"),     QStringLiteral("識別名（任意）"),
+                             QStringLiteral("INET-ID"),  QStringLiteral("加入者番号"),
+                             QStringLiteral("暗証番号"), QStringLiteral("P-ARS番号")};
+    for (int c = 0; c < 6; ++c)
+        grid->addWidget(new QLabel(heads[c], this), 0, c, c == 0 ? Qt::AlignCenter : Qt::AlignLeft);
+
+    auto* group = new QButtonGroup(this);
+    auto edit = [this](const QString& name, int n, int maxLength, bool masked) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name + QString::number(n));
+        if (maxLength > 0) e->setMaxLength(maxLength);
+        if (masked) e->setEchoMode(QLineEdit::Password);
+        return e;
+    };
+    for (int n = 1; n <= RowCount; ++n) {
+        auto* r = new QRadioButton(this);
+        r->setObjectName(QStringLiteral("radUse") + QString::number(n));
+        group->addButton(r, n);
+        grid->addWidget(r, n, 0, Qt::AlignCenter);
+        QLineEdit* row[] = {
+            edit(QStringLiteral("edtName"), n, 0, false), edit(QStringLiteral("edtInetID"), n, 8, false),
+            edit(QStringLiteral("edtKanyushaNo"), n, 8, false), edit(QStringLiteral("edtAnshoNo"), n, 4, true),
+            edit(QStringLiteral("edtParsNo"), n, 4, true)};
+        for (int c = 0; c < 5; ++c)
+            grid->addWidget(row[c], n, c + 1);
+    }
+    grid->setColumnStretch(1, 2);
+    outer->addLayout(grid);
+    outer->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnOK);
+    outer->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmIpatNinshoCode::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmIpatNinshoCode::btnCancelClick);
+    resize(474, 283);
+}
+
+void TfrmIpatNinshoCode::FormCreate()
+{
+    for (int n = 1; n <= RowCount; ++n) {
+        const QString d = QString::number(n);
+        radUse[n] = findChild<QRadioButton*>(QStringLiteral("radUse") + d);
+        edtName[n] = findChild<QLineEdit*>(QStringLiteral("edtName") + d);
+        edtInetID[n] = findChild<QLineEdit*>(QStringLiteral("edtInetID") + d);
+        edtKanyushaNo[n] = findChild<QLineEdit*>(QStringLiteral("edtKanyushaNo") + d);
+        edtAnshoNo[n] = findChild<QLineEdit*>(QStringLiteral("edtAnshoNo") + d);
+        edtParsNo[n] = findChild<QLineEdit*>(QStringLiteral("edtParsNo") + d);
+    }
+    LoadCodes();
+}
+
+void TfrmIpatNinshoCode::LoadCodes()
+{
+    if (!Config) return;
+    try {
+        for (int n = 1; n <= RowCount; ++n) {
+            const std::vector<std::string> items = Config->ReadAccountItems("IPATCODE" + std::to_string(n));
+            if (items.size() < 6) continue;
+            radUse[n]->setChecked(items[0] == "1");
+            QLineEdit* edits[] = {edtName[n], edtInetID[n], edtKanyushaNo[n], edtAnshoNo[n], edtParsNo[n]};
+            for (int k = 0; k < 5; ++k)
+                edits[k]->setText(QString::fromStdString(items[k + 1]));
+        }
+    } catch (const std::exception&) {
+        // The rows filled so far stay; the user sees what could be read.
+    }
+}
+
+bool TfrmIpatNinshoCode::SaveCodes()
+{
+    if (!Config) return false;
+    try {
+        bool ok = true;
+        for (int n = 1; n <= RowCount; ++n) {
+            const std::vector<std::string> items = {radUse[n]->isChecked() ? "1" : "0",
+                                                    Utf8(edtName[n]),
+                                                    Utf8(edtInetID[n]),
+                                                    Utf8(edtKanyushaNo[n]),
+                                                    Utf8(edtAnshoNo[n]),
+                                                    Utf8(edtParsNo[n])};
+            ok = Config->WriteIpatCodeItems(n, items) && ok;
+        }
+        return ok;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TfrmIpatNinshoCode::btnOKClick()
+{
+    try {
+        struct TCheck
+        {
+            QLineEdit* const* Edits;
+            int Length;
+            const char* Message;
+        };
+        const TCheck checks[] = {{edtInetID, 8, "INET-IDは8文字でなければなりません"},
+                                 {edtKanyushaNo, 8, "加入者番号は8文字でなければなりません"},
+                                 {edtAnshoNo, 4, "暗証番号は4文字でなければなりません"},
+                                 {edtParsNo, 4, "P-ARS番号は4文字でなければなりません"}};
+        int chosen = 0;
+        for (int n = 1; n <= RowCount; ++n) {
+            bool any = false;
+            for (const TCheck& c : checks)
+                any = any || !c.Edits[n]->text().isEmpty();
+            if (!any) continue;
+            for (const TCheck& c : checks) {
+                if (c.Edits[n]->text().length() == c.Length) continue;
+                ShowErrorBox(QString::fromUtf8(c.Message), this);
+                c.Edits[n]->setFocus();
+                return;
+            }
+            if (radUse[n]->isChecked()) chosen = n;
+        }
+        for (int n = 1; n <= RowCount; ++n) {
+            if (!radUse[n]->isChecked()) continue;
+            for (const TCheck& c : checks) {
+                if (!c.Edits[n]->text().isEmpty()) continue;
+                ShowErrorBox(QStringLiteral("選択された口座の項目に不備があります"), this);
+                return;
+            }
+        }
+        if (chosen == 0 && !AskYesNo(QStringLiteral("使用する口座が選択されていませんが終了しますか？"), this)) return;
+        if (!Config) return;
+
+        // Stored first: when a store refuses, the account in use stays as it was.
+        if (!SaveCodes()) {
+            ShowErrorBox(QStringLiteral("IPAT認証コードを保存できませんでした"), this);
+            return;
+        }
+        if (chosen > 0) {
+            Config->IpatInetId = Utf8ToSjis(Utf8(edtInetID[chosen]));
+            Config->IpatSubscriberNo = Utf8ToSjis(Utf8(edtKanyushaNo[chosen]));
+            Config->IpatPin = Utf8ToSjis(Utf8(edtAnshoNo[chosen]));
+            Config->IpatParsNo = Utf8ToSjis(Utf8(edtParsNo[chosen]));
+        } else {
+            Config->IpatInetId.clear();
+            Config->IpatSubscriberNo.clear();
+            Config->IpatPin.clear();
+            Config->IpatParsNo.clear();
+        }
+        Config->IpatAccountNo = static_cast<uint8_t>(chosen);
+        Config->LoadIpatCode();
+        accept();
+    } catch (const std::exception&) {
+        // The dialog stays open; nothing has been taken into use.
+    }
+}
+
+void TfrmIpatNinshoCode::btnCancelClick()
+{
+    reject();
+}
+
+bool TfrmIpatNinshoCode::Execute(QWidget* owner)
+{
+    TfrmIpatNinshoCode dialog(owner);
+    frmIpatNinshoCode = &dialog;
+    const int result = dialog.exec();
+    frmIpatNinshoCode = nullptr;
+    return result == QDialog::Accepted;
+}

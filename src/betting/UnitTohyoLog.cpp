@@ -1,0 +1,536 @@
+#include "betting/UnitTohyoLog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "platform/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* JournalName = "filing.journal";
+constexpr const char* JournalHead = "HOOFFILING1";
+constexpr const char* UnfiledName = "unfiled.txt";
+
+// Temporary files never begin as the files the folder walks look for do.
+std::string TempPath(const std::string& path, const char* suffix)
+{
+    const fs::path p(path);
+    return (p.parent_path() / ("~" + p.filename().string() + suffix)).string();
+}
+
+bool IsDigits(std::string_view text)
+{
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return AsciiLower(text.substr(0, prefix.size())) == prefix;
+}
+
+bool IsValidDate(std::string_view date)
+{
+    if (date.size() != 8 || !IsDigits(date)) return false;
+    const int y = StrToIntDef(date.substr(0, 4), 0);
+    const int m = StrToIntDef(date.substr(4, 2), 0);
+    const int d = StrToIntDef(date.substr(6, 2), 0);
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    std::size_t size = 0;
+    for (const std::string& l : lines)
+        size += l.size() + 2;
+    out.reserve(size);
+    for (const std::string& l : lines) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void SplitLines(const std::string& bytes, std::vector<std::string>& lines)
+{
+    std::size_t p = 0;
+    while (p < bytes.size()) {
+        std::size_t e = bytes.find('\n', p);
+        if (e == std::string::npos) e = bytes.size();
+        std::size_t len = e - p;
+        if (len > 0 && bytes[p + len - 1] == '\r') --len;
+        if (len > 0) lines.emplace_back(bytes, p, len);
+        p = e + 1;
+    }
+}
+
+std::string SysError(const std::string& what, const std::string& path)
+{
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Writes the bytes and flushes them to the disk, without renaming.
+void WriteSynced(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error(SysError("cannot create", path));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string e = SysError("cannot write", path);
+            ::close(fd);
+            throw std::runtime_error(e);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const std::string e = SysError("cannot write", path);
+        ::close(fd);
+        throw std::runtime_error(e);
+    }
+    ::close(fd);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes a temporary file beside the target and renames it over the target.
+void ReplaceSynced(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = TempPath(path, ".tmp");
+    try {
+        WriteSynced(temp, bytes);
+        fs::rename(temp, path);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        throw;
+    }
+    SyncFolder(fs::path(path).parent_path().string());
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    return s.str();
+}
+
+// A path below the log folder as the journal names it: plain ASCII names, no way out.
+bool IsSafeRelative(std::string_view rel)
+{
+    if (rel.empty() || rel.front() == '/' || rel.size() > 64) return false;
+    std::size_t p = 0;
+    int depth = 0;
+    while (p <= rel.size()) {
+        std::size_t e = rel.find('/', p);
+        if (e == std::string_view::npos) e = rel.size();
+        std::string_view part = rel.substr(p, e - p);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part) {
+            const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                            c == '_' || c == '-';
+            if (!ok) return false;
+        }
+        if (++depth > 3) return false;
+        p = e + 1;
+    }
+    return true;
+}
+
+// One step of the filing made safe against being cut short: every target's new
+// content is written beside it first, then a journal names the targets and the files
+// to delete, and only then are the targets replaced and the sources deleted. A journal
+// left behind is finished by the next call, so no line is written twice or lost.
+class TFilingBatch
+{
+public:
+    explicit TFilingBatch(std::string folder) : FFolder(std::move(folder)) {}
+
+    // rel: below the log folder.
+    void Append(const std::string& rel, const std::string& line)
+    {
+        auto it = FTargets.find(rel);
+        if (it == FTargets.end()) {
+            std::vector<std::string> lines;
+            SplitLines(ReadWhole(Abs(rel)), lines);
+            it = FTargets.emplace(rel, std::move(lines)).first;
+        }
+        it->second.push_back(line);
+    }
+    void Replace(const std::string& rel, std::vector<std::string> lines) { FTargets[rel] = std::move(lines); }
+    void Delete(const std::string& rel) { FDeletes.push_back(rel); }
+    bool Empty() const { return FTargets.empty() && FDeletes.empty(); }
+
+    void Commit()
+    {
+        std::vector<std::string> written;
+        try {
+            std::string journal = std::string(JournalHead) + "\r\n";
+            for (const auto& [rel, lines] : FTargets) {
+                const std::string abs = Abs(rel);
+                fs::create_directories(fs::path(abs).parent_path());
+                WriteSynced(TempPath(abs, ".filing"), Join(lines));
+                written.push_back(TempPath(abs, ".filing"));
+                journal += "T\t" + rel + "\r\n";
+            }
+            for (const std::string& rel : FDeletes)
+                journal += "D\t" + rel + "\r\n";
+            ReplaceSynced(Abs(JournalName), journal);
+        } catch (...) {
+            std::error_code ec;
+            for (const std::string& t : written)
+                fs::remove(t, ec);
+            throw;
+        }
+        Finish(FFolder);
+    }
+
+    // Carries out the journal of the folder, when there is one.
+    static void Finish(const std::string& folder)
+    {
+        const std::string journal = folder + "/" + JournalName;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(journal, ec))) return;
+        std::vector<std::string> lines;
+        SplitLines(ReadWhole(journal), lines);
+        if (lines.empty() || lines[0] != JournalHead) {
+            // Not one of ours, or cut short before it was whole: nothing was replaced.
+            fs::remove(journal, ec);
+            return;
+        }
+        std::set<std::string> folders;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            if (l.size() < 3 || l[1] != '\t' || !IsSafeRelative(std::string_view(l).substr(2))) continue;
+            const std::string abs = folder + "/" + l.substr(2);
+            if (l[0] == 'T') {
+                const std::string temp = TempPath(abs, ".filing");
+                if (fs::exists(fs::symlink_status(temp, ec))) {
+                    fs::rename(temp, abs);
+                    folders.insert(fs::path(abs).parent_path().string());
+                }
+            } else if (l[0] == 'D') {
+                fs::remove(abs);
+                folders.insert(fs::path(abs).parent_path().string());
+            }
+        }
+        for (const std::string& f : folders)
+            SyncFolder(f);
+        fs::remove(journal);
+        SyncFolder(folder);
+    }
+
+private:
+    std::string Abs(const std::string& rel) const { return FFolder + "/" + rel; }
+
+    std::string FFolder;
+    std::map<std::string, std::vector<std::string>> FTargets;
+    std::vector<std::string> FDeletes;
+};
+
+// The place of a history file below the log folder; empty when the date cannot name one.
+std::string RirekiRel(std::string_view prefix, std::string_view raceDate)
+{
+    if (!IsValidDate(raceDate)) return {};
+    return std::string(raceDate.substr(0, 4)) + "/" + std::string(raceDate.substr(4, 2)) + "/" + std::string(prefix) +
+           std::string(raceDate) + ".txt";
+}
+
+// Regular files of the folder (never links) whose names begin with the prefix in any
+// letter case, sorted by name.
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view prefix, bool exactCase)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        if (!e.is_regular_file() || e.is_symlink()) continue;
+        const std::string name = e.path().filename().string();
+        if (exactCase ? StartsWith(name, prefix) : StartsWithNoCase(name, prefix)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Splits a log line and gives its target below the log folder, the line rebuilt when
+// its race date was mended. False when the line is to be dropped (unknown tag).
+bool TargetOf(const std::string& line, std::string_view onlyTag, std::string& rel, std::string& out)
+{
+    std::vector<std::string> items = CommaTextSplit(line);
+    if (items.empty()) return false;
+    std::string prefix;
+    if (onlyTag.empty()) {
+        prefix = TohyoTagPrefix(items[TohyoField::Tag]);
+    } else if (StartsWith(items[TohyoField::Tag], onlyTag)) {
+        prefix = "skjra";
+    }
+    if (prefix.empty()) return false;
+    out = line;
+    if (items.size() > TohyoField::RaceDate && items[TohyoField::RaceDate].size() == 7) {
+        items[TohyoField::RaceDate] = FixTohyoRaceDate(items[TohyoField::RaceDate]);
+        out = CommaTextJoin(items);
+    }
+    rel = items.size() > TohyoField::RaceDate ? RirekiRel(prefix, items[TohyoField::RaceDate]) : std::string();
+    if (rel.empty()) rel = UnfiledName;
+    return true;
+}
+
+void LogFilingError(int code, const char* process, const std::string& message)
+{
+    if (ErrorLog) ErrorLog->WriteErrorQuiet(code, process, message, "");
+}
+
+} // namespace
+
+std::string TohyoLogFolder()
+{
+    return GetProgramFolder() + "/TohyoLog";
+}
+
+std::string MaskTohyoAccount(std::string_view id)
+{
+    return std::string(id.substr(0, 3)) + "*****";
+}
+
+namespace {
+
+// The fifteen fields of a raw log line; the parts taken from the sent line vary by service.
+std::string LogLine(const char* tag, std::string_view line, const std::string& voteDate, const std::string& voteTime,
+                    const std::string& raceDate, std::string betType, std::string method, std::string legs,
+                    std::size_t multiAt, std::size_t unitsAt, const std::string& account, int accountNo)
+{
+    return CommaTextJoin({tag, voteDate, "0000", voteTime, "00", raceDate, std::string(line.substr(5, 2)),
+                          std::string(line.substr(7, 2)), std::move(betType), std::move(method), std::move(legs),
+                          std::string(line.substr(multiAt, 1)), std::string(line.substr(unitsAt, 5)), account,
+                          std::to_string(accountNo)});
+}
+
+} // namespace
+
+std::string MakeTohyoLogLineJRA(std::string_view line, const std::string& voteDate, const std::string& voteTime,
+                                const std::string& raceDate, const std::string& account, int accountNo)
+{
+    if (line.size() != 72) return {};
+    return LogLine("WAGEXLOG001", line, voteDate, voteTime, raceDate, std::string(line.substr(10, 1)),
+                   std::string(line.substr(9, 1)), std::string(line.substr(11, 54)), 71, 65, account, accountNo);
+}
+
+std::string MakeTohyoLogLineNAR(std::string_view line, const std::string& voteDate, const std::string& voteTime,
+                                const std::string& raceDate, const std::string& account, int accountNo)
+{
+    if (line.size() != 90) return {};
+    std::string betType, method, legs;
+    NarCodeToBetType(line.substr(9, 1), betType);
+    NarCodeToBetMethod(line.substr(10, 1), method);
+    NarSelectionToMasks(method, line.substr(11, 72), legs);
+    return LogLine("XRAKULOG001", line, voteDate, voteTime, raceDate, betType, method, legs, 89, 83, account,
+                   accountNo);
+}
+
+bool AppendTohyoLines(const std::string& path, const std::vector<std::string>& lines, std::string& error)
+{
+    try {
+        std::vector<std::string> all;
+        SplitLines(ReadWhole(path), all);
+        all.insert(all.end(), lines.begin(), lines.end());
+        return SaveTohyoFile(path, all, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::string TohyoRirekiPath(const std::string& folder, std::string_view prefix, std::string_view raceDate)
+{
+    const std::string rel = RirekiRel(prefix, raceDate);
+    return rel.empty() ? std::string() : folder + "/" + rel;
+}
+
+std::string TohyoTagPrefix(std::string_view tag)
+{
+    const std::string_view head = tag.substr(0, 8);
+    if (head == "WAGEXLOG") return "skjra";
+    if (head == "XSPA4LOG" || head == "XODDPLOG" || head == "XRAKULOG") return "sknar";
+    if (tag.substr(0, 12) == "WAGEXWIN5LOG") return "skwin5";
+    return {};
+}
+
+std::string FixTohyoRaceDate(std::string_view date)
+{
+    if (date.size() != 7) return std::string(date);
+    return std::string(date.substr(0, 4)) + "0" + std::string(date.substr(4));
+}
+
+bool LoadTohyoFile(const std::string& path, std::vector<std::string>& lines)
+{
+    lines.clear();
+    try {
+        SplitLines(ReadWhole(path), lines);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& lines, std::string& error)
+{
+    try {
+        fs::create_directories(fs::path(path).parent_path());
+        ReplaceSynced(path, Join(lines));
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+int SortTohyoLog(const std::string& folder)
+{
+    try {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) return 0;
+        TFilingBatch::Finish(folder);
+        std::vector<std::string> names = ListFiles(folder, "ipat", false);
+        std::vector<std::string> nar = ListFiles(folder, "nar", false);
+        names.insert(names.end(), nar.begin(), nar.end());
+        for (const std::string& name : names) {
+            std::vector<std::string> lines;
+            SplitLines(ReadWhole(folder + "/" + name), lines);
+            TFilingBatch batch(folder);
+            int dropped = 0;
+            for (const std::string& line : lines) {
+                std::string rel, out;
+                if (!TargetOf(line, {}, rel, out)) {
+                    ++dropped;
+                    continue;
+                }
+                batch.Append(rel, out);
+            }
+            if (dropped > 0 && ErrorLog)
+                ErrorLog->WriteLog("投票ログ " + name + " の不明な行 " + std::to_string(dropped) + " 件を除外しました");
+            batch.Delete(name);
+            batch.Commit();
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        LogFilingError(-999, "投票履歴 - ログ振り分け", e.what());
+        return -999;
+    }
+}
+
+int PatchTohyoLog060105(const std::string& folder)
+{
+    try {
+        const std::string month = folder + "/2006/10";
+        std::error_code ec;
+        if (!fs::is_directory(month, ec)) return 0;
+        for (const std::string& name : ListFiles(month, "skjra", true)) {
+            if (name.size() != 17) continue;
+            const std::string self = "2006/10/" + name;
+            std::vector<std::string> lines;
+            SplitLines(ReadWhole(month + "/" + name), lines);
+            TFilingBatch batch(folder);
+            std::vector<std::string> kept;
+            bool changed = lines.empty();
+            for (const std::string& line : lines) {
+                std::string rel, out;
+                if (!TargetOf(line, "WAGEXLOG", rel, out)) {
+                    changed = true;
+                    continue;
+                }
+                // A file that is its own target keeps its lines in place.
+                if (rel == self && out == line) {
+                    kept.push_back(line);
+                    continue;
+                }
+                changed = true;
+                if (rel == self)
+                    kept.push_back(out);
+                else
+                    batch.Append(rel, out);
+            }
+            if (!changed) continue;
+            if (kept.empty())
+                batch.Delete(self);
+            else
+                batch.Replace(self, kept);
+            batch.Commit();
+        }
+        if (ListFiles(month, "skjra", true).empty()) fs::remove(month, ec);
+        return 0;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "投票履歴 - ログパッチ", e.what(), "");
+        return -999;
+    }
+}
+
+std::string FormatTohyoKaime(int betType, std::string_view method, std::string_view leg1, std::string_view leg2,
+                             std::string_view leg3)
+{
+    (void)method;
+    auto numbers = [](std::string_view leg) {
+        std::string out;
+        for (std::size_t i = 0; i < leg.size() && i < 18; ++i) {
+            if (leg[i] != '1') continue;
+            if (!out.empty()) out += ',';
+            out += std::to_string(i + 1);
+        }
+        return out;
+    };
+    const char* sep = betType == 6 || betType == 8 ? ">" : "-";
+    std::string text;
+    for (std::string_view leg : {leg1, leg2, leg3}) {
+        const std::string n = numbers(leg);
+        if (n.empty()) continue;
+        if (!text.empty()) text += sep;
+        text += n;
+    }
+    return text;
+}
+
+int CodeCharToInt(std::string_view text)
+{
+    if (IsIntegerText(text)) return StrToIntDef(text, 0);
+    if (text.empty()) return 0;
+    return static_cast<unsigned char>(text[0]) - 55;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The vote logs. Raw logs "ipat"/"nar" + "yymmddhhnnss" + ".log" in the folder
+// "TohyoLog" hold the accepted lines of the bets sent; the filing moves them into one
+// history file per race day and kind, "TohyoLog/yyyy/mm/" + "skjra", "sknar" or
+// "skwin5" + "yyyymmdd" + ".txt". Every file is CP932 text, one comma-text line per
+// record, lines ending in CR LF.
+
+// Field numbers of a vote-log line (15 fields) and of a history line (24 fields).
+namespace TohyoField {
+constexpr int Tag = 0;
+constexpr int VoteDate = 1;
+constexpr int UketsukeNo = 2;
+constexpr int VoteTime = 3;
+constexpr int RaceDate = 5;
+constexpr int JyoCD = 6;
+constexpr int RaceNum = 7;
+constexpr int BetType = 8;
+constexpr int Method = 9;
+constexpr int Legs = 10;
+constexpr int Multi = 11;
+constexpr int Units = 12;
+constexpr int Account = 13;
+constexpr int AccountNo = 14;
+constexpr int Tensu = 15;
+constexpr int KonyuKingaku = 16;
+constexpr int Judged = 17;
+constexpr int HitCount = 18;
+constexpr int Haraimodoshi = 19;
+constexpr int HenkanCount = 20;
+constexpr int Henkan = 21;
+constexpr int LogCount = 15;
+constexpr int RirekiCount = 24;
+} // namespace TohyoField
+
+// The folder "TohyoLog" of the program folder.
+std::string TohyoLogFolder();
+
+// The raw log line of one sent line (72 characters central, 90 local), as comma text;
+// empty when the line has not its length. voteDate "yyyymmdd", voteTime "hh:nn",
+// account the masked account text, accountNo its number.
+std::string MakeTohyoLogLineJRA(std::string_view line, const std::string& voteDate, const std::string& voteTime,
+                                const std::string& raceDate, const std::string& account, int accountNo);
+std::string MakeTohyoLogLineNAR(std::string_view line, const std::string& voteDate, const std::string& voteTime,
+                                const std::string& raceDate, const std::string& account, int accountNo);
+// The first three characters of an account ID followed by "*****".
+std::string MaskTohyoAccount(std::string_view id);
+
+// Appends lines to a raw vote log, rewriting it whole through a temporary file. False
+// (and the message) when it could not be written; the old file then stays as it was.
+bool AppendTohyoLines(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+
+// The history file of a kind prefix and race date in the folder; empty when the date
+// is not eight digits of a real date, so outside text never names a path.
+std::string TohyoRirekiPath(const std::string& folder, std::string_view prefix, std::string_view raceDate);
+// The prefix of the history file of a log tag ("skjra", "sknar", "skwin5"), or empty
+// for a tag the filing does not know.
+std::string TohyoTagPrefix(std::string_view tag);
+// A 7-character race date (one-digit month) gets its month's leading zero.
+std::string FixTohyoRaceDate(std::string_view date);
+
+// Lines of a text file without their line ends; false when it cannot be read (a
+// missing file is read as empty and gives true).
+bool LoadTohyoFile(const std::string& path, std::vector<std::string>& lines);
+// Writes the lines with CR LF through a temporary file renamed over the file.
+bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+
+// Files every raw log of the folder into the history files and deletes it; 0, or -999
+// after an error (logged). Lines of unknown tags are dropped; a line whose race date
+// cannot name a file goes to the folder's "unfiled.txt". A filing cut short is
+// finished at the next call from its journal, so no line is filed twice.
+int SortTohyoLog(const std::string& folder);
+// Moves the lines of central history files of the folder "yyyy/10" of 2006 that belong
+// to another day into their own files (the one-time re-filing); 0 or -999.
+int PatchTohyoLog060105(const std::string& folder);
+
+// The numbers marked in the three legs of 18 characters: each leg's numbers joined by
+// ",", the legs joined by ">" for 馬単 and ３連単, by "-" otherwise, empty legs left out.
+std::string FormatTohyoKaime(int betType, std::string_view method, std::string_view leg1, std::string_view leg2,
+                             std::string_view leg3);
+// "0" to "9" give 0 to 9; any other character its code minus 55 ("A" = 10).
+int CodeCharToInt(std::string_view text);
