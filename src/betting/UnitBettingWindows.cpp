@@ -6,6 +6,7 @@
 
 #include "betting/ClassTohyoKaime.h"
 #include "betting/FormIpatNinshoCode.h"
+#include "betting/FormShushiKanri.h"
 #include "betting/UnitIpatUtility.h"
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
@@ -37,6 +38,7 @@ void SetBusy(bool busy)
 void RegisterBettingWindows()
 {
     SetFormMaker(QStringLiteral("frmIpatNinshoCode"), {[] { return new TfrmIpatNinshoCode(MainWidget()); }, false});
+    SetFormMaker(QStringLiteral("frmShushiKanri"), {[] { return new TfrmShushiKanri; }, true});
 
     TIpatHooks hooks;
     hooks.OwnerWindow = [] {

@@ -1,0 +1,135 @@
+// The history of stakes and returns on a store of many years: a first search that
+// judges every line and writes the day files back, a second one with nothing left to
+// judge, beside the floor: the same history files read once.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RaceStoreBench.h"
+#include "betting/ClassShushiKanri.h"
+#include "betting/UnitTohyoLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int LineCount = 100000;
+
+// Day files of the history: lines on the store's races with payouts, spread evenly.
+class THistory
+{
+public:
+    static THistory* Get(RaceBench::TRaceStore& store)
+    {
+        static std::unique_ptr<THistory> history;
+        if (!history) {
+            history = std::make_unique<THistory>();
+            history->Build(*store.Rs);
+        }
+        return history.get();
+    }
+
+    void Build(TReadStructure& rs)
+    {
+        const std::int64_t races = rs.fsHRIdx.Count();
+        for (int i = 0; i < LineCount && races > 0; ++i) {
+            const char* e = rs.fsHRIdx.Entry(races * i / LineCount);
+            if (!e) continue;
+            const std::string key(e, 12);
+            std::string legs(54, '0');
+            const int a = 1 + i % 12, b = 1 + (i + 5) % 12;
+            legs[a - 1] = '1';
+            legs[18 + b - 1] = '1';
+            const std::string line = "WAGEXLOG001,20240106,0000,10:20,00," + key.substr(0, 8) + "," + key.substr(8, 2) +
+                                     "," + key.substr(10, 2) + ",4,0," + legs + ",0,00001,INE*****,1";
+            Days[key.substr(0, 8)].push_back(line);
+        }
+    }
+    // Puts the unjudged files back.
+    void Write() const
+    {
+        std::error_code ec;
+        fs::remove_all(TohyoLogFolder(), ec);
+        std::string error;
+        for (const auto& [date, lines] : Days)
+            SaveTohyoFile(TohyoRirekiPath(TohyoLogFolder(), "skjra", date), lines, error);
+    }
+
+    std::map<std::string, std::vector<std::string>> Days;
+};
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    const char* years = std::getenv("HOOF_BENCH_YEARS");
+    b->ArgName("years")
+        ->Arg(years ? std::atoi(years) : 10)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+}
+
+void Search(benchmark::State& state, bool judged)
+{
+    RaceBench::TRaceStore* store = RaceBench::TRaceStore::Get(static_cast<int>(state.range(0)));
+    if (!store) {
+        state.SkipWithError("hoofgen is not built or the import failed");
+        return;
+    }
+    THistory* history = THistory::Get(*store);
+    history->Write();
+    if (judged) {
+        TShushiKanri first(store->Rs.get());
+        first.Search(TShushiFilter{});
+    }
+    std::size_t lines = 0;
+    int rewritten = 0;
+    for (auto _ : state) {
+        TShushiKanri logic(store->Rs.get());
+        logic.Search(TShushiFilter{});
+        lines += logic.DetailWork.size();
+        rewritten += logic.RewrittenFiles;
+    }
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+    state.counters["files_rewritten"] = rewritten;
+}
+
+void BM_ShushiKanriFirstSearch(benchmark::State& state)
+{
+    Search(state, false);
+}
+BENCHMARK(BM_ShushiKanriFirstSearch)->Apply(Args);
+
+void BM_ShushiKanriSecondSearch(benchmark::State& state)
+{
+    Search(state, true);
+}
+BENCHMARK(BM_ShushiKanriSecondSearch)->Apply(Args);
+
+// What a search costs at least: every history file read once.
+void BM_ShushiKanriFloor(benchmark::State& state)
+{
+    RaceBench::TRaceStore* store = RaceBench::TRaceStore::Get(static_cast<int>(state.range(0)));
+    if (!store) {
+        state.SkipWithError("hoofgen is not built or the import failed");
+        return;
+    }
+    THistory* history = THistory::Get(*store);
+    history->Write();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        std::vector<std::string> day;
+        for (const auto& entry : history->Days) {
+            LoadTohyoFile(TohyoRirekiPath(TohyoLogFolder(), "skjra", entry.first), day);
+            lines += day.size();
+        }
+    }
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShushiKanriFloor)->Apply(Args);
+
+} // namespace

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/RunHooks.h"
+
+class TReadStructure;
+
+// One race of the history's search result.
+struct _RaceBetInfo
+{
+    std::string KaisaiDate;
+    std::string JyoCode;
+    int RaceNo = 0;
+    bool Tekichu = false;
+    std::int32_t TohyoCount = 0;
+    std::int64_t Tensu = 0;
+    bool Hantei = false;
+    std::int64_t KonyuKingaku = 0;
+    std::int64_t HenkanKingaku = 0;
+    std::int64_t HaraimodoshiKingaku = 0;
+};
+
+// One history line of the search result.
+struct _DetailBetInfo
+{
+    std::string KaisaiDate;
+    std::string JyoCode;
+    int RaceNo = 0;
+    std::string UkeNo;
+    std::string TohyoTime;
+    int BetType = 0;
+    std::string Hoho;
+    std::string Kaime[3];
+    int Multi = 0;
+    std::int64_t Tanka = 0;
+    std::int64_t Tensu = 0;
+    int Hantei = 0;
+    std::int64_t KonyuKingaku = 0;
+    std::int64_t HaraimodoshiKingaku = 0;
+    std::int64_t HenkanKingaku = 0;
+
+    // Date, course and "%.2d" race number: the order of the races.
+    std::string RaceKey() const;
+};
+
+// A date of the search range, "yyyymmdd".
+struct TKensakuDateInput
+{
+    std::string YY1, MM1, DD1;
+    bool Range = false;
+    std::string YY2, MM2, DD2;
+};
+
+// Which date edit a refused date names: 0 start year, 1 start month, 2 start day,
+// 3 end year, 4 end month, 5 end day.
+struct TKensakuDateError
+{
+    std::string Message;
+    int Edit = 0;
+};
+
+// The conditions of a "詳細" search; ignored with "日付".
+struct TShushiFilter
+{
+    bool Detail = false;
+    std::string Area;      // "", "中央" or "地方"
+    std::string JomeiCode; // empty: any course
+    int BetType = 0;       // 0: any
+};
+
+// The history of stakes and returns: the judgement of history lines against the
+// payout store, the loading of the history files of a date range and the totals.
+// The window "投票履歴" (TfrmShushiKanri) shows what this holds.
+class TShushiKanri
+{
+public:
+    explicit TShushiKanri(TReadStructure* readStructure);
+
+    // --- Judgement --------------------------------------------------------------------
+    void ClearCache();
+    // The line as it should now stand: combinations and amount always, hits, payout
+    // and refunds once the race's payout record is stored.
+    std::string JudgeLine(const std::string& line);
+    void ExpandKaime(int betType, std::string_view method, int multi, std::string_view leg1, std::string_view leg2,
+                     std::string_view leg3);
+    // Marked entries whose first index is 1 to 18.
+    int CountKaime() const;
+
+    std::uint8_t KaimeMatrix[19][19][19] = {};
+
+    // --- Search -----------------------------------------------------------------------
+    // Reads the date edits; 0 with DateFrom and DateTo set, or -900 with the error.
+    int CheckKensakuDate(const TKensakuDateInput& input, TKensakuDateError& error);
+    // Empties the result, the totals and the payout-lookup cache.
+    void ClearResult();
+    // The history files of the range, central then local per month; lines judged and
+    // written back where they changed.
+    void LoadMonth(int year, int month, int kind);
+    void LoadDayFile(const std::string& date, int kind);
+    // 0, -902 (no line passed) or -999.
+    int LoadDetailWork(const TShushiFilter& filter);
+    void SumRaces();
+    // Search of the range into the work arrays and totals: 0; -903 without a payout
+    // store; -902 when nothing was found; -999 after an error (logged).
+    int Search(const TShushiFilter& filter);
+
+    std::string DateFrom = "19860101";
+    std::string DateTo = "20991231";
+    std::vector<std::string> RirekiLines;
+    std::vector<_DetailBetInfo> DetailWork;
+    std::vector<_RaceBetInfo> RaceWork;
+    std::int64_t RaceCount = 0;
+    std::int64_t NetRaceCount = 0;
+    std::int64_t TekichuRaceCount = 0;
+    std::int64_t KonyuTotal = 0;
+    std::int64_t HaraimodoshiTotal = 0;
+    std::int64_t HenkanTotal = 0;
+
+    // How many day files a search wrote back (benchmarks and tests).
+    int RewrittenFiles = 0;
+
+    void SetRunHooks(TRunHooks hooks) { FHooks = std::move(hooks); }
+
+private:
+    std::int64_t FindPayoutRow(const std::string& date, const std::string& jyo, const std::string& race);
+    void Mark(int a, int b, int c);
+
+    TReadStructure* FRS;
+    TRunHooks FHooks;
+    std::string FCacheDate;
+    std::string FCacheJyoCode;
+    std::string FCacheRaceNo;
+    std::int64_t FCacheHRRow = -1;
+};
+
+// Texts of the history window.
+std::string HohoToText(int betType, std::string_view method);
+// Bet-type name, method label, the numbers and " マルチ" for the multi flag 1.
+std::string MakeKaimeText(int betType, std::string_view method, int multi, std::string_view leg1, std::string_view leg2,
+                          std::string_view leg3);
+// The course codes of the course box for an area ("", "中央", "地方"), item 0 empty.
+std::vector<std::string> JomeiCodesOf(const std::string& area);
+// "#,##0" with "," whatever the locale.
+std::string FormatThousands(std::int64_t value);
+// "%.1f%%" of a / b × 100, "0.0%" when either is 0.
+std::string FormatRate(std::int64_t a, std::int64_t b);

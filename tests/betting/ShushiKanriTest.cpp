@@ -1,0 +1,323 @@
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "betting/BettingTestSupport.h"
+#include "betting/ClassShushiKanri.h"
+#include "betting/UnitTohyoLog.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
+#include "support/RecordBuilder.h"
+
+namespace {
+
+std::string Leg(std::initializer_list<int> numbers)
+{
+    std::string leg(18, '0');
+    for (int n : numbers)
+        leg[n - 1] = '1';
+    return leg;
+}
+
+// A history line as the filing leaves it (15 fields).
+std::string Line(int betType, const std::string& method, const std::string& legs, int units,
+                 const std::string& multi = "0", const std::string& race = "11", const std::string& jyo = "05",
+                 const std::string& date = "20240512")
+{
+    char stake[8];
+    std::snprintf(stake, sizeof(stake), "%.5d", units);
+    return "WAGEXLOG001,20240512,0000,10:20,00," + date + "," + jyo + "," + race + "," + std::to_string(betType) + "," +
+           method + "," + legs + "," + multi + "," + stake + ",INE*****,1";
+}
+
+std::string Field(const std::string& line, int n)
+{
+    std::vector<std::string> f = CommaTextSplit(line);
+    return n < static_cast<int>(f.size()) ? f[n] : "<none>";
+}
+
+// A payout record, positions as the data service publishes them (from 1).
+class THr
+{
+public:
+    explicit THr(const std::string& key = "202405120511", const char* runners = "16")
+        : FRec(TRecordBuilder("HR").Race(key).Str())
+    {
+        Put(28, runners);
+    }
+    // Entry e (from 1) of a bet type: the numbers as the record writes them and the payout.
+    THr& Pay(int betType, int entry, const std::string& numbers, int payout)
+    {
+        struct
+        {
+            int pos, width;
+        } lists[9] = {{0, 0}, {103, 13}, {142, 13}, {207, 13}, {246, 16}, {294, 16}, {454, 16}, {550, 18}, {604, 19}};
+        char pay[16];
+        std::snprintf(pay, sizeof(pay), "%.9d", payout);
+        const int at = lists[betType].pos + (entry - 1) * lists[betType].width;
+        Put(at, numbers);
+        Put(at + static_cast<int>(numbers.size()), pay);
+        return *this;
+    }
+    THr& Refund(int betType)
+    {
+        const int pos[9] = {0, 50, 51, 52, 53, 54, 56, 57, 58};
+        return Put(pos[betType], "1");
+    }
+    THr& RefundHorse(int n) { return Put(58 + n, "1"); }
+    THr& RefundWaku(int b) { return Put(86 + b, "1"); }
+    THr& RefundDoWaku(int b) { return Put(94 + b, "1"); }
+    const std::string& Str() const { return FRec; }
+
+private:
+    THr& Put(int pos, const std::string& text)
+    {
+        FRec.replace(pos - 1, text.size(), text);
+        return *this;
+    }
+    std::string FRec;
+};
+
+class ShushiKanriTest : public ::testing::Test, public TBettingFixture
+{
+protected:
+    void AddHR(const THr& hr)
+    {
+        AppendRecord(GetHRDatPath(), hr.Str());
+        ASSERT_EQ(Rs->SetIndexHR(hr.Str()), 1);
+    }
+    std::string Judge(const std::string& line)
+    {
+        Rs->OpenHR();
+        std::string judged = Logic.JudgeLine(line);
+        Rs->CloseHR();
+        return judged;
+    }
+
+    TShushiKanri Logic{Rs.get()};
+};
+
+} // namespace
+
+TEST_F(ShushiKanriTest, AQuinellaHitIsJudgedOnce)
+{
+    AddHR(THr().Pay(4, 1, "0507", 1230));
+    const std::string judged = Judge(Line(4, "0", Leg({5}) + Leg({7}) + Leg({}), 3));
+    EXPECT_EQ(CommaTextSplit(judged).size(), 24u);
+    EXPECT_EQ(Field(judged, 15), "1");
+    EXPECT_EQ(Field(judged, 16), "300");
+    EXPECT_EQ(Field(judged, 17), "1");
+    EXPECT_EQ(Field(judged, 18), "1");
+    EXPECT_EQ(Field(judged, 19), "3690");
+    EXPECT_EQ(Field(judged, 20), "0");
+    EXPECT_EQ(Judge(judged), judged) << "a judged line stays as it is";
+}
+
+TEST_F(ShushiKanriTest, ARaceWithoutPayoutsIsCountedButNotJudged)
+{
+    const std::string judged = Judge(Line(8, "2", Leg({1, 2, 3, 4}) + Leg({}) + Leg({}), 2));
+    EXPECT_EQ(Field(judged, 15), "24") << "a trifecta box of four";
+    EXPECT_EQ(Field(judged, 16), "4800");
+    EXPECT_EQ(Field(judged, 17), "0");
+
+    // The payouts arrive with a later import: the cache of the last search is cleared.
+    AddHR(THr().Pay(8, 1, "040102", 50000));
+    EXPECT_EQ(Field(Judge(judged), 17), "0") << "the cache still remembers the race as missing";
+    Logic.ClearResult();
+    const std::string later = Judge(judged);
+    EXPECT_EQ(Field(later, 17), "1");
+    EXPECT_EQ(Field(later, 19), "100000");
+}
+
+TEST_F(ShushiKanriTest, EveryBetTypeHitRefundedAndDeadHeated)
+{
+    const std::string none = Leg({});
+    struct Case
+    {
+        const char* what;
+        std::string race;
+        THr hr;
+        std::string line;
+        const char* hits;
+        const char* payout;
+        const char* refunds;
+        const char* refund;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, std::function<void(THr&)> setup, int type, const std::string& method,
+                   const std::string& legs, const char* hits, const char* payout, const char* refunds,
+                   const char* refund) {
+        const std::string race = std::to_string(10 + cases.size());
+        THr hr("2024051205" + race);
+        setup(hr);
+        cases.push_back({what, race, hr, Line(type, method, legs, 2, "0", race), hits, payout, refunds, refund});
+    };
+    // Hits, two entries of one type where a dead heat pays both.
+    add(
+        "単勝 dead heat", [](THr& h) { h.Pay(1, 1, "03", 250).Pay(1, 2, "05", 310); }, 1, "0", Leg({5}) + none + none,
+        "1", "620", "0", "0");
+    add(
+        "複勝", [](THr& h) { h.Pay(2, 1, "03", 110).Pay(2, 2, "05", 150).Pay(2, 3, "07", 200); }, 2, "0",
+        Leg({7}) + none + none, "1", "400", "0", "0");
+    add(
+        "枠連 same frame", [](THr& h) { h.Pay(3, 1, "44", 900); }, 3, "0", Leg({4}) + Leg({4}) + none, "1", "1800", "0",
+        "0");
+    add(
+        "馬連 box", [](THr& h) { h.Pay(4, 1, "0206", 700); }, 4, "2", Leg({2, 6, 9}) + none + none, "1", "1400", "0",
+        "0");
+    add(
+        "ワイド box, three places",
+        [](THr& h) { h.Pay(5, 1, "0102", 150).Pay(5, 2, "0103", 200).Pay(5, 3, "0203", 300); }, 5, "2",
+        Leg({1, 2, 3}) + none + none, "3", "1300", "0", "0");
+    add(
+        "馬単 dead heat", [](THr& h) { h.Pay(6, 1, "0308", 1000).Pay(6, 2, "0803", 900); }, 6, "0",
+        Leg({8}) + Leg({3}) + none, "1", "1800", "0", "0");
+    add(
+        "３連複", [](THr& h) { h.Pay(7, 1, "010509", 4000); }, 7, "0", Leg({9}) + Leg({1}) + Leg({5}), "1", "8000", "0",
+        "0");
+    add(
+        "３連単 stops at a blank entry", [](THr& h) { h.Pay(8, 1, "010509", 9000).Pay(8, 3, "050109", 8000); }, 8, "2",
+        Leg({1, 5, 9}) + none + none, "1", "18000", "0", "0");
+    // Refunds.
+    add(
+        "単勝 refunded", [](THr& h) { h.Pay(1, 1, "05", 200).Refund(1).RefundHorse(3); }, 1, "0",
+        Leg({3}) + none + none, "0", "0", "1", "200");
+    add(
+        "複勝 refunded", [](THr& h) { h.Pay(2, 1, "05", 200).Refund(2).RefundHorse(4); }, 2, "0",
+        Leg({4}) + none + none, "0", "0", "1", "200");
+    add(
+        "枠連 frames", [](THr& h) { h.Pay(3, 1, "12", 200).Refund(3).RefundWaku(2).RefundDoWaku(3); }, 3, "2",
+        Leg({2, 3, 4}) + none + none, "0", "0", "2", "400");
+    add(
+        "馬連 refunded", [](THr& h) { h.Pay(4, 1, "0102", 200).Refund(4).RefundHorse(7); }, 4, "2",
+        Leg({1, 2, 7}) + none + none, "1", "400", "2", "400");
+    add(
+        "ワイド refunded", [](THr& h) { h.Refund(5).RefundHorse(2); }, 5, "1", Leg({2}) + Leg({3, 4}) + none, "0", "0",
+        "2", "400");
+    add(
+        "馬単 refunded", [](THr& h) { h.Refund(6).RefundHorse(3); }, 6, "2", Leg({3, 4}) + none + none, "0", "0", "2",
+        "400");
+    add(
+        "３連複 refunded", [](THr& h) { h.Refund(7).RefundHorse(16); }, 7, "2", Leg({1, 2, 15, 16}) + none + none, "0",
+        "0", "3", "600");
+    add(
+        "３連単 refunded", [](THr& h) { h.Refund(8).RefundHorse(1); }, 8, "1", Leg({1}) + Leg({2}) + Leg({3, 4}), "0",
+        "0", "2", "400");
+    add(
+        "馬単 refund flag off", [](THr& h) { h.RefundHorse(3); }, 6, "2", Leg({3, 4}) + none + none, "0", "0", "0",
+        "0");
+
+    for (const Case& c : cases)
+        AddHR(c.hr);
+    for (const Case& c : cases) {
+        const std::string judged = Judge(c.line);
+        EXPECT_EQ(Field(judged, 17), "1") << c.what;
+        EXPECT_EQ(Field(judged, 18), c.hits) << c.what;
+        EXPECT_EQ(Field(judged, 19), c.payout) << c.what;
+        EXPECT_EQ(Field(judged, 20), c.refunds) << c.what;
+        EXPECT_EQ(Field(judged, 21), c.refund) << c.what;
+    }
+}
+
+TEST_F(ShushiKanriTest, RefundsVisitOnlyTheRaceRunners)
+{
+    // Three runners: no pair of a quinella reaches horse 4.
+    AddHR(THr("202405120511", "03").Refund(4).RefundHorse(4));
+    EXPECT_EQ(Field(Judge(Line(4, "2", Leg({1, 4}) + Leg({}) + Leg({}), 1)), 20), "0");
+}
+
+TEST_F(ShushiKanriTest, DamagedLinesAreLeftAsTheyAre)
+{
+    const std::string shortLine = "WAGEXLOG001,20240512,0000,10:20";
+    EXPECT_EQ(Judge(shortLine), shortLine);
+    std::string bad = Line(4, "0", Leg({5}) + Leg({7}) + Leg({}), 1);
+    bad.replace(bad.find(",00001,"), 7, ",0000x,");
+    EXPECT_EQ(Judge(bad), bad);
+    EXPECT_EQ(ErrorCount("処理 : 投票履歴 - 的中判定"), 2);
+    const std::string noLegs = "WAGEXLOG001,20240512,0000,10:20,00,20240512,05,11,4,0,,0,00001,INE*****,1";
+    EXPECT_EQ(Judge(noLegs), noLegs);
+}
+
+TEST(ShushiKanriExpand, EveryBetTypeAndMethodOfTheTable)
+{
+    TShushiKanri k(nullptr);
+    const std::string n = Leg({});
+    struct
+    {
+        int type;
+        const char* method;
+        int multi;
+        std::string l1, l2, l3;
+        int count;
+        int a, b, c; // one combination that must be marked
+    } cases[] = {
+        {1, "0", 0, Leg({4}), n, n, 1, 4, 0, 0},
+        {2, "0", 0, Leg({4, 5}), n, n, 0, 0, 0, 0},
+        {3, "0", 0, Leg({5}), Leg({3}), n, 1, 5, 3, 0},
+        {3, "1", 0, Leg({1, 2}), Leg({3}), Leg({8, 9}), 4, 2, 8, 0},
+        {3, "2", 0, Leg({1, 2, 3}), n, n, 3, 2, 3, 0},
+        {3, "3", 0, Leg({4}), n, Leg({2, 4}), 2, 4, 4, 0},
+        {4, "0", 0, Leg({7}), Leg({2}), n, 1, 2, 7, 0},
+        {4, "0", 0, Leg({7}), Leg({7}), n, 0, 0, 0, 0},
+        {4, "1", 0, Leg({1, 2}), Leg({1, 2, 3}), n, 3, 1, 3, 0},
+        {5, "2", 0, Leg({1, 2, 3, 4}), n, n, 6, 3, 4, 0},
+        {5, "3", 0, Leg({9}), n, Leg({1, 9, 12}), 2, 9, 12, 0},
+        {6, "0", 1, Leg({5}), Leg({9}), n, 2, 9, 5, 0},
+        {6, "1", 0, Leg({5}), Leg({1, 5, 9}), n, 2, 5, 9, 0},
+        {6, "2", 0, Leg({1, 2, 3}), n, n, 6, 3, 1, 0},
+        {6, "3", 0, Leg({5}), n, Leg({1, 9}), 2, 5, 1, 0},
+        {6, "4", 0, Leg({5}), n, Leg({1, 9}), 2, 9, 5, 0},
+        {6, "4", 1, Leg({5}), n, Leg({1, 9}), 4, 5, 9, 0},
+        {6, "9", 0, Leg({5}), n, Leg({1, 9}), 4, 1, 5, 0},
+        {7, "0", 0, Leg({9}), Leg({1}), Leg({5}), 1, 1, 5, 9},
+        {7, "1", 0, Leg({1}), Leg({1, 2}), Leg({2, 3}), 1, 1, 2, 3},
+        {7, "2", 0, Leg({1, 2, 3, 4}), n, n, 4, 2, 3, 4},
+        {7, "3", 0, Leg({1}), n, Leg({1, 2, 3, 4}), 3, 1, 3, 4},
+        {7, "6", 0, Leg({1}), Leg({2}), Leg({3, 4, 2}), 2, 1, 2, 4},
+        {8, "0", 0, Leg({1}), Leg({2}), Leg({3}), 1, 1, 2, 3},
+        {8, "0", 1, Leg({1}), Leg({2}), Leg({3}), 6, 3, 2, 1},
+        {8, "1", 0, Leg({1, 2}), Leg({1, 2}), Leg({3}), 2, 2, 1, 3},
+        {8, "2", 0, Leg({1, 2, 3, 4}), n, n, 24, 4, 3, 1},
+        {8, "3", 0, Leg({1}), n, Leg({2, 3, 4}), 6, 1, 4, 2},
+        {8, "4", 0, Leg({1}), n, Leg({2, 3}), 2, 3, 1, 2},
+        {8, "5", 0, Leg({1}), n, Leg({2, 3}), 2, 2, 3, 1},
+        {8, "5", 1, Leg({1}), n, Leg({2, 3}), 6, 1, 2, 3},
+        {8, "6", 0, Leg({1}), Leg({2}), Leg({3, 4}), 2, 1, 2, 4},
+        {8, "7", 0, Leg({1}), Leg({2}), Leg({3, 4}), 2, 1, 4, 2},
+        {8, "8", 0, Leg({1}), Leg({2}), Leg({3, 4}), 2, 4, 1, 2},
+        {8, "9", 0, Leg({1}), n, Leg({2, 3}), 6, 3, 2, 1},
+        {8, "9", 1, Leg({1}), n, Leg({2, 3}), 6, 2, 1, 3},
+        {8, "A", 0, Leg({1}), Leg({2}), Leg({3, 4}), 12, 4, 2, 1},
+        {8, "A", 1, Leg({1}), Leg({2}), Leg({3}), 6, 2, 3, 1},
+        {8, "B", 0, Leg({1}), Leg({2}), Leg({3}), 0, 0, 0, 0},
+        {9, "0", 0, Leg({1}), n, n, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        k.ExpandKaime(c.type, c.method, c.multi, c.l1, c.l2, c.l3);
+        EXPECT_EQ(k.CountKaime(), c.count) << c.type << " " << c.method << " multi " << c.multi;
+        if (c.count > 0) EXPECT_EQ(k.KaimeMatrix[c.a][c.b][c.c], 1) << c.type << " " << c.method;
+    }
+}
+
+TEST(ShushiKanriTexts, LabelsNumbersAndRates)
+{
+    const std::string n(18, '0');
+    EXPECT_EQ(MakeKaimeText(4, "0", 0, Leg({5}), Leg({7}), n), "馬連  5-7");
+    EXPECT_EQ(MakeKaimeText(8, "A", 1, Leg({1}), Leg({2}), Leg({3, 4})), "３連単 軸2頭流しマルチ 1>2>3,4 マルチ");
+    EXPECT_EQ(HohoToText(7, "9"), "軸1頭流しマルチ");
+    EXPECT_EQ(HohoToText(7, "4"), "");
+    EXPECT_EQ(HohoToText(6, "4"), "2着流し");
+    EXPECT_EQ(HohoToText(1, "2"), "");
+    EXPECT_EQ(FormatThousands(1234567), "1,234,567");
+    EXPECT_EQ(FormatThousands(-1000), "-1,000");
+    EXPECT_EQ(FormatThousands(999), "999");
+    EXPECT_EQ(FormatRate(0, 0), "0.0%");
+    EXPECT_EQ(FormatRate(1, 3), "33.3%");
+    EXPECT_EQ(FormatRate(5, 0), "0.0%");
+    EXPECT_EQ(JomeiCodesOf("").size(), 26u);
+    EXPECT_EQ(JomeiCodesOf("中央").back(), "10");
+    EXPECT_EQ(JomeiCodesOf("地方")[1], "30");
+}
