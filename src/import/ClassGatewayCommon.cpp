@@ -9,6 +9,7 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
+#include "import/ClassInbreed.h"
 
 namespace {
 
@@ -249,5 +250,32 @@ int ImportRealtimeData(const std::string& spec, const std::string& key, const ch
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteError(-999, process, e.what(), "開催日 = " + key);
         return -900;
+    }
+}
+
+int MakeComboLists(TInbreed& inbreed, const TGatewayLog& log, const std::function<void()>& pump, const char* process)
+{
+    struct TStep
+    {
+        const char* Line;
+        int (TInbreed::*Make)();
+    };
+    static const TStep steps[] = {
+        {"> インブリードテキストファイル作成中", &TInbreed::MakeInbreedList},
+        {"> 父・父父・母父テキストファイル作成中", &TInbreed::MakeSireLists},
+        {"> 馬主・生産者・調教師テキストファイル作成中", &TInbreed::MakePersonLists},
+    };
+    if (log) log("");
+    try {
+        for (const TStep& step : steps) {
+            if (log) log(step.Line);
+            if (pump) pump();
+            const int r = (inbreed.*step.Make)();
+            if (r != 0) return r;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, process, "インポート処理");
+        return -999;
     }
 }

@@ -50,6 +50,14 @@ std::string HalfYearAgoDateText();
 
 using TGatewayLog = std::function<void(const std::string&)>;
 
+class TInbreed;
+
+// The name lists of the condition boxes after an import: an empty line, then each of
+// the three builders after its log line, with pending messages run before it; the first
+// non-zero result ends the chain. An exception is logged under process and gives -999.
+int MakeComboLists(TInbreed& inbreed, const TGatewayLog& log, const std::function<void()>& pump,
+                   const char* process);
+
 // Logs how the download (opened) and the read (read) of one data specification ended
 // and returns the import's code: 0 when nothing was new or every record reached its
 // file (saved is then set, the stamp may be kept), opened itself for -905 and -999,

@@ -9,6 +9,7 @@
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
 #include "import/ClassGatewayCommon.h"
+#include "import/ClassInbreed.h"
 #include "store/UnitRecordTeigi.h"
 #include "services/DataServiceFactory.h"
 #include "services/JVLinkControl.h"
@@ -128,8 +129,10 @@ const char* TJVImport::ShoriKubunText(int item)
 
 TJVImport::TJVImport(TReadStructure* readStructure, const TLinkCreator& createLink, std::intptr_t ownerWindow)
     : FRS(readStructure), FTables(std::make_unique<TJVTables>(readStructure)), FKetto(std::make_unique<TSankuKetto>()),
-      FMakeIndex(std::make_unique<TMakeIndex>(readStructure)), FToday([] { return QDate::currentDate(); })
+      FMakeIndex(std::make_unique<TMakeIndex>(readStructure)), FInbreed(std::make_unique<TInbreed>(readStructure)),
+      FToday([] { return QDate::currentDate(); })
 {
+    FInbreed->SetRunHooks(Hooks());
     FMakeIndex->CancelSource = TMakeIndex::TCancelSource::JVLink;
     FTables->SetSetupModeQuery([this] { return IsSetupMode(); });
     FTables->SetRunHooks(Hooks());
@@ -636,9 +639,8 @@ void TJVImport::MakeComboFiles()
 {
     if (!MakeFile || State == 9) return;
     if (FView.StopEnabled) FView.StopEnabled(false);
-    // The name lists of the condition boxes (the inbreeding list, the sire lists and
-    // the person lists) come from the inbreeding calculator, which the program does
-    // not have yet; its three steps belong here.
+    MakeComboLists(*FInbreed, [this](const std::string& line) { Log(line); }, [this] { ProcessPending(); },
+                   "TfrmJVLink.MakeComboFiles");
     if (FView.StopEnabled) FView.StopEnabled(true);
 }
 

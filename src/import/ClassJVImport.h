@@ -18,6 +18,7 @@
 #include "store/ClassSortFileName.h"
 
 class IJVLink;
+class TInbreed;
 class TReadStructure;
 
 // The arguments of one central run: data specification, from-time "yyyymmddhhnnss",
@@ -83,6 +84,7 @@ public:
     IJVLink& Link();
     TJVTables& Tables() { return *FTables; }
     TMakeIndex& MakeIndex() { return *FMakeIndex; }
+    TInbreed& Inbreed() { return *FInbreed; }
     TSankuKetto& Ketto() { return *FKetto; }
 
     // --- Window state -----------------------------------------------------------------
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<TJVTables> FTables;
     std::unique_ptr<TSankuKetto> FKetto; // the pedigree list and its write-back
     std::unique_ptr<TMakeIndex> FMakeIndex;
+    std::unique_ptr<TInbreed> FInbreed; // the name lists after an import
     std::unique_ptr<IJVLink> FLink;
     TJVImportView FView;
     std::function<void()> FYield;

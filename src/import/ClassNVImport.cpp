@@ -9,6 +9,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
 #include "import/ClassGatewayCommon.h"
+#include "import/ClassInbreed.h"
 #include "services/NVLinkControl.h"
 #include "store/ClassReadStructure.h"
 
@@ -96,13 +97,15 @@ const char* TNVImport::ShoriKubunText(int item)
 
 TNVImport::TNVImport(TReadStructure* readStructure, std::unique_ptr<INVLink> link)
     : FRS(readStructure), FLink(std::move(link)), FTables(std::make_unique<TNVTables>(readStructure)),
-      FMakeIndex(std::make_unique<TMakeIndex>(readStructure)), FCode(TRunHooks{}, TNVProgressView{}),
+      FMakeIndex(std::make_unique<TMakeIndex>(readStructure)), FInbreed(std::make_unique<TInbreed>(readStructure)),
+      FCode(TRunHooks{}, TNVProgressView{}),
       FToday([] { return QDate::currentDate(); })
 {
     FMakeIndex->CancelSource = TMakeIndex::TCancelSource::NVLink;
     FTables->SetSetupModeQuery([this] { return IsSetupMode(); });
     FTables->SetRunHooks(Hooks());
     FCode.SetHooks(Hooks(), FView);
+    FInbreed->SetRunHooks(Hooks());
     FLink->NVInit(SoftwareId());
     InitTorokuTaisho();
 }
@@ -562,8 +565,11 @@ int TNVImport::ImportSokuho()
 
 void TNVImport::MakeComboFiles()
 {
-    // The name lists of the condition boxes are built by the inbreeding calculator,
-    // which is not part of the program yet.
+    if (!MakeFile || State == 9) return;
+    if (FView.StopEnabled) FView.StopEnabled(false);
+    MakeComboLists(*FInbreed, [this](const std::string& line) { Log(line); }, [this] { Pump(); },
+                   "TfrmNVLink.MakeComboFiles");
+    if (FView.StopEnabled) FView.StopEnabled(true);
 }
 
 // ---------------------------------------------------------------------------------------

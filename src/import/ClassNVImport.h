@@ -17,6 +17,7 @@
 #include "store/ClassMakeIndex.h"
 
 class INVLink;
+class TInbreed;
 class TReadStructure;
 
 // The arguments of one run: data specification, from-time "yyyymmddhhnnss", option.
@@ -69,6 +70,7 @@ public:
     INVLink& Link() { return *FLink; }
     TNVTables& Tables() { return *FTables; }
     TMakeIndex& MakeIndex() { return *FMakeIndex; }
+    TInbreed& Inbreed() { return *FInbreed; }
 
     // --- Window state -----------------------------------------------------------------
     int State = 0;      // 0 idle or running, 9 stop requested
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<INVLink> FLink;
     std::unique_ptr<TNVTables> FTables;
     std::unique_ptr<TMakeIndex> FMakeIndex;
+    std::unique_ptr<TInbreed> FInbreed; // the name lists after an import
     TNVCodeUpdate FCode;
     TNVImportView FView;
     std::function<void()> FYield;

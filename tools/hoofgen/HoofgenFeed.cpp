@@ -1345,7 +1345,23 @@ private:
     static void Pedigree(std::uint64_t horseSeed, std::string anc[14])
     {
         anc[0] = Breeding(0, true, static_cast<int>(horseSeed % Stallions[0]));
-        anc[1] = Breeding(0, false, static_cast<int>((horseSeed / 3) % Mares[0]));
+        int mare = static_cast<int>((horseSeed / 3) % Mares[0]);
+        // Every 23rd horse is bred close: its dam's sire is its sire's sire (2x2), so
+        // the fourteen ancestors above that stallion recur only through it and the
+        // horse has crosses on both sides, derived ones and more than a dozen.
+        if (horseSeed % 23 == 0) {
+            std::string ss, sd, ds, dd;
+            Parents(anc[0], ss, sd);
+            for (int step = 0; step < Mares[0]; ++step) {
+                const int m = (mare + step) % Mares[0];
+                Parents(Breeding(0, false, m), ds, dd);
+                if (ds == ss) {
+                    mare = m;
+                    break;
+                }
+            }
+        }
+        anc[1] = Breeding(0, false, mare);
         for (int k = 0; k < 6; ++k)
             Parents(anc[k], anc[2 + 2 * k], anc[3 + 2 * k]);
     }

@@ -1,0 +1,355 @@
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
+#include "import/ClassInbreed.h"
+#include "store/StoreLayout.h"
+#include "store/StoreTestSupport.h"
+#include "store/UnitSankuRecord.h"
+#include "support/FileBytes.h"
+#include "support/PedigreeBuilder.h"
+#include "support/RecordBuilder.h"
+
+namespace {
+
+const std::string Cross = "×";
+
+std::string Pad(const std::string& s, std::size_t n)
+{
+    std::string out = s;
+    out.resize(n, ' ');
+    return out;
+}
+
+using TPedigree = TPedigreeBuilder;
+
+// Generation and table slot of ancestor k.
+std::pair<int, int> SlotOf(int k)
+{
+    int g = 0, first = 0;
+    while (k >= first + (2 << g)) {
+        first += 2 << g;
+        ++g;
+    }
+    return {g, (k - first) * (16 >> g)};
+}
+
+int MarkOf(const TInbreed& in, int k)
+{
+    auto [g, s] = SlotOf(k);
+    return in.CrossMark(g, s);
+}
+
+std::string Line(const std::string& name, const std::string& rest)
+{
+    return Pad(name, 36) + rest;
+}
+
+} // namespace
+
+TEST(Inbreed, CrossLinesOfTypicalPedigrees)
+{
+    struct TCase
+    {
+        const char* What;
+        std::vector<std::pair<int, int>> Same; // ancestor k takes the number of ancestor from
+        std::vector<std::string> Lines;        // cross lines 1..n
+    };
+    const std::vector<TCase> cases = {
+        {"no repeat", {}, {}},
+        {"the sire again as the dam's sire", {{4, 0}}, {Line("ANC00", "   75%    1" + Cross + "2")}},
+        // Sire's side, fourth generation (ancestor 15) and fifth (ancestor 33).
+        {"sire side 4+5", {{33, 15}}, {Line("ANC15", " 9.38%  4+5(父方)")}},
+        // Dam's side, twice in the third generation.
+        {"dam side 3+3", {{12, 10}}, {Line("ANC10", "   25%  3+3(母方)")}},
+        {"sire and dam alike, cut to six", {{1, 0}, {61, 0}}, {Line("ANC00", "103.12    1" + Cross + "1+5")}},
+        {"three sides of the rounding",
+         {{40, 8}, {17, 9}, {41, 9}},
+         {Line("ANC08", "15.62%  3+5(父方)"), Line("ANC09", "21.88%  3+4+5(父方)")}},
+    };
+    ASSERT_EQ(Utf8ToSjis(Cross), "\x81\x7E");
+    TInbreed in;
+    for (const TCase& c : cases) {
+        TPedigree p;
+        for (auto [k, from] : c.Same)
+            p.Same(k, from);
+        std::vector<std::string> expected;
+        for (const std::string& l : c.Lines)
+            expected.push_back(Utf8ToSjis(l));
+        const int n = in.FindCrosses(p.Rec);
+        ASSERT_EQ(n, static_cast<int>(expected.size())) << c.What;
+        for (int i = 1; i <= TInbreed::LineCount; ++i)
+            EXPECT_EQ(in.CrossLine(i), i <= n ? expected[static_cast<std::size_t>(i - 1)] : "")
+                << c.What << " line " << i;
+        if (n == 0)
+            for (int k = 0; k < SankuLayout::SlotCount; ++k)
+                EXPECT_EQ(MarkOf(in, k), 0) << c.What;
+    }
+}
+
+TEST(Inbreed, ZeroAndBlankNumbersNeverCross)
+{
+    TPedigree p;
+    p.Set(2, "0000000000", "ZERO").Set(4, "0000000000", "ZERO");
+    p.Set(6, "", "BLANK").Set(10, "", "BLANK");
+    // A blank first occurrence is passed over within the same search.
+    p.Set(30, "", "").Same(31, 30);
+    TInbreed in;
+    EXPECT_EQ(in.FindCrosses(p.Rec), 0);
+    for (int i = 1; i <= TInbreed::LineCount; ++i)
+        EXPECT_EQ(in.CrossLine(i), "");
+}
+
+TEST(Inbreed, CrossesThroughAnotherCrossAreDropped)
+{
+    // Grandsire C (ancestor 2) again as the dam's sire (4): C's sire (6, 10) and dam
+    // (7, 11) recur only through C.
+    TPedigree p;
+    p.Same(4, 2).Same(10, 6).Same(11, 7);
+    TInbreed in;
+    ASSERT_EQ(in.FindCrosses(p.Rec), 3);
+    EXPECT_EQ(in.CrossLine(1), Utf8ToSjis(Line("ANC02", "   50%    2" + Cross + "2")));
+    EXPECT_EQ(in.CrossLine(2), Utf8ToSjis(Line("ANC06", "   25%    3" + Cross + "3")));
+    EXPECT_EQ(in.CrossLine(3), Utf8ToSjis(Line("ANC07", "   25%    3" + Cross + "3")));
+    EXPECT_EQ(
+        (std::vector<int>{MarkOf(in, 2), MarkOf(in, 4), MarkOf(in, 6), MarkOf(in, 10), MarkOf(in, 7), MarkOf(in, 11)}),
+        (std::vector<int>{1, 1, 2, 2, 3, 3}));
+
+    in.DropDerivedCrosses();
+    EXPECT_EQ(in.InbreedLine(1), in.CrossLine(1));
+    EXPECT_EQ(in.InbreedLine(2), "");
+    EXPECT_EQ(in.InbreedLine(3), "");
+    EXPECT_EQ(
+        (std::vector<int>{MarkOf(in, 2), MarkOf(in, 4), MarkOf(in, 6), MarkOf(in, 10), MarkOf(in, 7), MarkOf(in, 11)}),
+        (std::vector<int>{1, 1, -1, -1, -1, -1}));
+    EXPECT_EQ(in.InbreedLines(), std::vector<std::string>{in.CrossLine(1)});
+    EXPECT_EQ(TInbreed::LineName(in.InbreedLine(1)), "ANC02");
+    EXPECT_EQ(std::string(TInbreed::LineGenerations(in.InbreedLine(1))), "  2" + Utf8ToSjis("×") + "2");
+}
+
+TEST(Inbreed, KeptCrossAfterADroppedOneIsListed)
+{
+    // Cross 1 is C 2x2 with its derived crosses 2 and 3; cross 4 (fifth generation on
+    // both sides, independent) is kept after them.
+    TPedigree p;
+    p.Same(4, 2).Same(10, 6).Same(11, 7).Same(50, 30);
+    TInbreed in;
+    ASSERT_EQ(in.FindInbreeds(p.Rec), 4);
+    const std::vector<std::string> lines = in.InbreedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(TInbreed::LineName(lines[0]), "ANC02");
+    EXPECT_EQ(TInbreed::LineName(lines[1]), "ANC30");
+}
+
+TEST(Inbreed, ShareRoundsHalfToEven)
+{
+    const std::vector<std::pair<long double, std::string>> cases = {
+        {3.125L, "3.12%"}, {9.375L, "9.38%"}, {15.625L, "15.62%"}, {21.875L, "21.88%"},
+        {6.25L, "6.25%"},  {12.5L, "12.5%"},  {25.0L, "25%"},      {75.0L, "75%"},
+    };
+    for (const auto& [share, text] : cases)
+        EXPECT_EQ(TInbreed::FormatShare(share), text) << static_cast<double>(share);
+}
+
+TEST(Inbreed, ThirtyFirstCrossIsDropped)
+{
+    // Inconsistent numbers: every pair of ancestors (0,1), (2,3), ... shares one.
+    TPedigree p;
+    for (int k = 1; k < SankuLayout::SlotCount; k += 2)
+        p.Same(k, k - 1);
+    TInbreed in;
+    EXPECT_EQ(in.FindCrosses(p.Rec), TInbreed::LineCount);
+    for (int i = 1; i <= TInbreed::LineCount; ++i)
+        EXPECT_FALSE(in.CrossLine(i).empty()) << i;
+    // The 31st pair stays unmarked; the drop step reads no line past the table.
+    EXPECT_EQ(MarkOf(in, 60), 0);
+    EXPECT_EQ(MarkOf(in, 61), 0);
+    in.DropDerivedCrosses();
+}
+
+TEST(Inbreed, SkippedWalksGiveTheSameResult)
+{
+    // The shortcut for pedigrees without a repeated number against the 61 plain calls,
+    // over random pedigrees with and without repeats, blanks and zero numbers.
+    std::mt19937 rnd(7);
+    TInbreed fast, plain;
+    for (int round = 0; round < 300; ++round) {
+        TPedigree p;
+        const int repeats = round % 3 == 0 ? 0 : static_cast<int>(rnd() % 6);
+        for (int r = 0; r < repeats; ++r) {
+            const int a = static_cast<int>(rnd() % 62), b = static_cast<int>(rnd() % 62);
+            if (a != b) p.Same(a, b);
+        }
+        if (round % 5 == 1) p.Set(static_cast<int>(rnd() % 62), "", "");
+        if (round % 7 == 2) p.Set(static_cast<int>(rnd() % 62), "0000000000", "Z");
+        fast.FindInbreeds(p.Rec);
+        plain.ClearPedigree();
+        plain.LoadPedigree(std::string_view(p.Rec).substr(10));
+        int counter = 1;
+        for (int k = 0; k < TInbreed::SearchCount; ++k)
+            plain.FindNextCross(counter);
+        plain.DropDerivedCrosses();
+        for (int i = 1; i <= TInbreed::LineCount; ++i) {
+            ASSERT_EQ(fast.CrossLine(i), plain.CrossLine(i)) << round;
+            ASSERT_EQ(fast.InbreedLine(i), plain.InbreedLine(i)) << round;
+        }
+        for (int g = 0; g < TInbreed::GenerationCount; ++g)
+            for (int s = 0; s < TInbreed::SlotCount; ++s) {
+                ASSERT_EQ(fast.CrossMark(g, s), plain.CrossMark(g, s)) << round;
+                ASSERT_EQ(fast.Blood(g, s).BreedingNum, plain.Blood(g, s).BreedingNum) << round;
+            }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The name lists
+
+namespace {
+
+constexpr int Year = 2026;
+
+const char* const AllLists[] = {TInbreed::InbreedFile, TInbreed::FatherFile, TInbreed::FFatherFile,
+                                TInbreed::MFatherFile, TInbreed::BanusiFile, TInbreed::SeisansyaFile,
+                                TInbreed::ChokyosiFile};
+
+class NameListTest : public ::testing::Test
+{
+protected:
+    TStoreFixture Store;
+
+    static std::string ListBytes(const char* file) { return ReadFileBytes(TInbreed::ComboBoxPath(file)); }
+    static std::string Lines(std::initializer_list<std::string> names)
+    {
+        std::string out;
+        for (const std::string& n : names)
+            out += Utf8ToSjis(n) + "\r\n";
+        return out;
+    }
+    // Offspring year file of the year with the records (sire, sire's sire, dam's sire names).
+    void WriteYear(int year, const std::vector<std::string>& recs)
+    {
+        std::string bytes;
+        for (const std::string& r : recs)
+            bytes += r;
+        TStoreFixture::WriteFile(GetSKDatPath(std::to_string(year)), bytes);
+    }
+    static std::string SireRecord(int year, const std::string& sire, const std::string& siresSire,
+                                  const std::string& damsSire)
+    {
+        TPedigree p(std::to_string(year) + "100001");
+        p.Set(0, "1900000001", Utf8ToSjis(sire)).Set(2, "1900000002", Utf8ToSjis(siresSire));
+        p.Set(4, "1900000003", Utf8ToSjis(damsSire));
+        return p.Rec;
+    }
+    // Horse masters: UM.DAT and UM.IDX with horses (number, owner, breeder, trainer).
+    struct THorse
+    {
+        std::string Ketto, Owner, Breeder, Trainer;
+    };
+    void WriteHorses(bool local, const std::vector<THorse>& horses)
+    {
+        std::string dat, idx;
+        std::int64_t row = 0;
+        for (const THorse& h : horses) {
+            TRecordBuilder b(local ? "NU" : "UM");
+            b.Set(11, h.Ketto).Set(988, Utf8ToSjis(h.Owner)).Set(890, Utf8ToSjis(h.Breeder));
+            b.Set(854, Utf8ToSjis(h.Trainer));
+            dat += b.Str();
+            idx += MakeIndexEntry(h.Ketto, row++);
+        }
+        TStoreFixture::WriteFile(local ? GetNUDatPath() : GetUMDatPath(), dat);
+        TStoreFixture::WriteFile(local ? GetNUIdxPath() : GetUMIdxPath(), idx);
+        Store.Reload();
+    }
+};
+
+} // namespace
+
+TEST_F(NameListTest, EmptyStoreWritesSevenEmptyFiles)
+{
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    EXPECT_EQ(in.MakeInbreedList(), 0);
+    EXPECT_EQ(in.MakeSireLists(), 0);
+    EXPECT_EQ(in.MakePersonLists(), 0);
+    for (const char* f : AllLists) {
+        EXPECT_TRUE(std::filesystem::exists(TInbreed::ComboBoxPath(f))) << f;
+        EXPECT_EQ(ListBytes(f), "") << f;
+        EXPECT_TRUE(TInbreed::ReadNameList(f).empty());
+    }
+}
+
+TEST_F(NameListTest, SireListsMergeFoldCaseAndKeepOldNames)
+{
+    EnsureFileExists(TInbreed::ComboBoxPath(TInbreed::FatherFile));
+    WriteFileBytes(TInbreed::ComboBoxPath(TInbreed::FatherFile), Lines({"Old Sire", "ディープ"}));
+    WriteYear(Year - 1, {SireRecord(Year - 1, "Zeta", "  ", "ハーツ"), SireRecord(Year - 1, "ZETA", "Alpha", "ﾊｰﾂ")});
+    WriteYear(Year - 10, {SireRecord(Year - 10, "old sire", "alpha", "Beta")});
+    WriteYear(Year - 11, {SireRecord(Year - 11, "Too Old", "Too Old", "Too Old")});
+    WriteYear(Year, {SireRecord(Year, "Too Young", "Too Young", "Too Young")});
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    ASSERT_EQ(in.MakeSireLists(), 0);
+    // Case of Latin letters folded (first form stays), width and kana kept apart (the
+    // collation puts a half-width form before its full-width one).
+    EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"Old Sire", "Zeta", "ディープ"}));
+    EXPECT_EQ(ListBytes(TInbreed::FFatherFile), Lines({"Alpha"}));
+    EXPECT_EQ(TInbreed::ReadNameList(TInbreed::MFatherFile),
+              (std::vector<std::string>{Utf8ToSjis("Beta"), Utf8ToSjis("ﾊｰﾂ"), Utf8ToSjis("ハーツ")}));
+
+    // A name stays when no horse carries it any more.
+    WriteYear(Year - 1, {});
+    WriteYear(Year - 10, {});
+    ASSERT_EQ(in.MakeSireLists(), 0);
+    EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"Old Sire", "Zeta", "ディープ"}));
+}
+
+TEST_F(NameListTest, InbreedListTakesKeptCrossesOfTwoYears)
+{
+    TPedigree cross(std::to_string(Year - 2) + "100001");
+    cross.Same(4, 2).Same(10, 6).Same(11, 7); // ANC02 kept, ANC06 and ANC07 derived
+    TPedigree other(std::to_string(Year - 3) + "100002");
+    other.Set(12, "1800000001", "Mr. Prospector").Set(45, "1800000001", "MR. PROSPECTOR");
+    TPedigree outside(std::to_string(Year - 4) + "100003");
+    outside.Same(1, 0);
+    WriteYear(Year - 2, {cross.Rec, TPedigree(std::to_string(Year - 2) + "100004").Rec});
+    WriteYear(Year - 3, {other.Rec});
+    WriteYear(Year - 4, {outside.Rec});
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    ASSERT_EQ(in.MakeInbreedList(), 0);
+    EXPECT_EQ(ListBytes(TInbreed::InbreedFile), Lines({"ANC02", "Mr. Prospector"}));
+}
+
+TEST_F(NameListTest, PersonListsTakeFiveBirthYearsFromTheYoungest)
+{
+    const std::string y1 = std::to_string(Year - 1), y2 = std::to_string(Year - 2), y6 = std::to_string(Year - 6),
+                      y7 = std::to_string(Year - 7), y8 = std::to_string(Year - 8);
+    WriteHorses(false, {
+                           {y8 + "100001", "Owner Eight", "Br Eight", "TR8"},
+                           {y7 + "100001", "Owner Seven", "Br Seven", "TR7"},
+                           {y6 + "100001", "Owner Six", "ブリーダー", "調教"},
+                           {y2 + "100001", "owner six", "  ", "TR2"},
+                           {y2 + "100002", "Owner Two", "Br Two", ""},
+                           {y1 + "100001", "Owner One", "Br One", "TR1"},
+                       });
+    WriteHorses(true, {{y2 + "300001", "Local Owner", "Br Two", "地方"}});
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    int entries = 0;
+    TRunHooks hooks;
+    hooks.yield = [&] { ++entries; };
+    in.SetRunHooks(hooks);
+    ASSERT_EQ(in.MakePersonLists(), 0);
+    EXPECT_EQ(ListBytes(TInbreed::BanusiFile), Lines({"Local Owner", "owner six", "Owner Two"}));
+    EXPECT_EQ(ListBytes(TInbreed::SeisansyaFile), Lines({"Br Two", "ブリーダー"}));
+    EXPECT_EQ(ListBytes(TInbreed::ChokyosiFile), Lines({"TR2", "地方", "調教"}));
+    // UM: one, two, two, six, seven (the end); the eight is never read. NU: its one horse.
+    EXPECT_EQ(entries, 5 + 1);
+}
