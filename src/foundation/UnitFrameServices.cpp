@@ -8,6 +8,9 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "foundation/ClassConfig.h"
+#include "foundation/MessageBoxes.h"
+
 namespace
 {
 TFrameServices* Services = nullptr;
@@ -47,6 +50,52 @@ TMainInputBlock::TMainInputBlock() : FServices(Services)
 TMainInputBlock::~TMainInputBlock()
 {
     if (FServices) FServices->SetMainInputBlocked(false);
+}
+
+TMainBusyScope::TMainBusyScope() : FCursor(static_cast<int>(GetScreenCursor()))
+{
+    SetScreenCursor(TScreenCursor::crHourGlass);
+}
+
+TMainBusyScope::~TMainBusyScope()
+{
+    SetScreenCursor(static_cast<TScreenCursor>(FCursor));
+}
+
+void InitFunctionKeys()
+{
+    if (!Services) return;
+    for (int n = 1; n <= 11; ++n)
+        Services->BindFunctionKey(n, nullptr);
+}
+
+void ShowChildFormAtOrigin(QWidget* form, int width, int height)
+{
+    const bool maximized = Config && Config->ChildFormMaximize;
+    form->resize(width, height);
+    if (!Services) {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        if (maximized)
+            form->showMaximized();
+        else
+            form->show();
+        return;
+    }
+    Services->ShowChildForm(form);
+    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        if (maximized)
+            child->showMaximized();
+        else
+            child->setGeometry(0, 0, width, height);
+    } else if (maximized) {
+        form->showMaximized();
+    }
+}
+
+QSize ChildFormSize(const QWidget* form)
+{
+    if (auto* child = qobject_cast<const QMdiSubWindow*>(form->parentWidget())) return child->size();
+    return form->size();
 }
 
 void SetFormMaker(const QString& name, TFormMaker maker)

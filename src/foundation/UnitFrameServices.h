@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QSize>
 #include <QString>
 
 class QAction;
@@ -63,6 +64,34 @@ public:
 private:
     TFrameServices* FServices;
 };
+
+// Long work of a window (filling a grid, building a further window): the main
+// window's input blocked and the hourglass shown for the scope's lifetime, both
+// restored however the scope is left.
+class TMainBusyScope
+{
+public:
+    TMainBusyScope();
+    ~TMainBusyScope();
+    TMainBusyScope(const TMainBusyScope&) = delete;
+    TMainBusyScope& operator=(const TMainBusyScope&) = delete;
+
+private:
+    TMainInputBlock FBlock;
+    int FCursor;
+};
+
+// Leaves the function keys F1 to F11 without an action: windows that offer none call
+// it when they are activated.
+void InitFunctionKeys();
+
+// Shows a new child window at the top-left corner of the main window's area with the
+// given size, or maximized when the settings say child windows open maximized
+// ("ChildFormMaximize"). Without frame services the window is shown top level. The
+// window is freed when closed.
+void ShowChildFormAtOrigin(QWidget* form, int width, int height);
+// The size the settings keep of such a window: its frame in the main window's area.
+QSize ChildFormSize(const QWidget* form);
 
 // --- Windows opened by name ------------------------------------------------------
 

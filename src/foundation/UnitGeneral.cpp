@@ -295,6 +295,15 @@ std::string GetSKDatPath(std::string_view birthYear)
     return SplitPath("Data/SK1", birthYear, 4);
 }
 
+std::string GetKyosobaCommentPath(std::string_view birthYear)
+{
+    if (birthYear.size() != 4 || !HasDigitPrefix(birthYear, 4)) return {};
+    std::string rel("Data/UM1/UMA_COM");
+    rel += birthYear;
+    rel += ".txt";
+    return Below(rel);
+}
+
 std::string GetHCDatPath(std::string_view year)
 {
     return year.size() == 4 ? SplitPath("Data/HC", year, 4) : std::string();

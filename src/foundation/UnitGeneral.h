@@ -77,6 +77,9 @@ std::string GetO6DatPath(std::string_view date);
 std::string GetUmaSignDatPath(std::string_view date);
 std::string GetKijunTimeDatPath(std::string_view year);
 std::string GetTempKijunTimeDatPath(std::string_view year);
+// The user's horse comments of one birth year: "Data/UM1/UMA_COM" + year + ".txt";
+// the year must be exactly four ASCII digits.
+std::string GetKyosobaCommentPath(std::string_view birthYear);
 
 // True when the key's first `width` bytes are ASCII digits (and it has that many).
 bool HasDigitPrefix(std::string_view key, std::size_t width);

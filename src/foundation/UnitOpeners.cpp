@@ -105,9 +105,9 @@ bool HasPersonProfileOpener(TPerson person)
     return static_cast<bool>(Registry().Person[PersonIndex(person)]);
 }
 
-void OpenPersonProfile(TPerson person, const std::string& code)
+void OpenPersonProfile(TPerson person, const std::string& code, int tab)
 {
-    if (const auto& opener = Registry().Person[PersonIndex(person)]) opener(code);
+    if (const auto& opener = Registry().Person[PersonIndex(person)]) opener(code, tab);
 }
 
 void SetRacecourseChoiceOpener(TChooseRacecourses opener)

@@ -21,8 +21,10 @@ using TOpenRaceList = std::function<void(const std::vector<std::string>& raRecor
 // A horse by pedigree number (10 characters), birth year (text) and the store to look
 // in first (0 central, 1 local). False when the horse is in neither store.
 using TOpenHorse = std::function<bool(const std::string& kettoNum, const std::string& birthYear, int preference)>;
-// A person by code.
-using TOpenPerson = std::function<void(const std::string& code)>;
+// A person by key (jockeys and trainers: the 5-character code; owners: the 6-character
+// code and the 64-byte name; breeders: the 8-character code and the 72-byte name, as
+// stored) and the page to show first (0 central, 1 local).
+using TOpenPerson = std::function<void(const std::string& code, int tab)>;
 // The racecourse multi-choice of a search (mode 2 race search, 3 statistics search),
 // owned by owner. True when the user confirmed a new choice (stored in the settings).
 using TChooseRacecourses = std::function<bool(QWidget* owner, int mode)>;
@@ -57,7 +59,7 @@ bool OpenHorseProfile(const std::string& kettoNum, const std::string& birthYear,
 // The jockey, trainer, owner and breeder profiles.
 void SetPersonProfileOpener(TPerson person, TOpenPerson opener);
 bool HasPersonProfileOpener(TPerson person);
-void OpenPersonProfile(TPerson person, const std::string& code);
+void OpenPersonProfile(TPerson person, const std::string& code, int tab = 0);
 
 // The racecourse multi-choice.
 void SetRacecourseChoiceOpener(TChooseRacecourses opener);

@@ -38,7 +38,9 @@ TEST(OpenersTest, RegisteredOpenersGetTheirKeys)
         return k == "2019104567";
     });
     Openers::SetPersonProfileOpener(Openers::TPerson::Chokyosi,
-                                    [&](const std::string& code) { calls.push_back("trainer " + code); });
+                                    [&](const std::string& code, int tab) {
+                                        calls.push_back("trainer " + code + " " + std::to_string(tab));
+                                    });
 
     EXPECT_TRUE(Openers::HasDenmaOpener());
     EXPECT_FALSE(Openers::HasSeisekiOpener()) << "the list opener does not stand for the key opener";
@@ -47,10 +49,12 @@ TEST(OpenersTest, RegisteredOpenersGetTheirKeys)
     EXPECT_TRUE(Openers::OpenHorseProfile("2019104567", "2019", 1));
     EXPECT_FALSE(Openers::OpenHorseProfile("2019999999", "2019", 0));
     Openers::OpenPersonProfile(Openers::TPerson::Chokyosi, "01075");
+    Openers::OpenPersonProfile(Openers::TPerson::Chokyosi, "05339", 1);
     Openers::OpenPersonProfile(Openers::TPerson::Kisyu, "00666");
 
     EXPECT_EQ(calls, (std::vector<std::string>{"denma 202401060611", "seiseki 3@2", "horse 2019104567 2019 1",
-                                               "horse 2019999999 2019 0", "trainer 01075"}));
+                                               "horse 2019999999 2019 0", "trainer 01075 0",
+                                               "trainer 05339 1"}));
     Openers::ClearOpeners();
 }
 

@@ -1221,14 +1221,28 @@ private:
         CourseRecords();
     }
 
-    void HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs)
+    // A central horse that went on racing locally: its central record says "local" and
+    // the local master holds a record of the same number.
+    static bool MovedToLocal(int birthYear, int serial, int baseYear)
     {
-        std::uint64_t seed = Mix(local ? 3 : 1, birthYear, serial);
-        FRec.Begin(local ? "NU" : "UM", '1', FMake);
-        FRec.Put(11, Ketto(local, birthYear, serial));
-        FRec.Char(21, '0');
+        return serial % 25 == 7 && baseYear - birthYear >= 4;
+    }
+    // Older central horses whose registration was deleted.
+    static bool Retired(int birthYear, int serial, int baseYear)
+    {
+        return serial % 4 == 1 && baseYear - birthYear >= 7;
+    }
+
+    // movedKetto: the central number of a horse moved to local racing (its local record).
+    void HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs, bool moved = false)
+    {
+        std::uint64_t seed = Mix(local && !moved ? 3 : 1, birthYear, serial);
+        FRec.Begin(local ? "NU" : "UM", '1', moved ? Fmt("%04lld0102", FBaseYear) : FMake);
+        FRec.Put(11, Ketto(local && !moved, birthYear, serial));
+        const bool retired = !local && Retired(birthYear, serial, FBaseYear);
+        FRec.Char(21, retired ? '1' : '0');
         FRec.Put(22, Fmt("%04lld0601", birthYear + 2));
-        FRec.Put(30, "00000000");
+        FRec.Put(30, retired ? Fmt("%04lld1225", birthYear + 6) : std::string("00000000"));
         FRec.Put(38, Fmt("%04lld%02lld%02lld", birthYear, 3 + static_cast<long long>(seed % 3),
                          1 + static_cast<long long>(seed / 5 % 28)));
         FRec.Put(46, Names::Horse(seed), 36);
@@ -1246,9 +1260,12 @@ private:
         int trainer = static_cast<int>(seed % (local ? NCCount : CHCount));
         int owner = static_cast<int>((seed / 7) % (local ? NNCount : BNCount));
         int breeder = static_cast<int>((seed / 11) % (local ? NBCount : BRCount));
-        FRec.Num(848, 1, local ? 3 : 1 + trainer % 2);
+        const bool movedAway = !local && MovedToLocal(birthYear, serial, FBaseYear);
+        FRec.Num(848, 1, local || movedAway ? 3 : 1 + trainer % 2);
         FRec.Put(849, TrainerCode(local, trainer));
         FRec.Put(854, Names::PersonShort(Mix(local ? 22 : 12, trainer)), 8);
+        // The region of a local horse is that of its trainer.
+        if (local) FRec.Put(862, Names::CourseName(LocalCourses[trainer % std::size(LocalCourses)]), 20);
         FRec.Put(882, BreederCode(breeder));
         FRec.Put(890, BreederName(local, breeder), 72);
         FRec.Put(962, Names::Place(seed / 19), 20);
@@ -1272,6 +1289,13 @@ private:
                 HorseRecord(local, birthYear, serial, stats[slot]);
                 std::string file = Fmt("%04lld9999", birthYear);
                 (local ? FNV : FJV).Add("DIFN", file, FMake + "200000", FRec);
+                if (!local && MovedToLocal(birthYear, serial, FBaseYear)) {
+                    THorseStats later = stats[slot];
+                    later.Prize /= 3;
+                    HorseRecord(true, birthYear, serial, later, true);
+                    FNV.Add("DIFN", file, FMake + "200000", FRec);
+                    HorseRecord(false, birthYear, serial, stats[slot]);
+                }
                 if (!local && birthYear >= FBaseYear - 7 && serial % 10 == 0)
                     FJV.Add("TCVN", file, FMake + "200000", FRec);
                 if (!local) {

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "people/ClassKyosobaProfile.h"
+
+class QCloseEvent;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TAdvStringGrid;
+
+// "競走馬情報": one horse's identity, connections, prices and prize money, the user's
+// comment, and the tabs of its race record, pedigree, siblings, relatives and hill
+// training. A new window for every opening; it frees itself when closed.
+class TfrmKyosobaInfo : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmKyosobaInfo(QWidget* parent = nullptr);
+    ~TfrmKyosobaInfo() override;
+
+    // Reads the horse (10-digit pedigree number, birth year, 0 central or 1 local
+    // master first) into the window; false when no store has it.
+    bool LoadProfile(const std::string& kettoNum, const std::string& birthYear, int preference);
+    void ClearProfile();
+    // Shows the window in the main window's area with its kept size.
+    void ShowProfile();
+
+    const TKyosobaProfile& Profile() const { return *FProfile; }
+    TKyosobaProfile& Profile() { return *FProfile; }
+    // The comment as loaded (UTF-8), and where it is saved: empty when none is kept.
+    const std::string& CommentPath() const { return FCommentPath; }
+
+    // Header
+    QLabel* lblBamei = nullptr;
+    QLabel* lblSex = nullptr;
+    QLabel* lblAge = nullptr;
+    QLabel* lblKeiro = nullptr;
+    QLabel* lblBirthDate = nullptr;
+    QLabel* lblZaikyu = nullptr;
+    QLabel* lblZaikyuJotai = nullptr;
+    QLabel* lblFatherName = nullptr;
+    QLabel* lblMotherName = nullptr;
+    QLabel* lblBanusi = nullptr;
+    QLabel* lblSeisansya = nullptr;
+    QLabel* lblSeisanti = nullptr;
+    QLabel* imgShobuFuku = nullptr;
+    QLabel* lblChokyosi = nullptr;
+    QLabel* lblJRASyokin = nullptr;
+    QLabel* lblNARSyokin = nullptr;
+    QLabel* lblSijyo = nullptr;
+    QLabel* lblPrice = nullptr;
+    QLabel* lblBAge = nullptr;
+    QPlainTextEdit* MemoHyoka = nullptr;
+
+    QTabWidget* PageControl1 = nullptr;
+    TAdvStringGrid* grdSeiseki = nullptr;
+    TAdvStringGrid* grdGodai = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QLabel* lblListName = nullptr;
+    QListWidget* lbxCross = nullptr;
+    TAdvStringGrid* grdBrother = nullptr;
+    TAdvStringGrid* grdKinsin = nullptr;
+    TAdvStringGrid* grdHanro = nullptr;
+
+    QPushButton* btnCheckUmaTouroku = nullptr;
+    QPushButton* btnClose = nullptr;
+
+    // Tab-loaded flags.
+    bool SeisekiLoaded() const { return FSeisekiLoaded; }
+    bool HanroLoaded() const { return FHanroLoaded; }
+
+public slots:
+    void PageControl1Change();
+    void btnCloseClick();
+    void btnCheckUmaTourokuClick();
+    void grdSeisekiDblClickCell(int col, int row);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    // False when the comment cannot be saved as typed (the user is told; the window stays).
+    bool FormClose();
+    void ShowHeader();
+    void LoadComment(const std::string& birthYear);
+    bool SaveComment();
+    void ShowTabOnce(TAdvStringGrid* grid, bool& loaded, void (TfrmKyosobaInfo::*fill)(const std::string&));
+    void ShowSeisekiTab();
+    void FillSeiseki(const std::string& kettoNum);
+    void ShowPedigree();
+    void ShowBrotherTab();
+    void ShowKinsinTab();
+    void ShowHanroTab();
+    void FillHanro(const std::string& kettoNum);
+
+    std::unique_ptr<TKyosobaProfile> FProfile;
+    bool FFound = false;
+    bool FSeisekiLoaded = false;
+    bool FBrotherLoaded = false;
+    bool FKinsinLoaded = false;
+    bool FHanroLoaded = false;
+    bool FClosing = false;
+    // The comment's identity, kept for the save at close.
+    std::string FCommentPath;
+    std::int64_t FCommentNum = 0;
+    std::string FCommentDam; // CP932
+    std::int32_t FCommentYear = 0;
+    std::string FLoadedComment; // UTF-8, lines joined by CR LF
+};
+
+// The memo's lines as a comment: joined by CR LF, empty lines before the first
+// non-empty line dropped.
+std::string MemoToComment(const QString& text);
