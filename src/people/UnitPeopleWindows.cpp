@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "foundation/ClassErrorLog.h"
-#include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitOpeners.h"
 #include "people/FormKyosobaInfo.h"
@@ -11,7 +10,8 @@
 namespace
 {
 // Every window that shows a horse opens its profile this way: a new window, filled,
-// then shown; a horse that no store has gets the box and no window.
+// then shown; a horse that no store has gets no window, and the caller that cares
+// tells the user ("競走馬データが見つかりません").
 bool OpenKyosobaInfo(const std::string& kettoNum, const std::string& birthYear, int preference)
 {
     auto* form = new TfrmKyosobaInfo(nullptr);
@@ -26,7 +26,6 @@ bool OpenKyosobaInfo(const std::string& kettoNum, const std::string& birthYear, 
     }
     if (!found) {
         delete form;
-        ShowErrorBox(QStringLiteral("競走馬データが見つかりません"));
         return false;
     }
     form->ShowProfile();

@@ -119,12 +119,12 @@ TEST(KyosobaInfoWindowTest, OpensARecordAndSwitchesTabs)
     EXPECT_EQ(run.Frame.Blocks, 0);
 }
 
-TEST(KyosobaInfoWindowTest, AHorseInNoStoreGivesTheBoxAndNoWindow)
+TEST(KyosobaInfoWindowTest, AHorseInNoStoreGivesNoWindow)
 {
     TWindowRun run;
     EXPECT_EQ(run.Open(TKyosobaStore::Nowhere, "2016", 0), nullptr);
     EXPECT_TRUE(run.Frame.Area.subWindowList().isEmpty());
-    EXPECT_EQ(run.BoxTexts, (std::vector<std::string>{"競走馬データが見つかりません"}));
+    EXPECT_TRUE(run.BoxTexts.empty()) << "the caller tells the user";
     EXPECT_EQ(run.Frame.Blocks, 0);
 }
 
