@@ -215,7 +215,12 @@ int ReadLinkRecord(char* buffer, int size, std::string& fileName,
 {
     try {
         fileName.clear();
-        const int n = gets(buffer, size, fileName);
+        int n = gets(buffer, size, fileName);
+        // The control's length is not trusted beyond the buffer it filled.
+        if (n > size) {
+            log("> 読込処理 レコード長 " + std::to_string(n) + " をバッファ長 " + std::to_string(size) + " に切り詰めました");
+            n = size;
+        }
         if (n > 0 && n < size) buffer[n] = '\0';
         return n;
     } catch (const std::exception& e) {

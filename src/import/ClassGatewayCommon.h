@@ -73,8 +73,8 @@ int FetchSokuhoKaisai(const std::string& raceDate, const char* caption, const st
                       const std::function<int()>& write, const char* process, int failCode);
 
 // One record of the open download through gets (the control's Gets): fileName is
-// cleared first and the record NUL-ended when it leaves room. An exception is logged
-// and gives -999.
+// cleared first and the record NUL-ended when it leaves room; a length the control
+// gives beyond the buffer is cut to it (logged). An exception is logged and gives -999.
 int ReadLinkRecord(char* buffer, int size, std::string& fileName,
                    const std::function<int(char* buffer, int size, std::string& fileName)>& gets,
                    const TGatewayLog& log);

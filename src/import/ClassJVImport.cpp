@@ -20,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// A long read commits the store at this interval, so a crash loses at most this much.
+constexpr auto CommitInterval = std::chrono::seconds(60);
+
 constexpr const char* InterruptedWarning = "処理を中断しました。\r\nこのままではソフトをお使いになれませんので、\r\n"
                                            "次回お使いになる前に必ずデータのインポートを行ってください。";
 
@@ -363,6 +366,8 @@ void TJVImport::RunImport(bool setup)
             PrepareSetup();
         else
             PrepareSabun();
+        // The raw appends of a set-up reach their files only once the refuge lists them.
+        if (FRS && setup) FRS->DataFiles.SetBeforeWrite([this] { FTables->SortFileName().NoteRefuge(); });
         if (FView.StopEnabled) FView.StopEnabled(true);
         const int r = ExecImport(ImportPara.DataSpec, ImportPara.FromTime, ImportPara.Option);
         // The set-up appended raw records: every touched file is sorted, whatever the
@@ -387,18 +392,38 @@ void TJVImport::RunImport(bool setup)
     EndRun();
 }
 
+int TJVImport::CommitRun(bool close)
+{
+    const bool setup = IsSetupMode();
+    const int r = FTables->CommitStore([this, setup] {
+        FKetto->SaveKettoRefugeNow();
+        FTables->SankuGassan().SaveRefugeNow();
+        if (setup) FTables->SortFileName().SyncRefuge();
+    });
+    if (close && FRS) FRS->DataFiles.CloseAll();
+    FLastCommit = Clock::now();
+    return r;
+}
+
 void TJVImport::EndRun()
 {
     if (FView.StopEnabled) FView.StopEnabled(false);
     try {
-        // Work the run did not finish (a stop, or a failed download before the
+        // The write-back's and the merge's writes are on disk before their refuges
+        // shrink; work the run did not finish (a stop, or a failed download before the
         // write-back and the merge) stays in the refuges for the next import.
-        FKetto->CloseKettoRefuge();
-        FTables->SankuGassan().CloseRefuge();
-        if (FRS) FRS->FlushIndexFiles();
+        if (FRS && FRS->Commit() == 0) {
+            FRS->DataFiles.CloseAll();
+            FKetto->CloseKettoRefuge();
+            FTables->SankuGassan().CloseRefuge();
+        } else {
+            FKetto->CloseKettoRefugeFile();
+            FTables->SankuGassan().CloseRefugeFile();
+        }
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmJVLink.btnExecDownloadClick", "インポート処理");
     }
+    if (FRS) FRS->DataFiles.SetBeforeWrite({});
     if (State == 9 && FView.Warning) FView.Warning(InterruptedWarning);
     SetStatus(1, "");
     SetStatus(2, "");
@@ -422,7 +447,13 @@ int TJVImport::ExecImport(const std::string& s, const std::string& t, int o)
         const int r = d == 0 ? ReadData(false) : 0;
         CloseLink();
         bool saved = false;
-        const int result = ReportImportOutcome(d, r, [this](const std::string& line) { Log(line); }, saved);
+        int result = ReportImportOutcome(d, r, [this](const std::string& line) { Log(line); }, saved);
+        // The from-time moves only once every record it covers is on disk and indexed.
+        if (CommitRun(true) != 0) {
+            Log("ファイルに保存されなかったデータがあります");
+            saved = false;
+            if (result == 0) result = -900;
+        }
         if (saved && Config) {
             Config->strJvFromTime = LastFileTimeStamp;
             Config->SaveConfig();
@@ -517,11 +548,14 @@ int TJVImport::ReadData(bool quiet)
     std::string out1, out2, fileName;
     FBuffer.assign(ReadBufferSize, '\0');
     FTables->TakeWriteFailure(); // a failure of an earlier run is not this run's
+    FLastCommit = Clock::now();
     auto closeOut = [this] {
         FTables->CloseOutFile();
         FTables->CloseOutFile2();
     };
     auto fileDone = [&] {
+        // Between two files of a long read the store is committed now and then.
+        if (!quiet && Clock::now() - FLastCommit >= CommitInterval) CommitRun(false);
         bytesDone += Link().CurrentReadFileSize();
         if (FView.Read) FView.Read(total, bytesDone / 1000);
     };

@@ -161,6 +161,9 @@ private:
     void PrepareRefuges();
     void RunImport(bool setup);
     void EndRun();
+    // The store's commit with this run's unfinished work in the refuges; close: the
+    // read is over and the data files are let go (a sort may replace them next).
+    int CommitRun(bool close);
     std::string SoftwareId() const;
 
     TReadStructure* FRS;
@@ -175,6 +178,7 @@ private:
     std::function<QDate()> FToday;
     int FPollPauseMs = 500;
     std::vector<char> FBuffer;
+    std::chrono::steady_clock::time_point FLastCommit{};
 };
 
 // The silks bitmap of a silks description (CP932): 0 with the path when the bitmap is

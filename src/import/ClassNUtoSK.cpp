@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
@@ -12,6 +14,7 @@
 #include "store/UnitRecordTeigi.h"
 #include "store/UnitSankuRecord.h"
 #include "store/RbtreeNU.h"
+#include "store/StoreFile.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +110,12 @@ void TNUtoSK::OpenRefuge()
     if (!FFile) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);
 }
 
+void TNUtoSK::SyncRefuge()
+{
+    if (FFile && (std::fflush(FFile) != 0 || ::fsync(fileno(FFile)) != 0))
+        throw std::system_error(errno, std::generic_category(), "cannot write " + FRefugePath);
+}
+
 void TNUtoSK::CloseRefugeFile()
 {
     if (FFile) std::fclose(FFile);
@@ -183,7 +192,11 @@ void TNUtoSK::MakeSK()
     }
     FTables->CloseOutFile();
     in.close();
+    // The offspring records and their index entries are on disk before the refuge that
+    // would make them again goes.
+    if (FTables->CommitStore() != 0) return;
     CloseRefugeFile();
     std::error_code ec;
     fs::remove(FRefugePath, ec);
+    SyncFolderOf(FRefugePath);
 }

@@ -40,6 +40,8 @@ public:
     // refuge; a stop keeps the refuge as it is.
     void MakeSK();
     void CloseRefugeFile();
+    // Makes the records kept so far durable (a commit of the store).
+    void SyncRefuge();
     // Closes the refuge and deletes it when empty.
     void CloseRefuge();
 

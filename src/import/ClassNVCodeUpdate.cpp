@@ -173,8 +173,12 @@ bool TNVCodeUpdate::ChangeCode(const std::string& kind, const std::string& path)
         if (!file.Open(path, true)) return true;
         const std::int64_t size = file.Size();
         if (size % static_cast<std::int64_t>(length) != 0) {
+            // A partial trailing record (a write cut short) is no record: the whole
+            // ones are updated, as every reader of the store takes them.
             Log("Wrong File Size = " + std::to_string(size) + " " + path);
-            return false;
+            if (ErrorLog)
+                ErrorLog->WriteLog("TNVCodeUpdate: " + path + " ends in a partial record of " +
+                                   std::to_string(size % static_cast<std::int64_t>(length)) + " bytes; left as it is");
         }
         const auto start = std::chrono::steady_clock::now();
         Log(path + " コード更新開始");
@@ -205,6 +209,8 @@ bool TNVCodeUpdate::ChangeCode(const std::string& kind, const std::string& path)
                 FHooks.Yield();
             }
         }
+        // The from-time of the changes moves once they are on disk.
+        file.Sync();
         FView.SetStatus(1, FileNameOf(path) + " 更新終了");
         FView.SetRead(n, n);
         Log(path + " コード更新終了 " + Elapsed(start) + "秒");

@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* Caption = "地方競馬DATAからのデータ取得";
+// A long read commits the store at this interval, so a crash loses at most this much.
+constexpr auto CommitInterval = std::chrono::seconds(60);
 constexpr const char* EarliestDate = "20050101";
 
 std::string SoftwareId()
@@ -302,6 +304,8 @@ void TNVImport::RunImport(bool setup)
             }
             PrepareSabun();
         }
+        // The raw appends of a set-up reach their files only once the refuge lists them.
+        if (FRS && setup) FRS->DataFiles.SetBeforeWrite([this] { FTables->SortFileName().NoteRefuge(); });
         if (FView.StopEnabled) FView.StopEnabled(true);
         const int r = ExecImport(ImportPara.DataSpec, ImportPara.FromTime, ImportPara.Option);
         if (!setup) FTables->NUtoSK().SortRefuge();
@@ -326,12 +330,25 @@ void TNVImport::RunImport(bool setup)
     EndRun();
 }
 
+int TNVImport::CommitRun(bool close)
+{
+    const bool setup = IsSetupMode();
+    const int r = FTables->CommitStore([this, setup] {
+        FTables->NUtoSK().SyncRefuge();
+        if (setup) FTables->SortFileName().SyncRefuge();
+    });
+    if (close && FRS) FRS->DataFiles.CloseAll();
+    FLastCommit = std::chrono::steady_clock::now();
+    return r;
+}
+
 void TNVImport::EndRun()
 {
     try {
         if (FView.StopEnabled) FView.StopEnabled(false);
+        if (FRS && FRS->Commit() == 0) FRS->DataFiles.CloseAll();
         FTables->NUtoSK().CloseRefuge();
-        if (FRS) FRS->FlushIndexFiles();
+        if (FRS) FRS->DataFiles.SetBeforeWrite({});
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmNVLink.btnExecDownloadClick", "インポート処理");
     }
@@ -359,7 +376,13 @@ int TNVImport::ExecImport(const std::string& s, const std::string& t, int o)
         const int r = d == 0 ? ReadData(false) : 0;
         CloseLink();
         bool saved = false;
-        const int result = ReportImportOutcome(d, r, [this](const std::string& line) { Log(line); }, saved);
+        int result = ReportImportOutcome(d, r, [this](const std::string& line) { Log(line); }, saved);
+        // The from-time moves only once every record it covers is on disk and indexed.
+        if (CommitRun(true) != 0) {
+            Log("ファイルに保存されなかったデータがあります");
+            saved = false;
+            if (result == 0) result = -900;
+        }
         if (saved && Config) {
             Config->strNvFromTime = LastFileTimeStamp;
             Config->SaveConfig();
@@ -452,6 +475,7 @@ int TNVImport::ReadData(bool quiet)
     std::string out1, out2, fileName;
     FBuffer.assign(ReadBufferSize, '\0');
     FTables->TakeWriteFailure(); // a failure of an earlier run is not this run's
+    FLastCommit = std::chrono::steady_clock::now();
     auto closeOut = [this] {
         FTables->CloseOutFile();
         FTables->CloseOutFile2();
@@ -479,6 +503,8 @@ int TNVImport::ReadData(bool quiet)
             bytesDone += FLink->CurrentReadFileSize();
             FView.SetRead(total, bytesDone / 1000);
             if (!quiet) Log("> " + fileName + " " + std::to_string(fileCount) + "件");
+            // Between two files of a long read the store is committed now and then.
+            if (!quiet && std::chrono::steady_clock::now() - FLastCommit >= CommitInterval) CommitRun(false);
             fileCount = 0;
             continue;
         }

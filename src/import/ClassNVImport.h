@@ -145,6 +145,9 @@ private:
     void Pause() const;
     void RunImport(bool setup);
     void EndRun();
+    // The store's commit with the kept local horses made durable; close: the read is
+    // over and the data files are let go (a sort may replace them next).
+    int CommitRun(bool close);
     void ResetView();
 
     TReadStructure* FRS;
@@ -160,6 +163,7 @@ private:
     std::function<QDate()> FToday;
     int FPollPauseMs = 500;
     std::vector<char> FBuffer;
+    std::chrono::steady_clock::time_point FLastCommit{};
 };
 
 // The text of a control's code: the code, " （", its message, "）" (the local table).

@@ -75,6 +75,15 @@ void TSankuGassan::LoadRefuge()
     }
 }
 
+void TSankuGassan::SaveRefugeNow()
+{
+    if (!FPending || FList.empty()) return;
+    std::string bytes;
+    for (const std::string& rec : FList)
+        bytes += rec;
+    FRefuge.Replace(bytes);
+}
+
 void TSankuGassan::CloseRefugeFile()
 {
     FRefuge.Close(false);

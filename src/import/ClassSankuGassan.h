@@ -39,6 +39,8 @@ public:
     // Appends the records of the refuge file, when there is one, to the list.
     void LoadRefuge();
     void CloseRefugeFile();
+    // At a commit of the store: every record not yet merged durably in the refuge.
+    void SaveRefugeNow();
     // Closes the refuge and deletes it when nothing was written. Records the merge never
     // got to (the import failed before it) are written first, so none is lost.
     void CloseRefuge();

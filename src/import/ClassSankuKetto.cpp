@@ -90,6 +90,19 @@ void TSankuKetto::SaveKettoRefuge(std::size_t pos, bool all)
     FRefuge.Write(bytes);
 }
 
+void TSankuKetto::SaveKettoRefugeNow()
+{
+    if (!FPending || FList.empty()) return;
+    SortList();
+    std::string bytes;
+    bytes.reserve(FList.size() * 12);
+    for (const std::string& ketto : FList) {
+        bytes += ketto;
+        bytes += "\r\n";
+    }
+    FRefuge.Replace(bytes);
+}
+
 void TSankuKetto::CloseKettoRefugeFile()
 {
     FRefuge.Close(false);

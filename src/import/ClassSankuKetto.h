@@ -40,6 +40,9 @@ public:
     // Writes the number at pos, or (all) every number from pos on, to the refuge.
     void SaveKettoRefuge(std::size_t pos, bool all);
     void CloseKettoRefugeFile();
+    // At a commit of the store: every number not yet written back (the refuge's and this
+    // run's) durably in the refuge, so a run that dies later loses none.
+    void SaveKettoRefugeNow();
     // Closes the refuge and deletes it when nothing was written. Numbers the write-back
     // never got to (the import failed before it) are written first, so none is lost.
     void CloseKettoRefuge();

@@ -9,9 +9,13 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
+#include "store/StoreFile.h"
 #include "store/UnitRecordTeigi.h"
 
 namespace fs = std::filesystem;
@@ -103,8 +107,11 @@ int TSokuho::WriteSokuho(std::string_view day)
         return -900;
     }
     try {
-        fs::create_directories(folder);
-        DeleteFolderFiles(folder);
+        // The day's files are written into a new folder that then takes the old one's
+        // place in one step: a crash leaves the old day or the new one, never half.
+        const std::string fresh = folder + ".new";
+        fs::remove_all(fresh);
+        fs::create_directories(fresh);
         std::vector<std::string> lines = FLines;
         std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
 
@@ -127,12 +134,25 @@ int TSokuho::WriteSokuho(std::string_view day)
             text += "\r\n";
         }
         for (const auto& [name, text] : files) {
-            const std::string path = folder + "/" + name;
-            std::ofstream out(path, std::ios::binary | std::ios::app);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.close();
-            if (!out) throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path);
+            const std::string path = fresh + "/" + name;
+            TStoreFile out;
+            EnsureFileExists(path);
+            if (!out.Open(path, true))
+                throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + path);
+            out.WriteAt(0, text.data(), text.size());
+            out.Sync();
         }
+        SyncFolderOf(fresh + "/.");
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+            fs::remove_all(fresh); // now the old day
+        } else if (errno == ENOENT) {
+            fs::rename(fresh, folder);
+        } else {
+            // No exchange on this file system: the old day goes first.
+            fs::remove_all(folder);
+            fs::rename(fresh, folder);
+        }
+        SyncFolderOf(folder);
     } catch (const std::exception& e) {
         ShowWarning(e);
         return -999;

@@ -17,6 +17,7 @@
 #include "import/UnitTableHelpers.h"
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeFileIO.h"
+#include "store/RbtreeRC.h"
 
 namespace fs = std::filesystem;
 
@@ -25,18 +26,11 @@ namespace {
 using TableHelpers::ComposeKey;
 using TableHelpers::IsOrdinaryKubun;
 using TableHelpers::LogText;
-using TableHelpers::NowSeconds;
 
 constexpr const char* Process = "ClassTablesJV - ";
 // Bytes of an image block before it is split in two: small, since an insertion moves
 // half a block on average (a large block is one record).
 constexpr std::size_t ImageBlockBytes = 8 * 1024;
-// Records written through a stream are held back and written in runs of about this
-// size, and the held-back writes of closed files in all up to the budget.
-constexpr std::size_t AppendBufferBytes = 4 << 20;
-constexpr std::uint64_t PendingBudgetBytes = 64ull << 20;
-// Row counters are saved at most this often while a split file is being switched.
-constexpr std::int64_t MaxRowSaveSeconds = 2;
 // Longest key of an image kind (BR: breeder code and name).
 constexpr std::size_t MaxKeyLength = 128;
 
@@ -155,17 +149,17 @@ bool IsOddsNewer(std::string_view incoming, std::string_view stored)
     return HappyoTime.Of(incoming) > HappyoTime.Of(stored);
 }
 
-TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, std::span<const TRecordField> keys,
-                            TReplaceRule rule, const TRunHooks* hooks)
+namespace {
+
+// Searches the image with order(item) (the stored item against rec) and inserts or
+// replaces as the rule allows.
+template <class Order>
+TMergeResult MergeBy(TRecordImage& image, std::string_view rec, Order&& order, TReplaceRule rule,
+                     const TRunHooks* hooks)
 {
     const std::size_t width = image.Width();
-    if (rec.size() < width) throw std::length_error("record shorter than its file's width");
-    char key[MaxKeyLength], stored[MaxKeyLength];
-    const std::size_t keyLength = ComposeKey(rec.data(), keys, key);
-    const std::string_view keyView(key, keyLength);
     const TProbeResult r = BinarySearch(
-        image.Count(), hooks, [&](std::int64_t n) { return image.At(n); },
-        [&](const char* item) { return CompareBytes(stored, ComposeKey(item, keys, stored), keyView); });
+        image.Count(), hooks, [&](std::int64_t n) { return image.At(n); }, order);
     if (!r.Found) {
         image.Insert(r.Pos, rec.data());
         return TMergeResult::Inserted;
@@ -177,6 +171,28 @@ TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, std::span
     if (!replace) return TMergeResult::Kept;
     image.Overwrite(r.Pos, rec.data());
     return TMergeResult::Replaced;
+}
+
+} // namespace
+
+TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, std::span<const TRecordField> keys,
+                            TReplaceRule rule, const TRunHooks* hooks)
+{
+    if (rec.size() < image.Width()) throw std::length_error("record shorter than its file's width");
+    char key[MaxKeyLength], stored[MaxKeyLength];
+    const std::string_view keyView(key, ComposeKey(rec.data(), keys, key));
+    return MergeBy(
+        image, rec,
+        [&](const char* item) { return CompareBytes(stored, ComposeKey(item, keys, stored), keyView); }, rule,
+        hooks);
+}
+
+TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, TRecordOrder order, TReplaceRule rule,
+                            const TRunHooks* hooks)
+{
+    if (rec.size() < image.Width()) throw std::length_error("record shorter than its file's width");
+    return MergeBy(
+        image, rec, [&](const char* item) { return order(item, rec.data()); }, rule, hooks);
 }
 
 void MakeMarketRecord(std::string_view hs, std::string& out)
@@ -194,8 +210,10 @@ void MakeMarketRecord(std::string_view hs, std::string& out)
 struct TJVIndexedWriter
 {
     const char* Name;
-    int (TReadStructure::*SetIndex)(std::string_view);
+    RowFinders::TSetIndex SetIndex;
     std::int64_t (*Find)(TReadStructure&, std::string_view rec);
+    RowFinders::TSameKey SameKey;
+    const char* Flag; // the import flag of the kind's index
     std::size_t Width;
     bool RuleRA;        // a record "A" never replaces a stored record that is not "A"
     int Selector;       // out file 1 or 2
@@ -230,6 +248,7 @@ struct TJVImageWriter
     std::size_t KeyCount;
     TReplaceRule Rule;
     int Selector;
+    TRecordOrder Order = nullptr; // the sort's own order where it is not the keys' byte order
 
     std::span<const TRecordField> KeyFields() const { return {Keys, KeyCount}; }
 };
@@ -238,6 +257,14 @@ namespace {
 
 #define RACE_KEY {{11, 4}, {15, 4}, {19, 2}, {25, 2}}, 4
 using R = TReplaceRule;
+
+// RC.DAT is kept in the order its sort writes (record kind, newest race first, ...),
+// so a record merged here and a sort afterwards agree on every key.
+int RecordRCOrder(const char* item, const char* rec)
+{
+    static const TRbtreeRC tree;
+    return tree.Compare(item, rec);
+}
 
 // clang-format off
 const TJVImageWriter ImageWriters[] = {
@@ -260,7 +287,7 @@ const TJVImageWriter ImageWriters[] = {
     {"CS", "ReflectCSText", 6829,   {{11, 2}, {13, 4}, {17, 2}, {19, 8}}, 4,          R::NotOlder, 0},
     {"WF", "ReflectWFText", 7215,   {{11, 8}}, 1,                      R::NotOlder, 0},
     {"JG", "ReflectJGText", 80,     {{11, 4}, {15, 4}, {19, 2}, {25, 2}, {27, 10}, {73, 3}}, 6, R::NotOlder, 0},
-    {"RC", "ReflectRCText", 501,    {{12, 4}, {16, 4}, {20, 2}, {26, 2}}, 4,          R::NotOlder, 0},
+    {"RC", "ReflectRCText", 501,    {{12, 4}, {16, 4}, {20, 2}, {26, 2}}, 4,          R::NotOlder, 0, RecordRCOrder},
     {"HC", "ReflectHCText", 60,     {{24, 10}, {12, 8}, {20, 4}}, 3,                  R::NotOlder, 0},
 };
 const TJVImageWriter HDWriter =
@@ -269,13 +296,13 @@ const TJVImageWriter HSWriter =
     {"HS", "ReflectHSText", HSMarketRecordLength, {{0, 6}}, 1,                       R::Always,   0};
 
 const TJVIndexedWriter IndexedWriters[] = {
-    {"ReflectRAText", &TReadStructure::SetIndexRA, FindRA, 1272,              true,  0, 2},
-    {"ReflectSEText", &TReadStructure::SetIndexSE, FindSE, 555,               true,  0, 2},
-    {"ReflectSDText", &TReadStructure::SetIndexSD, FindSD, 555,               true,  1, 2},
-    {"ReflectHRText", &TReadStructure::SetIndexHR, FindHR, 719,               false, 0, 2},
-    {"ReflectHNText", &TReadStructure::SetIndexHN, FindHN, 251,               false, 0, 2},
-    {"ReflectUMText", &TReadStructure::SetIndexUM, FindUM, 1609,              false, 0, 2},
-    {"ReflectSKText", &TReadStructure::SetIndexSK, FindSK, SankuRecordLength, false, 0, 12},
+    {"ReflectRAText", SetIndexRA, FindRA, SameRace,      "RA", 1272,              true,  0, 2},
+    {"ReflectSEText", SetIndexSE, FindSE, SameRun,       "SE", 555,               true,  0, 2},
+    {"ReflectSDText", SetIndexSD, FindSD, SameRunner,    "SD", 555,               true,  1, 2},
+    {"ReflectHRText", SetIndexHR, FindHR, SameRace,      "HR", 719,               false, 0, 2},
+    {"ReflectHNText", SetIndexHN, FindHN, SameBreeding,  "HN", 251,               false, 0, 2},
+    {"ReflectUMText", SetIndexUM, FindUM, SameHorse,     "UM", 1609,              false, 0, 2},
+    {"ReflectSKText", SetIndexSK, FindSK, SameOffspring, "SK", SankuRecordLength, false, 0, 12},
 };
 // clang-format on
 #undef RACE_KEY
@@ -331,13 +358,15 @@ TJVTables::TJVTables(TReadStructure* readStructure) : FRS(readStructure)
 
 TJVTables::~TJVTables()
 {
-    // Open out files lose their images (closing them is the caller's duty); files
-    // already closed and raw records already taken are owed to the disk.
+    // Open out files lose their images (closing them is the caller's duty); images of
+    // closed files are owed to the disk. Records taken for the read layer's data files
+    // are its own to write (it may be gone already).
     try {
-        for (TOutFile* out : {&FOut1, &FOut2})
-            if (out->Stream.IsOpen()) FlushTail(*out);
-        FlushOutFiles();
-        SaveMaxRows(true);
+        while (!FCache.empty()) {
+            FCache.back().Image->Save(FCache.back().Path);
+            FCache.pop_back();
+        }
+        FOwnFiles.Flush();
     } catch (...) {
     }
 }
@@ -371,17 +400,8 @@ void TJVTables::CloseOutFile2()
 
 void TJVTables::DropOut(TOutFile& out)
 {
-    if (out.Stream.IsOpen()) {
-        try {
-            FlushTail(out);
-        } catch (const std::exception& e) {
-            FWriteFailed = true;
-            ReportError("CloseOutFile", e.what(), out.Path, std::string_view());
-        }
-    }
-    out.Stream.Close();
+    out.File = nullptr;
     out.Image.reset();
-    out.Tail = TPendingTail();
     out.Open = false;
 }
 
@@ -418,27 +438,14 @@ void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
                 if (!out.Image->Load(path)) EnsureFileExists(path);
             }
         } else {
-            if (!out.Stream.Open(path, true)) {
-                EnsureFileExists(path);
-                if (!out.Stream.Open(path, true)) throw std::runtime_error("cannot open " + path);
-            }
-            // The stream is this writer's alone while it is open: its size is kept here
-            // rather than asked of the file at every record.
-            out.Size = out.Stream.Size();
-            out.Tail = TPendingTail();
-            out.Tail.Base = out.Size / static_cast<std::int64_t>(out.Width) * static_cast<std::int64_t>(out.Width);
-            // Writes held back since an earlier close of the file are taken up again.
-            if (auto kept = FPendingTails.find(path); kept != FPendingTails.end()) {
-                FPendingBytes -= kept->second.Bytes.size();
-                out.Tail = std::move(kept->second);
-                FPendingTails.erase(kept);
-                out.Size = std::max(out.Size, out.Tail.Base + static_cast<std::int64_t>(out.Tail.Bytes.size()));
-            }
+            // Kept open across switches by the set; its size is kept there rather than
+            // asked of the file at every record.
+            out.File = &Files().Get(path, out.Width);
         }
         FSortFileName.AddSortFileName(path);
         out.Open = true;
     } catch (const std::exception& e) {
-        out.Stream.Close();
+        out.File = nullptr;
         out.Image.reset();
         out.Open = false;
         const std::string text = std::string("例外発生\r\nClassTablesJV - ") + name + "\r\nファイル名 = " + path +
@@ -460,7 +467,6 @@ void TJVTables::CloseOut(TOutFile& out)
             else
                 out.Image.reset();
         }
-        if (out.Stream.IsOpen()) KeepTail(out);
         if (out.Selector == 0 && (out.Kind == "DM" || out.Kind == "TM") && FMiningDirty) {
             std::string bytes;
             for (const std::string& line : FMiningLines) {
@@ -477,36 +483,15 @@ void TJVTables::CloseOut(TOutFile& out)
         FWriteFailed = true;
         ReportError(out.Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out.Path, std::string_view());
     }
-    if (out.Kind == "SE") (out.Selector == 0 ? FSEMaxRowDue : FSDMaxRowDue) = true;
-    if (out.Kind == "SK" && out.Selector == 0) FSKMaxRowDue = true;
-    out.Stream.Close();
+    out.File = nullptr;
     out.Image.reset();
-    out.Tail = TPendingTail();
     out.Open = false;
 }
 
 void TJVTables::FinishClose()
 {
-    const bool allClosed = !FOut1.Open && !FOut2.Open;
-    SaveMaxRows(allClosed);
-    if (allClosed) FlushOutFiles();
-}
-
-void TJVTables::SaveMaxRows(bool force)
-{
-    if (!FRS || !(FSEMaxRowDue || FSDMaxRowDue || FSKMaxRowDue)) return;
-    // A split file is switched at almost every runner; the counters on disk may lag
-    // meanwhile, since the read layer corrects a lagging counter from its file.
-    const std::int64_t now = NowSeconds();
-    if (!force && now - FLastMaxRowSave < MaxRowSaveSeconds) return;
-    // The counters, and the index checkpoint that comes with them, never get ahead of
-    // the data files.
-    FlushAllWrites();
-    if (FSEMaxRowDue) FRS->SaveSEMaxRow();
-    if (FSDMaxRowDue) FRS->SaveSDMaxRow();
-    if (FSKMaxRowDue) FRS->SaveSKMaxRow();
-    FSEMaxRowDue = FSDMaxRowDue = FSKMaxRowDue = false;
-    FLastMaxRowSave = now;
+    // Row counters are saved by the read layer's commit only, after the data files.
+    if (!FOut1.Open && !FOut2.Open) FlushOutFiles();
 }
 
 // Images of closed files are held back while the read loop switches between files of
@@ -549,101 +534,27 @@ void TJVTables::FlushOutFiles()
             ReportError("CloseOutFile", e.what(), c.Path, std::string_view());
         }
     }
-    FlushPendingTails();
+    FlushDataFiles();
 }
 
-// Writes through a stream go to the file's pending tail when they extend it or fall
-// inside it (appends, and new rows of indexed kinds), so a split file switched at every
-// runner is written in runs rather than record by record.
-void TJVTables::WriteOut(TOutFile& out, std::int64_t offset, const char* data, std::size_t n)
+int TJVTables::CommitStore(const std::function<void()>& refuges)
 {
-    TPendingTail& t = out.Tail;
-    const std::int64_t end = t.Base + static_cast<std::int64_t>(t.Bytes.size());
-    if (offset == end) {
-        t.Bytes.append(data, n);
-    } else if (offset >= t.Base && offset < end) {
-        const std::size_t at = static_cast<std::size_t>(offset - t.Base);
-        if (at + n > t.Bytes.size()) t.Bytes.resize(at + n);
-        std::memcpy(t.Bytes.data() + at, data, n);
-    } else {
-        // Before the tail the file is current; a write past it puts the tail first.
-        if (offset + static_cast<std::int64_t>(n) > t.Base) FlushTail(out);
-        out.Stream.WriteAt(offset, data, n);
+    FlushOutFiles();
+    if (!FRS) return 0;
+    const int r = FRS->Commit(refuges);
+    // With no out file open the files are let go: a sort may replace them next.
+    if (r == 0 && !FOut1.Open && !FOut2.Open) Files().CloseAll();
+    return r;
+}
+
+void TJVTables::FlushDataFiles()
+{
+    try {
+        Files().Flush();
+    } catch (const std::exception& e) {
+        FWriteFailed = true;
+        ReportError("CloseOutFile", e.what(), std::string_view(), std::string_view());
     }
-    out.Size = std::max(out.Size, offset + static_cast<std::int64_t>(n));
-    if (t.Bytes.size() >= AppendBufferBytes) FlushTail(out);
-}
-
-bool TJVTables::ReadOut(TOutFile& out, std::int64_t offset, char* data, std::size_t n)
-{
-    const TPendingTail& t = out.Tail;
-    const std::int64_t end = offset + static_cast<std::int64_t>(n);
-    if (offset >= t.Base && end <= t.Base + static_cast<std::int64_t>(t.Bytes.size())) {
-        std::memcpy(data, t.Bytes.data() + (offset - t.Base), n);
-        return true;
-    }
-    if (end > t.Base) FlushTail(out);
-    return out.Stream.ReadAt(offset, data, n) == n;
-}
-
-void TJVTables::FlushTail(TOutFile& out)
-{
-    TPendingTail& t = out.Tail;
-    if (t.Bytes.empty()) return;
-    out.Stream.WriteAt(t.Base, t.Bytes.data(), t.Bytes.size());
-    t.Base += static_cast<std::int64_t>(t.Bytes.size());
-    t.Bytes.clear();
-}
-
-void TJVTables::KeepTail(TOutFile& out)
-{
-    if (out.Tail.Bytes.empty()) return;
-    if (auto older = FPendingTails.find(out.Path); older != FPendingTails.end()) {
-        // Not expected (an open takes the file's tail up); the older writes go first.
-        out.Stream.WriteAt(older->second.Base, older->second.Bytes.data(), older->second.Bytes.size());
-        FPendingBytes -= older->second.Bytes.size();
-        FPendingTails.erase(older);
-        FlushTail(out);
-        return;
-    }
-    FPendingBytes += out.Tail.Bytes.size();
-    FPendingTails.emplace(out.Path, std::move(out.Tail));
-    out.Tail = TPendingTail();
-    if (FPendingBytes > PendingBudgetBytes) FlushPendingTails();
-}
-
-void TJVTables::FlushPendingTails()
-{
-    std::map<std::string, TPendingTail> tails;
-    tails.swap(FPendingTails);
-    FPendingBytes = 0;
-    for (const auto& [path, tail] : tails) {
-        try {
-            TStoreFile f;
-            if (!f.Open(path, true)) {
-                EnsureFileExists(path);
-                if (!f.Open(path, true)) throw std::runtime_error("cannot open " + path);
-            }
-            f.WriteAt(tail.Base, tail.Bytes.data(), tail.Bytes.size());
-        } catch (const std::exception& e) {
-            FWriteFailed = true;
-            ReportError("CloseOutFile", e.what(), path, std::string_view());
-        }
-    }
-}
-
-void TJVTables::FlushAllWrites()
-{
-    for (TOutFile* out : {&FOut1, &FOut2}) {
-        if (!out->Stream.IsOpen()) continue;
-        try {
-            FlushTail(*out);
-        } catch (const std::exception& e) {
-            FWriteFailed = true;
-            ReportError(out->Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out->Path, std::string_view());
-        }
-    }
-    FlushPendingTails();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -730,7 +641,7 @@ void TJVTables::ReflectIndexed(const TJVIndexedWriter& w, std::string_view rec)
     try {
         const TOutFile& out = w.Selector ? FOut2 : FOut1;
         CheckBelongs(out, rec);
-        if (!out.Stream.IsOpen()) throw std::runtime_error("data file not open");
+        if (!out.File) throw std::runtime_error("data file not open");
         std::string_view data = rec;
         if (&w == &IndexedWriters[iSK]) {
             MakeSankuRecord(rec, FSanku);
@@ -745,11 +656,12 @@ void TJVTables::ReflectIndexed(const TJVIndexedWriter& w, std::string_view rec)
 void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, std::string_view data)
 {
     TOutFile& out = w.Selector ? FOut2 : FOut1;
-    const int r = (FRS->*w.SetIndex)(rec);
+    TDataFileWriter& file = *out.File;
+    const std::int64_t count = file.Count();
+    const int r = w.SetIndex(*FRS, rec, count);
     if (r != 1 && r != 2) return;
     if (IsWithdrawn(rec)) return;
     const std::int64_t width = static_cast<std::int64_t>(w.Width);
-    const std::int64_t count = out.Size / width;
     const std::int64_t row = w.Find(*FRS, rec);
     if (r == 1) {
         // The new entry names the row; it is the end of the file unless records beyond
@@ -757,14 +669,23 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
         if (row < 0 || row > count)
             throw std::runtime_error("index row " + std::to_string(row) + " beyond the end of the data file (" +
                                      std::to_string(count) + " records)");
-        WriteOut(out, row * width, data.data(), w.Width);
+        file.WriteAt(row * width, data.data(), w.Width);
         return;
     }
     if (row < 0 || row >= count)
         throw std::runtime_error("index row " + std::to_string(row) + " is missing from the data file (" +
                                  std::to_string(count) + " records)");
     FStored.resize(w.Width);
-    if (!ReadOut(out, row * width, FStored.data(), w.Width)) throw std::runtime_error("stored record cannot be read");
+    if (!file.ReadAt(row * width, FStored.data(), w.Width)) throw std::runtime_error("stored record cannot be read");
+    if (!w.SameKey(FStored, data)) {
+        // The index is out of step with its file: the record there is another key's.
+        // The kind is rebuilt by the next import, and this run does not count as whole,
+        // so the record comes again.
+        SetImportFlag(w.Flag, true);
+        FWriteFailed = true;
+        throw std::runtime_error("row " + std::to_string(row) + " holds the record of another key; index " +
+                                 w.Flag + " flagged for rebuild");
+    }
     const std::string_view storedDate(FStored.data() + w.Stored + 1, 8);
     if (MakeDate.Of(rec) < storedDate) return;
     if (w.RuleRA && IsChihouByJV(rec) && FStored[w.Stored] != 'A') return;
@@ -776,7 +697,7 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
         FSanku.replace(from, SankuRecordLength - 2 - from, FStored, from, SankuRecordLength - 2 - from);
         data = FSanku;
     }
-    WriteOut(out, row * width, data.data(), w.Width);
+    file.WriteAt(row * width, data.data(), w.Width);
 }
 
 void TJVTables::ReflectImage(const TJVImageWriter& w, std::string_view rec)
@@ -786,7 +707,10 @@ void TJVTables::ReflectImage(const TJVImageWriter& w, std::string_view rec)
         const TOutFile& out = w.Selector ? FOut2 : FOut1;
         CheckBelongs(out, rec);
         if (!out.Image) throw std::runtime_error("data file not loaded");
-        MergeIntoImage(*out.Image, rec, w.KeyFields(), w.Rule, &FHooks);
+        if (w.Order)
+            MergeIntoImage(*out.Image, rec, w.Order, w.Rule, &FHooks);
+        else
+            MergeIntoImage(*out.Image, rec, w.KeyFields(), w.Rule, &FHooks);
     } catch (const std::exception& e) {
         ReportError(w.Name, e.what(), rec, rec);
     }
@@ -838,15 +762,12 @@ bool TJVTables::AppendRaw(std::string_view kind, std::string_view rec)
 {
     const std::string writer = "Append" + std::string(kind) + "Text";
     auto belongs = [&](const TOutFile& out) {
-        if (!out.Open || !out.Stream.IsOpen()) throw std::runtime_error("data file not open");
+        if (!out.Open || !out.File) throw std::runtime_error("data file not open");
         if (FRS && FRS->GetDataFileName(rec, out.Selector) == out.Path) return true;
         ReportError(writer, "record does not belong to the open file " + out.Path, rec.substr(0, 30), rec);
         return false;
     };
-    auto append = [&](TOutFile& out, std::string_view bytes) {
-        const std::int64_t width = static_cast<std::int64_t>(out.Width);
-        WriteOut(out, out.Size / width * width, bytes.data(), bytes.size());
-    };
+    auto append = [&](TOutFile& out, std::string_view bytes) { out.File->Append(bytes.data(), bytes.size()); };
     if (kind == "SE") {
         if (RecSE::Umaban.Of(rec) == "00") return true;
         if (belongs(FOut1) && belongs(FOut2)) {

@@ -17,9 +17,9 @@
 #include "store/UnitRecordTeigi.h"
 #include "platform/RunHooks.h"
 #include "store/ClassSortFileName.h"
+#include "store/ClassReadStructure.h"
 #include "store/StoreFile.h"
 
-class TReadStructure;
 struct TJVIndexedWriter;
 struct TJVImageWriter;
 
@@ -81,6 +81,12 @@ enum class TMergeResult
 TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, std::span<const TRecordField> keys,
                             TReplaceRule rule, const TRunHooks* hooks);
 
+// The same in the order of a whole-record sort: order(item, rec) < 0 when the stored
+// item sorts before rec, 0 for the same key.
+using TRecordOrder = int (*)(const char* item, const char* rec);
+TMergeResult MergeIntoImage(TRecordImage& image, std::string_view rec, TRecordOrder order, TReplaceRule rule,
+                            const TRunHooks* hooks);
+
 // The 128-byte market record of "HS1/HS.DAT" built from an HS record of 200 bytes.
 void MakeMarketRecord(std::string_view hs, std::string& out);
 
@@ -137,25 +143,23 @@ public:
     int WriteSokuho(std::string_view day) { return FSokuho.WriteSokuho(day); }
     TSokuho& Sokuho() { return FSokuho; }
 
+    // The store's commit (TReadStructure::Commit) after the writes gathered here; refuges:
+    // the caller's unfinished work, saved last. 0, or the commit's failure code.
+    int CommitStore(const std::function<void()>& refuges = {});
+
     // Every data file opened for writing, for the post-import sort.
     TSortFileName& SortFileName() { return FSortFileName; }
     // Keeps the HS records for the market-sale merge after the import.
     TSankuGassan& SankuGassan() { return FSankuGassan; }
 
-    // Writes the images and the pending writes of closed files that are still held back
-    // (see the class).
+    // Writes the images of closed files that are still held back (see the class) and
+    // the gathered writes of the data files; what is written is synced by the read
+    // layer's commit.
     void FlushOutFiles();
     // Memory for images of closed files kept for a quick reopen (256 MiB).
     void SetImageCacheBudget(std::uint64_t bytes) { FCacheBudget = bytes; }
 
 private:
-    // Writes of a data file written through its stream that are not on disk yet: the
-    // bytes from Base (a whole-record offset) on, overwriting or extending the file.
-    struct TPendingTail
-    {
-        std::int64_t Base = 0;
-        std::string Bytes;
-    };
     struct TOutFile
     {
         std::string Path;
@@ -163,10 +167,8 @@ private:
         int Selector = 0;
         bool Open = false;
         std::size_t Width = 0;
-        TStoreFile Stream;
+        TDataFileWriter* File = nullptr; // of indexed kinds and raw appends, kept open by the set
         std::unique_ptr<TRecordImage> Image;
-        TPendingTail Tail;
-        std::int64_t Size = 0; // of the stream's file with its pending tail
     };
     struct TCachedImage
     {
@@ -179,15 +181,10 @@ private:
     void CloseOut(TOutFile& out);
     void DropOut(TOutFile& out);
     void FinishClose();
-    void SaveMaxRows(bool force);
     void KeepImage(std::string path, std::unique_ptr<TRecordImage> image);
     std::unique_ptr<TRecordImage> TakeCachedImage(const std::string& path);
-    void WriteOut(TOutFile& out, std::int64_t offset, const char* data, std::size_t n);
-    bool ReadOut(TOutFile& out, std::int64_t offset, char* data, std::size_t n);
-    void FlushTail(TOutFile& out);
-    void KeepTail(TOutFile& out);
-    void FlushPendingTails();
-    void FlushAllWrites();
+    TDataFileSet& Files() { return FRS ? FRS->DataFiles : FOwnFiles; }
+    void FlushDataFiles();
 
     void Dispatch(std::string_view kind, std::string_view rec);
     bool AppendRaw(std::string_view kind, std::string_view rec);
@@ -216,12 +213,9 @@ private:
     std::list<TCachedImage> FCache; // most recently closed first
     std::uint64_t FCacheBytes = 0;
     std::uint64_t FCacheBudget = 256ull << 20;
-    std::map<std::string, TPendingTail> FPendingTails; // of closed files
-    std::uint64_t FPendingBytes = 0;
+    TDataFileSet FOwnFiles; // without a read layer (tests of the image kinds)
     std::string FSanku;             // offspring record being built
     std::string FMarket;            // market record being built
     std::string FStored;            // stored record read for a comparison
     std::set<std::string> FFolders; // folders made so far
-    bool FSEMaxRowDue = false, FSDMaxRowDue = false, FSKMaxRowDue = false;
-    std::int64_t FLastMaxRowSave = 0;
 };

@@ -20,11 +20,8 @@ namespace {
 using TableHelpers::ComposeKey;
 using TableHelpers::IsOrdinaryKubun;
 using TableHelpers::LogText;
-using TableHelpers::NowSeconds;
 
 constexpr const char* Process = "ClassTablesNV - ";
-constexpr std::size_t AppendBufferBytes = 4 << 20;
-constexpr std::int64_t MaxRowSaveSeconds = 2;
 constexpr std::size_t MaxKeyLength = 128;
 
 TNVTables::TMessageBoxHandler& BoxHandler()
@@ -73,8 +70,10 @@ TMergeResult MergeIntoNewestFirst(TRecordImage& image, std::string_view rec, con
 struct TNVIndexedWriter
 {
     const char* Name;
-    int (TReadStructure::*SetIndex)(std::string_view);
+    RowFinders::TSetIndex SetIndex;
     std::int64_t (*Find)(TReadStructure&, std::string_view rec);
+    RowFinders::TSameKey SameKey;
+    const char* Flag; // the import flag of the kind's index
     std::size_t Width;
     bool LocalRule;     // a stored "A" record gives way whatever the dates
     int Selector;       // out file 1 or 2
@@ -132,12 +131,12 @@ const TNVImageWriter ImageWriters[] = {
 };
 
 const TNVIndexedWriter IndexedWriters[] = {
-    {"ReflectRAText", &TReadStructure::SetIndexRA,  FindRA,  1272,              true,  0, 2,  30},
-    {"ReflectSEText", &TReadStructure::SetIndexSE,  FindSE,  555,               true,  0, 2,  30},
-    {"ReflectSDText", &TReadStructure::SetIndexSD,  FindSD,  555,               true,  1, 2,  30},
-    {"ReflectHRText", &TReadStructure::SetIndexHR,  FindHR,  719,               false, 0, 2,  30},
-    {"ReflectNUText", &TReadStructure::SetIndexNU,  FindNU,  1492,              false, 0, 2,  Whole},
-    {"ReflectSKText", &TReadStructure::SetIndexSK1, FindSK1, SankuRecordLength, false, 0, 12, 30},
+    {"ReflectRAText", SetIndexRA,  FindRA,  SameRace,       "RA", 1272,              true,  0, 2,  30},
+    {"ReflectSEText", SetIndexSE,  FindSE,  SameRun,        "SE", 555,               true,  0, 2,  30},
+    {"ReflectSDText", SetIndexSD,  FindSD,  SameRunner,     "SD", 555,               true,  1, 2,  30},
+    {"ReflectHRText", SetIndexHR,  FindHR,  SameRace,       "HR", 719,               false, 0, 2,  30},
+    {"ReflectNUText", SetIndexNU,  FindNU,  SameLocalHorse, "NU", 1492,              false, 0, 2,  Whole},
+    {"ReflectSKText", SetIndexSK1, FindSK1, SameOffspring,  "SK", SankuRecordLength, false, 0, 12, 30},
 };
 // clang-format on
 #undef RACE_KEY
@@ -198,9 +197,7 @@ TNVTables::~TNVTables()
     // Raw records already taken are owed to the disk; images of open files are lost
     // (closing them is the caller's duty).
     try {
-        for (TOutFile* out : {&FOut1, &FOut2})
-            if (out->Stream.IsOpen()) FlushAppended(*out);
-        SaveMaxRows(true);
+        FOwnFiles.Flush(); // the read layer's files are its own to write (it may be gone already)
     } catch (...) {
     }
 }
@@ -266,33 +263,27 @@ void TNVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
             Step("", "ディレクトリ作成後");
         }
         Step(stream, "初期化前");
-        if (out.Stream.IsOpen()) FlushAppended(out);
-        out.Stream.Close();
+        out.File = nullptr;
         out.Image.reset();
-        out.Appended.clear();
         out.Open = false;
         Step(stream, "初期化後");
-        if (fs::exists(path)) {
-            Step("", "ファイル読込前");
-            if (!out.Stream.Open(path, true)) throw std::runtime_error("cannot open " + path);
-            Step("", "ファイル読込後");
-        } else {
-            Step("", "ファイル作成前");
-            EnsureFileExists(path);
-            if (!out.Stream.Open(path, true)) throw std::runtime_error("cannot create " + path);
-            Step("", "ファイル作成後");
-        }
-        out.AppendAt = out.Stream.Count(out.Width) * static_cast<std::int64_t>(out.Width);
+        const bool exists = fs::exists(path);
+        Step("", exists ? "ファイル読込前" : "ファイル作成前");
         if (!IsSetupMode() && !TReadStructure::IsIndexedKind(out.Kind)) {
+            EnsureFileExists(path);
             out.Image = std::make_unique<TRecordImage>(out.Width);
             out.Image->Load(path);
+        } else {
+            // Kept open across switches by the set, written at its flushes.
+            out.File = &Files().Get(path, out.Width);
         }
+        Step("", exists ? "ファイル読込後" : "ファイル作成後");
         Step("", "更新ファイル追加前");
         FSortFileName.AddSortFileName(path);
         Step("", "更新ファイル追加後");
         out.Open = true;
     } catch (const std::exception& e) {
-        out.Stream.Close();
+        out.File = nullptr;
         out.Image.reset();
         out.Open = false;
         const std::string text = std::string("例外発生\r\n") + Process + name + "\r\nファイル名 = " + path + "\r\n" +
@@ -309,44 +300,35 @@ void TNVTables::CloseOut(TOutFile& out)
     if (!out.Open) return;
     try {
         if (out.Image && out.Image->IsDirty()) out.Image->Save(out.Path);
-        if (out.Stream.IsOpen()) FlushAppended(out);
     } catch (const std::exception& e) {
         FWriteFailed = true;
         ReportError(out.Selector ? "CloseOutFile2" : "CloseOutFile", e.what(), out.Path, std::string_view());
     }
-    if (out.Kind == "SE") (out.Selector == 0 ? FSEMaxRowDue : FSDMaxRowDue) = true;
-    if (out.Kind == "SK") FSKMaxRowDue = true;
-    out.Stream.Close();
+    out.File = nullptr;
     out.Image.reset();
-    out.Appended.clear();
     out.Open = false;
+}
+
+int TNVTables::CommitStore(const std::function<void()>& refuges)
+{
+    FinishClose();
+    if (!FRS) return 0;
+    const int r = FRS->Commit(refuges);
+    // With no out file open the files are let go: a sort may replace them next.
+    if (r == 0 && !FOut1.Open && !FOut2.Open) Files().CloseAll();
+    return r;
 }
 
 void TNVTables::FinishClose()
 {
-    SaveMaxRows(!FOut1.Open && !FOut2.Open);
-}
-
-void TNVTables::SaveMaxRows(bool force)
-{
-    if (!FRS || !(FSEMaxRowDue || FSDMaxRowDue || FSKMaxRowDue)) return;
-    // SE and SD files switch at almost every runner; the read layer corrects a
-    // counter that lags behind its file, so the saves may wait a little.
-    const std::int64_t now = NowSeconds();
-    if (!force && now - FLastMaxRowSave < MaxRowSaveSeconds) return;
-    if (FSEMaxRowDue) FRS->SaveSEMaxRow();
-    if (FSDMaxRowDue) FRS->SaveSDMaxRow();
-    if (FSKMaxRowDue) FRS->SaveSKMaxRow();
-    FSEMaxRowDue = FSDMaxRowDue = FSKMaxRowDue = false;
-    FLastMaxRowSave = now;
-}
-
-void TNVTables::FlushAppended(TOutFile& out)
-{
-    if (out.Appended.empty()) return;
-    out.Stream.WriteAt(out.AppendAt, out.Appended.data(), out.Appended.size());
-    out.AppendAt += static_cast<std::int64_t>(out.Appended.size());
-    out.Appended.clear();
+    // Row counters are saved by the read layer's commit only, after the data files.
+    if (FOut1.Open || FOut2.Open) return;
+    try {
+        Files().Flush();
+    } catch (const std::exception& e) {
+        FWriteFailed = true;
+        ReportError("CloseOutFile", e.what(), std::string_view(), std::string_view());
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -398,10 +380,9 @@ bool TNVTables::AppendRaw(std::string_view kind, std::string_view rec)
 
 void TNVTables::AppendTo(TOutFile& out, std::string_view rec, std::size_t width)
 {
-    if (!out.Open || !out.Stream.IsOpen()) throw std::runtime_error("data file not open");
+    if (!out.Open || !out.File) throw std::runtime_error("data file not open");
     CheckBelongs(out, rec, false);
-    out.Appended.append(rec.substr(0, width));
-    if (out.Appended.size() >= AppendBufferBytes) FlushAppended(out);
+    out.File->Append(rec.data(), width);
 }
 
 void TNVTables::CheckBelongs(const TOutFile& out, std::string_view rec, bool sanku) const
@@ -442,7 +423,7 @@ void TNVTables::ReflectIndexed(const TNVIndexedWriter& w, std::string_view rec)
     try {
         const TOutFile& out = w.Selector ? FOut2 : FOut1;
         CheckBelongs(out, rec, &w == &IndexedWriters[iSK]);
-        if (!out.Stream.IsOpen()) throw std::runtime_error("data file not open");
+        if (!out.File) throw std::runtime_error("data file not open");
         if (rec.size() < w.Width) throw std::length_error("record shorter than its file's width");
         WriteIndexed(w, rec);
     } catch (const std::exception& e) {
@@ -453,12 +434,13 @@ void TNVTables::ReflectIndexed(const TNVIndexedWriter& w, std::string_view rec)
 void TNVTables::WriteIndexed(const TNVIndexedWriter& w, std::string_view rec)
 {
     TOutFile& out = w.Selector ? FOut2 : FOut1;
-    const int r = (FRS->*w.SetIndex)(rec);
+    TDataFileWriter& file = *out.File;
+    const std::int64_t count = file.Count();
+    const int r = w.SetIndex(*FRS, rec, count);
     if (r != 1 && r != 2) return;
     const char kubun = rec[w.Kubun];
     if (kubun == '0') return;
     const std::int64_t width = static_cast<std::int64_t>(w.Width);
-    const std::int64_t count = out.Stream.Count(w.Width);
     const std::int64_t row = w.Find(*FRS, rec);
     if (r == 1) {
         // The new entry names the row: the end of the file, unless records beyond the
@@ -466,20 +448,28 @@ void TNVTables::WriteIndexed(const TNVIndexedWriter& w, std::string_view rec)
         if (row < 0 || row > count)
             throw std::runtime_error("index row " + std::to_string(row) + " beyond the end of the data file (" +
                                      std::to_string(count) + " records)");
-        out.Stream.WriteAt(row * width, rec.data(), w.Width);
+        file.WriteAt(row * width, rec.data(), w.Width);
         return;
     }
     if (row < 0 || row >= count)
         throw std::runtime_error("index row " + std::to_string(row) + " is missing from the data file (" +
                                  std::to_string(count) + " records)");
     FStored.resize(w.Width);
-    if (out.Stream.ReadAt(row * width, FStored.data(), w.Width) != w.Width)
-        throw std::runtime_error("stored record cannot be read");
+    if (!file.ReadAt(row * width, FStored.data(), w.Width)) throw std::runtime_error("stored record cannot be read");
+    if (!w.SameKey(FStored, rec)) {
+        // The index is out of step with its file: the record there is another key's.
+        // The kind is rebuilt by the next import, and this run does not count as whole,
+        // so the record comes again.
+        SetImportFlag(w.Flag, true);
+        FWriteFailed = true;
+        throw std::runtime_error("row " + std::to_string(row) + " holds the record of another key; index " +
+                                 w.Flag + " flagged for rebuild");
+    }
     const std::string_view newDate = rec.substr(w.Kubun + 1, 8);
     const std::string_view storedDate(FStored.data() + w.Kubun + 1, 8);
     bool replace = newDate >= storedDate;
     if (w.LocalRule && FStored[w.Kubun] == 'A' && kubun != 'A') replace = true;
-    if (replace) out.Stream.WriteAt(row * width, rec.data(), w.Width);
+    if (replace) file.WriteAt(row * width, rec.data(), w.Width);
 }
 
 void TNVTables::ReflectImage(const TNVImageWriter& w, std::string_view rec)

@@ -11,10 +11,10 @@
 #include "import/ClassSokuho.h"
 #include "import/ClassTablesJV.h"
 #include "platform/RunHooks.h"
+#include "store/ClassReadStructure.h"
 #include "store/ClassSortFileName.h"
 #include "store/StoreFile.h"
 
-class TReadStructure;
 struct TNVIndexedWriter;
 struct TNVImageWriter;
 
@@ -70,6 +70,9 @@ public:
     void PrepareSokuho(std::string_view day) { FSokuho.PrepareSokuho(day); }
     int WriteSokuho(std::string_view day) { return FSokuho.WriteSokuho(day); }
     TSokuho& Sokuho() { return FSokuho; }
+    // The store's commit (TReadStructure::Commit) after the writes gathered here; refuges:
+    // the caller's unfinished work, saved last. 0, or the commit's failure code.
+    int CommitStore(const std::function<void()>& refuges = {});
     TSortFileName& SortFileName() { return FSortFileName; }
     TNUtoSK& NUtoSK() { return *FNUtoSK; }
     TReadStructure* ReadStructure() const { return FRS; }
@@ -94,17 +97,14 @@ private:
         int Selector = 0;
         bool Open = false;
         std::size_t Width = 0;
-        TStoreFile Stream;
+        TDataFileWriter* File = nullptr; // of indexed kinds and raw appends, kept open by the set
         std::unique_ptr<TRecordImage> Image;
-        std::string Appended; // raw records of a set-up import not yet written
-        std::int64_t AppendAt = 0;
     };
 
     void OpenOut(TOutFile& out, int selector, std::string_view record, const std::string& path, const char* name);
     void CloseOut(TOutFile& out);
     void FinishClose();
-    void SaveMaxRows(bool force);
-    void FlushAppended(TOutFile& out);
+    TDataFileSet& Files() { return FRS ? FRS->DataFiles : FOwnFiles; }
     void Step(const char* prefix, const char* text);
 
     void Dispatch(std::string_view kind, std::string_view rec);
@@ -127,7 +127,6 @@ private:
     TSokuho FSokuho{"ClassTablesNV"};
     TSortFileName FSortFileName;
     std::unique_ptr<TNUtoSK> FNUtoSK;
-    bool FSEMaxRowDue = false, FSDMaxRowDue = false, FSKMaxRowDue = false;
-    std::int64_t FLastMaxRowSave = 0;
+    TDataFileSet FOwnFiles; // without a read layer
     bool FWriteFailed = false;
 };

@@ -9,11 +9,13 @@
 #include <system_error>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
+#include "store/StoreFile.h"
 
 namespace {
 
@@ -325,6 +327,7 @@ void TKijunTimeStore::MergeYear(const std::string& fileName, const std::string& 
         std::FILE* out = std::fopen(tempPath.c_str(), "wb");
         if (!out) throw std::system_error(errno, std::generic_category(), tempPath);
         bool ok = std::fwrite(merged.data(), 1, merged.size(), out) == merged.size();
+        ok = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0 && ok;
         ok = std::fclose(out) == 0 && ok;
         if (!ok) {
             std::error_code ec;
@@ -333,6 +336,7 @@ void TKijunTimeStore::MergeYear(const std::string& fileName, const std::string& 
         }
     }
     fs::rename(tempPath, path);
+    SyncFolderOf(path);
     std::fclose(sf);
     FKijunTimeFiles[storeIndex].Handle = std::fopen(path.c_str(), "r+b");
     if (!FKijunTimeFiles[storeIndex].Handle) throw std::system_error(errno, std::generic_category(), path);

@@ -10,6 +10,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeEntryIndex.h"
 #include "store/RbtreeFileIO.h"
+#include "store/ClassSortFileName.h"
 #include "store/RbtreeSDIndex.h"
 #include "store/RbtreeSEIndex.h"
 #include "store/RbtreeSKIndex.h"
@@ -201,7 +202,31 @@ int TMakeIndex::MakeOneFile(const TOneFileKind& k, const TRunHooks& hooks, const
         // Sorted even when the data file is: a failed sort must not leave an index
         // that binary searches cannot use. A sorted file gives the same bytes.
         TRbtreeEntryIndex mainTree("TRbtreeEntryIndex", k.KeyLength + 10, k.KeyLength);
-        WriteIndex(k.IndexPath(), mainTree, std::move(main), k.Reopen, rs);
+        mainTree.MergeAll(std::move(main));
+        if (!cancelled && static_cast<std::int64_t>(mainTree.Count()) < records) {
+            // Keys held twice (a sort that never ran): one entry per key would leave
+            // records unreachable. The file is sorted (the newest record of a key
+            // stays) and indexed again; a file that cannot be sorted keeps its flag and
+            // waits in the sort refuge.
+            (rs.*k.Reopen)();
+            if (k.Index2) (rs.*k.Reopen2)();
+            hooks.Log("> " + k.DataPath() + " に同じキーのレコードがあります");
+            TSortFileName sorter;
+            if (!FResorting && sorter.ExecSort(k.DataPath(), hooks)) {
+                FResorting = true;
+                const int again = MakeOneFile(k, hooks, view);
+                FResorting = false;
+                return again;
+            }
+            sorter.LoadRefuge(&hooks);
+            sorter.AddSortFileName(k.DataPath());
+            sorter.SaveRefuge(0);
+            (rs.*k.Index).Close();
+            if (k.Index2) (rs.*k.Index2).Close();
+            cancelled = true; // the flag stays
+        }
+        mainTree.SaveFile(k.IndexPath());
+        if ((rs.*k.Reopen)() != 0) throw std::runtime_error("cannot reopen " + k.IndexPath());
         if (k.Index2) {
             Show(view, 1, k.Sorting2);
             TRbtreeUM2Index siblingTree;

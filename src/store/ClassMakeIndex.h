@@ -66,4 +66,5 @@ private:
 
     TReadStructure* FRS;
     bool FMissingIsEmpty = false;
+    bool FResorting = false; // a one-file rebuild sorting its data file first
 };

@@ -17,14 +17,6 @@
 namespace {
 
 constexpr std::string_view NoKetto = "0000000000";
-// Index images are written back at the row-counter saves no oftener than this.
-constexpr std::int64_t CheckpointSeconds = 60;
-
-std::int64_t NowSeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The record at its full width: cut, or padded with blanks when short.
 void CopyRecord(std::string& buffer, std::string_view rec, std::size_t width)
@@ -64,22 +56,6 @@ void InsertSorted(std::vector<std::string>& lines, const std::string& line)
     if (it == lines.end() || *it != line) lines.insert(it, line);
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes)
-{
-    EnsureFileExists(path);
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + tmp);
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        throw std::system_error(errno, std::generic_category(), "cannot replace " + path);
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -116,7 +92,7 @@ void TMaxRowList::Save(const std::string& path) const
         bytes += line;
         bytes += "\r\n";
     }
-    WriteFileAtomically(path, bytes);
+    WriteFileDurably(path, bytes);
 }
 
 std::int64_t TMaxRowList::Get(std::string_view tag) const
@@ -172,7 +148,7 @@ std::int64_t TMaxRowList::NextRow(std::string_view tag, std::int64_t fileCount, 
 // ---------------------------------------------------------------------------------------
 // Life cycle
 
-TReadStructure::TReadStructure() : FLastFlush(NowSeconds()) {}
+TReadStructure::TReadStructure() = default;
 
 TReadStructure::~TReadStructure() = default;
 
@@ -188,6 +164,13 @@ int TReadStructure::OpenIndexFiles()
 
 int TReadStructure::CloseIndexFiles()
 {
+    // Data files still open from an import reach the disk before the indexes naming them.
+    try {
+        DataFiles.Sync();
+        DataFiles.CloseAll();
+    } catch (const std::exception& e) {
+        ReportError(-999, "TReadStructure.CloseIndexFiles", e.what(), std::string_view(), std::string_view());
+    }
     int results[] = {CloseUMIndex(), CloseUMKyodaiIndex(), CloseRAIndex(), CloseSEIndex(),   CloseSDIndex(),
                      CloseHRIndex(), CloseHNIndex(),       CloseSKIndex(), CloseNUIndex(),   CloseNUKyodaiIndex(),
                      SaveSEMaxRow(), SaveSDMaxRow(),       SaveSKMaxRow(), CloseKijunTime(), CloseTempKijunTime()};
@@ -208,13 +191,31 @@ int TReadStructure::FlushIndexFiles()
             result = -999;
         }
     }
-    FLastFlush = NowSeconds();
     return result;
 }
 
-void TReadStructure::MaybeCheckpoint()
+int TReadStructure::Commit(const std::function<void()>& refuges)
 {
-    if (NowSeconds() - FLastFlush >= CheckpointSeconds) FlushIndexFiles();
+    try {
+        DataFiles.Sync();
+    } catch (const std::exception& e) {
+        // Indexes must never name rows that are not on disk: they wait for the next commit.
+        ReportError(-999, "TReadStructure.Commit", e.what(), std::string_view(), std::string_view());
+        return -999;
+    }
+    int result = FlushIndexFiles();
+    if (result != 0) return result;
+    for (int r : {SaveSEMaxRow(), SaveSDMaxRow(), SaveSKMaxRow()})
+        if (r != 0) return r;
+    if (refuges) {
+        try {
+            refuges();
+        } catch (const std::exception& e) {
+            ReportError(-999, "TReadStructure.Commit", e.what(), std::string_view(), std::string_view());
+            return -999;
+        }
+    }
+    return 0;
 }
 
 void TReadStructure::ReportError(int code, const char* process, const std::string& message, std::string_view detail,
@@ -395,6 +396,8 @@ int TReadStructure::OpenSK(std::string_view key)
     }
     int r = OpenData(fsSK, path, false);
     if (r == 0 && (r = OpenData(fsSKWrite, path, true)) != 0) fsSK.Close();
+    // The pedigree write-back and the sale merge write through fsSKWrite.
+    if (r == 0) DataFiles.NoteWritten(path);
     return r;
 }
 
@@ -975,15 +978,24 @@ std::int64_t TReadStructure::FindSE(std::string_view key)
     return r.Found ? EntryRow(fsSEIdx.Entry(r.Pos), IdxLayout::SE) : -1;
 }
 
+std::int64_t TReadStructure::LowerBoundIndex(TIndexFile& f, std::size_t compared, std::string_view key)
+{
+    return LowerBound(
+        f.Count(), &FHooks, [&](std::int64_t n) { return f.Entry(n); },
+        [&](const char* e) { return CompareBytes(e, compared, key.substr(0, compared)); });
+}
+
+std::int64_t TReadStructure::FirstSDEntry(std::string_view raceKey)
+{
+    return LowerBoundIndex(fsSDIdx, 12, raceKey.substr(0, 12));
+}
+
 std::int64_t TReadStructure::FindSDRunner(std::string_view raceKey)
 {
     raceKey = raceKey.substr(0, 12);
-    std::string first(raceKey);
-    first.append("000000000000");
     std::string_view ketto = RecSE::KettoNum.Of(RecSE);
     std::string_view umaban = RecSE::Umaban.Of(RecSE);
-    // The race's first entry, also when it equals the searched key.
-    for (std::int64_t n = SearchIndex(fsSDIdx, 24, first).Pos;; ++n) {
+    for (std::int64_t n = FirstSDEntry(raceKey);; ++n) {
         FHooks.Yield();
         const char* e = fsSDIdx.Entry(n);
         if (!e || CompareBytes(e, 12, raceKey) != 0) return -1;
@@ -1015,7 +1027,6 @@ int TReadStructure::SaveMaxRow(TMaxRowList& list, const std::string& path)
         if (ErrorLog) ErrorLog->WriteLog(std::string("TReadStructure: ") + e.what());
         return -999;
     }
-    MaybeCheckpoint();
     return 0;
 }
 
@@ -1076,18 +1087,28 @@ std::int64_t TReadStructure::NextSKRow(std::string_view year)
 // ---------------------------------------------------------------------------------------
 // Index maintenance
 
+std::int64_t TReadStructure::NewSingleRow(TIndexFile& f, std::int64_t newRow, const std::string& dataPath,
+                                          std::size_t width)
+{
+    // Never the index's entry count alone: entries folded or lost would hand out the
+    // row of a record that is still indexed.
+    std::int64_t row = newRow;
+    if (row < 0) row = std::max<std::int64_t>(f.Count(), GetFileSizeByName(dataPath) / static_cast<std::int64_t>(width));
+    if (row > MaxIndexRow) throw std::overflow_error("index full");
+    return row;
+}
+
 int TReadStructure::SetIndexSingle(TIndexFile& f, std::string& buffer, std::string_view rec, std::size_t width,
-                                   const std::string& key, const char* process, std::size_t detailLength)
+                                   const std::string& key, const char* process, std::size_t detailLength,
+                                   std::int64_t newRow, const std::string& dataPath)
 {
     try {
         CopyRecord(buffer, rec, width);
         if (IsKubunZero(buffer)) return 0;
         std::string k = key.empty() ? RaceKeyOf(buffer) : key;
-        const std::int64_t row = f.Count();
-        if (row > MaxIndexRow) throw std::overflow_error("index full");
         TProbeResult r = SearchIndex(f, k.size(), k);
         if (r.Found) return 2;
-        f.Insert(r.Pos, MakeIndexEntry(k, row));
+        f.Insert(r.Pos, MakeIndexEntry(k, NewSingleRow(f, newRow, dataPath, width)));
         return 1;
     } catch (const std::exception& e) {
         ReportError(-900, process, e.what(), rec.substr(0, detailLength), rec);
@@ -1095,32 +1116,33 @@ int TReadStructure::SetIndexSingle(TIndexFile& f, std::string& buffer, std::stri
     }
 }
 
-int TReadStructure::SetIndexRA(std::string_view rec)
+int TReadStructure::SetIndexRA(std::string_view rec, std::int64_t newRow)
 {
-    return SetIndexSingle(fsRAIdx, RecRA, rec, StoreWidth::RA, std::string(), "FormMain - SetIndexRA", 30);
+    return SetIndexSingle(fsRAIdx, RecRA, rec, StoreWidth::RA, std::string(), "FormMain - SetIndexRA", 30, newRow,
+                          GetRADatPath());
 }
 
-int TReadStructure::SetIndexHR(std::string_view rec)
+int TReadStructure::SetIndexHR(std::string_view rec, std::int64_t newRow)
 {
-    return SetIndexSingle(fsHRIdx, RecHR, rec, StoreWidth::HR, std::string(), "FormMain - SetIndexHR", 30);
+    return SetIndexSingle(fsHRIdx, RecHR, rec, StoreWidth::HR, std::string(), "FormMain - SetIndexHR", 30, newRow,
+                          GetHRDatPath());
 }
 
-int TReadStructure::SetIndexHN(std::string_view rec)
+int TReadStructure::SetIndexHN(std::string_view rec, std::int64_t newRow)
 {
     return SetIndexSingle(fsHNIdx, RecHN, rec, StoreWidth::HN, std::string(RecHN::BreedingNum.Of(rec)),
-                          "FormMain - SetIndexHN", 30);
+                          "FormMain - SetIndexHN", 30, newRow, GetHNDatPath());
 }
 
 int TReadStructure::SetIndexKyosoba(TIndexFile& f, const std::string& rec, const TRecordField& keyField,
-                                    const char* process)
+                                    const char* process, std::int64_t newRow, const std::string& dataPath,
+                                    std::size_t width)
 {
     const std::string key(keyField.Of(rec));
     try {
-        const std::int64_t row = f.Count();
-        if (row > MaxIndexRow) throw std::overflow_error("index full");
         TProbeResult r = SearchIndex(f, 10, key);
         if (r.Found) return 2;
-        f.Insert(r.Pos, MakeIndexEntry(key, row));
+        f.Insert(r.Pos, MakeIndexEntry(key, NewSingleRow(f, newRow, dataPath, width)));
         return 1;
     } catch (const std::exception& e) {
         ReportError(-900, process, e.what(), key, key);
@@ -1147,12 +1169,14 @@ int TReadStructure::SetIndexKyodai(TIndexFile& idx, TIndexFile& idx2, const std:
     }
 }
 
-int TReadStructure::SetIndexUM(std::string_view rec)
+int TReadStructure::SetIndexUM(std::string_view rec, std::int64_t newRow)
 {
     try {
         CopyRecord(RecUM, rec, StoreWidth::UM);
         if (IsKubunZero(RecUM)) return 0;
+        FNewRow = newRow;
         int r = SetIndexUM_Kyosoba();
+        FNewRow = -1;
         if (r == 1 || r == 2) SetIndexUM_Kyodai();
         return r;
     } catch (const std::exception& e) {
@@ -1163,7 +1187,8 @@ int TReadStructure::SetIndexUM(std::string_view rec)
 
 int TReadStructure::SetIndexUM_Kyosoba()
 {
-    return SetIndexKyosoba(fsUMIdx, RecUM, RecUM::KettoNum, "FormMain - SetIndexUM_Kyosoba");
+    return SetIndexKyosoba(fsUMIdx, RecUM, RecUM::KettoNum, "FormMain - SetIndexUM_Kyosoba", FNewRow, GetUMDatPath(),
+                           StoreWidth::UM);
 }
 
 int TReadStructure::SetIndexUM_Kyodai()
@@ -1172,12 +1197,14 @@ int TReadStructure::SetIndexUM_Kyodai()
                           "FormMain - SetIndexUM_Kyodai");
 }
 
-int TReadStructure::SetIndexNU(std::string_view rec)
+int TReadStructure::SetIndexNU(std::string_view rec, std::int64_t newRow)
 {
     try {
         CopyRecord(RecNU, rec, StoreWidth::NU);
         if (IsKubunZero(RecNU)) return 0;
+        FNewRow = newRow;
         int r = SetIndexNU_Kyosoba();
+        FNewRow = -1;
         if (r == 1 || r == 2) SetIndexNU_Kyodai();
         return r;
     } catch (const std::exception& e) {
@@ -1188,7 +1215,8 @@ int TReadStructure::SetIndexNU(std::string_view rec)
 
 int TReadStructure::SetIndexNU_Kyosoba()
 {
-    return SetIndexKyosoba(fsNUIdx, RecNU, RecNU::HorseNum, "FormMain - SetIndexNU_Kyosoba");
+    return SetIndexKyosoba(fsNUIdx, RecNU, RecNU::HorseNum, "FormMain - SetIndexNU_Kyosoba", FNewRow, GetNUDatPath(),
+                           StoreWidth::NU);
 }
 
 int TReadStructure::SetIndexNU_Kyodai()
@@ -1278,9 +1306,9 @@ int TReadStructure::SetIndexSD(std::string_view rec)
         key.append(ketto);
         key.append(tag);
 
-        // Walk the race from its first entry, also when that entry equals the searched
-        // key (horse number "00", no pedigree number).
-        std::int64_t p = SearchIndex(fsSDIdx, 24, raceKey + "000000000000").Pos;
+        // Walk the race from its first entry: runners without a pedigree number share
+        // one key, so an exact hit may lie in the middle of them.
+        std::int64_t p = FirstSDEntry(raceKey);
         for (;; ++p) {
             FHooks.Yield();
             const char* e = fsSDIdx.Entry(p);

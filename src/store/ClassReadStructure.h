@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,7 +24,12 @@ public:
     const std::vector<std::string>& Lines() const { return FLines; }
     // Adds a line unless the very same line is there, keeping the order.
     void Add(const std::string& line);
-    void Clear() { FLines.clear(); }
+    // Forgets the lines and which tags were checked against their files.
+    void Clear()
+    {
+        FLines.clear();
+        FChecked.clear();
+    }
 
     // Hands out the next row of the split file of the tag and counts it. The first
     // use of a tag checks the counter against the file's whole records (fileCount)
@@ -74,6 +80,16 @@ public:
     // Writes every changed index image back (temporary file and rename). Importers call
     // it when a run ends; the row-counter saves call it at most once a minute.
     int FlushIndexFiles();
+
+    // The store's commit point: the data files written since the last commit are
+    // synced (DataFiles, and files noted in it), then the changed index images are
+    // written back, then the three row counters are saved, then refuges (the caller's
+    // unfinished work) are saved; each step durable before the next. Whatever is on
+    // disk after a crash is then a state in which every index entry names a record
+    // with its key and no counter is ahead of its file. 0, or -999 (logged).
+    int Commit(const std::function<void()>& refuges = {});
+    // The data files the importers write, kept open across records until a commit.
+    TDataFileSet DataFiles;
 
     // --- Data files ---------------------------------------------------------------
     int OpenRA();
@@ -199,6 +215,13 @@ public:
     int OpenSDIndex();
     // The row of the runner last given to SetIndexSE or SetIndexSD among the race's entries.
     std::int64_t FindSDRunner(std::string_view raceKey);
+    // The position of the race's first entry in SD.IDX (where a walk over its runners
+    // starts), or of where it would stand: a lower bound over the first twelve bytes,
+    // also when entries equal the key.
+    std::int64_t FirstSDEntry(std::string_view raceKey);
+    // The first position of an index whose entry's first `compared` bytes are not
+    // smaller than the key (equal entries included).
+    std::int64_t LowerBoundIndex(TIndexFile& f, std::size_t compared, std::string_view key);
     std::int64_t LocateSD(std::string_view key);
     int CloseSDIndex();
 
@@ -210,13 +233,16 @@ public:
     int SaveSKMaxRow();
 
     // --- Index maintenance: 0 withdrawn, 1 new key, 2 known key, -900 failed ---------------
-    int SetIndexRA(std::string_view rec);
-    int SetIndexHR(std::string_view rec);
-    int SetIndexHN(std::string_view rec);
-    int SetIndexUM(std::string_view rec);
+    // A new key of a one-file kind gets the row newRow, the data file's record count as
+    // its writer sees it; without it, the larger of the index's entry count and the
+    // file's record count on disk.
+    int SetIndexRA(std::string_view rec, std::int64_t newRow = -1);
+    int SetIndexHR(std::string_view rec, std::int64_t newRow = -1);
+    int SetIndexHN(std::string_view rec, std::int64_t newRow = -1);
+    int SetIndexUM(std::string_view rec, std::int64_t newRow = -1);
     int SetIndexUM_Kyosoba();
     int SetIndexUM_Kyodai();
-    int SetIndexNU(std::string_view rec);
+    int SetIndexNU(std::string_view rec, std::int64_t newRow = -1);
     int SetIndexNU_Kyosoba();
     int SetIndexNU_Kyodai();
     int SetIndexSK(std::string_view rec);
@@ -295,8 +321,11 @@ private:
     int LookupOwner(int (TReadStructure::*open)(), int (TReadStructure::*search)(std::string_view, std::string&),
                     int (TReadStructure::*close)(), std::size_t width, std::string_view key, std::string& buffer);
     int SetIndexSingle(TIndexFile& f, std::string& buffer, std::string_view rec, std::size_t width,
-                       const std::string& key, const char* process, std::size_t detailLength);
-    int SetIndexKyosoba(TIndexFile& f, const std::string& rec, const TRecordField& keyField, const char* process);
+                       const std::string& key, const char* process, std::size_t detailLength, std::int64_t newRow,
+                       const std::string& dataPath);
+    int SetIndexKyosoba(TIndexFile& f, const std::string& rec, const TRecordField& keyField, const char* process,
+                        std::int64_t newRow, const std::string& dataPath, std::size_t width);
+    std::int64_t NewSingleRow(TIndexFile& f, std::int64_t newRow, const std::string& dataPath, std::size_t width);
     int SetIndexKyodai(TIndexFile& idx, TIndexFile& idx2, const std::string& rec, const TRecordField& keyField,
                        const TRecordField& damField, const char* process);
     int SetIndexSKCommon(std::string& buffer, std::string_view rec, std::size_t width, const TRecordField& kubun,
@@ -306,12 +335,11 @@ private:
     std::int64_t NextRow(TMaxRowList& list, std::string_view tag, const std::string& dataPath);
     void ReportError(int code, const char* process, const std::string& message, std::string_view detail,
                      std::string_view logLine);
-    void MaybeCheckpoint();
 
     TRunHooks FHooks;
     TKijunTimeStore FKijunTime;
     std::string FProbe; // one item read per probe of a data file search
-    std::int64_t FLastFlush = 0;
+    std::int64_t FNewRow = -1; // row of a new key for SetIndexUM_Kyosoba and its twin
 };
 
 // The program's one read layer, set by the frame at start-up and cleared at the close;

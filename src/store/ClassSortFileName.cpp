@@ -1,6 +1,8 @@
 #include "store/ClassSortFileName.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,7 @@
 #include "store/RbtreeBynaryIndexUM.h"
 #include "store/RbtreeCS.h"
 #include "store/RbtreeFileIO.h"
+#include "store/StoreFile.h"
 #include "store/RbtreeHN.h"
 #include "store/RbtreeHS.h"
 #include "store/RbtreeHY.h"
@@ -214,6 +217,14 @@ std::string FromRefugeLine(const std::string& line)
     return FindSortKind(utf8) || !FindSortKind(line) ? utf8 : line;
 }
 
+void WriteRefugeLines(const std::string& path, const std::vector<std::string>& paths)
+{
+    std::string text;
+    for (const std::string& p : paths)
+        text += ToRefugeLine(p) + "\r\n";
+    WriteFileDurably(path, text);
+}
+
 } // namespace
 
 bool GetImportFlag(std::string_view kind)
@@ -234,6 +245,7 @@ TSortFileName::~TSortFileName() = default;
 void TSortFileName::Clear()
 {
     FFileNames.clear();
+    FRefugeNoted = 0;
 }
 
 void TSortFileName::AddSortFileName(const std::string& path)
@@ -263,30 +275,52 @@ void TSortFileName::SortRun(bool setupMode, const TRunHooks& hooks, const TSortV
     hooks.Log("");
     hooks.Log("> ソート開始");
     if (view.TotalCount) view.TotalCount(Count());
+    // The whole list waits in the refuge before the first file is replaced, and the
+    // refuge shrinks as files are done (now and then: sorting a file twice is harmless).
+    SaveRefuge(0);
+    auto lastSave = std::chrono::steady_clock::now();
+    std::vector<std::string> failed;
     for (std::size_t i = 0; i < FFileNames.size(); ++i) {
         const std::string path = FFileNames[i];
+        if (std::chrono::steady_clock::now() - lastSave >= std::chrono::seconds(1)) {
+            std::vector<std::string> rest(failed);
+            rest.insert(rest.end(), FFileNames.begin() + static_cast<std::ptrdiff_t>(i), FFileNames.end());
+            WriteRefugeLines(FRefugePath, rest);
+            lastSave = std::chrono::steady_clock::now();
+        }
         if (view.ReadingCount) view.ReadingCount(static_cast<int>(i + 1));
         hooks.Log("> " + path);
         Show(view, 1, path + "をソート中");
         hooks.Yield();
         if (hooks.IsCancelled()) {
             Show(view, 1, "キャンセルボタンが押されました");
-            SaveRefuge(i);
+            failed.insert(failed.end(), FFileNames.begin() + static_cast<std::ptrdiff_t>(i), FFileNames.end());
+            FFileNames = failed;
+            SaveRefuge(0);
             return;
         }
         if (!StoreFileExists(path)) continue;
         try {
-            ExecSort(path, hooks);
+            if (!ExecSort(path, hooks)) failed.push_back(path);
         } catch (...) {
             // Nothing pending may be lost: the file that failed and the rest wait for
             // the next import.
-            SaveRefuge(i);
+            failed.insert(failed.end(), FFileNames.begin() + static_cast<std::ptrdiff_t>(i), FFileNames.end());
+            FFileNames = failed;
+            SaveRefuge(0);
             throw;
         }
     }
-    ClearRefuge();
+    if (failed.empty()) {
+        ClearRefuge();
+    } else {
+        // A file that could not be sorted is tried again by the next import.
+        FFileNames = failed;
+        SaveRefuge(0);
+    }
     hooks.Log("> ソート終了");
 }
+
 
 std::unique_ptr<TRbtreeBynaryIndex> TSortFileName::CreateIndexTree(std::string_view kind)
 {
@@ -322,20 +356,31 @@ bool TSortFileName::SortRecordFile(const std::string& path, TRbtreeRecord& tree)
     return true;
 }
 
-void TSortFileName::ExecSort(const std::string& path, const TRunHooks& hooks)
+bool TSortFileName::ExecSort(const std::string& path, const TRunHooks& hooks)
 {
     const TSortKind* kind = FindSortKind(path);
-    if (!kind) return;
+    if (!kind) return true;
+    // Indexes from before point into the old order: the flag that has them rebuilt must
+    // be on disk before the file is replaced.
+    const bool replaced = kind->Kind || StoreFileExists(path);
+    if (kind->Flag && replaced && !GetImportFlag(kind->Flag)) {
+        SetImportFlag(kind->Flag, true);
+        // (A configuration without a folder, in tests, has no settings file.)
+        if (Config && !Config->InstallFolder.empty()) Config->SaveConfig();
+    }
+    bool ok = true;
     if (kind->Kind) {
-        if (kind->Flag) SetImportFlag(kind->Flag, true);
         auto tree = CreateIndexTree(kind->Kind);
         tree->SetHooks(&hooks);
         try {
             int r = tree->SortJVFile(path);
-            if (r != 0)
+            if (r != 0) {
+                ok = false;
                 hooks.Log("TSortFileName.ExecSort Rb.SortJVFile(" + path + ") = " + std::to_string(r) +
                           " ソートに失敗");
+            }
         } catch (const std::exception& e) {
+            ok = false;
             hooks.Log("TSortFileName.ExecSort Rb.SortJVFile(" + path + ")" + " Exception Error " +
                       ExceptionClassName(e) + " " + e.what());
         }
@@ -344,20 +389,39 @@ void TSortFileName::ExecSort(const std::string& path, const TRunHooks& hooks)
         auto tree = kind->Record();
         tree->SetHooks(&hooks);
         SortRecordFile(path, *tree);
-        if (kind->Flag) SetImportFlag(kind->Flag, true);
     }
     hooks.Yield();
+    return ok;
 }
 
 void TSortFileName::SaveRefuge(std::size_t first)
 {
+    WriteRefugeLines(FRefugePath,
+                     std::vector<std::string>(FFileNames.begin() + static_cast<std::ptrdiff_t>(first), FFileNames.end()));
+    FRefugeNoted = FFileNames.size();
+}
+
+void TSortFileName::NoteRefuge()
+{
+    if (FRefugeNoted >= FFileNames.size()) return;
     std::string text;
-    for (std::size_t i = first; i < FFileNames.size(); ++i)
+    for (std::size_t i = FRefugeNoted; i < FFileNames.size(); ++i)
         text += ToRefugeLine(FFileNames[i]) + "\r\n";
     fs::create_directories(fs::path(FRefugePath).parent_path());
-    TReplacingWriter out(FRefugePath, FRefugePath + ".tmp");
-    out.Write(text.data(), text.size());
-    out.Commit();
+    std::FILE* f = std::fopen(FRefugePath.c_str(), "ab");
+    if (!f) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok) throw std::system_error(errno, std::generic_category(), "cannot write " + FRefugePath);
+    FRefugeNoted = FFileNames.size();
+}
+
+void TSortFileName::SyncRefuge()
+{
+    NoteRefuge();
+    if (StoreFileExists(FRefugePath)) {
+        SyncFile(FRefugePath);
+        SyncFolderOf(FRefugePath);
+    }
 }
 
 void TSortFileName::LoadRefuge(const TRunHooks* hooks)
@@ -371,7 +435,7 @@ void TSortFileName::LoadRefuge(const TRunHooks* hooks)
         if (line.empty()) continue;
         std::string path = FromRefugeLine(line);
         if (FindSortKind(path)) {
-            FFileNames.push_back(path);
+            AddSortFileName(path);
             continue;
         }
         std::string msg = "SortRefuge.dat: ストアのデータファイルではない行を無視しました: " + SjisToUtf8(line);
@@ -379,6 +443,7 @@ void TSortFileName::LoadRefuge(const TRunHooks* hooks)
         if (ErrorLog) ErrorLog->WriteLog(msg);
     }
     if (in.bad()) throw std::runtime_error("cannot read " + FRefugePath);
+    FRefugeNoted = FFileNames.size();
 }
 
 void TSortFileName::ClearRefuge()
@@ -386,6 +451,7 @@ void TSortFileName::ClearRefuge()
     Clear();
     std::error_code ec;
     fs::remove(FRefugePath, ec);
+    SyncFolderOf(FRefugePath);
 }
 
 int TSortFileName::SortAllFiles(const TRunHooks& hooks, const TSortView& view)

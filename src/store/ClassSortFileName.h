@@ -53,14 +53,21 @@ public:
     void SortNVFiles(bool setupMode, const TRunHooks& hooks, const TSortView& view);
 
     // Sorts one data file by the store folder it lies in; other paths are left alone.
-    void ExecSort(const std::string& path, const TRunHooks& hooks);
+    // The import flag of an indexed kind is saved with the settings before its file is
+    // replaced. False when the file could not be sorted (logged).
+    bool ExecSort(const std::string& path, const TRunHooks& hooks);
     // Position-index tree of a kind ("UM", "O3", ...), or null.
     static std::unique_ptr<TRbtreeBynaryIndex> CreateIndexTree(std::string_view kind);
     // Loads, merges and writes back one file through a whole-record tree.
     bool SortRecordFile(const std::string& path, TRbtreeRecord& tree);
 
-    // Writes the list from position first to its end into the refuge file.
+    // Writes the list from position first to its end into the refuge file (durably).
     void SaveRefuge(std::size_t first);
+    // Appends the paths listed since the last save or note to the refuge file: called
+    // before raw records reach a file, so a crash never leaves a file unsorted and
+    // unlisted. SyncRefuge makes the notes durable (at a commit of the store).
+    void NoteRefuge();
+    void SyncRefuge();
     // Appends the paths of an existing refuge file; lines that do not name a file of
     // the store are dropped with a log line.
     void LoadRefuge(const TRunHooks* hooks = nullptr);
@@ -77,4 +84,5 @@ private:
 
     std::vector<std::string> FFileNames;
     std::string FRefugePath;
+    std::size_t FRefugeNoted = 0; // paths of the list already in the refuge file
 };

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "store/StoreFile.h"
+
 namespace {
 
 std::uint64_t& BudgetValue()
@@ -132,7 +134,8 @@ void TReplacingWriter::Write(const char* data, std::size_t n)
 void TReplacingWriter::Close()
 {
     if (!FFile) return;
-    bool ok = std::fflush(FFile) == 0;
+    // The caller renames the file in place itself: its bytes must be on disk first.
+    bool ok = std::fflush(FFile) == 0 && ::fsync(fileno(FFile)) == 0;
     ok = std::fclose(FFile) == 0 && ok;
     FFile = nullptr;
     FDone = true;
@@ -154,4 +157,5 @@ void ReplaceStoreFile(const std::string& from, const std::string& to)
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     if (ec) throw std::runtime_error("cannot rename " + from + " to " + to + ": " + ec.message());
+    SyncFolderOf(to);
 }

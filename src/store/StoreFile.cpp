@@ -112,6 +112,223 @@ void TStoreFile::Write(const char* buf, std::size_t n)
     FPosition += static_cast<std::int64_t>(n);
 }
 
+void TStoreFile::Sync()
+{
+    if (FFd >= 0 && ::fsync(FFd) != 0) RaiseErrno("cannot sync " + FPath);
+}
+
+void SyncFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;
+        RaiseErrno("cannot open " + path);
+    }
+    const int r = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    if (r != 0) throw std::system_error(e, std::generic_category(), "cannot sync " + path);
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return; // a folder that cannot be opened has nothing of ours to sync
+    ::fsync(fd);
+    ::close(fd);
+}
+
+namespace {
+
+// Writes a file's new content beside it through write(fd, offset), syncs it, renames it
+// over the file and syncs the folder.
+void ReplaceDurably(const std::string& path, const std::string& tmp,
+                    const std::function<void(int fd, const std::string& tmp)>& write)
+{
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) RaiseErrno("cannot create " + tmp);
+    try {
+        write(fd, tmp);
+        if (::fsync(fd) != 0) RaiseErrno("cannot write " + tmp);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw std::system_error(e, std::generic_category(), "cannot replace " + path);
+    }
+    SyncFolderOf(path);
+}
+
+} // namespace
+
+void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    ReplaceDurably(path, temp.empty() ? path + ".tmp" : temp,
+                   [&](int fd, const std::string& tmp) { WriteAll(fd, bytes.data(), bytes.size(), 0, tmp); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Data files of an import
+
+namespace {
+// Gathered bytes of one file written in one go once they pass this size.
+constexpr std::size_t GatherBytes = 4 << 20;
+} // namespace
+
+void TDataFileWriter::Open(const std::string& path, std::size_t width)
+{
+    Close();
+    if (!FFile.Open(path, true)) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        EnsureFileExists(path);
+        if (!FFile.Open(path, true))
+            throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "cannot open " + path);
+    }
+    FWidth = width;
+    FSize = FFile.Size();
+    FBase = AppendOffset();
+    FTail.clear();
+}
+
+void TDataFileWriter::Close()
+{
+    if (!FFile.IsOpen()) return;
+    Flush();
+    FFile.Close();
+    FSize = FBase = 0;
+}
+
+void TDataFileWriter::WriteAt(std::int64_t offset, const char* data, std::size_t n)
+{
+    const std::int64_t end = FBase + static_cast<std::int64_t>(FTail.size());
+    if (offset == end) {
+        FTail.append(data, n);
+    } else if (offset >= FBase && offset < end) {
+        const std::size_t at = static_cast<std::size_t>(offset - FBase);
+        if (at + n > FTail.size()) FTail.resize(at + n);
+        std::memcpy(FTail.data() + at, data, n);
+    } else {
+        // Before the gathered bytes the file is current; a write past them puts them first.
+        if (offset + static_cast<std::int64_t>(n) > FBase) Flush();
+        if (FBeforeWrite && *FBeforeWrite) (*FBeforeWrite)();
+        FFile.WriteAt(offset, data, n);
+        if (FTail.empty()) FBase = std::max(FBase, offset + static_cast<std::int64_t>(n));
+    }
+    FSize = std::max(FSize, offset + static_cast<std::int64_t>(n));
+    if (FTail.size() >= GatherBytes) Flush();
+}
+
+bool TDataFileWriter::ReadAt(std::int64_t offset, char* data, std::size_t n)
+{
+    const std::int64_t end = offset + static_cast<std::int64_t>(n);
+    if (offset >= FBase && end <= FBase + static_cast<std::int64_t>(FTail.size())) {
+        std::memcpy(data, FTail.data() + (offset - FBase), n);
+        return true;
+    }
+    if (end > FBase) Flush();
+    return FFile.ReadAt(offset, data, n) == n;
+}
+
+void TDataFileWriter::Flush()
+{
+    if (FTail.empty()) return;
+    if (FBeforeWrite && *FBeforeWrite) (*FBeforeWrite)();
+    FFile.WriteAt(FBase, FTail.data(), FTail.size());
+    FBase += static_cast<std::int64_t>(FTail.size());
+    FTail.clear();
+}
+
+void TDataFileWriter::Sync()
+{
+    Flush();
+    FFile.Sync();
+}
+
+TDataFileSet::~TDataFileSet()
+{
+    try {
+        CloseAll();
+    } catch (...) {
+        // Close is called explicitly where a failure matters.
+    }
+}
+
+TDataFileWriter& TDataFileSet::Get(const std::string& path, std::size_t width)
+{
+    for (auto it = FOpen.begin(); it != FOpen.end(); ++it) {
+        if (it->first != path) continue;
+        if (it != FOpen.begin()) FOpen.splice(FOpen.begin(), FOpen, it);
+        return *FOpen.front().second;
+    }
+    auto writer = std::make_unique<TDataFileWriter>();
+    writer->SetBeforeWrite(&FBeforeWrite);
+    writer->Open(path, width);
+    FWritten.insert(path);
+    FOpen.emplace_front(path, std::move(writer));
+    Evict();
+    return *FOpen.front().second;
+}
+
+void TDataFileSet::Evict()
+{
+    while (FOpen.size() > FMaxOpen) {
+        FOpen.back().second->Close();
+        FOpen.pop_back();
+    }
+}
+
+std::uint64_t TDataFileSet::PendingBytes() const
+{
+    std::uint64_t n = 0;
+    for (const auto& [path, w] : FOpen)
+        n += w->PendingBytes();
+    return n;
+}
+
+void TDataFileSet::Flush()
+{
+    for (auto& [path, w] : FOpen)
+        w->Flush();
+}
+
+void TDataFileSet::Sync()
+{
+    Flush();
+    std::set<std::string> folders;
+    for (auto& [path, w] : FOpen)
+        w->Sync();
+    for (const std::string& path : FWritten) {
+        bool open = false;
+        for (auto& [p, w] : FOpen)
+            open = open || p == path;
+        if (!open) SyncFile(path);
+        folders.insert(std::filesystem::path(path).parent_path().string());
+    }
+    for (const std::string& folder : folders)
+        SyncFolderOf(folder + "/.");
+    FWritten.clear();
+    for (auto& [path, w] : FOpen)
+        FWritten.insert(path); // still open: later writes are synced next time
+}
+
+void TDataFileSet::CloseAll()
+{
+    while (!FOpen.empty()) {
+        FOpen.front().second->Close();
+        FOpen.pop_front();
+    }
+}
+
 // Blocks of whole entries with the number of the first entry of each block.
 struct TIndexFile::TImage
 {
@@ -252,27 +469,13 @@ void TIndexFile::Flush()
 {
     if (!FImage || !FDirty || !FFile.IsOpen()) return;
     const std::string path = FFile.Path();
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) RaiseErrno("cannot create " + tmp);
-    try {
+    ReplaceDurably(path, path + ".tmp", [&](int fd, const std::string& tmp) {
         std::int64_t offset = 0;
         for (const std::vector<char>& blk : FImage->Blocks) {
             WriteAll(fd, blk.data(), blk.size(), offset, tmp);
             offset += static_cast<std::int64_t>(blk.size());
         }
-        if (::fsync(fd) != 0) RaiseErrno("cannot write " + tmp);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        throw std::system_error(e, std::generic_category(), "cannot replace " + path);
-    }
+    });
     FFile.Open(path, true);
     FDirty = false;
 }

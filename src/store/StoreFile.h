@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <list>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,11 +43,94 @@ public:
     std::int64_t Position() const { return FPosition; }
     std::size_t Read(char* buf, std::size_t n);
     void Write(const char* buf, std::size_t n);
+    // Makes what was written durable (fsync).
+    void Sync();
 
 private:
     int FFd = -1;
     std::string FPath;
     std::int64_t FPosition = 0;
+};
+
+// Durability: a file's bytes, and a name change in a folder, reach the disk only once
+// synced. Whole-file rewrites go through WriteFileDurably or a temporary file synced,
+// renamed and followed by a sync of its folder.
+void SyncFile(const std::string& path);
+void SyncFolderOf(const std::string& path);
+// Writes the bytes beside the file, syncs, renames over it and syncs the folder.
+void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp = std::string());
+
+// A data file written by an import: writes that extend the file or fall inside its
+// unwritten end are gathered in memory and reach the file in one write at Flush (or
+// when they pass the buffer size); other writes go straight to the file. Reads see the
+// gathered bytes. What is on disk is the file as of the last Flush plus the direct
+// writes; Sync makes it durable.
+class TDataFileWriter
+{
+public:
+    // Opens the file for writing, creating it (and its folder) when missing. width:
+    // the record width; a partial trailing record is written over by the next append.
+    void Open(const std::string& path, std::size_t width);
+    void Close();
+    bool IsOpen() const { return FFile.IsOpen(); }
+    const std::string& Path() const { return FFile.Path(); }
+    std::size_t Width() const { return FWidth; }
+
+    // Size with the gathered bytes; whole records of it.
+    std::int64_t Size() const { return FSize; }
+    std::int64_t Count() const { return FWidth ? FSize / static_cast<std::int64_t>(FWidth) : 0; }
+    // The offset of the next appended record.
+    std::int64_t AppendOffset() const { return Count() * static_cast<std::int64_t>(FWidth); }
+    void WriteAt(std::int64_t offset, const char* data, std::size_t n);
+    void Append(const char* data, std::size_t n) { WriteAt(AppendOffset(), data, n); }
+    // False when the bytes are not all there.
+    bool ReadAt(std::int64_t offset, char* data, std::size_t n);
+    std::size_t PendingBytes() const { return FTail.size(); }
+    void Flush();
+    void Sync();
+    // Called before gathered bytes reach the file (see TDataFileSet::SetBeforeWrite).
+    void SetBeforeWrite(const std::function<void()>* hook) { FBeforeWrite = hook; }
+
+private:
+    TStoreFile FFile;
+    const std::function<void()>* FBeforeWrite = nullptr;
+    std::size_t FWidth = 0;
+    std::int64_t FSize = 0;
+    std::int64_t FBase = 0; // offset of the first gathered byte
+    std::string FTail;
+};
+
+// The data files an import writes, kept open across records and file switches. Flush
+// writes the gathered bytes of every file; Sync makes every file written since the
+// last Sync durable (files closed meanwhile included) with their folders.
+class TDataFileSet
+{
+public:
+    explicit TDataFileSet(std::size_t maxOpen = 128) : FMaxOpen(maxOpen) {}
+    ~TDataFileSet();
+    TDataFileSet(const TDataFileSet&) = delete;
+    TDataFileSet& operator=(const TDataFileSet&) = delete;
+
+    // The writer of the file, opened when needed.
+    TDataFileWriter& Get(const std::string& path, std::size_t width);
+    // Notes a file written elsewhere, so that Sync includes it.
+    void NoteWritten(const std::string& path) { FWritten.insert(path); }
+    // Runs before any gathered bytes reach a file (a refuge naming the files written
+    // must be on disk first).
+    void SetBeforeWrite(std::function<void()> hook) { FBeforeWrite = std::move(hook); }
+    std::uint64_t PendingBytes() const;
+    void Flush();
+    void Sync();
+    // Flushes and closes every file (they stay noted for the next Sync).
+    void CloseAll();
+
+private:
+    void Evict();
+
+    std::size_t FMaxOpen;
+    std::list<std::pair<std::string, std::unique_ptr<TDataFileWriter>>> FOpen; // most recent first
+    std::set<std::string> FWritten;
+    std::function<void()> FBeforeWrite;
 };
 
 // Byte-string comparison of an item's key with a key: unsigned bytes, a prefix first.
@@ -87,6 +173,26 @@ TProbeResult BinarySearch(std::int64_t count, const TRunHooks* hooks, ReadItem&&
             hi = mid - 1;
     }
     return {false, lo > hi ? lo : hi};
+}
+
+// The first position whose item is not smaller than the key (std::lower_bound), also
+// among equal items; the yield hook before each probe. read(n) gives the item or
+// nullptr, which ends the search there.
+template <class ReadItem, class Compare>
+std::int64_t LowerBound(std::int64_t count, const TRunHooks* hooks, ReadItem&& read, Compare&& cmp)
+{
+    std::int64_t lo = 0, hi = count;
+    while (lo < hi) {
+        if (hooks) hooks->Yield();
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        const char* item = read(mid);
+        if (!item) return mid;
+        if (cmp(item) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 // An index file of fixed-width entries. Reads go to the file, one entry per probe,

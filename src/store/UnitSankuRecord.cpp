@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <unistd.h>
+
+#include "store/StoreFile.h"
+
 void MakeSankuRecord(std::string_view sk, std::string& out)
 {
     if (sk.size() < SankuLayout::SKPartLength) throw std::length_error("SK record shorter than 86 bytes");
@@ -52,16 +56,30 @@ void TRefugeFile::Write(std::string_view bytes)
 void TRefugeFile::Close(bool deleteEmpty)
 {
     if (!FFile) return;
-    const bool failed = std::fclose(FFile) != 0;
+    bool failed = std::fflush(FFile) != 0 || ::fsync(fileno(FFile)) != 0;
+    failed = std::fclose(FFile) != 0 || failed;
     FFile = nullptr;
     if (failed) throw std::system_error(errno, std::generic_category(), "cannot write " + FTemp);
     std::error_code ec;
     if (deleteEmpty && FWritten == 0) {
         std::filesystem::remove(FTemp, ec);
         std::filesystem::remove(FPath, ec);
+        SyncFolderOf(FPath);
         return;
     }
     std::filesystem::rename(FTemp, FPath);
+    SyncFolderOf(FPath);
+}
+
+void TRefugeFile::Replace(std::string_view bytes)
+{
+    if (bytes.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(FPath, ec);
+        SyncFolderOf(FPath);
+        return;
+    }
+    WriteFileDurably(FPath, bytes, FPath + ".new");
 }
 
 std::vector<std::string> TRefugeFile::ReadLines() const

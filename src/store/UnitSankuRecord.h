@@ -100,6 +100,9 @@ public:
     // Puts the written content in the file's place; with deleteEmpty, an empty content
     // removes the file instead.
     void Close(bool deleteEmpty);
+    // Puts the bytes durably in the file's place at once (an empty content removes
+    // it), whatever a run is writing beside it.
+    void Replace(std::string_view bytes);
     // The lines of the file without their line ends; none when it does not exist.
     std::vector<std::string> ReadLines() const;
 

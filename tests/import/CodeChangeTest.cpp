@@ -219,11 +219,11 @@ TEST_F(CodeChangeStore, MastersComeOutMergedAndSorted)
     EXPECT_TRUE(log.Has("/Data/KS/KS.DAT レコード統合終了 "));
 }
 
-TEST_F(CodeChangeStore, DamagedFilesStayAsTheyWereAndFailTheUpdate)
+TEST_F(CodeChangeStore, FilesEndingInAPartialRecordAreUpdatedInTheirWholeRecordsAndCountAsDone)
 {
     const std::string se = TRecordBuilder("SE").Set(296, "11111").Str();
-    const std::string wrong = se + se + "partial";
-    Write("SE/203.DAT", {wrong});
+    const std::string damaged = se + se + "partial"; // a write cut short by a crash
+    Write("SE/203.DAT", {damaged});
     const std::string ks = TRecordBuilder("KS").Set(11, "11111").Str();
     Write("KS/KS.DAT", {ks, "tail"});
     Write("SE/204.DAT", {se});
@@ -232,14 +232,18 @@ TEST_F(CodeChangeStore, DamagedFilesStayAsTheyWereAndFailTheUpdate)
     Write("Elsewhere/205.DAT", {se});
     fs::create_directory_symlink(Data("Elsewhere"), Data("SE/linked"));
 
-    EXPECT_FALSE(Run());
+    // The from-time of the changes must be able to move on.
+    EXPECT_TRUE(Run());
 
-    EXPECT_EQ(ReadFileBytes(Data("SE/203.DAT")), wrong);
-    EXPECT_EQ(ReadFileBytes(Data("KS/KS.DAT")), ks + "tail");
-    EXPECT_EQ(ReadFileBytes(Data("Elsewhere/205.DAT")), se);
     std::string changed = se;
     changed.replace(296, 5, "55555");
-    EXPECT_EQ(ReadFileBytes(Data("SE/204.DAT")), changed) << "the walk goes on after a damaged file";
-    EXPECT_TRUE(log.Has("Wrong File Size = " + std::to_string(wrong.size()) + " " + Data("SE/203.DAT")));
+    EXPECT_EQ(ReadFileBytes(Data("SE/203.DAT")), changed + changed + "partial");
+    std::string changedKs = ks;
+    changedKs.replace(11, 5, "55555");
+    EXPECT_EQ(ReadFileBytes(Data("KS/KS.DAT")), changedKs) << "the merge writes whole records";
+    EXPECT_EQ(ReadFileBytes(Data("Elsewhere/205.DAT")), se);
+    EXPECT_EQ(ReadFileBytes(Data("SE/204.DAT")), changed);
+    EXPECT_TRUE(log.Has("Wrong File Size = " + std::to_string(damaged.size()) + " " + Data("SE/203.DAT")));
     EXPECT_TRUE(log.Has("コード変更に対応していません ND"));
 }
+

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
+#include "store/ClassMakeIndex.h"
+#include "store/ClassSortFileName.h"
+#include "store/StoreTestSupport.h"
+#include "support/RecordBuilder.h"
+#include "SortTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Race = "202405050511";
+
+std::string Entries(const std::string& path, std::size_t width)
+{
+    return TStoreFixture::ReadFile(path).substr(0, TStoreFixture::ReadFile(path).size() / width * width);
+}
+
+} // namespace
+
+TEST(DataFileWriter, GatheredWritesReachTheFileAtFlushAndReadsSeeThemMeanwhile)
+{
+    TTempProgramFolder folder;
+    const std::string path = folder / "Data/X/X.DAT";
+    TStoreFixture::WriteFile(path, "AAAA" "BB"); // one record of four and a partial tail
+    TDataFileWriter w;
+    w.Open(path, 4);
+    EXPECT_EQ(w.Count(), 1);
+    w.Append("CCCC", 4);     // over the partial tail
+    w.WriteAt(0, "aaaa", 4); // before the gathered bytes: straight to the file
+    w.WriteAt(4, "cc", 2);   // inside them
+    char back[4];
+    ASSERT_TRUE(w.ReadAt(4, back, 4));
+    EXPECT_EQ(std::string(back, 4), "ccCC");
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "aaaa" "BB") << "nothing gathered is on disk before the flush";
+    w.Flush();
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "aaaa" "ccCC");
+    EXPECT_EQ(w.Count(), 2);
+}
+
+TEST(StoreCommit, IndexesAndCountersReachTheDiskOnlyWithTheirRecords)
+{
+    TStoreFixture fx;
+    TReadStructure& rs = *fx.Rs;
+    const std::string se = MakeSE(Race, "07", "2019104321");
+    ASSERT_EQ(rs.SetIndexSE(se), 1);
+    TDataFileWriter& file = rs.DataFiles.Get(GetSEDatPath("201"), StoreWidth::SE);
+    file.Append(se.data(), StoreWidth::SE);
+    EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "");
+    EXPECT_EQ(fx.ReadFile(GetSEDatPath("201")), "");
+    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "");
+
+    bool refugeSeenLast = false;
+    ASSERT_EQ(rs.Commit([&] {
+        // Refuges are saved after everything else is on disk.
+        refugeSeenLast = fx.ReadFile(GetSEMaxRowIdxPath()) == "20100000001\r\n";
+    }),
+              0);
+    EXPECT_TRUE(refugeSeenLast);
+    EXPECT_EQ(fx.ReadFile(GetSEDatPath("201")), se.substr(0, StoreWidth::SE));
+    EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "2019104321" + Race + "07" "201" "00000000\r\n");
+}
+
+TEST(MaxRowList, ClearForgetsWhichTagsWereCheckedAgainstTheirFiles)
+{
+    TMaxRowList list(3, 555);
+    EXPECT_EQ(list.NextRow("201", 5, nullptr), 5);
+    list.Clear();
+    // After a stopped rebuild the counter line is gone: the file's records count again.
+    std::string correction;
+    EXPECT_EQ(list.NextRow("201", 7, &correction), 7);
+    EXPECT_NE(correction.find("missing"), std::string::npos);
+}
+
+TEST(RaceWalk, StartsAtTheFirstEntryOfTheRaceWhereverAProbeHits)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Keys; // 24-character keys of SD.IDX, ascending
+        std::int64_t First;
+    };
+    const std::string none = "0000000000";
+    const Case cases[] = {
+        {"equal entries: the probe meets the second",
+         {Race + "00" + none, Race + "00" + none, Race + "01" + "2019100001"},
+         0},
+        {"bytes below the digits come first", {Race + "  " + "2019100009", Race + "00" + none, Race + "01" + none}, 0},
+        {"after another race", {"202405050510" "01" "2019100001", Race + "00" + none, Race + "00" + none}, 1},
+        {"race absent: where it would stand", {"202405050510" "01" "2019100001", "202405050512" "01" "2019100002"}, 1},
+    };
+    for (const Case& c : cases) {
+        TStoreFixture fx;
+        std::string bytes;
+        for (std::size_t i = 0; i < c.Keys.size(); ++i)
+            bytes += MakeIndexEntry(c.Keys[i] + "202", static_cast<std::int64_t>(i));
+        fx.WriteFile(GetSDIdxPath(), bytes);
+        fx.Reload();
+        EXPECT_EQ(fx.Rs->FirstSDEntry(Race), c.First) << c.Name;
+    }
+
+    // A runner without pedigree number given again finds the race's first such entry.
+    TStoreFixture fx;
+    std::string bytes;
+    const std::vector<std::string> keys = {Race + "00" + none, Race + "00" + none, Race + "01" + "2019100001"};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        bytes += MakeIndexEntry(keys[i] + "202", static_cast<std::int64_t>(i));
+    fx.WriteFile(GetSDIdxPath(), bytes);
+    fx.Reload();
+    EXPECT_EQ(fx.Rs->SetIndexSD(MakeSE(Race, "00", none)), 2);
+    EXPECT_EQ(fx.Rs->FindSDRunner(Race), 0);
+}
+
+TEST(OneFileIndex, ANewKeyGetsTheRowAfterEveryRecordOfTheFile)
+{
+    // UM.DAT holds two horses, UM.IDX lost its entries (a crash before the index was
+    // written): the next new horse must not land on a stored one.
+    TStoreFixture fx;
+    fx.WriteFile(GetUMDatPath(), MakeUM("2019100001", "1").substr(0, StoreWidth::UM) +
+                                     MakeUM("2019100002", "1").substr(0, StoreWidth::UM));
+    fx.Reload();
+    ASSERT_EQ(fx.Rs->SetIndexUM(MakeUM("2019100003", "1")), 1);
+    EXPECT_EQ(fx.Rs->FindUM("2019100003"), 2);
+    ASSERT_EQ(fx.Rs->SetIndexRA(MakeRA(Race), 5), 1) << "the writer's own count wins";
+    EXPECT_EQ(fx.Rs->FindRA(Race), 5);
+}
+
+TEST(OneFileIndex, ARebuildOverKeysHeldTwiceKeepsEveryRecordReachable)
+{
+    TTempProgramFolder folder;
+    TConfig config;
+    Config = &config;
+    {
+        TReadStructure rs;
+        ASSERT_EQ(rs.OpenIndexFiles(), 0);
+        // A sort that never ran: B, then A twice (the later delivery is newer).
+        const std::string a1 = MakeRA("202405050501", '1', "20240101").substr(0, StoreWidth::RA);
+        const std::string b = MakeRA("202405050502", '1', "20240101").substr(0, StoreWidth::RA);
+        const std::string a2 = MakeRA("202405050501", '2', "20240102").substr(0, StoreWidth::RA);
+        TStoreFixture::WriteFile(GetRADatPath(), b + a1 + a2);
+        config.RAImportFlg = true;
+        TMakeIndex mi(&rs);
+        sorttest::TTestHooks h;
+        EXPECT_EQ(mi.RebuildIndexes(h.hooks, TSortView{}, true), 0);
+        EXPECT_FALSE(config.RAImportFlg);
+        // One record per key, each entry on its own key's record, the newer A kept.
+        EXPECT_EQ(TStoreFixture::ReadFile(GetRADatPath()), a2 + b);
+        EXPECT_EQ(Entries(GetRAIdxPath(), 22), "202405050501" "00000000\r\n" "202405050502" "00000001\r\n");
+        // The next new race goes after them.
+        ASSERT_EQ(rs.SetIndexRA(MakeRA("202405050503")), 1);
+        EXPECT_EQ(rs.FindRA("202405050503"), 2);
+        rs.CloseIndexFiles();
+    }
+    Config = nullptr;
+}
+
+TEST(SortRun, TheFlagIsOnDiskBeforeTheFileIsReplacedAndTheRefugeListsWhatIsLeft)
+{
+    TTempProgramFolder folder;
+    TConfig config;
+    config.InstallFolder = folder.Path();
+    Config = &config;
+    const std::vector<std::string> paths = {folder / "Data/UM1/UM.DAT", folder / "Data/RA/RA.DAT",
+                                            folder / "Data/HR/HR.DAT"};
+    sorttest::WriteFile(paths[0], MakeUM("2019100002", "1") + MakeUM("2019100001", "1"));
+    sorttest::WriteFile(paths[1], MakeRA("202401060602") + MakeRA("202401060601"));
+    sorttest::WriteFile(paths[2], TRecordBuilder("HR").Race("202401060602").Str() +
+                                      TRecordBuilder("HR").Race("202401060601").Str());
+    TSortFileName s;
+    for (const std::string& p : paths)
+        s.AddSortFileName(p);
+    sorttest::TTestHooks h;
+    std::vector<std::string> refugeAtSecond;
+    bool umFlagOnDisk = false;
+    h.hooks.log = [&](const std::string& line) {
+        if (line != "> " + paths[1]) return;
+        // The first file is replaced by now: its flag is in the settings file, and the
+        // refuge still names the files not yet done.
+        TConfig saved;
+        saved.InstallFolder = folder.Path();
+        saved.LoadConfig();
+        umFlagOnDisk = saved.UMImportFlg;
+        const std::string refuge = sorttest::ReadFile(s.RefugePath());
+        for (const std::string& p : paths)
+            if (refuge.find(p + "\r\n") != std::string::npos) refugeAtSecond.push_back(p);
+    };
+    s.SortJVFiles(true, h.hooks, TSortView{});
+    EXPECT_TRUE(umFlagOnDisk);
+    ASSERT_GE(refugeAtSecond.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(refugeAtSecond.end() - 2, refugeAtSecond.end()),
+              (std::vector<std::string>{paths[1], paths[2]}));
+    EXPECT_FALSE(fs::exists(s.RefugePath()));
+    Config = nullptr;
+}
+
+TEST(SortRun, AFileThatCannotBeSortedStaysInTheRefuge)
+{
+    TTempProgramFolder folder;
+    TConfig config;
+    Config = &config;
+    const std::string ra = folder / "Data/RA/RA.DAT";
+    const std::string um = folder / "Data/UM1/UM.DAT";
+    sorttest::WriteFile(ra, MakeRA("202401060602") + MakeRA("202401060601"));
+    sorttest::WriteFile(um, MakeUM("2019100002", "1") + MakeUM("2019100001", "1"));
+    // The sort's output cannot be created: a folder (not empty) stands where it would go.
+    sorttest::WriteFile(ra + ".sort/x", "x");
+    TSortFileName s;
+    s.AddSortFileName(ra);
+    s.AddSortFileName(um);
+    sorttest::TTestHooks h;
+    s.SortJVFiles(true, h.hooks, TSortView{});
+    EXPECT_EQ(sorttest::ReadFile(s.RefugePath()), ra + "\r\n");
+    EXPECT_EQ(sorttest::ReadFile(um), MakeUM("2019100001", "1") + MakeUM("2019100002", "1"));
+    Config = nullptr;
+}
