@@ -9,6 +9,7 @@
 #include "foundation/ClassConfigKeys.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
@@ -122,26 +123,12 @@ std::string FormatTimeStamp(std::time_t t)
 
 std::string FormatFloat(double value)
 {
-    // to_chars ignores the locale: Qt switches the process to the user's locale, and a
-    // decimal comma would not read back.
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+    return FormatFloatGeneral(value, 15);
 }
 
 bool ParseFloat(std::string_view text, double& value)
 {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
-    value = v;
-    return true;
+    return ParseDecimal(text, value);
 }
 
 // Reads every key of the table from the settings file.

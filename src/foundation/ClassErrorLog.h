@@ -42,6 +42,8 @@ public:
     bool SaveFlag() const { return FSaveFlag; }
 
     static void SetMessageBoxHandler(TMessageBoxHandler handler);
+    // Shows a plain box through the handler, for units without a window of their own.
+    static void ShowBox(const std::string& text);
     // Formats the four-line block as it is logged and shown.
     static std::string FormatErrorBlock(const std::string& error, const std::string& process,
                                         const std::string& content, const std::string& detail);
@@ -50,7 +52,6 @@ private:
     void AddEntry(const std::string& text);
     void AddErrorBlock(const std::string& block);
     void FlushPending();
-    static void ShowBox(const std::string& text);
 
     std::vector<std::string> FLines;
     std::string FFolder;

@@ -23,6 +23,9 @@ constexpr int ClientWidth = 284;
 constexpr int ClientHeight = 135;
 constexpr int MessageTopWithBar = 28;
 constexpr int MessageTopAlone = 52;
+constexpr int MessagePixelSize = 16;
+// Below the lower message line, above the bar.
+constexpr int CountTop = 72;
 
 // Each count hugs the slash, so "12 / 345" reads as one figure.
 QLabel* MakeCount(QWidget* parent, const char* name, int left, Qt::Alignment side)
@@ -30,7 +33,7 @@ QLabel* MakeCount(QWidget* parent, const char* name, int left, Qt::Alignment sid
     auto* label = new QLabel(QStringLiteral("0"), parent);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(side | Qt::AlignVCenter);
-    label->setGeometry(left, 68, 90, 16);
+    label->setGeometry(left, CountTop, 90, 16);
     return label;
 }
 
@@ -47,15 +50,16 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Custo
     lblMsg->setAlignment(Qt::AlignCenter);
     QFont bold = lblMsg->font();
     bold.setBold(true);
-    bold.setPixelSize(12);
+    bold.setPixelSize(MessagePixelSize);
     lblMsg->setFont(bold);
-    lblMsg->setGeometry((ClientWidth - 249) / 2, 25, 249, 16);
+    // Room for the descenders of a 16-pixel line.
+    lblMsg->setGeometry((ClientWidth - 249) / 2, 25, 249, MessagePixelSize + 4);
 
     txtReadingCount = MakeCount(this, "txtReadingCount", 40, Qt::AlignRight);
     lblSlash = new QLabel(QStringLiteral("/"), this);
     lblSlash->setObjectName(QStringLiteral("lblSlash"));
     lblSlash->setAlignment(Qt::AlignCenter);
-    lblSlash->setGeometry(134, 68, 16, 16);
+    lblSlash->setGeometry(134, CountTop, 16, 16);
     txtTotalReadCount = MakeCount(this, "txtTotalReadCount", 154, Qt::AlignLeft);
 
     prbProgressBar = new QProgressBar(this);

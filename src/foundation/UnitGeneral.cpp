@@ -385,6 +385,7 @@ int CountDatFiles(const std::string& folder)
     std::vector<fs::directory_entry> entries = SortedEntries(folder, ec);
     if (ec) {
         if (ErrorLog) ErrorLog->WriteLog("ファイル数の取得に失敗しました。 " + folder + " : " + ec.message());
+        TErrorLog::ShowBox("ファイル数の取得に失敗しました。");
         return 0;
     }
     int count = 0;

@@ -186,6 +186,39 @@ int ParseChakudosu(std::string_view text, TChakudosu& out)
     return 0;
 }
 
+std::string FormatFloatGeneral(double value, int precision)
+{
+    // to_chars ignores the locale: Qt switches the process to the user's locale, where
+    // printf would write a decimal comma that nothing reads back.
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+std::string FormatFixed(double value, int decimals, int width)
+{
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string out = ec == std::errc() ? std::string(buf, end) : std::string("0");
+    if (out.size() < static_cast<size_t>(std::max(width, 0))) out.insert(0, static_cast<size_t>(width) - out.size(), ' ');
+    return out;
+}
+
+bool ParseDecimal(std::string_view text, double& value)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return false;
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
 std::string FormatRaceTime(int raceTime)
 {
     if (raceTime < 100 || raceTime > 9999) return "-";
@@ -203,9 +236,7 @@ int RaceTimeToTenths(int raceTime)
 std::string FormatLapTime(int tenths, int width)
 {
     if (tenths == 0 || (width != 4 && width != 5)) return "不明";
-    char buf[32];
-    int n = std::snprintf(buf, sizeof buf, width == 4 ? "%4.1f" : "%5.1f", tenths / 10.0);
-    return std::string(buf, static_cast<size_t>(n));
+    return FormatFixed(tenths / 10.0, 1, width);
 }
 
 std::string FormatBataijuZogen(std::string_view sign, std::string_view difference)
@@ -241,9 +272,7 @@ void FormatWinOddsNinki(std::string_view raceDate, std::string_view odds, std::s
     const bool recent = raceDate > std::string_view("20100131");
     if (odds != "0000") {
         // The field holds tenths, so one decimal shows it without rounding.
-        char buf[32];
-        int n = std::snprintf(buf, sizeof buf, "%6.1f", StrToIntDef(odds, 0) / 10.0);
-        oddsText.assign(buf, static_cast<size_t>(n));
+        oddsText = FormatFixed(StrToIntDef(odds, 0) / 10.0, 1, 6);
     } else if (recent && ijoCode == "0") {
         oddsText = "無投票";
     } else {

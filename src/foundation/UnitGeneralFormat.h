@@ -39,6 +39,18 @@ struct TChakudosu
 // Takes the 36 digits of six counts; gives 0, or -999 (out untouched) for damaged text.
 int ParseChakudosu(std::string_view text, TChakudosu& out);
 
+// Numbers with a fraction, written and read the same whatever the user's locale (the
+// point is always "."): the settings file, the settings dialog and every display text.
+
+// Takes a value; gives the general form with up to `precision` significant digits and
+// no trailing zeros (0.167, 0.5, 1).
+std::string FormatFloatGeneral(double value, int precision = 15);
+// Takes a value; gives it with `decimals` decimals, right-aligned to `width` ("%5.1f").
+std::string FormatFixed(double value, int decimals, int width = 0);
+// Takes ASCII text (surrounding blanks and a sign allowed); true when all of it is a
+// finite decimal number, which goes to value.
+bool ParseDecimal(std::string_view text, double& value);
+
 // Text from record fields
 
 // Takes a race time written m ss f; gives "ss.f" or "m.ss.f", "-" for other lengths.

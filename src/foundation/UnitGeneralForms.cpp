@@ -1,7 +1,12 @@
 #include "foundation/UnitGeneralForms.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QWidget>
 
 #include "platform/AdvStringGrid.h"
@@ -45,4 +50,26 @@ void DeleteGridRow(TAdvStringGrid& grid, int row)
         grid.RemoveRows(row, 1);
     else
         grid.SetRowCount(grid.RowCount() - 1);
+}
+
+void SetProgressBar(QProgressBar* bar, std::int64_t maximum, std::int64_t position)
+{
+    while (maximum > 0x3FFFFFFF) {
+        maximum /= 1024;
+        position /= 1024;
+    }
+    if (maximum <= 0) {
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        return;
+    }
+    bar->setRange(0, static_cast<int>(maximum));
+    bar->setValue(static_cast<int>(std::clamp<std::int64_t>(position, 0, maximum)));
+}
+
+void SetPanelText(QLabel* panel, const QString& text)
+{
+    const int room = std::max(0, panel->width() - 2 * panel->margin() - 4);
+    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    panel->setToolTip(text);
 }

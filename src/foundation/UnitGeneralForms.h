@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
+class QLabel;
+class QProgressBar;
+class QString;
 class TAdvStringGrid;
 
 // Takes a form name (ASCII, as objectName); true when an open window of the
@@ -15,3 +19,11 @@ void InsertGridCols(TAdvStringGrid& grid, int col, int count);
 // Takes a grid and a row; moves the texts of the later rows up one row and drops the
 // last row.
 void DeleteGridRow(TAdvStringGrid& grid, int row);
+
+// Sets a progress bar from 64-bit counts (scaled down together to fit). A maximum of
+// 0 shows an empty bar, never the busy animation of an empty range.
+void SetProgressBar(QProgressBar* bar, std::int64_t maximum, std::int64_t position);
+
+// Shows a text in a status panel of fixed width: elided in the middle when it does
+// not fit, the whole text as the panel's tooltip.
+void SetPanelText(QLabel* panel, const QString& text);

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include "foundation/ClassErrorLog.h"
@@ -50,6 +51,32 @@ std::string Trim(const std::string& text)
 
 } // namespace
 
+std::string TextForLog(const std::string& text, size_t maxBytes)
+{
+    const bool utf8 = IsValidUtf8(text);
+    std::string out;
+    size_t i = 0;
+    for (; i < text.size() && out.size() < maxBytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F || (!utf8 && c >= 0x80)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (i < text.size()) {
+        // Never end inside a character.
+        while (utf8 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
+            out += text[i];
+            ++i;
+        }
+        if (i < text.size()) out += "...";
+    }
+    return out;
+}
+
 bool IsHttpAddress(const std::string& address)
 {
     QUrl url = ToUrl(address);
@@ -71,7 +98,8 @@ bool NormalizeBaseURL(const std::string& line, std::string& baseURL)
     return true;
 }
 
-THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address, int timeoutMs, bool cookies)
+THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address, const THttpLimits& limits,
+                      bool cookies, const std::function<bool()>& cancelled)
 {
     THttpAnswer answer;
     if (!IsHttpAddress(address)) {
@@ -82,21 +110,63 @@ THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address
     QNetworkRequest request(ToUrl(address));
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
     request.setRawHeader("Accept", AcceptHeader);
-    request.setTransferTimeout(timeoutMs);
+    request.setTransferTimeout(limits.TimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!cookies) {
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     }
     QNetworkReply* reply = manager.get(request);
+    std::string limitFailure;
+    bool wasCancelled = cancelled && cancelled();
+    // The body is counted as it comes, so an oversized answer never fills the memory.
+    auto checkSize = [&](qint64 received) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (received > limits.MaxBytes || (length.isValid() && length.toLongLong() > limits.MaxBytes)) {
+            if (limitFailure.empty())
+                limitFailure = "応答が大きすぎます（上限 " + std::to_string(limits.MaxBytes) + " バイト）";
+            reply->abort();
+        }
+    };
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { checkSize(0); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                         [&](qint64 received, qint64) { checkSize(received); });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+            limitFailure = "応答が期限（" + std::to_string(limits.DeadlineMs / 1000) + " 秒）内に終わりません";
+            reply->abort();
+        });
+        deadline.start(limits.DeadlineMs);
+        QTimer cancelPoll;
+        if (cancelled) {
+            QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+                if (!wasCancelled && cancelled()) {
+                    wasCancelled = true;
+                    reply->abort();
+                }
+            });
+            cancelPoll.start(100);
+        }
+        if (wasCancelled)
+            reply->abort();
+        else if (!reply->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (wasCancelled) {
+        answer.Cancelled = true;
+        reply->deleteLater();
+        return answer;
     }
     answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QNetworkReply::NetworkError error = reply->error();
-    if (answer.Status >= 200 && answer.Status < 300 && error == QNetworkReply::NoError) {
+    if (!limitFailure.empty()) {
+        answer.Failed = true;
+        answer.Message = limitFailure + ": " + address;
+    } else if (answer.Status >= 200 && answer.Status < 300 && error == QNetworkReply::NoError) {
         QByteArray body = reply->readAll();
         answer.Body.assign(body.constData(), static_cast<size_t>(body.size()));
     } else if (answer.Status != 401 && answer.Status != 404) {
@@ -124,12 +194,20 @@ TDownload::~TDownload() = default;
 
 int TDownload::Get(const std::string& localPath, const std::string& address)
 {
+    if (FCancelled && FCancelled()) return -901;
     THourGlassCursor cursor;
     ProcessMessages();
+    // A failure switches the boxes on so that the retry notice is seen; the switch is
+    // as before once the download ends.
+    const bool showBefore = ErrorLog && ErrorLog->GetShowMessage();
     int result = 0;
     for (;;) {
         result = 0;
-        THttpAnswer answer = HttpFetch(*htpHTTP, address, FTimeoutMs);
+        THttpAnswer answer = HttpFetch(*htpHTTP, address, FLimits, true, FCancelled);
+        if (answer.Cancelled) {
+            result = -901;
+            break;
+        }
         if (!answer.Failed) {
             if (answer.Status == 401) {
                 result = 401;
@@ -143,10 +221,10 @@ int TDownload::Get(const std::string& localPath, const std::string& address)
             }
         }
         if (!answer.Failed) break;
-        {
-            // The failure is logged without a box; the switch is then as it was.
-            TShowMessageSuppressor quiet(ErrorLog);
-            if (ErrorLog) ErrorLog->WriteError(-999, DownloadProcess, answer.Message, "");
+        if (ErrorLog) {
+            ErrorLog->SetShowMessage(false);
+            ErrorLog->WriteError(-999, DownloadProcess, answer.Message, "");
+            ErrorLog->SetShowMessage(true);
         }
         result = -900;
         if (!answer.Dropped) break;
@@ -157,13 +235,14 @@ int TDownload::Get(const std::string& localPath, const std::string& address)
         if (FRetryCount >= MaxAttempts) break;
         htpHTTP->clearConnectionCache();
     }
+    if (ErrorLog) ErrorLog->SetShowMessage(showBefore);
     FRetryCount = 0;
     ProcessMessages();
     htpHTTP->clearConnectionCache();
     return result;
 }
 
-std::string GetBaseURL(const std::string& urlFileAddress, int timeoutMs)
+std::string GetBaseURL(const std::string& urlFileAddress, const THttpLimits& limits)
 {
     std::string baseURL = DefaultBaseURL;
     try {
@@ -177,7 +256,7 @@ std::string GetBaseURL(const std::string& urlFileAddress, int timeoutMs)
         {
             // Serves this one request of the run.
             QNetworkAccessManager client;
-            THttpAnswer answer = HttpFetch(client, urlFileAddress, timeoutMs);
+            THttpAnswer answer = HttpFetch(client, urlFileAddress, limits);
             if (!answer.Failed && answer.Status != 401 && !answer.Body.empty()) {
                 std::ofstream out(path, std::ios::binary | std::ios::trunc);
                 out.write(answer.Body.data(), static_cast<std::streamsize>(answer.Body.size()));
@@ -190,7 +269,7 @@ std::string GetBaseURL(const std::string& urlFileAddress, int timeoutMs)
             if (NormalizeBaseURL(first, normalized))
                 baseURL = normalized;
             else if (!Trim(first).empty() && ErrorLog)
-                ErrorLog->WriteErrorQuiet(-900, "TfrmMain.GetBaseURL", "基準アドレスが不正です", first);
+                ErrorLog->WriteErrorQuiet(-900, "TfrmMain.GetBaseURL", "基準アドレスが不正です", TextForLog(first));
         }
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteLog(ExceptionClassName(e) + ": " + e.what());
@@ -205,7 +284,8 @@ std::string KijunTimeAddress(const std::string& baseURL, int year)
     return baseURL + "hoofline124" + "/" + name;
 }
 
-int DownloadKijunTime(TDownload& download, std::string& baseURL, const TKijunTimeProgress& progress, int currentYear)
+int DownloadKijunTime(TDownload& download, std::string& baseURL, const TKijunTimeProgress& progress, int currentYear,
+                      const std::function<bool()>& cancelled)
 {
     ProcessMessages();
     if (baseURL.empty()) baseURL = DefaultBaseURL;
@@ -213,12 +293,18 @@ int DownloadKijunTime(TDownload& download, std::string& baseURL, const TKijunTim
     const int firstYear = 1986;
     progress.SetMaxCount(year - 1984);
     progress.SetCount(0);
-    progress.Show("基準タイムダウンロード中", true, false, true);
+    progress.Show("基準タイムダウンロード中", true, true, true);
     struct TCloseProgress
     {
         const TKijunTimeProgress& Progress;
-        ~TCloseProgress() { Progress.Close(); }
-    } closeProgress{progress};
+        TDownload& Download;
+        ~TCloseProgress()
+        {
+            Download.SetCancelQuery({});
+            Progress.Close();
+        }
+    } closeProgress{progress, download};
+    download.SetCancelQuery(cancelled);
 
     int result = 0;
     int firstFailure = 0;
@@ -229,6 +315,7 @@ int DownloadKijunTime(TDownload& download, std::string& baseURL, const TKijunTim
         char yearText[8];
         std::snprintf(yearText, sizeof yearText, "%04d", y);
         result = download.Get(GetTempKijunTimeDatPath(yearText), KijunTimeAddress(baseURL, y));
+        if (result == -901) return result;
         if (result != 0) {
             if (firstFailure == 0) firstFailure = result;
             failedYears += (failedYears.empty() ? "" : ",") + std::string(yearText);
@@ -263,14 +350,23 @@ TKijunTimeProgress MakeKijunTimeProgress(TfrmProgress* dialog)
     return progress;
 }
 
+bool KijunTimeProgressCanceled(TfrmProgress* dialog)
+{
+    TfrmProgress* d = dialog ? dialog : frmProgress;
+    return d && d->IsCanceled();
+}
+
 int KijunTimeDownloadExecute(TDownload& download, TKijunTimeStore& store, std::string& baseURL,
-                             const TKijunTimeProgress& progress, int currentYear)
+                             const TKijunTimeProgress& progress, int currentYear,
+                             const std::function<bool()>& cancelled)
 {
     int result = -999;
     try {
-        result = DownloadKijunTime(download, baseURL, progress, currentYear);
+        result = DownloadKijunTime(download, baseURL, progress, currentYear, cancelled);
         store.UpdateKijunTime(progress);
-        if (result != 0)
+        if (result == -901) {
+            if (ErrorLog) ErrorLog->WriteTagged("TfrmMain.DownloadKijunTime", "基準タイムのダウンロードを中止しました");
+        } else if (result != 0)
             ShowInformationBox(QStringLiteral("基準タイムファイルダウンロードエラー"));
         else
             ShowInformationBox(QStringLiteral("基準タイムファイルをダウンロードしました"));

@@ -1,10 +1,5 @@
 #include "frame/ClassOptionSetting.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "foundation/ClassConfig.h"
 #include "foundation/UnitGeneralFormat.h"
 
@@ -33,9 +28,7 @@ std::string FormatOptionCount(int value)
 std::string FormatOptionFloat(double value)
 {
     // Fifteen significant digits, as the settings file was always written.
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
+    return FormatFloatGeneral(value, 15);
 }
 
 int ParseOptionCount(const std::string& text)
@@ -46,15 +39,11 @@ int ParseOptionCount(const std::string& text)
 double ParseOptionFloat(const std::string& text)
 {
     const std::string t = Trimmed(text);
-    if (t.empty()) return 0.0;
     // Plain decimal only: no hexadecimal, infinity or "nan" typed into a threshold.
     for (char c : t)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return 0.0;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return 0.0;
-    return v;
+    double v = 0.0;
+    return ParseDecimal(t, v) ? v : 0.0;
 }
 
 TOptionInput OptionInputFromConfig(const TConfig& config)

@@ -827,8 +827,41 @@ void TfrmMain::showEvent(QShowEvent* event)
     if (!event->spontaneous()) FormShow();
 }
 
+class TfrmMain::TBusy
+{
+public:
+    explicit TBusy(TfrmMain& main) : FMain(main) { ++FMain.FBusy; }
+    ~TBusy() { --FMain.FBusy; }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    TfrmMain& FMain;
+};
+
+bool TfrmMain::IsBusy() const
+{
+    return FBusy > 0 || (frmYosoOdds && frmYosoOdds->IsRunning());
+}
+
+bool TfrmMain::LongOperationCancelled() const
+{
+    return FCloseRequested || KijunTimeProgressCanceled();
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // Closing frees what a running operation still uses: the close waits, asks the
+    // operation to stop, and comes again once it has ended.
+    if (!FClosed && IsBusy()) {
+        FCloseRequested = true;
+        if (frmYosoOdds && frmYosoOdds->IsRunning()) frmYosoOdds->RequestCancel();
+        event->ignore();
+        QTimer::singleShot(100, this, [this] {
+            if (!FClosed) close();
+        });
+        return;
+    }
     FormClose();
     event->accept();
     emit Closed();
@@ -1073,6 +1106,7 @@ void TfrmMain::actNVStartMessageShowExecute()
 
 void TfrmMain::RunModalMaintenance(const char* handler, const std::function<void()>& body)
 {
+    TBusy busy(*this);
     if (frmMainManu) frmMainManu->setEnabled(false);
     Guarded(handler, MainArea, body);
     if (frmMainManu) frmMainManu->setEnabled(true);
@@ -1099,15 +1133,17 @@ void TfrmMain::actFormDataDeleteExecute()
 
 void TfrmMain::actKijunTimeDownloadExecute()
 {
-    if (!Download || !ReadStructure) return;
-    // Input to the main window waits while the download runs; the progress dialog
-    // and the boxes stay usable.
-    const bool wasEnabled = centralWidget()->isEnabled();
-    centralWidget()->setEnabled(false);
-    menuBar()->setEnabled(false);
-    KijunTimeDownloadExecute(*Download, ReadStructure->KijunTimeStore(), BaseURL, MakeKijunTimeProgress());
-    menuBar()->setEnabled(true);
-    centralWidget()->setEnabled(wasEnabled);
+    if (!Download || !ReadStructure || FCloseRequested) return;
+    TBusy busy(*this);
+    // The progress dialog is modal to the main window while the download runs: the
+    // main window takes no input, while Cancel and the boxes shown meanwhile do.
+    if (frmProgress) frmProgress->setWindowModality(Qt::WindowModal);
+    KijunTimeDownloadExecute(*Download, ReadStructure->KijunTimeStore(), BaseURL, MakeKijunTimeProgress(), 0,
+                             [this] { return LongOperationCancelled(); });
+    if (frmProgress) {
+        frmProgress->hide();
+        frmProgress->setWindowModality(Qt::NonModal);
+    }
 }
 
 // --- Web pages -----------------------------------------------------------------------

@@ -180,6 +180,10 @@ public:
     bool TerminateRequested() const { return FTerminateRequested; }
     // True once FormClose has run.
     bool IsClosed() const { return FClosed; }
+    // A long operation of the main window is under way: a close waits for its end
+    // and asks it to stop.
+    bool IsBusy() const;
+    bool CloseRequested() const { return FCloseRequested; }
 
     // Binds btnF1 to btnF11 to the blank action.
     void actInitFunctionExecute();
@@ -272,7 +276,13 @@ private:
     void actWebDownloadUmaConnExecute();
     void WindowClose1Execute();
 
+    // Counts the long operations on the stack; see IsBusy.
+    class TBusy;
+    bool LongOperationCancelled() const;
+
     QList<QAction*> FChildItems;
+    int FBusy = 0;
+    bool FCloseRequested = false;
     bool FShown = false;
     bool FClosed = false;
     bool FTerminateRequested = false;

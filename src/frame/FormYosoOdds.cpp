@@ -260,7 +260,7 @@ int TfrmYosoOdds::HttpGet(const std::string& caption, const std::string& address
         THourGlassCursor cursor;
         SetStatus("サーバアクセス中...");
         ProcessMessages();
-        THttpAnswer answer = HttpFetch(*htpHTTP, address, DefaultHttpTimeoutMs, false);
+        THttpAnswer answer = HttpFetch(*htpHTTP, address, THttpLimits{}, false);
         if (answer.Failed) throw std::runtime_error(answer.Message);
         if (answer.Status == 401) {
             result = 401;

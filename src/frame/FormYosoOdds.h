@@ -58,6 +58,10 @@ public:
 public slots:
     void btnStartClick();
     void btnCancelClick();
+    // A run is under way (its handler is on the stack).
+    bool IsRunning() const { return FRunning; }
+    // As the Cancel button: the run stops at its next check.
+    void RequestCancel() { FCancelRequested = 1; }
     void btnCloseClick();
 
 protected:

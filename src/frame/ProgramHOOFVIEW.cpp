@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <memory>
 
 #include <QApplication>
@@ -6,7 +5,9 @@
 #include "foundation/ClassConfig.h"
 #include "frame/ClassDownload.h"
 #include "frame/FormMain.h"
+#include "frame/UnitProgramLocks.h"
 #include "frame/UnitRegisterWindows.h"
+#include "foundation/UnitGeneral.h"
 #include "platform/GuardedApplication.h"
 #include "services/FormFeedSettings.h"
 #include "platform/KeyStore.h"
@@ -19,21 +20,22 @@ int main(int argc, char** argv)
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hoofline"));
 
-    TSingleInstance instance;
-    switch (instance.TryAcquire()) {
-    case TSingleInstance::TAcquireResult::HeldByOther:
-        // Another copy runs: let it come forward and end without a window.
-        instance.AskRunningToRaise();
+    InstallMessageBoxHandlers();
+    TProgramLocks locks =
+        AcquireProgramLocks(TSingleInstance::DefaultLockPath(), QString::fromStdString(GetProgramFolder()));
+    switch (locks.Outcome) {
+    case TProgramLocks::TOutcome::RaiseOther:
+        // Another copy of this user runs: it comes forward, this one ends without a window.
         return 0;
-    case TSingleInstance::TAcquireResult::Unavailable:
-        std::fprintf(stderr, "Hoofline: cannot create the lock %s; starting without it\n",
-                     qPrintable(TSingleInstance::DefaultLockPath()));
-        break;
-    case TSingleInstance::TAcquireResult::Acquired:
+    case TProgramLocks::TOutcome::StoreInUse:
+    case TProgramLocks::TOutcome::CannotLock:
+        ShowErrorBox(locks.Message);
+        return 1;
+    case TProgramLocks::TOutcome::Run:
         break;
     }
+    TSingleInstance& instance = *locks.Instance;
 
-    InstallMessageBoxHandlers();
     // The data-service controls open their own settings dialogs through these.
     InstallFeedDialogs();
     TfrmMain::SetConfigFactory([] {

@@ -81,6 +81,27 @@ bool IsFatalLinkCode(int c)
            (c >= -303 && c <= -301) || c == -211 || (c >= -203 && c <= -201) || (c >= -103 && c <= -101);
 }
 
+bool RecordNamesItsFiles(std::string_view kind, const std::string& path, const std::string* path2,
+                         const std::string& writer, const std::string& feedFile, std::int64_t number)
+{
+    static const char* const keyed[] = {"SE", "HC", "SK", "DM", "TM", "H1", "H6",
+                                        "O1", "O2", "O3", "O4", "O5", "O6"};
+    bool isKeyed = false;
+    for (const char* k : keyed)
+        isKeyed = isKeyed || kind == k;
+    const char* open = nullptr;
+    if (isKeyed && path.empty())
+        open = "OpenOutFile";
+    else if (path2 && path2->empty())
+        open = "OpenOutFile2";
+    if (!open) return true;
+    if (ErrorLog)
+        ErrorLog->WriteError(-900, writer + " - " + open, "レコードのキーからファイル名を作れません",
+                             "種別 = " + SjisToUtf8(kind) + "  ファイル = " + feedFile + "  位置 = " +
+                                 std::to_string(number) + "件目");
+    return false;
+}
+
 bool IsRealtimeKind(std::string_view kind)
 {
     for (const char* k : {"WH", "WE", "AV", "JC", "TC", "CC"})

@@ -24,6 +24,15 @@ bool IsFatalLinkCode(int code);
 // The realtime kinds WH, WE, AV, JC, TC and CC, which pass every kind filter.
 bool IsRealtimeKind(std::string_view kind);
 
+// Whether a record's key named the store files its kind is written to (path and, for
+// kinds written twice, path2; null for the others). Day, year and course files are
+// named by key fields, which a damaged record can hold as anything; GetDataFileName
+// then gives an empty name. False with an error block (process writer + " - " + the
+// open that would fail) naming the kind, the feed file and the record's number in it;
+// the caller passes the record over and goes on.
+bool RecordNamesItsFiles(std::string_view kind, const std::string& path, const std::string* path2,
+                         const std::string& writer, const std::string& feedFile, std::int64_t number);
+
 // Characters 2, 3 and 4 of a control's version property joined by ".".
 std::string LinkVersionText(std::string_view version);
 

@@ -607,14 +607,20 @@ int TJVImport::ReadData(bool quiet)
         int w;
         try {
             const std::string p = FRS ? FRS->GetDataFileName(rec, 0) : std::string();
+            const bool twice = (kind == "SE" || kind == "HC") && FRS;
+            const std::string p2 = twice ? FRS->GetDataFileName(rec, 1) : std::string();
+            if (FRS && !RecordNamesItsFiles(kind, p, twice ? &p2 : nullptr, "ClassTablesJV", fileName, fileCount + 1)) {
+                // A damaged key: the record is passed over, the import goes on.
+                ++fileCount;
+                continue;
+            }
             if (!p.empty() && p != out1) {
                 FTables->CloseOutFile();
                 FTables->OpenOutFile(rec, p);
                 out1 = p;
             }
             if (kind == "SK") FKetto->AddKetto(RecSK::KettoNum.Of(rec));
-            if ((kind == "SE" || kind == "HC") && FRS) {
-                const std::string p2 = FRS->GetDataFileName(rec, 1);
+            if (twice) {
                 if (p2 != out2) {
                     FTables->CloseOutFile2();
                     FTables->OpenOutFile2(rec, p2);

@@ -530,13 +530,18 @@ int TNVImport::ReadData(bool quiet)
             continue;
         }
         const std::string p = FRS ? FRS->GetDataFileName(rec, 0) : std::string();
+        const std::string p2 = kind == "SE" && FRS ? FRS->GetDataFileName(rec, 1) : std::string();
+        if (FRS && !RecordNamesItsFiles(kind, p, kind == "SE" ? &p2 : nullptr, "ClassTablesNV", fileName, fileCount + 1)) {
+            // A damaged key: the record is passed over, the import goes on.
+            ++fileCount;
+            continue;
+        }
         if (!p.empty() && p != out1) {
             FTables->CloseOutFile();
             FTables->OpenOutFile(rec, p);
             out1 = p;
         }
-        if (kind == "SE") {
-            const std::string p2 = FRS->GetDataFileName(rec, 1);
+        if (kind == "SE" && FRS) {
             if (p2 != out2) {
                 FTables->CloseOutFile2();
                 FTables->OpenOutFile2(rec, p2);

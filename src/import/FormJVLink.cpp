@@ -26,6 +26,7 @@
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneralForms.h"
 #include "store/ClassReadStructure.h"
 #include "import/ClassSokuho.h"
 #include "services/DataServiceFactory.h"
@@ -50,17 +51,6 @@ QString Digits(const QString& text)
     return d;
 }
 
-// The bars hold 32-bit values; the counts behind them are 64-bit.
-void SetBar(QProgressBar* bar, std::int64_t max, std::int64_t pos)
-{
-    constexpr std::int64_t limit = 0x7FFFFFFF;
-    while (max > limit) {
-        max /= 1024;
-        pos /= 1024;
-    }
-    bar->setMaximum(static_cast<int>(std::max<std::int64_t>(max, 0)));
-    bar->setValue(static_cast<int>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(max, 0))));
-}
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent)
 {
@@ -197,11 +187,8 @@ void TfrmJVLink::BuildLogPage()
     barDL->setObjectName("barDL");
     barRead = new QProgressBar(tabLog);
     barRead->setObjectName("barRead");
-    for (QProgressBar* bar : {barDL, barRead}) {
-        bar->setRange(0, 0);
-        bar->setMaximum(1);
-        bar->setValue(0);
-    }
+    for (QProgressBar* bar : {barDL, barRead})
+        SetProgressBar(bar, 0, 0);
     txtTotalReadCount = new QLabel(tabLog);
     txtTotalReadCount->setObjectName("txtTotalReadCount");
     txtReadingCount = new QLabel(tabLog);
@@ -331,8 +318,8 @@ void TfrmJVLink::ConnectImport()
 {
     TJVImportView v;
     v.Status = [this](int panel, const std::string& text) { SetPanel(panel, Q(text)); };
-    v.Download = [this](std::int64_t max, std::int64_t pos) { SetBar(barDL, max, pos); };
-    v.Read = [this](std::int64_t max, std::int64_t pos) { SetBar(barRead, max, pos); };
+    v.Download = [this](std::int64_t max, std::int64_t pos) { SetProgressBar(barDL, max, pos); };
+    v.Read = [this](std::int64_t max, std::int64_t pos) { SetProgressBar(barRead, max, pos); };
     v.TotalCount = [this](const std::string& text) { txtTotalReadCount->setText(Q(text)); };
     v.ReadingCount = [this](const std::string& text) { txtReadingCount->setText(Q(text)); };
     v.Running = [this](bool running) { SetRunning(running); };
@@ -347,12 +334,12 @@ void TfrmJVLink::ConnectImport()
 
 QString TfrmJVLink::PanelText(int panel) const
 {
-    return panel >= 0 && panel < 3 ? FPanels[panel]->text() : QString();
+    return panel >= 0 && panel < 3 ? FPanels[panel]->toolTip() : QString();
 }
 
 void TfrmJVLink::SetPanel(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < 3) FPanels[panel]->setText(text);
+    if (panel >= 0 && panel < 3) SetPanelText(FPanels[panel], text);
 }
 
 void TfrmJVLink::AddLog(const std::string& line)

@@ -23,6 +23,7 @@
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneralForms.h"
 #include "store/ClassReadStructure.h"
 #include "import/ClassGatewayCommon.h"
 #include "import/ClassNVImport.h"
@@ -114,6 +115,8 @@ void TfrmNVLink::BuildWindow()
     barDL->setObjectName("barDL");
     barRead = new QProgressBar(tabLog);
     barRead->setObjectName("barRead");
+    for (QProgressBar* bar : {barDL, barRead})
+        SetProgressBar(bar, 0, 0);
     txtTotalReadCount = new QLabel(tabLog);
     txtTotalReadCount->setObjectName("txtTotalReadCount");
     txtReadingCount = new QLabel(tabLog);
@@ -263,17 +266,8 @@ void TfrmNVLink::FormCreate(TReadStructure* readStructure, std::unique_ptr<INVLi
         });
         TNVImportView view;
         view.Status = [this](int panel, const std::string& text) { SetPanel(panel, Q(text)); };
-        auto bar = [](QProgressBar* b, std::int64_t maximum, std::int64_t position) {
-            // The bars count in int; large byte counts are scaled down together.
-            while (maximum > 0x3FFFFFFF) {
-                maximum /= 1024;
-                position /= 1024;
-            }
-            b->setMaximum(static_cast<int>(std::max<std::int64_t>(maximum, 0)));
-            b->setValue(static_cast<int>(std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(maximum, 0))));
-        };
-        view.DownloadBar = [this, bar](std::int64_t m, std::int64_t p) { bar(barDL, m, p); };
-        view.ReadBar = [this, bar](std::int64_t m, std::int64_t p) { bar(barRead, m, p); };
+        view.DownloadBar = [this](std::int64_t m, std::int64_t p) { SetProgressBar(barDL, m, p); };
+        view.ReadBar = [this](std::int64_t m, std::int64_t p) { SetProgressBar(barRead, m, p); };
         view.TotalCount = [this](const std::string& t) { txtTotalReadCount->setText(Q(t)); };
         view.ReadingCount = [this](const std::string& t) { txtReadingCount->setText(Q(t)); };
         view.Running = [this](bool running) { SetRunning(running); };
@@ -332,12 +326,12 @@ TfrmNVLink* TfrmNVLink::Gateway()
 
 QString TfrmNVLink::PanelText(int panel) const
 {
-    return panel >= 0 && panel < 3 ? FPanels[panel]->text() : QString();
+    return panel >= 0 && panel < 3 ? FPanels[panel]->toolTip() : QString();
 }
 
 void TfrmNVLink::SetPanel(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < 3) FPanels[panel]->setText(text);
+    if (panel >= 0 && panel < 3) SetPanelText(FPanels[panel], text);
 }
 
 void TfrmNVLink::ShowLatestTime()

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -169,12 +170,11 @@ bool TIniFile::LoadFromFile(const std::string& path, std::string* error, const T
         return false;
     }
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    if (!IsValidUtf8(bytes) && decodeForeign) bytes = decodeForeign(bytes);
-    LoadFromText(bytes);
+    LoadFromText(bytes, decodeForeign);
     return true;
 }
 
-void TIniFile::LoadFromText(std::string_view text)
+void TIniFile::LoadFromText(std::string_view text, const TDecoder& decodeForeign)
 {
     FSections.clear();
     FSectionIndex.clear();
@@ -185,12 +185,20 @@ void TIniFile::LoadFromText(std::string_view text)
         std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
         pos = eol == std::string_view::npos ? text.size() : eol + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // A line is decoded alone, so one foreign byte cannot change how the rest reads
+        // (0x0A is never part of a double-byte character).
+        TLine entry{std::string(line), {}};
+        if (!IsValidUtf8(line)) {
+            entry.Raw = entry.Text;
+            entry.Text = decodeForeign ? decodeForeign(line) : entry.Raw;
+        }
         std::string_view name;
-        if (SectionHeader(line, name)) {
-            FSections.push_back(TSection{std::string(name), {std::string(line)}, {}});
-            FSectionIndex.emplace(AsciiLower(name), FSections.size() - 1); // the first of duplicates stays
+        if (SectionHeader(entry.Text, name)) {
+            std::string header(name);
+            FSections.push_back(TSection{header, {std::move(entry)}, {}});
+            FSectionIndex.emplace(AsciiLower(header), FSections.size() - 1); // the first of duplicates stays
         } else {
-            FSections.back().Lines.emplace_back(line);
+            FSections.back().Lines.push_back(std::move(entry));
         }
     }
     for (TSection& s : FSections)
@@ -203,7 +211,7 @@ void TIniFile::IndexSection(TSection& s)
     // Line 0 of a named section is its header.
     for (size_t i = s.Name.empty() ? 0 : 1; i < s.Lines.size(); ++i) {
         std::string_view key, value;
-        if (KeyLine(s.Lines[i], key, value)) s.Keys.emplace(AsciiLower(key), i);
+        if (KeyLine(s.Lines[i].Text, key, value)) s.Keys.emplace(AsciiLower(key), i);
     }
 }
 
@@ -211,16 +219,16 @@ std::string TIniFile::SaveToText() const
 {
     std::string out;
     for (const TSection& s : FSections)
-        for (const std::string& line : s.Lines) {
-            out += line;
+        for (const TLine& line : s.Lines) {
+            out += line.Raw.empty() ? line.Text : line.Raw;
             out += '\n';
         }
     return out;
 }
 
-bool TIniFile::SaveToFile(const std::string& path, std::string* error) const
+bool TIniFile::SaveToFile(const std::string& path, std::string* error, int mode) const
 {
-    return WriteFileAtomically(path, SaveToText(), error);
+    return WriteFileAtomically(path, SaveToText(), error, mode);
 }
 
 TIniFile::TSection* TIniFile::FindSection(std::string_view section)
@@ -238,7 +246,7 @@ const TIniFile::TSection* TIniFile::FindSection(std::string_view section) const
 TIniFile::TSection& TIniFile::AddSection(std::string_view section)
 {
     if (FSections.empty()) FSections.push_back(TSection{});
-    FSections.push_back(TSection{std::string(section), {"[" + std::string(section) + "]"}, {}});
+    FSections.push_back(TSection{std::string(section), {TLine{"[" + std::string(section) + "]", {}}}, {}});
     FSectionIndex.emplace(AsciiLower(section), FSections.size() - 1);
     return FSections.back();
 }
@@ -261,7 +269,7 @@ bool TIniFile::ReadValue(std::string_view section, std::string_view key, std::st
     auto it = s->Keys.find(AsciiLower(key));
     if (it == s->Keys.end()) return false;
     std::string_view k, v;
-    KeyLine(s->Lines[it->second], k, v);
+    KeyLine(s->Lines[it->second].Text, k, v);
     value.assign(v);
     return true;
 }
@@ -292,16 +300,17 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     auto it = s->Keys.find(lower);
     if (it != s->Keys.end()) {
         std::string_view k, v;
-        KeyLine(s->Lines[it->second], k, v);
-        s->Lines[it->second] = std::string(k) + "=" + OneLine(value);
+        KeyLine(s->Lines[it->second].Text, k, v);
+        s->Lines[it->second] = TLine{std::string(k) + "=" + OneLine(value), {}};
         return;
     }
     // After the section's last line that is not blank; only blank lines follow it, so
     // no indexed key moves.
     size_t at = s->Lines.size();
-    while (at > (s->Name.empty() ? 0u : 1u) && Trim(s->Lines[at - 1]).empty())
+    while (at > (s->Name.empty() ? 0u : 1u) && Trim(s->Lines[at - 1].Text).empty() && s->Lines[at - 1].Raw.empty())
         --at;
-    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(key) + "=" + OneLine(value));
+    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at),
+                    TLine{std::string(key) + "=" + OneLine(value), {}});
     s->Keys.emplace(std::move(lower), at);
 }
 
@@ -332,20 +341,28 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const
     if (!s) return keys;
     for (size_t i = s->Name.empty() ? 0 : 1; i < s->Lines.size(); ++i) {
         std::string_view k, v;
-        if (KeyLine(s->Lines[i], k, v)) keys.emplace_back(k);
+        if (KeyLine(s->Lines[i].Text, k, v)) keys.emplace_back(k);
     }
     return keys;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, int mode)
 {
     namespace fs = std::filesystem;
     fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
 
-    std::string tmpl = path + ".XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
+    // Created with O_EXCL under a fresh name; the kernel applies the umask, so the
+    // process-wide mask is never touched (other threads may create files meanwhile).
+    static std::atomic<unsigned> counter{0};
+    std::string tmpl;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmpl = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++counter);
+        fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? (mode & 0777) : 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         if (error) *error = ErrnoText("cannot create a temporary file for", path);
         return false;
@@ -357,19 +374,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     };
 
-    // The new file keeps the old one's access rights; a new file gets the usual ones.
+    // An asked mode is set exactly; otherwise the new file keeps the old one's rights,
+    // and a new file keeps the usual ones it was created with.
     struct stat st
     {
     };
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    if (mode >= 0) {
+        if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) return fail("cannot set the rights of");
+    } else if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
     }
-    ::fchmod(fd, mode);
 
     const char* p = bytes.data();
     size_t left = bytes.size();

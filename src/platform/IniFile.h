@@ -12,11 +12,13 @@
 // ASCII case, the first of duplicate names counts, a key that exists is replaced in
 // place, a new key goes to the end of its section and a new section to the end of the
 // file. Everything else (comments, unknown sections and keys) is kept as it stands.
-// Texts are UTF-8; the file is written in UTF-8 with LF.
+// Texts are UTF-8; the file is written in UTF-8 with LF. The encoding is decided per
+// line: a line that is not UTF-8 (an older file, a comment edited by hand) is read
+// through the decoder and, unless a write replaces it, written back byte for byte.
 class TIniFile
 {
 public:
-    // Converts bytes that are not UTF-8 (an older file) to UTF-8.
+    // Converts one line that is not UTF-8 to UTF-8.
     using TDecoder = std::function<std::string(std::string_view bytes)>;
 
     TIniFile() = default;
@@ -24,10 +26,11 @@ public:
     // Reads the file; a missing file gives an empty document. False with a message when
     // the file exists but cannot be read (the document is then empty).
     bool LoadFromFile(const std::string& path, std::string* error = nullptr, const TDecoder& decodeForeign = {});
-    void LoadFromText(std::string_view text);
+    void LoadFromText(std::string_view text, const TDecoder& decodeForeign = {});
     std::string SaveToText() const;
-    // Writes the whole document through a temporary file beside the target.
-    bool SaveToFile(const std::string& path, std::string* error = nullptr) const;
+    // Writes the whole document through a temporary file beside the target; mode as
+    // for WriteFileAtomically.
+    bool SaveToFile(const std::string& path, std::string* error = nullptr, int mode = -1) const;
 
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
@@ -48,10 +51,15 @@ public:
     std::vector<std::string> ReadSection(std::string_view section) const;
 
 private:
+    struct TLine
+    {
+        std::string Text; // UTF-8
+        std::string Raw;  // the bytes as read when they were not UTF-8; empty otherwise
+    };
     struct TSection
     {
         std::string Name;                             // empty for the lines before the first section
-        std::vector<std::string> Lines;               // the section's lines, header excluded
+        std::vector<TLine> Lines;                     // line 0 of a named section is its header
         std::unordered_map<std::string, size_t> Keys; // lower-case key -> line
     };
 
@@ -71,8 +79,11 @@ bool IsValidUtf8(std::string_view bytes);
 bool ParseInteger(std::string_view text, int64_t& value);
 
 // Writes bytes to a temporary file beside path, syncs it and renames it over path, so
-// an interrupted write leaves the old file whole. False with a message on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// an interrupted write leaves the old file whole. mode (such as 0600) sets the file's
+// rights exactly; -1 keeps those of the old file, or the usual ones for a new file.
+// The process umask is never changed. False with a message on failure.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         int mode = -1);
 
 // Called after the temporary file is written and before it replaces the target; a test
 // returns false to stand for a write cut short there. Null restores normal writing.

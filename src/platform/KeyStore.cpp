@@ -1,6 +1,10 @@
 #include "platform/KeyStore.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 TKeyStore::TKeyStore(std::string path) : FPath(std::move(path))
 {
@@ -20,9 +24,40 @@ std::string TKeyStore::DefaultPath()
     return base + "/Hoofline/keys.ini";
 }
 
+bool TKeyStore::SecureLocation(std::string* error) const
+{
+    namespace fs = std::filesystem;
+    const fs::path file(FPath);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        // The folder itself is made owner-only below; the user's folders above stay as they are.
+        fs::create_directories(folder, ec);
+        if (ec) {
+            if (error) *error = "cannot create " + folder.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    if (::chmod(folder.c_str(), S_IRWXU) != 0) {
+        if (error) *error = "cannot restrict " + folder.string();
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::stat(FPath.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && ::chmod(FPath.c_str(), S_IRUSR | S_IWUSR) != 0) {
+        if (error) *error = "cannot restrict " + FPath;
+        return false;
+    }
+    return true;
+}
+
 bool TKeyStore::Reload(std::string* error)
 {
     if (FPath.empty()) return true;
+    // A store left readable by others (an older program) is tightened when found.
+    std::error_code ec;
+    if (std::filesystem::exists(FPath, ec)) SecureLocation();
     return FIni.LoadFromFile(FPath, error);
 }
 
@@ -66,7 +101,8 @@ bool TKeyStore::WriteStrings(const std::string& key, const std::vector<std::pair
     }
     for (const auto& [name, value] : values)
         next.WriteString(key, name, value);
-    if (!FPath.empty() && !next.SaveToFile(FPath, error)) return false;
+    if (!FPath.empty() && (!SecureLocation(error) || !next.SaveToFile(FPath, error, S_IRUSR | S_IWUSR)))
+        return false;
     FIni = std::move(next);
     return true;
 }

@@ -8,7 +8,8 @@
 
 // Our small key store in place of the user's registry branch: one ini file in the
 // user's configuration folder, a section per key ("Software\HOOFLINE") and a string
-// per value. It never holds secrets; those go to the secret store.
+// per value, readable by the user only. It never holds secrets; those go to the
+// secret store.
 class TKeyStore
 {
 public:
@@ -36,6 +37,10 @@ public:
                       std::string* error = nullptr);
 
 private:
+    // The account names and numbers are the user's alone: the folder is made 0700 and
+    // the file 0600, also when they were found more open.
+    bool SecureLocation(std::string* error = nullptr) const;
+
     std::string FPath;
     TIniFile FIni;
 };

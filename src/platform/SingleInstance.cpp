@@ -7,6 +7,9 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray RaiseMessage = QByteArrayLiteral("raise\n");
@@ -31,10 +34,15 @@ TSingleInstance::~TSingleInstance()
     if (FLock && FOwner) FLock->unlock();
 }
 
+QString TSingleInstance::FallbackFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/hoofline-") + QString::number(::getuid());
+}
+
 QString TSingleInstance::DefaultLockPath()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
+    if (dir.isEmpty()) dir = FallbackFolder();
     return dir + QStringLiteral("/Hoofline.lock");
 }
 
@@ -47,7 +55,20 @@ QString TSingleInstance::ServerNameFor(const QString& lockPath)
 TSingleInstance::TAcquireResult TSingleInstance::TryAcquire()
 {
     if (FOwner) return TAcquireResult::Acquired;
-    QDir().mkpath(QFileInfo(FLockPath).absolutePath());
+    const QString folder = QFileInfo(FLockPath).absolutePath();
+    if (folder == FallbackFolder()) {
+        // In the shared temporary folder anyone could have made it first: it must be
+        // our own folder, closed to others.
+        ::mkdir(folder.toLocal8Bit().constData(), S_IRWXU);
+        struct stat st
+        {
+        };
+        if (::lstat(folder.toLocal8Bit().constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+            (st.st_mode & 077) != 0)
+            return TAcquireResult::Unavailable;
+    } else {
+        QDir().mkpath(folder);
+    }
     FLock = MakeLock(FLockPath);
     if (!FLock->tryLock(0)) {
         TAcquireResult result =
@@ -105,4 +126,35 @@ bool TSingleInstance::IsRunning(const QString& lockPath)
         return false;
     }
     return lock->error() == QLockFile::LockFailedError;
+}
+
+TStoreLock::TStoreLock(const QString& programFolder) : FLockPath(LockPathFor(programFolder)) {}
+
+TStoreLock::~TStoreLock()
+{
+    if (FLock && FOwner) FLock->unlock();
+}
+
+QString TStoreLock::LockPathFor(const QString& programFolder)
+{
+    return QDir(programFolder).absoluteFilePath(QStringLiteral("HOOFVIEW.lock"));
+}
+
+TSingleInstance::TAcquireResult TStoreLock::TryAcquire()
+{
+    using R = TSingleInstance::TAcquireResult;
+    if (FOwner) return R::Acquired;
+    FLock = MakeLock(FLockPath);
+    if (!FLock->tryLock(0)) {
+        const R result = FLock->error() == QLockFile::LockFailedError ? R::HeldByOther : R::Unavailable;
+        FLock.reset();
+        return result;
+    }
+    FOwner = true;
+    return R::Acquired;
+}
+
+bool TStoreLock::IsHeld(const QString& programFolder)
+{
+    return TSingleInstance::IsRunning(LockPathFor(programFolder));
 }

@@ -26,8 +26,12 @@ public:
     explicit TSingleInstance(const QString& lockPath = DefaultLockPath(), QObject* parent = nullptr);
     ~TSingleInstance() override;
 
-    // "Hoofline.lock" in the user's runtime folder.
+    // "Hoofline.lock" in the user's runtime folder; without one, in a folder of the
+    // user's own below the temporary folder (owner-only, refused when someone else
+    // owns it), never in the folder all users share.
     static QString DefaultLockPath();
+    // That folder of the user's own: "hoofline-<uid>" in the temporary folder.
+    static QString FallbackFolder();
     // The socket that belongs to a lock file.
     static QString ServerNameFor(const QString& lockPath);
 
@@ -52,5 +56,28 @@ private:
     QString FLockPath;
     std::unique_ptr<QLockFile> FLock;
     QLocalServer* FServer = nullptr;
+    bool FOwner = false;
+};
+
+// Guards the store of one program folder, whoever runs the program: two copies started
+// by different users, or with different runtime folders, must not write one store.
+// A lock file in the program folder, held until the object goes.
+class TStoreLock
+{
+public:
+    explicit TStoreLock(const QString& programFolder);
+    ~TStoreLock();
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+
+    static QString LockPathFor(const QString& programFolder);
+    TSingleInstance::TAcquireResult TryAcquire();
+    bool IsOwner() const { return FOwner; }
+    // Whether a copy holds the store of that folder at this moment.
+    static bool IsHeld(const QString& programFolder);
+
+private:
+    QString FLockPath;
+    std::unique_ptr<QLockFile> FLock;
     bool FOwner = false;
 };

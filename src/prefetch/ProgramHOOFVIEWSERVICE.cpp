@@ -1,7 +1,10 @@
 #include <QCoreApplication>
 
+#include "prefetch/UnitPrefetch.h"
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    Prefetch::TfrmMain frmMain(Prefetch::DefaultPrefetchHooks());
+    return frmMain.FormCreate();
 }

@@ -316,6 +316,28 @@ TEST_F(ConfigTest, ReadsAnOlderFileInCodePage932)
     EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
+TEST_F(ConfigTest, AForeignByteInOneLineLeavesTheOtherLinesAsTheyAre)
+{
+    // A UTF-8 file with a comment edited by hand in Latin-1, the deletion window's
+    // section and one value of an older program still in CP932.
+    const std::string comment = "; r\xE9glages \xB0 la main";
+    WriteFileBytes(IniPath(), comment + "\n[Latest]\nSearchRaceJokenKyosomei=日本ダービー\n"
+                                        "SearchSankuJokenHorseName=" + Utf8ToSjis("ディープ") +
+                                  "\n[DataDelete]\nDontConfirm=1\n; 削除の確認\n");
+    auto c = MakeConfig();
+    ASSERT_TRUE(c->LoadConfig());
+    EXPECT_EQ(SjisToUtf8(c->SearchRaceJokenKyosomei), "日本ダービー");
+    EXPECT_EQ(SjisToUtf8(c->SearchSankuJokenHorseName), "ディープ");
+    ASSERT_TRUE(c->SaveConfig());
+    auto again = MakeConfig();
+    ASSERT_TRUE(again->LoadConfig());
+    EXPECT_EQ(SjisToUtf8(again->SearchRaceJokenKyosomei), "日本ダービー");
+    const std::string text = ReadFileBytes(IniPath());
+    EXPECT_EQ(text.compare(0, comment.size() + 1, comment + "\n"), 0); // not ours: kept byte for byte
+    EXPECT_NE(text.find("SearchSankuJokenHorseName=ディープ\n"), std::string::npos); // ours: UTF-8 now
+    EXPECT_NE(text.find("[DataDelete]\nDontConfirm=1\n; 削除の確認\n"), std::string::npos);
+}
+
 TEST_F(ConfigTest, FailuresShowTheBoxesAndKeepTheOldFile)
 {
     auto c = MakeConfig();

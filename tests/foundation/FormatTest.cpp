@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UnitGeneralFormat.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -43,6 +44,32 @@ TEST(FormatFields, RaceAndLapTimes)
     EXPECT_EQ(FormatLapTime(125, 5), " 12.5");
     EXPECT_EQ(FormatLapTime(0, 4), "不明");
     EXPECT_EQ(FormatLapTime(125, 6), "不明");
+}
+
+TEST(FormatFields, NumbersIgnoreADecimalCommaLocale)
+{
+    TScopedDecimalCommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(FormatLapTime(125, 4), "12.5");
+    EXPECT_EQ(FormatLapTime(125, 5), " 12.5");
+    std::string odds, ninki;
+    FormatWinOddsNinki("20240101", "0125", "03", "1", odds, ninki);
+    EXPECT_EQ(odds, "  12.5");
+    EXPECT_EQ(FormatFloatGeneral(1.0 / 6.0, 3), "0.167");
+    EXPECT_EQ(FormatFixed(2.25, 1, 5), "  2.2"); // halves to even, like printf
+    struct
+    {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {{" 0.5 ", true, 0.5}, {"+1.25", true, 1.25}, {"-3", true, -3}, {"1e2", true, 100},
+                 {"0,5", false, 0},    {".", false, 0},       {"inf", false, 0}, {"nan", false, 0},
+                 {"0x10", false, 0},   {"++1", false, 0},     {"", false, 0}};
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_EQ(ParseDecimal(c.text, v), c.ok) << c.text;
+        if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
 }
 
 TEST(FormatFields, BodyWeightCornersAndCodes)

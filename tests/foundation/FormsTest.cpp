@@ -1,6 +1,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -65,6 +67,38 @@ QString RowText(const TAdvStringGrid& grid, int row)
     for (int c = 0; c < grid.ColCount(); ++c)
         cells << grid.Cells(c, row);
     return cells.join('|');
+}
+
+TEST(StatusRoutines, BarsNeverSpinAndPanelsShowTheWholeText)
+{
+    QProgressBar bar;
+    struct
+    {
+        long long max, pos;
+        int minimum, maximum, value;
+    } cases[] = {
+        {0, 0, 0, 1, 0},             // nothing to count: empty, not the busy animation
+        {1, 1, 0, 1, 1},             // full
+        {10, 20, 0, 10, 10},         // kept within the maximum
+        {1LL << 40, 1LL << 39, 0, 1 << 20, 1 << 19}, // scaled down together
+    };
+    for (const auto& c : cases) {
+        SetProgressBar(&bar, c.max, c.pos);
+        EXPECT_EQ(bar.minimum(), c.minimum) << c.max;
+        EXPECT_EQ(bar.maximum(), c.maximum) << c.max;
+        EXPECT_EQ(bar.value(), c.value) << c.max;
+    }
+
+    QLabel panel;
+    panel.setFixedWidth(120);
+    const QString spec = QStringLiteral("TOKURACESEDIFFBLODSNAPSLOPWOODYSCHHOSEHOYUCOMMMINGSLC");
+    SetPanelText(&panel, spec);
+    EXPECT_TRUE(panel.text().startsWith(QStringLiteral("TOKU")));
+    EXPECT_TRUE(panel.text().endsWith(QStringLiteral("GSLC"))); // elided in the middle
+    EXPECT_LT(panel.text().size(), spec.size());
+    EXPECT_EQ(panel.toolTip(), spec);
+    SetPanelText(&panel, QStringLiteral("短い"));
+    EXPECT_EQ(panel.text(), QStringLiteral("短い"));
 }
 
 TEST(GridRoutines, InsertGridCols)

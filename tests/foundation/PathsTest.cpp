@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "support/TempProgramFolder.h"
 
@@ -157,6 +162,31 @@ TEST(Paths, EnsureFileExistsCreatesFoldersAndKeepsContents)
     EXPECT_EQ(ReadAll(path), "abc");
     // A file where a folder should be cannot be passed over.
     EXPECT_THROW(EnsureFileExists(folder / "Data/A/B/X.IDX/Y"), std::system_error);
+}
+
+TEST(Paths, CountingAFolderThatCannotBeReadSaysSo)
+{
+    TTempProgramFolder folder;
+    const std::string dir = folder / "Data/HD/2024";
+    Touch(dir + "/0505.DAT");
+    for (const std::string& f : {folder.Path(), folder / "Data", folder / "Data/HD"})
+        ::chmod(f.c_str(), 0755);
+    ::chmod(dir.c_str(), 0);
+    // In a child that is not the superuser, who would read the folder all the same.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        bool shown = false;
+        TErrorLog::SetMessageBoxHandler([&](const std::string& text) { shown = text == "ファイル数の取得に失敗しました。"; });
+        const int count = CountDatFiles(dir);
+        ::_exit(count == 0 && shown ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Paths, CountingMeasuringAndListing)

@@ -116,9 +116,8 @@ TEST_F(DownloadTest, DroppedConnectionIsTriedAgainUpToThreeTimes)
     EXPECT_EQ(download.RetryCount(), 0);
 }
 
-TEST_F(DownloadTest, ErrorBoxSwitchIsRestoredAfterADownload)
+TEST_F(DownloadTest, RetryIsShownAndTheBoxSwitchIsRestoredAfterADownload)
 {
-    server.DropConnection("drop", 1);
     server.SetAnswer("drop", 200, "x");
     for (bool before : {false, true}) {
         SCOPED_TRACE(before);
@@ -127,10 +126,38 @@ TEST_F(DownloadTest, ErrorBoxSwitchIsRestoredAfterADownload)
         server.DropConnection("drop", 1);
         EXPECT_EQ(download.Get(folder / "d.txt", server.Address("drop")), 0);
         EXPECT_EQ(log->GetShowMessage(), before);
-        // The failure itself never shows a box; the retry notice follows the switch.
-        ASSERT_EQ(boxes.size(), before ? 1u : 0u);
-        if (before) EXPECT_NE(boxes[0].find("ダウンロード再試行します"), std::string::npos);
+        // The failure itself never shows a box; the retry notice always does.
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("ダウンロード再試行します"), std::string::npos);
     }
+}
+
+TEST_F(DownloadTest, OversizedLateAndCancelledAnswersSaveNothing)
+{
+    const std::string local = folder / "big.txt";
+    server.SetAnswer("big", 200, QByteArray(5000, 'x'));
+    download.SetLimits(THttpLimits{5000, 5000, 4096});
+    EXPECT_EQ(download.Get(local, server.Address("big")), -900);
+    EXPECT_TRUE(log.Logged("応答が大きすぎます"));
+    server.SetAnswer("fits", 200, QByteArray(4096, 'y'));
+    EXPECT_EQ(download.Get(local, server.Address("fits")), 0);
+    EXPECT_EQ(ReadFileBytes(local).size(), 4096u);
+
+    // The deadline holds however the time-out is set.
+    download.SetLimits(THttpLimits{60000, 300, 4096});
+    server.Stall("late");
+    EXPECT_EQ(download.Get(folder / "late.txt", server.Address("late")), -900);
+    EXPECT_TRUE(log.Logged("期限"));
+    EXPECT_FALSE(fs::exists(folder / "late.txt"));
+
+    // A cancel ends the request under way and is no failure.
+    const size_t linesBefore = log->Lines().size();
+    int asked = 0;
+    download.SetCancelQuery([&] { return ++asked > 2; });
+    EXPECT_EQ(download.Get(folder / "late.txt", server.Address("late")), -901);
+    EXPECT_EQ(download.Get(folder / "late.txt", server.Address("fits")), -901); // asked before it starts
+    EXPECT_EQ(log->Lines().size(), linesBefore);
+    EXPECT_FALSE(fs::exists(folder / "late.txt"));
 }
 
 TEST_F(DownloadTest, StalledServerAndBadAddressesFailWithoutHanging)
@@ -191,11 +218,32 @@ TEST_F(DownloadTest, GetBaseURLTakesTheValidatedFirstLineOrTheDefault)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.body);
         server.SetAnswer("URL.txt", c.status, c.body);
-        EXPECT_EQ(GetBaseURL(server.Address("URL.txt"), 5000), c.expected);
+        EXPECT_EQ(GetBaseURL(server.Address("URL.txt"), THttpLimits{5000}), c.expected);
         // Written anew each time: a failed request leaves it empty.
         EXPECT_EQ(ReadFileBytes(folder / "Temp/tempURL.txt"), c.status == 200 ? c.body : "");
     }
-    EXPECT_EQ(GetBaseURL("http://127.0.0.1:1/URL.txt", 2000), DefaultBaseURL);
+    EXPECT_EQ(GetBaseURL("http://127.0.0.1:1/URL.txt", THttpLimits{2000}), DefaultBaseURL);
+}
+
+TEST_F(DownloadTest, ABaseAddressFileWithoutAnAddressIsLoggedShortAndPlain)
+{
+    server.SetAnswer("URL.txt", 200, QByteArray("\x1B[2Jnot\tan address ") + QByteArray(1000, 'a'));
+    EXPECT_EQ(GetBaseURL(server.Address("URL.txt"), THttpLimits{5000}), DefaultBaseURL);
+    EXPECT_TRUE(log.Logged("基準アドレスが不正です"));
+    EXPECT_TRUE(log.Logged("\\x1B[2Jnot\\x09an address aaa"));
+    for (const std::string& line : log->Lines()) {
+        EXPECT_EQ(line.find('\x1B'), std::string::npos);
+        EXPECT_LT(line.size(), 300u);
+    }
+}
+
+TEST(TextForLog, EscapesAndCuts)
+{
+    EXPECT_EQ(TextForLog("plain"), "plain");
+    EXPECT_EQ(TextForLog("a\r\nb\x7F"), "a\\x0D\\x0Ab\\x7F");
+    EXPECT_EQ(TextForLog("\x82\xA0x"), "\\x82\\xA0x"); // not UTF-8: every high byte
+    EXPECT_EQ(TextForLog("日本", 4), "日本");           // cut after a whole character
+    EXPECT_EQ(TextForLog("abcdef", 3), "abc...");
 }
 
 TEST(KijunTimeAddress, IsBaseFollowedByFolderAndYear)
@@ -256,7 +304,7 @@ TEST_F(DownloadTest, StandardTimeDownloadAsksEveryYearInOrderAndMerges)
         expected.push_back("hoofline124/" + std::to_string(y) + ".TXT");
     EXPECT_EQ(server.Requests(), expected);
     EXPECT_EQ(progress.front(), "max 42");
-    EXPECT_TRUE(Contains(progress, "show 基準タイムダウンロード中 bar counters"));
+    EXPECT_TRUE(Contains(progress, "show 基準タイムダウンロード中 bar cancel counters"));
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], QStringLiteral("基準タイムファイルをダウンロードしました"));
 

@@ -8,7 +8,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,8 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/ClassComboMaster.h"
 #include "store/ClassReadStructure.h"
+#include "support/FileBytes.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 
@@ -342,5 +347,82 @@ TEST_F(MainWindowTest, GeometryOffEveryScreenComesBack)
     for (QScreen* screen : QGuiApplication::screens())
         visible = visible || screen->availableGeometry().intersects(window.frameGeometry());
     EXPECT_TRUE(visible);
+    window.close();
+}
+
+namespace {
+
+// Lets the event loop run until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A data service that answers each request after a while, with standard times for
+// the first two years.
+struct SlowService
+{
+    TLocalHttpServer server;
+    SlowService()
+    {
+        server.SetDelay(120);
+        server.SetAnswer("hoofline124/1986.TXT", 200, "1986010501011234\r\n");
+        server.SetAnswer("hoofline124/1987.TXT", 200, "1987010401012345\r\n");
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, CloseDuringTheStandardTimeDownloadWaitsForItsEnd)
+{
+    SlowService service;
+    auto* window = new TfrmMain;
+    window->show();
+    window->BaseURL = service.server.BaseAddress();
+    bool closed = false;
+    QObject::connect(window, &TfrmMain::Closed, [&] { closed = true; });
+    bool blockedWhileRunning = false;
+    QTimer::singleShot(400, window, [&] {
+        // The main window takes no input while the download runs; its progress does.
+        blockedWhileRunning = frmProgress && frmProgress->isVisible() &&
+                              frmProgress->windowModality() == Qt::WindowModal &&
+                              QApplication::activeModalWidget() == frmProgress;
+        window->close();
+        EXPECT_FALSE(window->IsClosed()); // not under the running download
+    });
+    window->actKijunTimeDownload->trigger();
+    EXPECT_TRUE(blockedWhileRunning);
+    EXPECT_TRUE(window->CloseRequested());
+    ASSERT_TRUE(WaitFor([&] { return closed; }, 5000));
+    EXPECT_TRUE(window->IsClosed());
+    // Stopped at the request under way; what had arrived is merged, the settings saved.
+    EXPECT_LT(service.server.Requests().size(), 42u);
+    EXPECT_EQ(ReadFileBytes(folder / "Data/KijunTime/1986.DAT").substr(0, 13), "0198601050101");
+    EXPECT_TRUE(fs::exists(folder / "hoofview.ini"));
+    EXPECT_TRUE(boxes.empty());
+    delete window;
+}
+
+TEST_F(MainWindowTest, CancelEndsTheStandardTimeDownloadAndKeepsWhatArrived)
+{
+    SlowService service;
+    TfrmMain window;
+    window.show();
+    window.BaseURL = service.server.BaseAddress();
+    QTimer::singleShot(400, &window, [] {
+        ASSERT_TRUE(frmProgress && frmProgress->btnCancel->isVisible());
+        frmProgress->btnCancel->click();
+    });
+    window.actKijunTimeDownload->trigger();
+    EXPECT_LT(service.server.Requests().size(), 42u);
+    EXPECT_TRUE(fs::exists(folder / "Data/KijunTime/1986.DAT"));
+    EXPECT_FALSE(window.IsClosed());
+    EXPECT_FALSE(frmProgress->isVisible());
+    EXPECT_EQ(frmProgress->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(boxes.empty()); // the user asked for it: no box
     window.close();
 }

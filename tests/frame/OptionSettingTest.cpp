@@ -14,6 +14,7 @@
 #include "frame/FormOptionSetting.h"
 #include "foundation/RightEdit.h"
 #include "foundation/MessageBoxes.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -163,4 +164,30 @@ TEST_F(OptionSettingDialogTest, OkSavesOnlyWhenAValueChanged)
         dialog.btnCancel->click();
     }
     EXPECT_EQ(Config->DenmaCellDspCount, 12);
+}
+
+TEST_F(OptionSettingDialogTest, DecimalCommaLocaleShowsAndAcceptsPoints)
+{
+    TScopedDecimalCommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma";
+    {
+        TfrmOptionSetting dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.edtKyakusitu1->text(), QStringLiteral("0.167"));
+        dialog.btnOK->click(); // unchanged: accepted, nothing written
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(fs::exists(folder / "hoofview.ini"));
+    }
+    {
+        TfrmOptionSetting dialog;
+        dialog.show();
+        dialog.edtKyakusitu3->setText(QStringLiteral("0.95"));
+        dialog.btnOK->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    TConfig stored;
+    stored.LoadConfig();
+    EXPECT_DOUBLE_EQ(stored.SeisekiKyakusitu3, 0.95);
+    EXPECT_DOUBLE_EQ(stored.SeisekiKyakusitu1, Config->SeisekiKyakusitu1);
 }

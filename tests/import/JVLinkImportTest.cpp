@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/UnitGeneral.h"
@@ -72,6 +73,43 @@ TEST(JVLinkImportTest, AccumulatedImportFillsAnEmptyStoreAndARepeatChangesNoByte
         ASSERT_NE(it, after.end()) << name;
         EXPECT_TRUE(it->second == bytes) << name << " changed";
     }
+}
+
+TEST(JVLinkImportTest, ARecordWhoseKeyNamesNoFileIsPassedOverWithItsPlace)
+{
+    REQUIRE_FEED();
+    // A copy of the feed in which the first runner's race year cannot name a file.
+    const std::filesystem::path feed =
+        std::filesystem::temp_directory_path() / ("hoof-badkey-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::remove_all(feed);
+    std::filesystem::copy(SampleJVFeed(), feed, std::filesystem::copy_options::recursive);
+    std::string damagedFile;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(feed)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.rfind("SE", 0) != 0) continue;
+        std::string bytes = TStoreFixture::ReadFile(e.path().string());
+        bytes.replace(11, 3, "2O/");
+        std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << bytes;
+        damagedFile = name;
+        break;
+    }
+    ASSERT_FALSE(damagedFile.empty());
+    {
+        TJVLinkFixture fx(feed.string());
+        fx.RunSabun();
+        EXPECT_TRUE(fx.Logged("全件ファイルに保存されました")); // the import went on
+        std::string block;
+        for (const std::string& line : ErrorLog->Lines())
+            block += line + "\n";
+        EXPECT_NE(block.find("ClassTablesJV - OpenOutFile2"), std::string::npos) << block;
+        EXPECT_NE(block.find("種別 = SE"), std::string::npos) << block;
+        EXPECT_NE(block.find("位置 = 1件目"), std::string::npos) << block;
+        EXPECT_NE(block.find(damagedFile.substr(0, 4)), std::string::npos) << block;
+        for (const std::string& w : fx.Warnings)
+            EXPECT_EQ(w.find("ファイル名 ="), std::string::npos) << w;
+        EXPECT_FALSE(std::filesystem::exists(fx.Folder / "Data/SD/2O/.DAT"));
+    }
+    std::filesystem::remove_all(feed);
 }
 
 } // namespace

@@ -91,6 +91,8 @@ TEST(JVLinkWindowTest, TheDialogRunsAnImportFromStartToEnd)
     EXPECT_TRUE(f.tabSettei->isEnabled());
     EXPECT_FALSE(f.btnStop->isEnabled());
     EXPECT_EQ(f.barRead->value(), 0);
+    for (QProgressBar* bar : {f.barDL, f.barRead}) // ended, not spinning as if busy
+        EXPECT_LT(bar->minimum(), bar->maximum()) << bar->objectName().toStdString();
     EXPECT_EQ(f.txtTotalReadCount->text(), "");
     EXPECT_EQ(f.PanelText(1), "");
     const QString shown = f.edtLatestDate->text() + f.edtLatestTime->text();

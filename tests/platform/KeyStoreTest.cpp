@@ -27,6 +27,15 @@ int FileCount(const std::string& folder)
     return n;
 }
 
+// The access rights of a path, -1 when it is missing.
+int ModeOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
 } // namespace
 
 TEST(IniFileTest, EditsKeepEverythingElseInPlace)
@@ -100,14 +109,24 @@ TEST(IniFileTest, IntegersAndBooleansFallBackToTheDefault)
     }
 }
 
-TEST(IniFileTest, ReadsForeignBytesThroughTheDecoderAndRefusesNonFiles)
+TEST(IniFileTest, ReadsForeignLinesThroughTheDecoderAndRefusesNonFiles)
 {
     TTempProgramFolder folder;
     std::string path = folder / "a.ini";
-    WriteFileBytes(path, "[S]\nK=\x82\xa0\n"); // not UTF-8
+    // Only the line that is not UTF-8 goes through the decoder; it is written back as read.
+    WriteFileBytes(path, "[S]\nK=\x82\xa0\nU=\xE3\x81\x82\n");
     TIniFile ini;
-    ASSERT_TRUE(ini.LoadFromFile(path, nullptr, [](std::string_view) { return std::string("[S]\nK=decoded\n"); }));
+    std::vector<std::string> decoded;
+    ASSERT_TRUE(ini.LoadFromFile(path, nullptr, [&](std::string_view line) {
+        decoded.emplace_back(line);
+        return std::string("K=decoded");
+    }));
+    EXPECT_EQ(decoded, std::vector<std::string>{"K=\x82\xa0"});
     EXPECT_EQ(ini.ReadString("S", "K", ""), "decoded");
+    EXPECT_EQ(ini.ReadString("S", "U", ""), "\xE3\x81\x82");
+    EXPECT_EQ(ini.SaveToText(), "[S]\nK=\x82\xa0\nU=\xE3\x81\x82\n");
+    ini.WriteString("S", "K", "new");
+    EXPECT_EQ(ini.SaveToText(), "[S]\nK=new\nU=\xE3\x81\x82\n");
 
     WriteFileBytes(path, "\xEF\xBB\xBF[S]\nK=\xE3\x81\x82\n"); // UTF-8 with a byte-order mark
     ASSERT_TRUE(ini.LoadFromFile(path, nullptr, [](std::string_view) { return std::string(); }));
@@ -149,6 +168,20 @@ TEST(IniFileTest, InterruptedWriteLeavesTheOldFileWhole)
     EXPECT_TRUE(WriteFileAtomically(folder / "new/sub/file.ini", "x")); // folders are made
 }
 
+TEST(IniFileTest, RightsAreSetWithoutTouchingTheUmask)
+{
+    TTempProgramFolder folder;
+    const mode_t saved = ::umask(027);
+    EXPECT_TRUE(WriteFileAtomically(folder / "usual", "x"));
+    EXPECT_EQ(ModeOf(folder / "usual"), 0640); // created under the mask in force
+    EXPECT_TRUE(WriteFileAtomically(folder / "private", "x", nullptr, 0600));
+    EXPECT_EQ(ModeOf(folder / "private"), 0600);
+    ::chmod((folder / "usual").c_str(), 0644);
+    EXPECT_TRUE(WriteFileAtomically(folder / "usual", "y", nullptr, 0600)); // an asked mode wins over the old one
+    EXPECT_EQ(ModeOf(folder / "usual"), 0600);
+    EXPECT_EQ(::umask(saved), 027u);
+}
+
 TEST(IniFileTest, Utf8Validation)
 {
     EXPECT_TRUE(IsValidUtf8("plain"));
@@ -182,6 +215,25 @@ TEST(KeyStoreTest, ValuesPersistAndOtherValuesOnDiskSurvive)
     EXPECT_FALSE(c.WriteString("Software\\HOOFLINE", "IPATCODE4", "1\nIPATCODE1=forged", &error));
     EXPECT_FALSE(c.WriteString("Software\\HOOFLINE", "A=B", "x", &error));
     EXPECT_FALSE(c.ReadString("Software\\HOOFLINE", "IPATCODE4", value));
+}
+
+TEST(KeyStoreTest, FileAndFolderAreTheOwnersOnly)
+{
+    TTempProgramFolder folder;
+    const mode_t saved = ::umask(022);
+    const std::string path = folder / "conf/Hoofline/keys.ini";
+    TKeyStore store(path);
+    ASSERT_TRUE(store.WriteString("Software\\HOOFLINE", "IPATCODE1", "1,name,A,B,,"));
+    EXPECT_EQ(ModeOf(folder / "conf/Hoofline"), 0700);
+    EXPECT_EQ(ModeOf(path), 0600);
+
+    // An older store left open to others is tightened when it is read.
+    ::chmod((folder / "conf/Hoofline").c_str(), 0755);
+    ::chmod(path.c_str(), 0644);
+    TKeyStore found(path);
+    EXPECT_EQ(ModeOf(folder / "conf/Hoofline"), 0700);
+    EXPECT_EQ(ModeOf(path), 0600);
+    ::umask(saved);
 }
 
 TEST(KeyStoreTest, MemoryStoreTouchesNoFile)

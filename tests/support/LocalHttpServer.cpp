@@ -1,7 +1,9 @@
 #include "support/LocalHttpServer.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -80,7 +82,18 @@ void TLocalHttpServer::OnReadable(QTcpSocket* socket)
     const QList<QByteArray> parts = request.left(request.indexOf("\r\n")).split(' ');
     std::string path = parts.size() > 1 ? parts[1].mid(1).toStdString() : std::string();
     FRequests.push_back(path);
+    if (FDelayMs > 0) {
+        QPointer<QTcpSocket> later(socket);
+        QTimer::singleShot(FDelayMs, this, [this, later, path] {
+            if (later) Answer(later, path);
+        });
+        return;
+    }
+    Answer(socket, path);
+}
 
+void TLocalHttpServer::Answer(QTcpSocket* socket, const std::string& path)
+{
     TAnswer fallback;
     auto it = FAnswers.find(path);
     TAnswer& answer = it != FAnswers.end() ? it->second : fallback;

@@ -32,6 +32,8 @@ public:
     void DropConnection(const std::string& path, int times);
     // Requests of the path are read and never answered.
     void Stall(const std::string& path);
+    // Every request is answered after this many milliseconds (0: at once).
+    void SetDelay(int ms) { FDelayMs = ms; }
 
     // The paths requested, in order of arrival.
     const std::vector<std::string>& Requests() const { return FRequests; }
@@ -48,8 +50,10 @@ private:
 
     void OnConnection();
     void OnReadable(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const std::string& path);
 
     QTcpServer FServer;
     std::map<std::string, TAnswer> FAnswers;
     std::vector<std::string> FRequests;
+    int FDelayMs = 0;
 };

@@ -1,0 +1,79 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "frame/UnitProgramLocks.h"
+#include "platform/SingleInstance.h"
+
+namespace {
+
+using TOutcome = TProgramLocks::TOutcome;
+
+} // namespace
+
+TEST(ProgramLocks, OneStorePerProgramFolderWhateverTheRuntimeFolder)
+{
+    QTemporaryDir runtimeA, runtimeB, program;
+    const QString lockA = runtimeA.path() + QStringLiteral("/Hoofline.lock");
+    const QString lockB = runtimeB.path() + QStringLiteral("/Hoofline.lock");
+    {
+        TProgramLocks first = AcquireProgramLocks(lockA, program.path());
+        ASSERT_EQ(first.Outcome, TOutcome::Run);
+        EXPECT_TRUE(TStoreLock::IsHeld(program.path()));
+
+        // Another session (another runtime folder, or another user) on the same store.
+        TProgramLocks second = AcquireProgramLocks(lockB, program.path());
+        EXPECT_EQ(second.Outcome, TOutcome::StoreInUse);
+        EXPECT_TRUE(second.Message.startsWith(QString::fromUtf8(StoreInUseMessage)));
+        EXPECT_FALSE(second.Store->IsOwner());
+
+        // The same user again: the first copy is asked to come forward.
+        TProgramLocks again = AcquireProgramLocks(lockA, program.path());
+        EXPECT_EQ(again.Outcome, TOutcome::RaiseOther);
+
+        // Another folder is another store.
+        QTemporaryDir otherProgram;
+        EXPECT_EQ(AcquireProgramLocks(lockB, otherProgram.path()).Outcome, TOutcome::Run);
+    }
+    EXPECT_FALSE(TStoreLock::IsHeld(program.path()));
+    EXPECT_EQ(AcquireProgramLocks(lockB, program.path()).Outcome, TOutcome::Run);
+}
+
+TEST(ProgramLocks, AStoreThatCannotBeLockedIsNotOpened)
+{
+    // The user's own lock failing too does not let the program run unlocked.
+    TProgramLocks locks = AcquireProgramLocks(QStringLiteral("/proc/hoofline-no-such-folder/Hoofline.lock"),
+                                              QStringLiteral("/proc/hoofline-no-such-folder"));
+    EXPECT_EQ(locks.Outcome, TOutcome::CannotLock);
+    EXPECT_TRUE(locks.Message.startsWith(QString::fromUtf8(CannotLockMessage)));
+}
+
+TEST(ProgramLocks, TheFallbackFolderIsTheUsersOwn)
+{
+    QTemporaryDir temp;
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QString folder = TSingleInstance::FallbackFolder();
+    EXPECT_TRUE(folder.startsWith(temp.path()));
+    {
+        TSingleInstance instance(folder + QStringLiteral("/Hoofline.lock"));
+        EXPECT_EQ(instance.TryAcquire(), TSingleInstance::TAcquireResult::Acquired);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // Opened to others (or made by someone else first): not used.
+    ::chmod(folder.toLocal8Bit().constData(), 0777);
+    TSingleInstance instance(folder + QStringLiteral("/Hoofline.lock"));
+    EXPECT_EQ(instance.TryAcquire(), TSingleInstance::TAcquireResult::Unavailable);
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
+}
