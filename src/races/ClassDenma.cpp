@@ -1,8 +1,10 @@
 #include "races/ClassDenma.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
+#include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
@@ -75,6 +77,8 @@ void TDenmaData::ClearRunnerInfo()
         HVValue[i].clear();
         RunnerRecords[i].clear();
         LastRunKisyuCode[i].clear();
+        for (_BachuInfo& b : BachuInfo[i])
+            b = _BachuInfo();
     }
 }
 
@@ -128,6 +132,10 @@ int TDenmaData::LoadRunners()
             return true;
         });
         r = walked < 0 ? -902 : 0;
+        if (r == 0) {
+            rs->CloseSD(); // the past runs open the SD files they need
+            LoadBachuInfo();
+        }
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteError(-999, "出馬表 - 出走馬読込", e.what(), RaceKey());
         r = -999;
@@ -390,4 +398,283 @@ bool TDenmaData::SeisekiKeyEnabled() const
 {
     const std::string& k = Race->DataKubun;
     return k != "9" && k > std::string("2");
+}
+
+// ---------------------------------------------------------------------------------------
+// Past runs
+
+namespace
+{
+
+bool DateOf(const std::string& date8, std::chrono::sys_days& out)
+{
+    if (date8.size() != 8) return false;
+    const int y = StrToIntDef(std::string_view(date8).substr(0, 4), 0);
+    const int m = StrToIntDef(std::string_view(date8).substr(4, 2), 0);
+    const int d = StrToIntDef(std::string_view(date8).substr(6, 2), 0);
+    const std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                                          std::chrono::day(static_cast<unsigned>(d))};
+    if (!ymd.ok()) return false;
+    out = std::chrono::sys_days(ymd);
+    return true;
+}
+
+// "#.0" of tenths: "34.5", ".5" below one.
+std::string Tenths(int tenths)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d.%d", tenths / 10, tenths % 10);
+    std::string s = buf;
+    return tenths < 10 ? s.substr(1) : s;
+}
+
+int AbnormalityOf(std::string_view code)
+{
+    return code.size() == 1 && code[0] >= '0' && code[0] <= '9' ? code[0] - '0' : 99;
+}
+
+} // namespace
+
+int WeeksBetween(const std::string& later, const std::string& earlier)
+{
+    std::chrono::sys_days a, b;
+    if (!DateOf(later, a) || !DateOf(earlier, b)) return 0;
+    const long days = static_cast<long>((a - b).count());
+    return static_cast<int>((days * 2 + 7) / 14);
+}
+
+bool IsStartedRun(const _BachuInfo& run)
+{
+    const int a = run.AbnormalityCode;
+    return !run.RaceDate.empty() && (a == 0 || a == 4 || a == 5 || a == 6 || a == 7);
+}
+
+int TDenmaData::DenmaCellDspCount()
+{
+    const int n = Config && Config->DenmaCellDspCount > 0 ? Config->DenmaCellDspCount : 30;
+    return std::clamp(n, 1, 100);
+}
+
+void TDenmaData::LoadBachuInfo()
+{
+    TReadStructure* rs = Rs();
+    if (rs->OpenRA() != 0) {
+        TRace::ShowInformation("レース詳細ファイルがありません");
+        return;
+    }
+    const std::string raceDate = Race->RaceDate;
+    try {
+        std::vector<std::string> list;
+        std::string ra;
+        for (int slot = 1; slot <= SlotCount(); ++slot) {
+            const std::string& pedigree = SEInfo[slot].PedigreeNo;
+            if (pedigree.empty() || rs->ListSE(pedigree, list) != 0) continue;
+            int k = 0;
+            for (auto it = list.rbegin(); it != list.rend() && k < BachuMaxRuns; ++it) {
+                const std::string& se = *it;
+                const std::string_view kind = RecSE::DataKubun.Of(se);
+                if (kind != "7" && kind != "A" && kind != "B") continue;
+                if (!(RecSE::Date.Of(se) < std::string_view(raceDate))) continue;
+                _BachuInfo& b = BachuInfo[slot][k];
+                b = _BachuInfo();
+                b.RaceKey = std::string(RecSE::Date.Of(se)) + std::string(RecSE::JyoCD.Of(se)) +
+                            std::string(RecSE::RaceNum.Of(se));
+                ra.assign(StoreWidth::RA, ' ');
+                const std::int64_t row = rs->FindRA(b.RaceKey);
+                const bool found = row >= 0 && rs->ReadRA(row, ra) == 0;
+                if (!found) ra.assign(StoreWidth::RA, ' ');
+                b.RaceDate = std::string(RecSE::Date.Of(se));
+                CourseCodeToChar(RecSE::JyoCD.Of(se), b.CourseChar);
+                if (found) {
+                    const int track = StrToIntDef(RecRA::TrackCD.Of(ra), 0);
+                    TrackCodeToSurfaceLetter(track, b.SurfaceLetter);
+                    b.SurfaceKind = TrackCodeToSurfaceKind(track);
+                    b.DistanceText = Format("%2d", StrToIntDef(RecRA::Kyori.Of(ra), 0) / 100);
+                    if (IsBaneiCourse(RecRA::JyoCD.Of(ra))) {
+                        const int m = HexToIntDef(RecRA::BabaPair.Of(ra), 0);
+                        if (m > 0) b.GoingText = Tenths(m);
+                    } else {
+                        const bool turf = track >= 10 && track <= 22;
+                        BabaToText(StrToIntDef((turf ? RecRA::SibaBabaCD : RecRA::DirtBabaCD).Of(ra), 0), b.GoingText);
+                    }
+                    b.RaceShortName = Trimmed(RecRA::Ryakusyo6, ra);
+                }
+                if (RecSE::Time.Of(se) != "0000") {
+                    const int starters = StrToIntDef(RecRA::SyussoTosu.Of(ra), 0);
+                    const int style =
+                        starters > 0 ? GetKyakusitu(starters, StrToIntDef(RecSE::Jyuni1c.Of(se), 0),
+                                                    StrToIntDef(RecSE::Jyuni2c.Of(se), 0),
+                                                    StrToIntDef(RecSE::Jyuni3c.Of(se), 0),
+                                                    StrToIntDef(RecSE::Jyuni4c.Of(se), 0))
+                                     : 0;
+                    KyakusituToChar(style, b.StyleChar);
+                    KyakusituToText(style, b.StyleText);
+                    const int l3 = StrToIntDef(RecSE::HaronTimeL3.Of(se), 0);
+                    b.Last3FText = l3 == 0 ? "----" : Tenths(l3);
+                }
+                b.AbnormalityCode = AbnormalityOf(RecSE::IJyoCD.Of(se));
+                rs->FormatTimeIndex(b.RaceKey, RecSE::Time.Of(se), b.SurfaceKind, b.AbnormalityCode, b.TimeIndexText);
+                b.JockeyCode = Trimmed(RecSE::KisyuCode, se);
+                b.Popularity = StrToIntDef(RecSE::Ninki.Of(se), 0);
+                b.ArrivalOrder = StrToIntDef(RecSE::NyusenJyuni.Of(se), 0);
+                b.FinishOrder = StrToIntDef(RecSE::KakuteiJyuni.Of(se), 0);
+                b.RaceRecord = ra;
+                if (HVValue[slot].empty()) MakeHVValue(slot, k);
+                ++k;
+            }
+            if (k < BachuMaxRuns) BachuInfo[slot][k] = _BachuInfo();
+            LastRunKisyuCode[slot] = BachuInfo[slot][0].JockeyCode;
+        }
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "出馬表 - 過去走読込", e.what(), RaceKey());
+    }
+    rs->CloseRA();
+}
+
+void TDenmaData::MakeHVValue(int slot, int run)
+{
+    const _BachuInfo& p = BachuInfo[slot][run];
+    if (p.Popularity == 0 || p.ArrivalOrder == 0) return;
+    TReadStructure* rs = Rs();
+    const int target = (2 * (p.ArrivalOrder + 2 * p.Popularity) + 3) / 6;
+    // The run's own SD file, named by its index entries: the file of the shown race
+    // may still be open, and the read layer keeps an open file.
+    std::string openTag, se;
+    try {
+        WalkRaceSD(*rs, p.RaceKey, [&](const char* e, std::int64_t row) {
+            const std::string tag(e + IdxSD::Tag.Offset, IdxSD::Tag.Width);
+            if (tag != openTag) {
+                rs->CloseSD();
+                if (rs->OpenSD(tag) != 0) return false;
+                openTag = tag;
+            }
+            if (rs->ReadSD(row, se) != 0) return false;
+            if (StrToIntDef(RecSE::KakuteiJyuni.Of(se), 0) != target) return true;
+            rs->FormatTimeIndex(p.RaceKey, RecSE::Time.Of(se), p.SurfaceKind, AbnormalityOf(RecSE::IJyoCD.Of(se)),
+                                HVValue[slot]);
+            return false;
+        });
+    } catch (...) {
+        rs->CloseSD();
+        throw;
+    }
+    rs->CloseSD();
+}
+
+TDenmaData::TPastRunCells TDenmaData::PastRunCells(int slot, bool timeIndex) const
+{
+    TPastRunCells c;
+    c.HV = "0";
+    const int shown = DenmaCellDspCount();
+    const _BachuInfo* runs = BachuInfo[slot];
+    const int hv = StrToIntDef(TrimSjis(HVValue[slot]), 0);
+    for (int k = 0; k < shown && k < BachuMaxRuns && !runs[k].RaceDate.empty(); ++k) {
+        const _BachuInfo& b = runs[k];
+        if (hv > 0) c.HV = HVValue[slot];
+        std::string text = b.SurfaceLetter + b.DistanceText + b.StyleChar;
+        if (timeIndex) {
+            text += b.TimeIndexText;
+        } else {
+            std::string order;
+            FormatChakujun(b.FinishOrder, b.AbnormalityCode, order);
+            text += order;
+        }
+        c.Runs.push_back(text);
+        int layoff = 0;
+        if (IsStartedRun(b))
+            for (int j = k + 1; j < shown && j < BachuMaxRuns && !runs[j].RaceDate.empty(); ++j)
+                if (IsStartedRun(runs[j])) {
+                    const int weeks = WeeksBetween(b.RaceDate, runs[j].RaceDate);
+                    if (weeks >= 10) layoff = weeks < 26 ? 1 : 2;
+                    break;
+                }
+        c.RunLayoff.push_back(layoff);
+    }
+    if (IsStartedRun(runs[0])) {
+        const int weeks = WeeksBetween(Race->RaceDate, runs[0].RaceDate);
+        if (weeks >= 10) {
+            c.Layoff = "+";
+            c.LayoffClass = weeks < 26 ? 1 : 2;
+            c.HV = Format("%3d", hv - (weeks < 26 ? 3 : 5));
+        }
+    }
+    return c;
+}
+
+std::vector<std::string> TDenmaData::Zen5Block(int slot, int i) const
+{
+    std::vector<std::string> cells(10);
+    const _BachuInfo& b = BachuInfo[slot][i];
+    if (b.RaceKey.empty()) return cells;
+    cells[0] = b.RaceDate.size() == 8 ? b.RaceDate.substr(4, 2) + "." + b.RaceDate.substr(6, 2) : std::string();
+    cells[1] = b.CourseChar + "･" + b.SurfaceLetter + b.DistanceText;
+    cells[2] = b.GoingText;
+    cells[3] = Format("%2d", b.FinishOrder);
+    cells[4] = b.Popularity == 0 ? "--" : Format("%2d", b.Popularity);
+    cells[5] = b.RaceShortName;
+    cells[6] = b.Last3FText;
+    cells[7] = b.StyleText;
+    if (!b.RaceDate.empty()) {
+        const _BachuInfo& older = BachuInfo[slot][i + 1];
+        cells[8] = older.RaceDate.empty() ? "初" : std::to_string(WeeksBetween(b.RaceDate, older.RaceDate));
+    }
+    cells[9] = b.RaceRecord;
+    return cells;
+}
+
+std::string TDenmaData::Zen5Interval(int slot) const
+{
+    const _BachuInfo& b = BachuInfo[slot][0];
+    return b.RaceDate.empty() ? std::string() : std::to_string(WeeksBetween(Race->RaceDate, b.RaceDate));
+}
+
+void TDenmaData::OpenAbilityFiles()
+{
+    FNSOpen = Rs()->OpenNS() == 0;
+    FNROpen = Rs()->OpenNR() == 0;
+}
+
+void TDenmaData::CloseAbilityFiles()
+{
+    Rs()->CloseNS();
+    Rs()->CloseNR();
+    FNSOpen = FNROpen = false;
+}
+
+int TDenmaData::Zen5AbilityTest(int slot, std::vector<std::string>& cells)
+{
+    int filled = 0;
+    bool started = false;
+    for (int i = 0; i < 5; ++i) {
+        const _BachuInfo& b = BachuInfo[slot][i];
+        if (b.RaceKey.empty()) continue;
+        ++filled;
+        const int a = b.AbnormalityCode;
+        started = started || (!b.RaceDate.empty() && (a == 0 || a == 5 || a == 6 || a == 7));
+    }
+    if (started || filled >= 5) return -1;
+    TReadStructure* rs = Rs();
+    std::string ns, nr;
+    if (!FNSOpen || !FNROpen) return -1;
+    if (rs->FindNSBefore(Race->RaceDate, SEInfo[slot].PedigreeNo, ns) != 0) return -1;
+    const std::string key = std::string(RecNS::Date.Of(ns)) + std::string(RecNS::JyoCD.Of(ns)) +
+                            std::string(RecNS::TestNum.Of(ns));
+    if (rs->SearchNR(key, nr) != 0) return -1;
+    cells.assign(10, std::string());
+    const std::string_view date = RecNS::Date.Of(ns);
+    cells[0] = std::string(date.substr(4, 2)) + "." + std::string(date.substr(6, 2));
+    std::string course, letter;
+    CourseCodeToChar(RecNS::JyoCD.Of(ns), course);
+    const int track = StrToIntDef(RecNR::TrackCD.Of(nr), 0);
+    TrackCodeToSurfaceLetter(track, letter);
+    cells[1] = course + "･" + letter + Format("%2d", StrToIntDef(RecNR::Kyori.Of(nr), 0) / 100);
+    const bool turf = track >= 10 && track <= 22;
+    BabaToText(StrToIntDef((turf ? RecNR::SibaBabaCD : RecNR::DirtBabaCD).Of(nr), 0), cells[2]);
+    cells[3] = Format("%2d", StrToIntDef(RecNS::Jyuni.Of(ns), 0));
+    cells[4] = "  ";
+    cells[5] = "能力試験";
+    const int l3 = StrToIntDef(RecNS::HaronTimeL3.Of(ns), 0);
+    cells[6] = l3 == 0 ? "    " : Tenths(l3);
+    cells[7] = "　";
+    return filled;
 }

@@ -45,6 +45,36 @@ struct _UMInfo
     std::string DamDamName;
 };
 
+// One past run of a runner (slot 0 the newest); RaceDate empty: no run, the end.
+struct _BachuInfo
+{
+    std::string RaceDate; // "yyyymmdd"
+    std::string CourseChar;
+    std::string SurfaceLetter;
+    std::string DistanceText;
+    std::string GoingText;
+    std::string RaceShortName;
+    std::string Last3FText;
+    std::string StyleChar;
+    std::string StyleText;
+    std::string TimeIndexText;
+    std::string JockeyCode;
+    int Popularity = 0;
+    int ArrivalOrder = 0;
+    int FinishOrder = 0;
+    int AbnormalityCode = 0;
+    int SurfaceKind = 0;
+    std::string RaceKey;
+    std::string RaceRecord; // the RA record, blanks when the race is not in RA
+};
+
+inline constexpr int BachuMaxRuns = 101;
+
+// Whole weeks between two dates "yyyymmdd" (days / 7, halves up); 0 when either is not a date.
+int WeeksBetween(const std::string& later, const std::string& earlier);
+// The run counts as started (not scratched or excluded).
+bool IsStartedRun(const _BachuInfo& run);
+
 // A cell text with the colour class of an affiliation (0 plain, 1 blue, 2 red).
 struct TColoredText
 {
@@ -71,6 +101,7 @@ public:
     _SEInfo SEInfo[DenmaMaxSlot + 1];
     _UMInfo UMInfo[DenmaMaxSlot + 1];
     std::string HVValue[DenmaMaxSlot + 1];
+    _BachuInfo BachuInfo[DenmaMaxSlot + 1][BachuMaxRuns];
     std::unique_ptr<TRace> Race;
 
     // Loads the race of an RA record into the model.
@@ -120,10 +151,38 @@ public:
     std::string RaceKey() const;
     bool IsNar() const;
 
+    // The past runs of every runner, newest first, and their HV values.
+    void LoadBachuInfo();
+    void MakeHVValue(int slot, int run);
+    // The past runs shown per runner in the time-index and class grids (1 to 100).
+    static int DenmaCellDspCount();
+
+    // Texts of the past-run grids of one runner: cell (10), (11) with its colour class
+    // (0 none, 1 lime, 2 red-orange), and per run k the cell text and layoff class.
+    struct TPastRunCells
+    {
+        std::string HV;
+        std::string Layoff;
+        int LayoffClass = 0;
+        std::vector<std::string> Runs;
+        std::vector<int> RunLayoff;
+    };
+    TPastRunCells PastRunCells(int slot, bool timeIndex) const;
+    // The ten cells of block i (0 to 4) of the last-five grid, and column 10.
+    std::vector<std::string> Zen5Block(int slot, int i) const;
+    std::string Zen5Interval(int slot) const;
+    // The ability-test block: filled when no filled run started and fewer than five
+    // were filled; gives the block index, -1 when none applies.
+    // (Between OpenAbilityFiles and CloseAbilityFiles.)
+    int Zen5AbilityTest(int slot, std::vector<std::string>& cells);
+    void OpenAbilityFiles();
+    void CloseAbilityFiles();
+
 private:
     void ReadSEInfo(int slot, const std::string& se);
     void ReadUMInfo(int slot, const std::string& pedigree);
 
     TReadStructure* FRs = nullptr;
+    bool FNSOpen = false, FNROpen = false;
     bool FUMOpen = false, FNUOpen = false, FKSOpen = false, FNKOpen = false, FCHOpen = false, FNCOpen = false;
 };

@@ -184,6 +184,11 @@ void TRace::SetInformationHandler(std::function<void(const std::string&)> handle
     InformationHandler() = std::move(handler);
 }
 
+void TRace::ShowInformation(const std::string& text)
+{
+    ::ShowInformation(text);
+}
+
 TRace::TRace()
 {
     Clear();

@@ -135,6 +135,7 @@ public:
     // Shows an information box; the window layer installs it. Without one the text goes
     // to the error log.
     static void SetInformationHandler(std::function<void(const std::string&)> handler);
+    static void ShowInformation(const std::string& text);
 
     // Race key
     std::string DataKubun;

@@ -23,6 +23,7 @@
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/UrlOpener.h"
+#include "races/Option.h"
 #include "races/UnitRaceTexts.h"
 #include "store/ClassReadStructure.h"
 
@@ -137,7 +138,8 @@ TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表
     ShowPanels(false);
     InitGrids();
     InitUmaSignMenu();
-    btnHVValue->setVisible(false);
+    TOption::ReadCommandLine();
+    btnHVValue->setVisible(TOption::ExportSwitch);
     pagDenma->setCurrentIndex(0);
     EnableActions();
 }
@@ -168,7 +170,7 @@ void TfrmDenma::BuildControls()
     btnFormOdds = button(pnlHeader, "btnFormOdds", "オッズ");
     btnFormKaimeIchiran = button(pnlHeader, "btnFormKaimeIchiran", "買い目");
     btnHVValue = button(pnlHeader, "btnHVValue", "HV値出力");
-    txtHVValue = StaticText(pnlHeader, "txtHVValue", QStringLiteral("color: blue;"));
+    txtHVValue = StaticText(pnlHeader, "txtHVValue", QStringLiteral("background: blue; color: white;"));
     txtHVValue->setVisible(false);
     btnRacingViewer = button(pnlHeader, "btnRacingViewer", "映像表示");
     for (QWidget* w : std::initializer_list<QWidget*>{btnOddsGet, btnSokuhoGet, btnFormOdds, btnFormKaimeIchiran,
@@ -298,6 +300,7 @@ void TfrmDenma::BuildControls()
     connect(btnPrior, &QPushButton::clicked, this, &TfrmDenma::btnPriorClick);
     connect(btnNext, &QPushButton::clicked, this, &TfrmDenma::btnNextClick);
     connect(btnRacingViewer, &QPushButton::clicked, this, &TfrmDenma::btnRacingViewerClick);
+    connect(btnHVValue, &QPushButton::clicked, this, &TfrmDenma::btnHVValueClick);
     connect(actCallFormSeiseki, &QAction::triggered, this, &TfrmDenma::CallFormSeiseki);
     connect(actCallFormOdds, &QAction::triggered, this, &TfrmDenma::CallFormOdds);
     connect(actCallFormKaimeIchiran, &QAction::triggered, this, &TfrmDenma::CallFormKaimeIchiran);
@@ -434,6 +437,65 @@ void TfrmDenma::FillKettoCells()
     }
 }
 
+namespace
+{
+QColor LayoffColor(int layoffClass)
+{
+    return layoffClass == 1 ? QColor("#00FF00") : layoffClass == 2 ? QColor("#FF4000") : QColor(Qt::white);
+}
+} // namespace
+
+void TfrmDenma::FillPastRunCells(TAdvStringGrid* g, bool timeIndex)
+{
+    for (int slot = 1; slot <= FData.SlotCount(); ++slot) {
+        if (StrToIntDef(FData.SEInfo[slot].PedigreeNo, 0) == 0) continue;
+        const TDenmaData::TPastRunCells cells = FData.PastRunCells(slot, timeIndex);
+        for (std::size_t k = 0; k < cells.Runs.size(); ++k) {
+            const int c = 12 + 2 * static_cast<int>(k);
+            if (c >= g->ColCount()) {
+                g->SetColCount(c + 2);
+                SetColumn(g, c, QStringLiteral("%1走前").arg(k + 1), 68);
+                SetColumn(g, c + 1, QString(), 12);
+                g->SetCellAlignment(c, 0, Qt::AlignCenter);
+                g->SetCellAlignment(c + 1, 0, Qt::AlignCenter);
+            }
+            g->SetCells(c, slot, Q(cells.Runs[k]));
+            g->SetCellColor(c + 1, slot, LayoffColor(cells.RunLayoff[k]));
+            g->SetCells(c + 1, slot, cells.RunLayoff[k] ? QStringLiteral("+") : QString());
+        }
+        g->SetCells(10, slot, Q(cells.HV));
+        g->SetCellColor(11, slot, LayoffColor(cells.LayoffClass));
+        g->SetCells(11, slot, Q(cells.Layoff));
+    }
+}
+
+void TfrmDenma::FillZen5SouAGrid()
+{
+    if (FData.IsBanei())
+        for (int i = 0; i < 5; ++i)
+            grdZen5SouA->SetCells(13 + 10 * i, 0, QStringLiteral("水"));
+    FData.OpenAbilityFiles();
+    struct TClose
+    {
+        TDenmaData& D;
+        ~TClose() { D.CloseAbilityFiles(); }
+    } close{FData};
+    for (int slot = 1; slot <= FData.SlotCount(); ++slot) {
+        for (int i = 0; i < 5; ++i) {
+            if (FData.BachuInfo[slot][i].RaceKey.empty()) continue;
+            const std::vector<std::string> cells = FData.Zen5Block(slot, i);
+            for (int k = 0; k < 10; ++k)
+                grdZen5SouA->SetCells(11 + 10 * i + k, slot, Q(cells[static_cast<std::size_t>(k)]));
+        }
+        grdZen5SouA->SetCells(10, slot, Q(FData.Zen5Interval(slot)));
+        std::vector<std::string> test;
+        const int block = FData.Zen5AbilityTest(slot, test);
+        if (block >= 0)
+            for (int k = 0; k < 10; ++k)
+                grdZen5SouA->SetCells(11 + 10 * block + k, slot, Q(test[static_cast<std::size_t>(k)]));
+    }
+}
+
 // Alignment and colours of the runner rows: frame colours, a filly's sex in red, the
 // affiliation colours of jockey and trainer, a scratched runner's name and odds.
 void TfrmDenma::ApplyCellStyles(TAdvStringGrid* g, int tab)
@@ -470,7 +532,9 @@ void TfrmDenma::LoadTab(int tab)
     g->SetRowCount(FData.SlotCount() + 1);
     FillBasicCells(g);
     if (tab == 0) FillKihonCells();
+    if (tab == 1 || tab == 2) FillPastRunCells(g, tab == 1);
     if (tab == 3) FillKettoCells();
+    if (tab == 4) FillZen5SouAGrid();
     ApplyCellStyles(g, tab);
     ShowUmaSign(g);
     ShowTanshoOdds();
@@ -595,7 +659,11 @@ void TfrmDenma::GridDblClickCell(int tab, int col, int row)
         popSelectUmaSign->popup(g->viewport()->mapToGlobal(QPoint(x, row * 21)));
         return;
     }
-    if ((tab == 1 || tab == 2) && col > 11) return; // past runs: the results view
+    if ((tab == 1 || tab == 2) && col > 11) {
+        const int run = (col - 12) / 2;
+        if (run < BachuMaxRuns) OpenSeisekiRecord(FData.BachuInfo[row][run].RaceRecord);
+        return;
+    }
     OpenKyosoba(g->Cells(9, row).toStdString(), FData.UMInfo[row].BirthYear);
 }
 
@@ -995,4 +1063,26 @@ TfrmDenma* FindOrCreateDenma()
         form->move(0, 0);
     }
     return form;
+}
+
+void TfrmDenma::btnHVValueClick()
+{
+    if (pagDenma->currentIndex() != 1) {
+        ShowInformationBox(QStringLiteral("補正タイムタブに切り替えてから、ご使用下さい"));
+        return;
+    }
+    if (grdHoseiTime->Cells(10, 0).isEmpty()) return;
+    std::vector<int> values;
+    for (int r = 1; r <= FData.SlotCount() && r < grdHoseiTime->RowCount(); ++r)
+        values.push_back(StrToIntDef(grdHoseiTime->Cells(10, r).trimmed().toStdString(), 0));
+    // A race without registered runners has nothing to export.
+    const std::string text = MakeHVExportText(values);
+    if (text.empty()) return;
+    std::string error;
+    if (!WriteHVExport(FData.Race->RaceDate, FData.Race->CourseCode, FData.Race->RaceNo, text, error)) {
+        ShowErrorBox(QStringLiteral("ファイル書込みエラー\t") + Q(error));
+        return;
+    }
+    txtHVValue->setText(QStringLiteral("HV値を出力しました ") + Q(text));
+    txtHVValue->setVisible(true);
 }

@@ -101,6 +101,7 @@ public slots:
     void btnPriorClick();
     void btnNextClick();
     void btnRacingViewerClick();
+    void btnHVValueClick();
     void CallFormSeiseki();
     void CallFormOdds();
     void CallFormKaimeIchiran();
@@ -127,6 +128,8 @@ private:
     void FillBasicCells(TAdvStringGrid* grid);
     void FillKihonCells();
     void FillKettoCells();
+    void FillPastRunCells(TAdvStringGrid* grid, bool timeIndex);
+    void FillZen5SouAGrid();
     void ApplyCellStyles(TAdvStringGrid* grid, int tab);
     void LoadTab(int tab);
     void GridDblClickCell(int tab, int col, int row);

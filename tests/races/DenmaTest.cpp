@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -224,8 +225,10 @@ struct TWindowFixture : TDenmaFixture
     void Screenshot(const char* name)
     {
         Form->resize(1029, 663);
-        QDir().mkpath(QStringLiteral("screenshots"));
-        Form->grab().save(QStringLiteral("screenshots/%1.png").arg(QString::fromLatin1(name)));
+        // Kept beside the test program, for a look at the three kinds of race.
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        Form->grab().save(folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
     }
     std::vector<std::string> Messages;
     std::unique_ptr<TScopedMessageBoxInterceptor> Boxes;
