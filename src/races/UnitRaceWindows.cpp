@@ -7,9 +7,11 @@
 #include "foundation/UnitOpeners.h"
 #include "races/ClassRace.h"
 #include "races/FormDenma.h"
+#include "races/FormRaceSearch.h"
 
 void RegisterRaceWindows()
 {
+    RegisterRaceSearchWindows();
     TRace::SetInformationHandler([](const std::string& text) { ShowInformationBox(QString::fromStdString(text)); });
 
     SetFormMaker(QStringLiteral("frmDenma"), {[]() -> QWidget* { return new TfrmDenma(); }, true});

@@ -1,5 +1,8 @@
 #include "search/UnitSearchWindows.h"
 
+#include "search/FormRaceResultSearch.h"
+
 void RegisterSearchWindows()
 {
+    RegisterRaceResultSearch();
 }
