@@ -4,15 +4,15 @@
 
 namespace {
 
-// Indexed by grid number; grids 4 (race name), 9 (course), 11 (track moisture) and 35
-// (weight carried) have no name.
+// Indexed by grid number. Grids 4, 9, 11 and 35 once shared one set of keys; each now
+// keeps its own widths.
 // clang-format off
 constexpr std::string_view kGridNames[TConfig::RaceResultGridCount + 1] = {
     "",
-    "Year", "Month", "CourseName", "", "Track", "RaceClass", "RaceJoken", "Distance", "", "Baba",
-    "", "Weather", "HorseNum", "Tozai", "Kisyu", "Chokyosi", "Banusi", "Seisansya", "KisyuChokyosi", "BanusiChokyosi",
+    "Year", "Month", "CourseName", "RaceName", "Track", "RaceClass", "RaceJoken", "Distance", "Course", "Baba",
+    "Suibun", "Weather", "HorseNum", "Tozai", "Kisyu", "Chokyosi", "Banusi", "Seisansya", "KisyuChokyosi", "BanusiChokyosi",
     "BirthYear", "BirthMonth", "Age", "Sex", "Keiro", "FatherName", "FFatherName", "MFatherName", "FMFName", "Odds",
-    "Popular", "Rank", "Wakuban", "Umaban", "", "HorseWeight", "Kyakusitu", "Time", "3F", "1Courner",
+    "Popular", "Rank", "Wakuban", "Umaban", "Kinryo", "HorseWeight", "Kyakusitu", "Time", "3F", "1Courner",
     "2Courner", "3Courner", "4Courner"};
 
 constexpr std::string_view kColumnParts[TConfig::RaceResultGridColumns] = {

@@ -39,7 +39,7 @@ public:
 // ColWidths, CustomSetting, Ipat and NAR.
 void VisitConfigKeys(TConfig& c, TConfigKeyVisitor& v, const TConfigKeyDefaults& defaults);
 
-// Name of statistics grid g (1 to 43); four grids have none and share their keys.
+// Name of statistics grid g (1 to 43) in its width keys.
 std::string_view RaceResultGridName(int g);
 // Key part of column col (1 to 14) of every statistics grid.
 std::string_view RaceResultGridColumnPart(int col);

@@ -137,8 +137,10 @@ TEST_F(ConfigTest, NoFileGivesTheDefaultsAndTheFirstSaveWritesSevenSections)
     EXPECT_EQ(c->RaceResultGridWidths[43][8], 60);
     EXPECT_EQ(c->RaceResultGridKeys[1][0], "FormRaceResultGrdYearColYearWidth");
     EXPECT_EQ(c->RaceResultGridKeys[1][1], "FormRaceResultGrdYearColDataKensuWidth");
-    EXPECT_EQ(c->RaceResultGridKeys[35][0], "FormRaceResultGrdColWidth");
-    EXPECT_EQ(c->RaceResultGridKeys[9][14], "FormRaceResultGrdColFukuKaisyuritsuWidth");
+    EXPECT_EQ(c->RaceResultGridKeys[35][0], "FormRaceResultGrdKinryoColKinryoWidth");
+    EXPECT_EQ(c->RaceResultGridKeys[9][14], "FormRaceResultGrdCourseColFukuKaisyuritsuWidth");
+    EXPECT_EQ(c->RaceResultGridKeys[4][0], "FormRaceResultGrdRaceNameColRaceNameWidth");
+    EXPECT_EQ(c->RaceResultGridKeys[11][1], "FormRaceResultGrdSuibunColDataKensuWidth");
     EXPECT_EQ(c->RaceResultGridKeys[43][2], "FormRaceResultGrd4CournerCol1ChakusuWidth");
 
     // Another day of loading gives other time-stamp defaults.
@@ -159,8 +161,8 @@ TEST_F(ConfigTest, NoFileGivesTheDefaultsAndTheFirstSaveWritesSevenSections)
     std::vector<size_t> counts;
     for (const char* s : {"System", "CurrentInformation", "Latest", "ColWidths", "CustomSetting", "Ipat", "NAR"})
         counts.push_back(ini.ReadSection(s).size());
-    // 191 named keys, CurRuleNumKubun and 600 distinct generated keys (four grids share 15).
-    EXPECT_EQ(counts, (std::vector<size_t>{1, 792, 331, 12, 5, 8, 7}));
+    // 191 named keys, CurRuleNumKubun and 645 generated keys (43 grids of 15).
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 837, 331, 12, 5, 8, 7}));
     EXPECT_NE(text.find("\nNVStartMsgDoNotDisplay=0\nCurRuleNumKubun=0\nstrJvFromTime=20240504123456\n"),
               std::string::npos);
     EXPECT_NE(text.find("\nFormRaceResultMainCol4CournerWidth=48\nFormRaceResultGrdYearColYearWidth=95\n"),
@@ -181,13 +183,8 @@ TEST_F(ConfigTest, TableSpellsEveryKeyOnceAsTheFileHasIt)
     std::map<std::string, int> seen;
     for (const auto& [section, key] : lister.Keys)
         ++seen[AsciiLower(section + "/" + key)];
-    int shared = 0;
     for (const auto& [key, n] : seen)
-        if (n > 1) {
-            EXPECT_EQ(n, 4) << key; // only the keys of the four unnamed statistics grids repeat
-            ++shared;
-        }
-    EXPECT_EQ(shared, 15);
+        EXPECT_EQ(n, 1) << key;
     for (const char* key :
          {"CurrentInformation/FormKyosobaSeisekiColTaijuWidth", "CurrentInformation/FormSankuDataColMFatheWidth",
           "CurrentInformation/FormRaceResultMainColCourceNameWidth", "Latest/SearchRaceResultJokentTime1_s",
@@ -247,8 +244,8 @@ TEST_F(ConfigTest, ValuesAreReadWithTheQuirksOfTheirTypes)
                               "formmaintop=12\n"
                               "FormMainLeft=abc\n"
                               "FormMainHeight=99999999999\n"
-                              "FormRaceResultGrdColWidth=123\n"
-                              "FormRaceResultGrdColDataKensuWidth=77\n"
+                              "FormRaceResultGrdRaceNameColRaceNameWidth=123\n"
+                              "FormRaceResultGrdKinryoColDataKensuWidth=77\n"
                               "[Latest]\n"
                               "SearchSankuJokenBameiCmp=yes\n"
                               "SearchSankuJokenZenSedai=-1\n"
@@ -285,19 +282,20 @@ TEST_F(ConfigTest, ValuesAreReadWithTheQuirksOfTheirTypes)
     EXPECT_DOUBLE_EQ(c->SeisekiKyakusitu3, 0.8);
     EXPECT_EQ(c->IpatLatestKanriDate, Day("2024/05/09"));
     EXPECT_EQ(c->NARLatestKanriDate, Day("2024/02/29"));
-    for (int g : {4, 9, 11, 35}) {
-        EXPECT_EQ(c->RaceResultGridWidths[g][0], 123) << g;
-        EXPECT_EQ(c->RaceResultGridWidths[g][1], 77) << g;
-        EXPECT_EQ(c->RaceResultGridWidths[g][2], 48) << g;
-    }
+    // Each grid keeps its own widths.
+    EXPECT_EQ(c->RaceResultGridWidths[4][0], 123);
+    EXPECT_EQ(c->RaceResultGridWidths[35][0], 95);
+    EXPECT_EQ(c->RaceResultGridWidths[35][1], 77);
+    EXPECT_EQ(c->RaceResultGridWidths[4][1], 80);
+    EXPECT_EQ(c->RaceResultGridWidths[9][2], 48);
 
-    // Saving writes the four shared grids in turn: the last one stays.
     c->RaceResultGridWidths[4][0] = 1;
     c->RaceResultGridWidths[35][0] = 2;
     ASSERT_TRUE(c->SaveConfig());
     TIniFile ini;
     ini.LoadFromText(ReadFileBytes(IniPath()));
-    EXPECT_EQ(ini.ReadInteger("CurrentInformation", "FormRaceResultGrdColWidth", 0), 2);
+    EXPECT_EQ(ini.ReadInteger("CurrentInformation", "FormRaceResultGrdRaceNameColRaceNameWidth", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("CurrentInformation", "FormRaceResultGrdKinryoColKinryoWidth", 0), 2);
     EXPECT_EQ(ini.ReadString("System", "RecordUpdateFlg", ""), "1");
     EXPECT_TRUE(Recorder.Boxes.empty());
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The CSV files of the result windows: every visible column of every row (the header
+// row first), each cell between double quotes, lines ending in CR LF, CP932 text.
+
+// What is written: a table read cell by cell (UTF-8 texts).
+struct TCsvSource
+{
+    int RowCount = 0; // the header row included
+    int ColCount = 0;
+    std::function<bool(int col)> ColVisible;
+    std::function<std::string(int col, int row)> Cell;
+};
+
+// One line of the file without its CR LF: the visible cells, each between quotes, with
+// a double quote inside a cell doubled. Columns after the first hidden one are preceded
+// by "," whenever their index is above 0, so a hidden first column leaves a leading ",".
+std::string CsvLine(const TCsvSource& source, int row);
+
+// Writes the table to path as it goes, through a temporary file beside it that replaces
+// the target only once complete. 0, or -900 with a message in error.
+int ExportCSV(const TCsvSource& source, const std::string& path, std::string* error = nullptr);

@@ -1,0 +1,342 @@
+#include "search/ClassRaceResultTotals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "foundation/UnitGeneralFormat.h"
+#include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRows.h"
+
+namespace {
+
+using C = std::array<int, 3>;
+
+// clang-format off
+const TRaceResultTab kTabs[RaceResultTabCount] = {
+    {"レース結果", "grdRaceResultData", "", {}, 0, {}, 0, false},
+    {"年別", "grdYear", "年", C{0}, 1, C{0}, 1, true},
+    {"月別", "grdMonth", "月", C{1}, 1, C{1}, 1, true},
+    {"競馬場別", "grdKeibajo", "競馬場", C{3}, 1, C{3}, 1, false},
+    {"競走名別", "grdRaceName", "競走名", C{5}, 1, C{5}, 1, false},
+    {"トラック別", "grdTrack", "トラック", C{6}, 1, C{6}, 1, false},
+    {"競走種別別", "grdRaceClass", "競走種別", C{9}, 1, C{9}, 1, false},
+    {"競走条件別", "grdRaceJoken", "競走条件", C{10}, 1, C{10}, 1, false},
+    {"距離別", "grdDistance", "距離", C{12}, 1, C{12}, 1, false},
+    {"コース別", "grdCourse", "競馬場+トラック+距離", C{3, 6, 12}, 3, C{3, 6, 12}, 3, false},
+    {"馬場状態別", "grdBaba", "馬場状態", C{13}, 1, C{13}, 1, false},
+    {"馬場水分別", "grdSuibun", "馬場水分", C{14}, 1, C{14}, 1, false},
+    {"天候別", "grdWeather", "天候", C{15}, 1, C{15}, 1, true},
+    {"出走頭数別", "grdHorceNum", "出走頭数", C{16}, 1, C{16}, 1, false},
+    {"所属別", "grdTozai", "所属", C{20}, 1, C{20}, 1, true},
+    {"騎手別", "grdKisyu", "騎手", C{53}, 1, C{21}, 1, false},
+    {"調教師別", "grdChoKyosi", "調教師", C{54}, 1, C{22}, 1, false},
+    {"馬主別", "grdBanusi", "馬主", C{23}, 1, C{23}, 1, true},
+    {"生産者別", "grdSeisansya", "生産者", C{24}, 1, C{24}, 1, true},
+    {"騎手+調教師別", "grdKisyuChokyosi", "騎手+調教師", C{53, 54}, 2, C{21, 22}, 2, false},
+    {"馬主+調教師別", "grdBanusiChokyosi", "馬主+調教師", C{23, 54}, 2, C{23, 22}, 2, false},
+    {"生年別", "grdBirthYear", "生年", C{25}, 1, C{25}, 1, true},
+    {"誕生月別", "grdBirthMonth", "誕生月", C{26}, 1, C{26}, 1, true},
+    {"馬齢別", "grdAge", "馬齢", C{27}, 1, C{27}, 1, true},
+    {"性別別", "grdSex", "性別", C{28}, 1, C{28}, 1, true},
+    {"毛色別", "grdKeiro", "毛色", C{29}, 1, C{29}, 1, true},
+    {"父別", "grdFatherName", "父", C{30}, 1, C{30}, 1, true},
+    {"父父別", "grdFFatherName", "父父", C{32}, 1, C{32}, 1, true},
+    {"母父別", "grdMFatherName", "母父", C{33}, 1, C{33}, 1, true},
+    {"父+母父別", "grdFMF", "父+母父", C{30, 33}, 2, C{30, 33}, 2, false},
+    {"単勝オッズ別", "grdOdds", "単勝オッズ", C{34}, 1, C{34}, 1, true},
+    {"人気別", "grdPopular", "人気", C{35}, 1, C{35}, 1, false},
+    {"着順別", "grdRank", "着順", C{37}, 1, C{37}, 1, false},
+    {"枠番別", "grdWakuban", "枠番", C{17}, 1, C{17}, 1, false},
+    {"馬番別", "grdUmaban", "馬番", C{18}, 1, C{18}, 1, false},
+    {"斤量別", "grdKinryo", "斤量", C{40}, 1, C{40}, 1, false},
+    {"馬体重別", "grdHorseWeight", "馬体重", C{41}, 1, C{41}, 1, false},
+    {"脚質別", "grdKyakusitu", "脚質", C{42}, 1, C{42}, 1, false},
+    {"タイム別", "grdTime", "タイム", C{44}, 1, C{44}, 1, false},
+    {"３ハロン別", "grd3F", "３ハロン", C{45}, 1, C{45}, 1, false},
+    {"１コーナー別", "grd1Corner", "１コーナー", C{46}, 1, C{46}, 1, false},
+    {"２コーナー別", "grd2Corner", "２コーナー", C{47}, 1, C{47}, 1, false},
+    {"３コーナー別", "grd3Corner", "３コーナー", C{48}, 1, C{48}, 1, false},
+    {"４コーナー別", "grd4Corner", "４コーナー", C{49}, 1, C{49}, 1, false},
+};
+
+const char* const kTotalTitles[TotalColCount] = {
+    "", "データ件数", "1着", "2着", "3着", "4着", "5着", "着外",
+    "勝率", "連対率", "複勝率", "総賞金", "総賞金平均", "単勝回収率", "複勝回収率", ""};
+// clang-format on
+
+constexpr std::string_view kFullSpace = "\xE3\x80\x80";
+
+bool IsBlankText(std::string_view s)
+{
+    while (!s.empty()) {
+        if (s.front() == ' ')
+            s.remove_prefix(1);
+        else if (s.starts_with(kFullSpace))
+            s.remove_prefix(kFullSpace.size());
+        else
+            return false;
+    }
+    return true;
+}
+
+// The numbers of a row, read from the cell texts once per distinct text.
+class TRowNumbers
+{
+public:
+    explicit TRowNumbers(const TRaceResultRows& rows) : FRows(rows) {}
+
+    bool Scratched(int row) { return Cached(FIjo, row, RaceResultCol::CountedIjo, [](std::string_view t) {
+            const int ijo = StrToIntDef(t, 0);
+            return ijo >= 1 && ijo <= 3 ? 1.0 : 0.0;
+        }) != 0.0; }
+    int Rank(int row)
+    {
+        return static_cast<int>(Cached(FRank, row, RaceResultCol::Rank, [](std::string_view t) {
+            return static_cast<double>(StrToIntDef(t, 0));
+        }));
+    }
+    double WinOdds(int row) { return Cached(FWin, row, RaceResultCol::Odds, ReadFloat); }
+    double PlaceOdds(int row) { return Cached(FPlace, row, RaceResultCol::FukuOdds, ReadFloat); }
+    int64_t Prize(int row, int col)
+    {
+        auto& cache = col == RaceResultCol::Honsyokin ? FMain : FAdded;
+        const uint32_t id = FRows.CellId(row, col);
+        auto it = cache.find(id);
+        if (it != cache.end()) return it->second;
+        const int64_t v = ParseMoneyText(FRows.Texts().Text(id));
+        cache.emplace(id, v);
+        return v;
+    }
+
+private:
+    static double ReadFloat(std::string_view t)
+    {
+        double v = 0;
+        return ReadCellNumber(t, v) ? v : 0.0;
+    }
+    template <class F>
+    double Cached(std::unordered_map<uint32_t, double>& cache, int row, int col, F read)
+    {
+        const uint32_t id = FRows.CellId(row, col);
+        auto it = cache.find(id);
+        if (it != cache.end()) return it->second;
+        const double v = read(FRows.Texts().Text(id));
+        cache.emplace(id, v);
+        return v;
+    }
+
+    const TRaceResultRows& FRows;
+    std::unordered_map<uint32_t, double> FIjo, FRank, FWin, FPlace;
+    std::unordered_map<uint32_t, int64_t> FMain, FAdded;
+};
+
+// Groups rows by key in first-appearance order: by the cell's id when the key is one
+// column (equal texts share one id), else by the joined text.
+class TGrouper
+{
+public:
+    TGrouper(const TRaceResultRows& rows, const _TabKeyColInfo& info) : FRows(rows), FInfo(info) {}
+
+    // The total of the row's group, made (with its caption) when the group is new.
+    _TotalInfo& Find(int row, std::vector<_TotalInfo>& totals)
+    {
+        size_t* slot = nullptr;
+        if (FInfo.KeyCols.size() == 1) {
+            uint32_t id = FRows.CellId(row, FInfo.KeyCols[0]);
+            auto blank = FBlank.find(id);
+            if (blank == FBlank.end()) blank = FBlank.emplace(id, IsBlankText(FRows.Texts().Text(id))).first;
+            if (blank->second) id = 0;
+            auto [it, added] = FById.emplace(id, totals.size());
+            slot = &it->second;
+            if (!added) return totals[*slot];
+            FKey = FRows.Texts().Text(id);
+        } else {
+            RowKey(FRows, row, FInfo.KeyCols, FKey);
+            auto it = FByText.find(FKey);
+            if (it != FByText.end()) return totals[it->second];
+            FByText.emplace(FKey, totals.size());
+        }
+        _TotalInfo t;
+        t.Key = FKey;
+        JoinCells(FRows, row, FInfo.CaptionCols, t.Caption);
+        totals.push_back(std::move(t));
+        return totals.back();
+    }
+
+private:
+    const TRaceResultRows& FRows;
+    const _TabKeyColInfo& FInfo;
+    std::unordered_map<uint32_t, bool> FBlank;
+    std::unordered_map<uint32_t, size_t> FById;
+    std::unordered_map<std::string, size_t> FByText;
+    std::string FKey;
+};
+
+void CountRows(const TRaceResultRows& rows, const _TabKeyColInfo& info, std::vector<_TotalInfo>& totals)
+{
+    TRowNumbers numbers(rows);
+    TGrouper groups(rows, info);
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        if (numbers.Scratched(r)) continue;
+        _TotalInfo& t = groups.Find(r, totals);
+        CountTotal(t, numbers.Rank(r), numbers.WinOdds(r), numbers.PlaceOdds(r),
+                   numbers.Prize(r, RaceResultCol::Honsyokin), numbers.Prize(r, RaceResultCol::Fukasyokin));
+    }
+}
+
+void SortTotal(std::vector<_TotalInfo>& totals)
+{
+    std::stable_sort(totals.begin(), totals.end(), [](const _TotalInfo& a, const _TotalInfo& b) {
+        return CompareUtf16Order(a.Caption, b.Caption) < 0;
+    });
+}
+
+std::string Percent(double value, int width)
+{
+    return FormatFixed1(value, width) + "%";
+}
+
+} // namespace
+
+const TRaceResultTab& RaceResultTab(int tab)
+{
+    return kTabs[tab >= 0 && tab < RaceResultTabCount ? tab : 0];
+}
+
+_TabKeyColInfo TabKeyColInfo(int tab, int zensoLevel)
+{
+    const TRaceResultTab& t = RaceResultTab(tab);
+    _TabKeyColInfo info;
+    info.KeyCols.assign(t.KeyCols.begin(), t.KeyCols.begin() + t.KeyCount);
+    info.CaptionCols.assign(t.CaptionCols.begin(), t.CaptionCols.begin() + t.CaptionCount);
+    // A previous-run view groups "着順別" by the previous run's finishing text.
+    if (tab == TabRank && zensoLevel > 0) info.KeyCols = info.CaptionCols = {RaceResultCol::RankZenso};
+    return info;
+}
+
+const char* TotalColTitle(int col)
+{
+    return col >= 0 && col < TotalColCount ? kTotalTitles[col] : "";
+}
+
+void JoinCells(const TRaceResultRows& rows, int row, const std::vector<int32_t>& cols, std::string& out)
+{
+    out.clear();
+    for (int32_t col : cols) {
+        const std::string& cell = rows.Cell(row, col);
+        if (!out.empty() && !cell.empty()) out += "  +  ";
+        out += cell;
+    }
+}
+
+void RowKey(const TRaceResultRows& rows, int row, const std::vector<int32_t>& cols, std::string& out)
+{
+    JoinCells(rows, row, cols, out);
+    if (IsBlankText(out)) out.clear();
+}
+
+bool IsScratchedRow(const TRaceResultRows& rows, int row)
+{
+    const int ijo = StrToIntDef(rows.Cell(row, RaceResultCol::CountedIjo), 0);
+    return ijo >= 1 && ijo <= 3;
+}
+
+void CountTotal(_TotalInfo& t, int rank, double winOdds, double placeOdds, int64_t mainPrize, int64_t addedPrize)
+{
+    switch (rank) {
+    case 1:
+        ++t.Chakusu1;
+        t.TanOddsSum += winOdds;
+        break;
+    case 2:
+        ++t.Chakusu2;
+        break;
+    case 3:
+        ++t.Chakusu3;
+        break;
+    case 4:
+        ++t.Chakusu4;
+        break;
+    case 5:
+        ++t.Chakusu5;
+        break;
+    default:
+        ++t.Chakugai;
+        break;
+    }
+    if (placeOdds > 0) {
+        t.FukuOddsSum += placeOdds;
+        ++t.FukuKensu;
+    }
+    ++t.DataKensu;
+    t.Syokin += mainPrize + addedPrize;
+}
+
+std::vector<_TotalInfo> MakeTotals(const TRaceResultRows& rows, const _TabKeyColInfo& info)
+{
+    std::vector<_TotalInfo> totals;
+    CountRows(rows, info, totals);
+    for (_TotalInfo& t : totals) {
+        const long double n = t.DataKensu;
+        t.Syoritsu = RoundRate(t.Chakusu1 / n * 100);
+        t.Rentairitsu = RoundRate((t.Chakusu1 + t.Chakusu2) / n * 100);
+        t.Fukusyoritsu = RoundRate(t.FukuKensu / n * 100);
+        t.TanKaisyuritsu = static_cast<float>(RoundRate(t.TanOddsSum / n * 100));
+        t.FukuKaisyuritsu = static_cast<float>(RoundRate(t.FukuOddsSum / n * 100));
+    }
+    SortTotal(totals);
+    return totals;
+}
+
+std::vector<_TotalInfo> MakeTotalsRank(const TRaceResultRows& rows)
+{
+    std::vector<_TotalInfo> totals;
+    CountRows(rows, TabKeyColInfo(TabRank, 0), totals);
+    const long double all = rows.RowCount();
+    for (_TotalInfo& t : totals) {
+        t.Syoritsu = RoundRate(t.DataKensu / all * 100);
+        t.TanKaisyuritsu = static_cast<float>(RoundRate(t.TanOddsSum / static_cast<long double>(t.DataKensu) * 100));
+    }
+    SortTotal(totals);
+    return totals;
+}
+
+std::array<std::string, TotalColCount> FormatTotalRow(const _TotalInfo& t)
+{
+    std::array<std::string, TotalColCount> row;
+    row[0] = t.Caption;
+    row[1] = FormatInt("%8d", t.DataKensu) + "件";
+    const int32_t counts[6] = {t.Chakusu1, t.Chakusu2, t.Chakusu3, t.Chakusu4, t.Chakusu5, t.Chakugai};
+    for (int i = 0; i < 6; ++i)
+        row[static_cast<size_t>(2 + i)] = FormatInt("%5d", counts[i]);
+    row[8] = Percent(t.Syoritsu, 5);
+    row[9] = Percent(t.Rentairitsu, 5);
+    row[10] = Percent(t.Fukusyoritsu, 5);
+    row[11] = FormatMoney(t.Syokin);
+    // The average to the nearest yen, an exact half to the even neighbour.
+    int64_t average = 0;
+    if (t.DataKensu > 0) {
+        const int64_t n = t.DataKensu;
+        average = t.Syokin / n;
+        const int64_t twice = 2 * (t.Syokin % n);
+        if (twice > n || (twice == n && average % 2 != 0)) ++average;
+    }
+    row[12] = FormatMoney(average);
+    row[13] = Percent(t.TanKaisyuritsu, 8);
+    row[14] = Percent(t.FukuKaisyuritsu, 8);
+    row[15] = t.Key;
+    return row;
+}
+
+std::array<std::string, TotalColCount> FormatTotalRankRow(const _TotalInfo& t)
+{
+    std::array<std::string, TotalColCount> row;
+    row[0] = t.Caption;
+    row[1] = FormatInt("%8d", t.DataKensu) + "件";
+    row[8] = Percent(t.Syoritsu, 3);
+    row[13] = Percent(t.TanKaisyuritsu, 5);
+    row[15] = t.Key;
+    return row;
+}

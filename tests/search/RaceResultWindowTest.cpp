@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <filesystem>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitOpeners.h"
+#include "platform/AdvStringGrid.h"
+#include "search/FormRaceResultData.h"
+#include "search/RaceResultFixtures.h"
+#include "search/RaceResultGrid.h"
+#include "search/UnitCsvGrid.h"
+#include "store/StoreTestSupport.h"
+#include "support/FileBytes.h"
+
+namespace {
+
+// Boxes answered with OK and remembered.
+struct TBoxes
+{
+    std::vector<QString> Texts;
+    TScopedMessageBoxInterceptor Interceptor{[this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        Texts.push_back(text);
+        return QMessageBox::Ok;
+    }};
+};
+
+void Add(TfrmRaceResultData& w, const TRunnerRecords& r)
+{
+    w.AddRaceResultData(w.RowCount(), r.SE.Str(), r.NC.Str(), r.HR.Str(), r.NU.Str(), r.UM.Str(), r.RA.Str());
+    w.SetKensu(w.RowCount() - 1);
+}
+
+// A window filled as a run fills it: rows of jockeys "05339" and "01111" by turns.
+QPointer<TfrmRaceResultData> Filled(int rows, const std::string& course = "05")
+{
+    QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
+    w->InitDspIchiran(0);
+    w->SetSearchJoken({"2024年", "東京"});
+    w->BeginFill();
+    for (int i = 0; i < rows; ++i) {
+        char umaban[3];
+        std::snprintf(umaban, sizeof umaban, "%02d", i + 1);
+        TRunnerRecords r("20240526" + course + "11", umaban, "20211045" + std::string(umaban));
+        if (i % 2) r.SE.Set(296, "01111").Set(306, TRunnerRecords::Sjis("騎手二郎"));
+        Add(*w, r);
+    }
+    w->EndFill();
+    return w;
+}
+
+void DeleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+TEST(RaceResultWindowTest, ARunFillsTheWindowAndItsCaption)
+{
+    QPointer<TfrmRaceResultData> w = Filled(3);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("条件別集計結果【2024年, 東京】"));
+    EXPECT_EQ(w->RowCount(), 4);
+    EXPECT_EQ(w->lblKensu->text(), "3");
+    EXPECT_EQ(w->grdRaceResultData->Cells(19, 2), QStringLiteral("テストホース"));
+    EXPECT_EQ(w->grdRaceResultData->Cells(37, 0), QStringLiteral("着順"));
+    EXPECT_EQ(w->grdRaceResultData->ColWidths(36), 0);
+    EXPECT_EQ(w->grdRaceResultData->SelectionColor(), QColor(182, 202, 234));
+    EXPECT_TRUE(w->grdRaceResultData->isVisible());
+
+    // Without conditions the caption stays.
+    QPointer<TfrmRaceResultData> empty = CreateRaceResultData(nullptr);
+    empty->InitDspIchiran(0);
+    empty->SetSearchJoken({});
+    EXPECT_EQ(empty->windowTitle(), QStringLiteral("条件別集計結果"));
+    EXPECT_EQ(empty->SearchJoken(), "");
+
+    // A run keeps the window open while it fills it.
+    empty->BeginFill();
+    EXPECT_FALSE(empty->close());
+    empty->EndFill();
+    EXPECT_TRUE(empty->close());
+    w->close();
+    DeleteClosed();
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST(RaceResultWindowTest, TheRowsDecideWhichGoingColumnsAndTabsShow)
+{
+    QPointer<TfrmRaceResultData> central = Filled(2);
+    EXPECT_EQ(central->grdRaceResultData->ColWidths(13), 40);
+    EXPECT_EQ(central->grdRaceResultData->ColWidths(14), 0);
+    EXPECT_TRUE(central->pagRaceResult->isTabVisible(TabBaba));
+    EXPECT_FALSE(central->pagRaceResult->isTabVisible(TabSuibun));
+
+    QPointer<TfrmRaceResultData> mixed = Filled(2);
+    TRunnerRecords banei("202401078301", "02", "2019300001");
+    banei.RA.Set(888, "19");
+    Add(*mixed, banei);
+    EXPECT_EQ(mixed->grdRaceResultData->ColWidths(13), 40);
+    EXPECT_EQ(mixed->grdRaceResultData->ColWidths(14), 40);
+    EXPECT_TRUE(mixed->pagRaceResult->isTabVisible(TabBaba));
+    EXPECT_TRUE(mixed->pagRaceResult->isTabVisible(TabSuibun));
+    EXPECT_EQ(mixed->grdRaceResultData->Cells(14, 3), "2.5");
+    central->close();
+    mixed->close();
+}
+
+TEST(RaceResultWindowTest, DoubleClicksOpenTheRaceViewsAndProfiles)
+{
+    std::vector<std::string> calls;
+    Openers::ClearOpeners();
+    Openers::SetDenmaOpener([&](auto d, auto j, auto r) { calls.push_back("denma " + d + j + r); });
+    Openers::SetSeisekiOpener([&](auto d, auto j, auto r) { calls.push_back("seiseki " + d + j + r); });
+    Openers::SetHorseProfileOpener([&](auto k, auto y, int p) {
+        calls.push_back("horse " + k + " " + y + " " + std::to_string(p));
+        return true;
+    });
+    for (auto person : {Openers::TPerson::Kisyu, Openers::TPerson::Chokyosi, Openers::TPerson::Banusi,
+                        Openers::TPerson::Seisansya})
+        Openers::SetPersonProfileOpener(person, [&calls, person](const std::string& code) {
+            calls.push_back("person " + std::to_string(static_cast<int>(person)) + " " + code);
+        });
+    QPointer<TfrmRaceResultData> w = Filled(1, "44");
+    w->grdRaceResultData->Rows().SetCell(0, RaceResultCol::Tozai, "大井");
+
+    for (int col : {18, 20, 21, 22, 24, 34, 50, 57})
+        w->grdRaceResultDataDblClickCell(col, 1);
+    w->grdRaceResultDataDblClickCell(3, 0); // the header opens nothing
+    const std::string breeder = Utf8ToSjis("00001234生産牧場") + std::string(80 - 16, ' ');
+    const std::vector<std::string> expected = {
+        "denma 202405264411", "horse 2021104501 2021 1", "person 0 05339", "person 1 01234",
+        "person 3 " + breeder, "seiseki 202405264411"};
+    EXPECT_EQ(calls, expected);
+
+    // A central affiliation looks in the central store first.
+    calls.clear();
+    w->grdRaceResultData->Rows().SetCell(0, RaceResultCol::Tozai, "栗東");
+    w->grdRaceResultDataDblClickCell(30, 1);
+    EXPECT_EQ(calls, std::vector<std::string>{"horse 2021104501 2021 0"});
+    Openers::ClearOpeners();
+    w->close();
+}
+
+TEST(RaceResultWindowTest, TabsTotalOnceAndDrillDownAccumulatesConditions)
+{
+    TBoxes boxes;
+    QPointer<TfrmRaceResultData> w = Filled(5);
+    w->pagRaceResult->setCurrentIndex(TabKisyu);
+    TAdvStringGrid* g = w->GridList[TabKisyu];
+    ASSERT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(g->Cells(0, 1), QStringLiteral("騎手一郎"));
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("       3件"));
+    EXPECT_EQ(g->Cells(15, 1), "05339");
+    EXPECT_TRUE(w->TotalDone[TabKisyu]);
+    EXPECT_FALSE(w->btnExtractSelectRow->isVisible());
+
+    QPointer<TfrmRaceResultData> d = w->DrillDown(TabKisyu, 1);
+    ASSERT_FALSE(d.isNull());
+    EXPECT_EQ(d->RowCount(), 4);
+    EXPECT_EQ(d->lblKensu->text(), "3");
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("条件別集計結果【2024年, 東京, 騎手:05339】"));
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(d->grdRaceResultData->Cells(53, r), "05339");
+    EXPECT_TRUE(d->grdRaceResultData->isVisible());
+
+    d->pagRaceResult->setCurrentIndex(34); // 馬番別
+    QPointer<TfrmRaceResultData> dd = d->DrillDown(34, 2);
+    ASSERT_FALSE(dd.isNull());
+    EXPECT_EQ(dd->SearchJoken(), QStringLiteral("2024年, 東京, 騎手:05339, 馬番: 3"));
+    EXPECT_EQ(dd->RowCount(), 2);
+
+    // The header row opens nothing; derived windows close with their source.
+    EXPECT_EQ(w->DrillDown(TabKisyu, 0), nullptr);
+    EXPECT_TRUE(boxes.Texts.empty());
+    delete w.data();
+    DeleteClosed();
+    DeleteClosed();
+    EXPECT_TRUE(d.isNull());
+    EXPECT_TRUE(dd.isNull());
+}
+
+TEST(RaceResultWindowTest, CourseTabJoinsItsColumnsAndWidensItsCaption)
+{
+    QPointer<TfrmRaceResultData> w = Filled(2);
+    w->pagRaceResult->setCurrentIndex(TabCourse);
+    EXPECT_EQ(w->GridList[TabCourse]->Cells(0, 1), QStringLiteral("東京  +  芝  +  2400"));
+    EXPECT_EQ(w->GridList[TabCourse]->ColWidths(0), 200);
+    w->close();
+}
+
+TEST(RaceResultWindowTest, ExportsTheActiveGridUnderItsTabName)
+{
+    TTempProgramFolder folder;
+    QString offered;
+    SetCsvFileChooser([&](QWidget*, const QString& name) {
+        offered = name;
+        return QString::fromStdString(folder / "out.csv");
+    });
+    QPointer<TfrmRaceResultData> w = Filled(2);
+    w->ExportCSV();
+    EXPECT_EQ(offered, QStringLiteral("レース結果データ.csv"));
+    std::string bytes = ReadFileBytes(folder / "out.csv");
+    const std::string header = SjisToUtf8(bytes.substr(0, bytes.find("\r\n")));
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 46) << "columns 0 to 49 without 14, 36 and 43";
+    EXPECT_EQ(header.substr(0, 11), "\"年\",\"月\"");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
+
+    w->pagRaceResult->setCurrentIndex(TabKisyu);
+    w->ExportCSV();
+    EXPECT_EQ(offered, QStringLiteral("騎手別データ.csv"));
+    bytes = SjisToUtf8(ReadFileBytes(folder / "out.csv"));
+    EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")),
+              "\"騎手\",\"データ件数\",\"1着\",\"2着\",\"3着\",\"4着\",\"5着\",\"着外\",\"勝率\",\"連対率\","
+              "\"複勝率\",\"総賞金\",\"総賞金平均\",\"単勝回収率\",\"複勝回収率\"");
+
+    // Cancel writes nothing.
+    SetCsvFileChooser([](QWidget*, const QString&) { return QString(); });
+    std::remove((folder / "out.csv").c_str());
+    w->ExportCSV();
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.csv"));
+    SetCsvFileChooser({});
+    w->close();
+}
+
+TEST(RaceResultWindowTest, SelectedRowsMakeANewWindow)
+{
+    QPointer<TfrmRaceResultData> w = Filled(10);
+    w->grdRaceResultData->SelectRows(5, 9);
+    QPointer<TfrmRaceResultData> x = w->ExtractSelectRow();
+    ASSERT_FALSE(x.isNull());
+    EXPECT_EQ(x->RowCount(), 6);
+    EXPECT_EQ(x->lblKensu->text(), "5");
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(x->grdRaceResultData->Cells(18, r), QString::asprintf("%2d", r + 4));
+    EXPECT_EQ(x->windowTitle(), w->windowTitle());
+    w->close();
+}
+
+TEST(RaceResultWindowTest, HeaderSortingReordersTheRowsTheTabsAndExportSee)
+{
+    QPointer<TfrmRaceResultData> w = Filled(3);
+    w->grdRaceResultData->SortByColumns({{18, false}});
+    EXPECT_EQ(w->grdRaceResultData->Cells(18, 1), " 3");
+    EXPECT_TRUE(w->grdRaceResultData->model()->headerData(18, Qt::Horizontal).toString().endsWith("▼"));
+    w->grdRaceResultData->SelectRows(1, 1);
+    QPointer<TfrmRaceResultData> x = w->ExtractSelectRow();
+    EXPECT_EQ(x->grdRaceResultData->Cells(18, 1), " 3");
+    w->close();
+}
+
+// ---- previous runs ------------------------------------------------------------------------
+
+namespace {
+
+void Put(TReadStructure& rs, const std::string& kind, const std::string& rec)
+{
+    if (kind == "RA" && rs.SetIndexRA(rec) == 1) TStoreFixture::AppendRecord(GetRADatPath(), rec);
+    if (kind == "HR" && rs.SetIndexHR(rec) == 1) TStoreFixture::AppendRecord(GetHRDatPath(), rec);
+    if (kind == "UM" && rs.SetIndexUM(rec) == 1) TStoreFixture::AppendRecord(GetUMDatPath(), rec);
+    if (kind == "NU" && rs.SetIndexNU(rec) == 1) TStoreFixture::AppendRecord(GetNUDatPath(), rec);
+    if (kind == "SE" && rs.SetIndexSE(rec) == 1) TStoreFixture::AppendRecord(GetSEDatPath(rec.substr(30, 3)), rec);
+}
+
+void PutRun(TReadStructure& rs, TRunnerRecords& r)
+{
+    Put(rs, "RA", r.RA.Str());
+    Put(rs, "HR", r.HR.Str());
+    Put(rs, "UM", r.UM.Str());
+    Put(rs, "NU", r.NU.Str());
+    Put(rs, "SE", r.SE.Str());
+}
+
+} // namespace
+
+TEST(RaceResultWindowTest, ThePreviousRunViewShowsEarlierRunsWithTodaysResults)
+{
+    TStoreFixture fx;
+    SetReadStructure(fx.Rs.get());
+    TBoxes boxes;
+    const std::string horse = "2021104501";
+    // Earlier runs in date order: a counted run, an entry only, a scratched run, a
+    // cancelled race, then the run being counted.
+    TRunnerRecords counted("202403100511", "04", horse);
+    counted.SE.Set(334, "05").Set(359, "0123");
+    TRunnerRecords entry("202404010511", "06", horse);
+    entry.SE.Kubun('1');
+    TRunnerRecords scratched("202404200511", "07", horse);
+    scratched.SE.Set(331, "1");
+    TRunnerRecords cancelled("202405010511", "08", horse);
+    cancelled.SE.Kubun('9');
+    TRunnerRecords today("202405260511", "01", horse);
+    for (TRunnerRecords* r : {&counted, &entry, &scratched, &cancelled, &today})
+        PutRun(*fx.Rs, *r);
+    fx.Restart();
+    SetReadStructure(fx.Rs.get());
+
+    QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
+    w->InitDspIchiran(0);
+    w->SetSearchJoken({"東京"});
+    Add(*w, today);
+    TRunnerRecords other("202405260511", "02", "2021109999"); // a horse without an earlier run
+    Add(*w, other);
+
+    QPointer<TfrmRaceResultData> z = w->ShowZenso();
+    ASSERT_FALSE(z.isNull());
+    EXPECT_EQ(z->RowCount(), 2);
+    EXPECT_EQ(z->windowTitle(), QStringLiteral("前走集計結果【東京】"));
+    EXPECT_EQ(z->btnShowZenso->text(), QStringLiteral("2前走表示"));
+    EXPECT_EQ(z->grdRaceResultData->Cells(51, 1), "202403100511");
+    EXPECT_EQ(z->grdRaceResultData->Cells(36, 1), QStringLiteral("   5")) << "the previous run's place";
+    EXPECT_EQ(z->grdRaceResultData->Cells(37, 1), QStringLiteral("   1")) << "today's result";
+    EXPECT_EQ(z->grdRaceResultData->Cells(34, 1), QStringLiteral("   5.2"));
+    EXPECT_EQ(z->grdRaceResultData->Cells(37, 0), QStringLiteral("今走着順"));
+    EXPECT_EQ(z->grdRaceResultData->GridColor(), QColor(238, 255, 238));
+    EXPECT_FALSE(z->pagRaceResult->isTabVisible(1));
+    EXPECT_EQ(z->GridList[TabKisyu]->Cells(0, 0), QStringLiteral("前走騎手"));
+    EXPECT_GT(z->grdRaceResultData->ColWidths(36), 0);
+
+    // An abnormality 4 run counts as a previous run; the second level has its caption.
+    QPointer<TfrmRaceResultData> z2 = z->ShowZenso();
+    EXPECT_TRUE(z2.isNull()) << "no run before the counted one";
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], QStringLiteral("該当データがありません"));
+    SetReadStructure(nullptr);
+    w->close();
+}
+
+TEST(RaceResultWindowTest, ASecondLevelViewNamesItsLevel)
+{
+    TfrmRaceResultData w;
+    w.InitDspIchiran(2);
+    EXPECT_EQ(w.btnShowZenso->text(), QStringLiteral("3前走表示"));
+    EXPECT_EQ(w.TitlePrefix, QStringLiteral("2前走集計結果"));
+    w.InitDspIchiran(1);
+    EXPECT_EQ(w.TitlePrefix, QStringLiteral("前走集計結果"));
+}
