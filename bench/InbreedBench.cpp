@@ -16,6 +16,7 @@
 #include "foundation/UnitGeneral.h"
 #include "import/ClassInbreed.h"
 #include "import/UnitRecordBlocks.h"
+#include "search/ClassSankuScan.h"
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
 #include "store/UnitSankuRecord.h"
@@ -81,6 +82,8 @@ struct TInbreedStore
         }
         Write(GetUMDatPath(), um);
         Write(GetUMIdxPath(), umIdx);
+        for (const std::string& empty : {GetBTDatPath(), GetHNDatPath(), GetBRDatPath(), GetNUDatPath()})
+            Write(empty, "");
         Rs.OpenIndexFiles();
     }
     ~TInbreedStore()
@@ -174,5 +177,36 @@ void BM_MakePersonLists(benchmark::State& state)
         benchmark::DoNotOptimize(in.MakePersonLists());
 }
 BENCHMARK(BM_MakePersonLists)->Unit(benchmark::kMillisecond);
+
+// The offspring search with a sire and an inbreeding condition, over one year file
+// and over all ten; the floors above read the same files once.
+int SankuSearch(bool allYears)
+{
+    TInbreedStore& s = Store();
+    TSankuControls c;
+    c.Year = std::to_string(s.Y - 2);
+    c.ZenSedai = allYears;
+    c.FatherName = "ANCESTOR 0-1";
+    c.InbreedBamei = "ANCESTOR 3";
+    TSankuScan scan(s.Rs, c, MakeSankuJoken(c));
+    scan.OpenFiles();
+    const int r = allYears ? scan.SearchAllYears(ListSankuYearFiles()) : scan.SearchOneYear(c.Year);
+    scan.CloseFiles();
+    return r + static_cast<int>(scan.Rows().size());
+}
+
+void BM_SankuSearchOneYear(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SankuSearch(false));
+}
+BENCHMARK(BM_SankuSearchOneYear)->Unit(benchmark::kMillisecond);
+
+void BM_SankuSearchAllYears(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SankuSearch(true));
+}
+BENCHMARK(BM_SankuSearchAllYears)->Unit(benchmark::kMillisecond);
 
 } // namespace

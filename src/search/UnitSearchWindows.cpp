@@ -1,5 +1,9 @@
 #include "search/UnitSearchWindows.h"
 
+#include "foundation/UnitFrameServices.h"
+#include "search/FormSankuSearch.h"
+
 void RegisterSearchWindows()
 {
+    SetFormMaker(QStringLiteral("frmSankuSearch"), {[]() -> QWidget* { return new TfrmSankuSearch; }, false});
 }

@@ -1,0 +1,593 @@
+#include "search/ClassSankuScan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include <QDate>
+
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
+#include "import/UnitRecordBlocks.h"
+#include "store/ClassReadStructure.h"
+#include "store/StoreLayout.h"
+#include "store/UnitRecordTeigi.h"
+
+namespace {
+
+// The offspring record.
+namespace Sk {
+constexpr TRecordField Ketto{0, 10};
+constexpr TRecordField HorseNum{21, 10};
+constexpr TRecordField BirthYear{31, 4};
+constexpr TRecordField BirthMonth{35, 2};
+constexpr TRecordField BirthDay{37, 2};
+constexpr TRecordField Sex{39, 1};
+constexpr TRecordField Keiro{41, 2};
+constexpr TRecordField BreederCode{48, 8};
+constexpr TRecordField DamNum{86, 10};
+constexpr TRecordField SireName{106, 36};
+constexpr TRecordField DamName{259, 36};
+constexpr TRecordField SiresSireName{412, 36};
+constexpr TRecordField DamsSireName{718, 36};
+constexpr TRecordField SireKeiro{96 + 130, 2};
+constexpr TRecordField DamKeiro{96 + 153 + 130, 2};
+constexpr TRecordField MarketKetto{4505, 10};
+constexpr TRecordField MarketName{4585, 80};
+constexpr TRecordField MarketAge{4681, 1};
+constexpr TRecordField MarketPrice{4682, 10};
+// Breeding numbers of the sire line: sire, sire's sire, its sire, then generations 4 and 5.
+constexpr TRecordField SireLine[] = {
+    {96, 10}, {96 + 2 * 153, 10}, {96 + 6 * 153, 10}, {2238, 10}, {2238 + 16 * 47, 10}};
+} // namespace Sk
+
+// The horse masters UM and NU (same places for everything used here).
+namespace Ms {
+constexpr TRecordField CreateDate{3, 8};
+constexpr TRecordField HorseNum{11, 10};
+constexpr TRecordField DeleteDate{30, 8};
+constexpr TRecordField Name{46, 36};
+constexpr TRecordField Stabled{178, 1};
+constexpr TRecordField Sex{200, 1};
+constexpr TRecordField Syozoku{848, 1};
+constexpr TRecordField Trainer{854, 8};
+constexpr TRecordField Region{862, 20};
+constexpr TRecordField Breeder{890, 72};
+constexpr TRecordField Owner{988, 64};
+constexpr TRecordField Prize{1052, 9}; // units of 100 yen
+} // namespace Ms
+
+namespace Hc {
+constexpr TRecordField T4{34, 4};
+constexpr TRecordField L4{38, 3};
+constexpr TRecordField T3{41, 4};
+constexpr TRecordField L3{45, 3};
+constexpr TRecordField T2{48, 4};
+constexpr TRecordField L2{52, 3};
+constexpr TRecordField L1{55, 3};
+} // namespace Hc
+
+constexpr TRecordField BTBreedingNum{11, 10};
+constexpr TRecordField BTName{51, 36};
+
+std::string Utf8(std::string_view cp932)
+{
+    return SjisToUtf8(cp932);
+}
+
+std::string Trimmed(std::string_view field)
+{
+    return TrimSjis(field);
+}
+
+// True when the CP932 text contains the other at a character boundary.
+bool SjisContains(const std::string& text, const std::string& part)
+{
+    if (part.empty()) return true;
+    for (std::size_t i = 0; i + part.size() <= text.size();) {
+        if (text.compare(i, part.size(), part) == 0) return true;
+        i += IsSjisLeadByteAt(text, i) ? 2 : 1;
+    }
+    return false;
+}
+
+bool Normalized(std::string_view field, const std::string& condition)
+{
+    return SjisContains(NormalizeSankuName(Trimmed(field)), condition);
+}
+
+bool IsBlankRecord(const std::string& buf)
+{
+    return buf.empty() || buf[0] == ' ';
+}
+
+std::int64_t PrizeOf(const std::string& buf)
+{
+    return IsBlankRecord(buf) ? 0 : StrToInt64Def(Ms::Prize.Of(buf), 0);
+}
+
+int IntField(const TRecordField& f, std::string_view rec)
+{
+    return StrToIntDef(f.Of(rec), 0);
+}
+
+double Lap(const TRecordField& f, std::string_view rec)
+{
+    const double v = StrToIntDef(f.Of(rec), 0) / 10.0;
+    return v == 0 ? 9999.9 : v;
+}
+
+} // namespace
+
+TSankuYearFiles ListSankuYearFiles()
+{
+    TSankuYearFiles out;
+    const std::string folder = GetProgramFolder() + "/Data/SK1";
+    std::vector<std::string> names;
+    ListFileNames(folder, names);
+    for (const std::string& name : names) {
+        if (name.size() < 4) continue;
+        std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (ext != ".DAT") continue;
+        if (ErrorLog) ErrorLog->WriteLog("TfrmSankuSearch.ConstractcmbYear rec.Name = " + name);
+        const std::int64_t size = GetFileSizeByName(folder + "/" + name);
+        // A file without one whole record holds no horse (the updater leaves such files).
+        if (size < static_cast<std::int64_t>(StoreWidth::SK)) continue;
+        out.Years.push_back(name.substr(0, 4));
+        out.TotalSize += size;
+    }
+    return out;
+}
+
+TSankuScan::TSankuScan(TReadStructure& rs, const TSankuControls& controls, const _Joken& joken)
+    : FRS(rs), FC(controls), FJ(joken), FInbreed(&rs)
+{
+}
+
+TSankuScan::~TSankuScan() = default;
+
+int TSankuScan::CurrentYear() const
+{
+    return FYear > 0 ? FYear : QDate::currentDate().year();
+}
+
+void TSankuScan::Info(const std::string& text) const
+{
+    if (FView.Information) FView.Information(text);
+}
+
+int TSankuScan::OpenFiles()
+{
+    struct TFile
+    {
+        int (TReadStructure::*Open)();
+        const char* Message;
+    };
+    const TFile files[] = {{&TReadStructure::OpenBT, "系統ファイルがありません"},
+                           {&TReadStructure::OpenHN, "繁殖ファイルがありません"},
+                           {&TReadStructure::OpenUM, "競走馬ファイルがありません"},
+                           {&TReadStructure::OpenBR, "生産者ファイルがありません"}};
+    for (const TFile& f : files)
+        if ((FRS.*f.Open)() != 0) {
+            Info(f.Message);
+            return -900;
+        }
+    FRS.OpenNU();
+    // The lineage of a sire line is asked up to five times a record: one pass over BT.
+    FLineage.clear();
+    ForEachStoreRecord(FRS.fsBT, StoreWidth::BT, FHooks, [this](std::string_view rec) {
+        std::string name = Trimmed(BTName.Of(rec));
+        if (!name.empty()) FLineage.emplace(std::string(BTBreedingNum.Of(rec)), std::move(name));
+    });
+    return 0;
+}
+
+void TSankuScan::CloseFiles()
+{
+    FRS.CloseBT();
+    FRS.CloseHN();
+    FRS.CloseUM();
+    FRS.CloseNU();
+    FRS.CloseBR();
+}
+
+int TSankuScan::RunYear(const std::string& year)
+{
+    if (FRS.fsSK.IsOpen() && FRS.fsSK.Path() != GetSKDatPath(year)) FRS.CloseSK();
+    if (FRS.OpenSK(year) != 0) return -902;
+    FRS.OpenHC(year);
+    int r;
+    try {
+        r = ExecSankuSearch();
+    } catch (...) {
+        FRS.CloseHC();
+        FRS.CloseSK();
+        throw;
+    }
+    FRS.CloseHC();
+    FRS.CloseSK();
+    return r;
+}
+
+int TSankuScan::SearchOneYear(const std::string& year)
+{
+    if (FRS.fsSK.IsOpen() && FRS.fsSK.Path() != GetSKDatPath(year)) FRS.CloseSK();
+    if (FRS.OpenSK(year) != 0) {
+        Info("産駒ファイルがありません");
+        return -902;
+    }
+    if (FView.StartProgress) FView.StartProgress(FRS.fsSK.Size() / static_cast<std::int64_t>(StoreWidth::SK));
+    return RunYear(year);
+}
+
+int TSankuScan::SearchAllYears(const TSankuYearFiles& files)
+{
+    if (files.TotalSize == 0) {
+        Info("産駒ファイルがありません");
+        return -902;
+    }
+    // An estimate of the record count, as the progress bar always had it.
+    if (FView.StartProgress) FView.StartProgress(files.TotalSize / 4560);
+    int r = 0;
+    for (const std::string& year : files.Years) {
+        const int y = RunYear(year);
+        if (y == -902) continue;
+        r = y;
+        if (r != 0 || FExactHit) break;
+    }
+    return r;
+}
+
+int TSankuScan::ExecSankuSearch()
+{
+    int result = 0;
+    try {
+        ForEachStoreRecord(FRS.fsSK, StoreWidth::SK, FHooks, [&](std::string_view rec) {
+            if (FHooks.IsCancelled()) {
+                result = -901;
+                return false;
+            }
+            if (FView.StepProgress) FView.StepProgress();
+            if (TestRecord(rec) != 0) return true;
+            StoreHit(rec);
+            return !(FC.BameiCmp && FExactHit);
+        });
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmSankuSearch.ExecSankuSearch", "検索処理");
+        return -900;
+    }
+    return result;
+}
+
+int TSankuScan::TestRecord(std::string_view rec)
+{
+    FRow = _DispSanku();
+    FRow.Cols[25] = "その他";
+    FRow.Cols[26] = "無";
+    FMasterRead = false;
+    FChoice = 0;
+    if (CheckSanku(rec) != 0) return -900;
+    if (CheckHanro(rec) != 0) return -900;
+    if (CheckKeito(rec) != 0) return -900;
+    if (FJ.NeedMaster && CheckKyosoba(rec) != 0) return -900;
+    if (FJ.HasSeisansya && CheckSeisansya(rec) != 0) return -900;
+    if (FJ.WantComment && CheckComment(rec) != 0) return -900;
+    if (CheckHaha(rec) != 0) return -900;
+    if (CheckRelatives(rec) != 0) return -900;
+    return 0;
+}
+
+void TSankuScan::StoreHit(std::string_view rec)
+{
+    FRow.Inbreeds.clear();
+    for (const std::string& entry : FLineEntries)
+        FRow.Inbreeds.push_back(Utf8(entry));
+    FRow.Cols[31] = std::to_string(FRow.Inbreeds.size());
+    FRow.Cols[30] = std::string(Sk::Ketto.Of(rec));
+    std::string sex;
+    SexToText(IntField(Sk::Sex, rec), sex);
+    FRow.Cols[1] = sex;
+    SetKyosobaColumns(ReadKyosoba(Sk::HorseNum.Of(rec)));
+    FRows.push_back(FRow);
+    if (FView.HitCount) FView.HitCount(static_cast<int>(FRows.size()));
+}
+
+void TSankuScan::SetKyosobaColumns(int choice)
+{
+    if (choice == 1 || choice == 2) {
+        const std::string& m = choice == 1 ? FUM : FNU;
+        auto& c = FRow.Cols;
+        c[0] = Utf8(Trimmed(Ms::Name.Of(m)));
+        const std::string_view aff = Ms::Syozoku.Of(m);
+        c[2] = aff == "1" || aff == "2" ? "済" : "";
+        std::string syozoku;
+        SyozokuToText(aff, Ms::Region.Of(m), syozoku);
+        c[4] = syozoku;
+        if (FJ.Sex == 3) {
+            std::string sex;
+            SexToText(IntField(Ms::Sex, m), sex);
+            c[1] = sex;
+        }
+        c[17] = Utf8(Trimmed(Ms::Owner.Of(m)));
+        c[16] = Utf8(Trimmed(Ms::Breeder.Of(m)));
+        c[3] = Ms::Stabled.Of(m) == "1" ? "在" : "";
+        c[18] = Utf8(Ms::Trainer.Of(m));
+    }
+    FRow.Cols[11] = FormatMoney((PrizeOf(FUM) + PrizeOf(FNU)) * 100);
+}
+
+int TSankuScan::CheckSanku(std::string_view rec)
+{
+    const int birthYear = IntField(Sk::BirthYear, rec);
+    if (!FC.ZenSedai && birthYear != StrToIntDef(FC.Year, -1)) return -900;
+    const int sex = IntField(Sk::Sex, rec);
+    if (FC.SexIndex == 3 && sex == 2) return -900;
+    if ((FC.SexIndex == 1 || FC.SexIndex == 2) && sex != FC.SexIndex) return -900;
+    const int month = IntField(Sk::BirthMonth, rec);
+    if (month < FJ.MonthFrom || month > FJ.MonthTo) return -900;
+    const std::string keiro = SankuItems::At(SankuItems::Keiro(), FC.KeiroIndex);
+    if (!keiro.empty()) {
+        if (keiro == "父と同じ") {
+            if (Sk::Keiro.Of(rec) != Sk::SireKeiro.Of(rec)) return -900;
+        } else if (keiro == "母と同じ") {
+            if (Sk::Keiro.Of(rec) != Sk::DamKeiro.Of(rec)) return -900;
+        } else if (IntField(Sk::Keiro, rec) != KeiroTextToCode(keiro)) {
+            return -900;
+        }
+    }
+    if (!FJ.Sijyo.empty() && !Normalized(Sk::MarketName.Of(rec), FJ.Sijyo)) return -900;
+    if (!FC.Price.empty() && StrToInt64Def(Sk::MarketPrice.Of(rec), 0) < StrToInt64Def(FC.Price, 0) * 10000)
+        return -900;
+    const std::string age = SankuItems::At(SankuItems::SaleAge(), FC.AgeIndex);
+    if (!age.empty() && Sk::MarketAge.Of(rec) != age) return -900;
+    if (!FJ.Father.empty() && !Normalized(Sk::SireName.Of(rec), FJ.Father)) return -900;
+    if (!FJ.Mother.empty() && !Normalized(Sk::DamName.Of(rec), FJ.Mother)) return -900;
+    if (!FJ.FFather.empty() && !Normalized(Sk::SiresSireName.Of(rec), FJ.FFather)) return -900;
+    if (!FJ.MFather.empty() && !Normalized(Sk::DamsSireName.Of(rec), FJ.MFather)) return -900;
+
+    // Inbreeding: every kept cross of the horse (a dropped cross between two kept ones
+    // does not end the list).
+    FInbreed.FindInbreeds(rec);
+    const std::string f1 = SankuItems::At(SankuItems::Generation(), FC.InbreedF1Index);
+    const std::string f2 = SankuItems::At(SankuItems::Generation(), FC.InbreedF2Index);
+    const std::string m1 = SankuItems::At(SankuItems::Generation(), FC.InbreedM1Index);
+    const std::string m2 = SankuItems::At(SankuItems::Generation(), FC.InbreedM2Index);
+    FInbreedText.clear();
+    FLineEntries.clear();
+    bool matched = false;
+    for (int i = 1; i <= TInbreed::LineCount; ++i) {
+        const std::string& line = FInbreed.InbreedLine(i);
+        if (line.empty()) continue;
+        if (!FC.Inbreed) return -900;
+        const std::string_view lv(line);
+        const std::string part =
+            std::string(lv.substr(44, std::min<std::size_t>(9, lv.size() > 44 ? lv.size() - 44 : 0)));
+        if (!FInbreedText.empty()) FInbreedText += "/";
+        FInbreedText += TInbreed::LineName(line) + " " + part + "  ";
+        FLineEntries.push_back(std::string(lv.substr(0, TInbreed::LineNameLength)) + part);
+        if (!FJ.InbreedBamei.empty()) {
+            const std::string name = NormalizeSankuName(lv.substr(0, TInbreed::LineNameLength));
+            if (name.compare(0, FJ.InbreedBamei.size(), FJ.InbreedBamei) != 0) continue;
+        }
+        if (MatchInbreedGenerations(line, f1, f2, m1, m2)) matched = true;
+    }
+    if (!FLineEntries.empty()) {
+        if (!matched) return -900;
+        FRow.Cols[27] = Utf8(FInbreedText);
+    } else {
+        if (!FC.Outbreed) return -900;
+        FRow.Cols[27] = Trimmed(Sk::DamName.Of(rec)).empty() ? "" : "アウトブリード";
+    }
+
+    auto& c = FRow.Cols;
+    c[7] = std::to_string(CurrentYear() - birthYear);
+    std::string sexText;
+    SexToText(sex, sexText);
+    c[1] = sexText;
+    c[10] = std::string(Sk::BirthYear.Of(rec)) + "年" + std::string(Sk::BirthMonth.Of(rec)) + "月" +
+            std::string(Sk::BirthDay.Of(rec)) + "日";
+    std::string keiroText;
+    KeiroToText(IntField(Sk::Keiro, rec), keiroText);
+    c[9] = keiroText;
+    if (Sk::MarketKetto.Of(rec) == Sk::Ketto.Of(rec)) {
+        c[8] = Utf8(Trimmed(Sk::MarketName.Of(rec)));
+        const std::int64_t price = StrToInt64Def(Sk::MarketPrice.Of(rec), 0);
+        c[5] = price == 0 ? "" : FormatMoney(price);
+        c[6] = std::string(Sk::MarketAge.Of(rec));
+    }
+    c[30] = std::string(Sk::Ketto.Of(rec));
+    c[12] = Utf8(Trimmed(Sk::SireName.Of(rec)));
+    c[14] = Utf8(Trimmed(Sk::DamName.Of(rec)));
+    c[13] = Utf8(Trimmed(Sk::SiresSireName.Of(rec)));
+    c[15] = Utf8(Trimmed(Sk::DamsSireName.Of(rec)));
+    return 0;
+}
+
+bool TSankuScan::MatchInbreedGenerations(std::string_view line, const std::string& f1, const std::string& f2,
+                                         const std::string& m1, const std::string& m2)
+{
+    const auto at = [&](std::size_t pos1) -> std::string_view {
+        return pos1 - 1 < line.size() ? line.substr(pos1 - 1, 1) : std::string_view();
+    };
+    const auto span = [&](std::size_t pos1, std::size_t n) -> std::string_view {
+        return pos1 - 1 < line.size() ? line.substr(pos1 - 1, n) : std::string_view();
+    };
+    const std::string_view c45 = at(45), c47 = at(47), s45 = span(45, 3), c50 = at(50), c52 = at(52), s50 = span(50, 3),
+                           t = span(49, 2);
+    static const std::string Father = Utf8ToSjis("父"), Mother = Utf8ToSjis("母");
+    const auto pair = [](std::string_view s, const std::string& a, const std::string& b) {
+        return s == a + "+" + b || s == b + "+" + a;
+    };
+    const auto one = [](const std::string& v, std::string_view x, std::string_view y) { return v == x || v == y; };
+    const bool F1 = !f1.empty(), F2 = !f2.empty(), M1 = !m1.empty(), M2 = !m2.empty();
+    if (!F1 && !M1) return true;
+    if (F1 && !F2 && M1 && !M2) return one(f1, c45, c47) && one(m1, c50, c52);
+    if (F1 && F2 && M1 && M2) return pair(s45, f1, f2) && pair(s50, m1, m2);
+    if (F1 && F2 && M1 && !M2) return pair(s45, f1, f2) && one(m1, c50, c52);
+    if (F1 && !F2 && M1 && M2) return one(f1, c45, c47) && pair(s50, m1, m2);
+    if (F1 && F2 && !M1) return pair(s45, f1, f2) && t == Father;
+    if (F1 && !F2 && !M1) return one(f1, c45, c47) && t != Mother;
+    if (!F1 && M1 && M2) return pair(s45, m1, m2) && t == Mother;
+    if (!F1 && M1 && !M2) return one(m1, c50, c52) && t != Father;
+    return false;
+}
+
+int TSankuScan::CheckHanro(std::string_view rec)
+{
+    if (!FJ.Hanro) return 0;
+    if (!FRS.fsHC.IsOpen()) return -900;
+    const std::string key = std::string(Sk::Ketto.Of(rec)) + "000000000000";
+    if (FRS.ListHC(key) != 0) return 0;
+    if (FRS.ResultList.empty()) return -900;
+    const int n = StrToIntDef(SankuItems::At(SankuItems::Furlong(), FC.FurlongIndex), 0);
+    const int m = StrToIntDef(SankuItems::At(SankuItems::RenzokuFurlong(), FC.RenzokuFurlongIndex), 0);
+    const int k = StrToIntDef(SankuItems::At(SankuItems::KasokuFurlong(), FC.KasokuFurlongIndex), 0);
+    for (auto it = FRS.ResultList.rbegin(); it != FRS.ResultList.rend(); ++it) {
+        const std::string& h = *it;
+        const double L[5] = {0, Lap(Hc::L1, h), Lap(Hc::L2, h), Lap(Hc::L3, h), Lap(Hc::L4, h)};
+        const double T[5] = {0, L[1], Lap(Hc::T2, h), Lap(Hc::T3, h), Lap(Hc::T4, h)};
+        if (FJ.Rap != 0 && !(L[1] <= FJ.Rap || L[2] <= FJ.Rap || L[3] <= FJ.Rap || L[4] <= FJ.Rap)) continue;
+        if (FJ.Time != 0 && !(n >= 1 && n <= 4 && T[n] <= FJ.Time)) continue;
+        if (FJ.RenzokuTime != 0) {
+            bool ok = false;
+            const double w = FJ.RenzokuTime;
+            if (m >= 2 && m <= 4)
+                for (int j = 1; j + m - 1 <= 4 && !ok; ++j) {
+                    ok = true;
+                    for (int q = j; q < j + m; ++q)
+                        ok = ok && L[q] <= w;
+                }
+            if (!ok) continue;
+        }
+        if (FJ.Kasoku && k >= 1) {
+            bool ok = true;
+            for (int j = k; j >= 1; --j)
+                ok = ok && L[j] < L[j + 1];
+            if (!ok) continue;
+        }
+        return 0;
+    }
+    return -900;
+}
+
+std::string TSankuScan::LineageOf(std::string_view breedingNum) const
+{
+    const auto it = FLineage.find(std::string(breedingNum));
+    return it == FLineage.end() ? std::string() : it->second;
+}
+
+int TSankuScan::CheckKeito(std::string_view rec)
+{
+    std::string name;
+    for (const TRecordField& f : Sk::SireLine) {
+        name = LineageOf(f.Of(rec));
+        if (!name.empty()) break;
+    }
+    const std::string normalized = NormalizeSankuName(name);
+    if (!FJ.Keito.empty() && !SjisContains(normalized, FJ.Keito)) return -900;
+    FRow.Cols[28] = Utf8(normalized);
+    return 0;
+}
+
+int TSankuScan::ReadKyosoba(std::string_view horseNumber)
+{
+    if (FMasterRead) return FChoice;
+    FUM.assign(StoreWidth::UM, ' ');
+    FNU.assign(StoreWidth::NU, ' ');
+    if (!FC.Banei) {
+        const std::int64_t row = FRS.FindUM(horseNumber);
+        if (row >= 0 && FRS.ReadUM(row, FUM) != 0) FUM.assign(StoreWidth::UM, ' ');
+    }
+    const std::int64_t row = FRS.FindNU(horseNumber);
+    if (row >= 0 && FRS.ReadNU(row, FNU) != 0) FNU.assign(StoreWidth::NU, ' ');
+    FMasterRead = true;
+    FChoice = ChooseKyosoba();
+    return FChoice;
+}
+
+int TSankuScan::ChooseKyosoba() const
+{
+    const bool central = !IsBlankRecord(FUM), local = !IsBlankRecord(FNU);
+    if (!central && !local) return 0;
+    if (Ms::Syozoku.Of(FUM) == "3") return local ? 2 : 1;
+    const std::string_view deleted = Ms::DeleteDate.Of(FUM);
+    if (deleted == "00000000") return 1;
+    return deleted > Ms::CreateDate.Of(FNU) ? 1 : 2;
+}
+
+bool TSankuScan::CheckMaster(const std::string& m, bool local)
+{
+    const std::string_view aff = Ms::Syozoku.Of(m);
+    if (FJ.JRAEntry && aff != "1" && aff != "2") return false;
+    if (!FJ.HorseName.empty()) {
+        const std::string name = NormalizeSankuName(Trimmed(Ms::Name.Of(m)));
+        if (FC.BameiCmp) {
+            if (name != FJ.HorseName) return false;
+            FExactHit = true;
+        } else if (!SjisContains(name, FJ.HorseName)) {
+            return false;
+        }
+    }
+    if (FJ.Tozai >= 1 && FJ.Tozai <= 4 && (aff.empty() || aff[0] != static_cast<char>('0' + FJ.Tozai))) return false;
+    if (local && FJ.Banei && Ms::HorseNum.Of(m).substr(0, 2) != "21") return false;
+    if (FJ.Sex == 3 && Ms::Sex.Of(m) != "3") return false;
+    if (!FJ.Banusi.empty() && !Normalized(Ms::Owner.Of(m), FJ.Banusi)) return false;
+    if (FJ.Nyukyu && Ms::Stabled.Of(m) != "1") return false;
+    if (!FJ.Chokyosi.empty() && !Normalized(Ms::Trainer.Of(m), FJ.Chokyosi)) return false;
+    return true;
+}
+
+int TSankuScan::CheckKyosoba(std::string_view rec)
+{
+    FHooks.Yield();
+    const int choice = ReadKyosoba(Sk::HorseNum.Of(rec));
+    if (choice == 0) return -900;
+    if (!CheckMaster(choice == 1 ? FUM : FNU, choice == 2)) return -900;
+    if (FJ.Prize != 0 && PrizeOf(FUM) + PrizeOf(FNU) < static_cast<std::int64_t>(FJ.Prize) * 100) return -900;
+    return 0;
+}
+
+int TSankuScan::CheckSeisansya(std::string_view rec)
+{
+    std::string name;
+    if (FMasterRead) {
+        name = Trimmed(Ms::Breeder.Of(FChoice == 2 ? FNU : FUM));
+    } else {
+        name = FRS.GetBRName(Sk::BreederCode.Of(rec));
+        if (name.empty()) return -900;
+    }
+    if (!SjisContains(NormalizeSankuName(name), FJ.Seisansya)) return -900;
+    FRow.Cols[16] = Utf8(Trimmed(name));
+    return 0;
+}
+
+int TSankuScan::CheckComment(std::string_view rec)
+{
+    std::string comment;
+    if (!FComment || !FComment(Trimmed(Sk::DamName.Of(rec)), IntField(Sk::BirthYear, rec),
+                               StrToInt64Def(Sk::Ketto.Of(rec), 0), comment))
+        return -900;
+    if (FC.Comment) return 0;
+    for (const std::string& k : FJ.AndKeywords)
+        if (comment.find(k) == std::string::npos) return -900;
+    if (FJ.HasOrKeywords) {
+        const bool any = std::any_of(FJ.OrKeywords.begin(), FJ.OrKeywords.end(),
+                                     [&](const std::string& k) { return comment.find(k) != std::string::npos; });
+        if (!any) return -900;
+    }
+    return 0;
+}
+
+int TSankuScan::CheckHaha(std::string_view)
+{
+    return 0;
+}
+
+int TSankuScan::CheckRelatives(std::string_view)
+{
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "search/ClassSankuScan.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TAdvStringGrid;
+
+// "産駒検索結果": the hits of the offspring search in the tab "産駒" and 17 aggregate
+// tabs built from them when first opened. Every run reuses the open window.
+class TfrmSankuData : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int TabCount = 18;
+
+    explicit TfrmSankuData(QWidget* owner = nullptr);
+    ~TfrmSankuData() override;
+
+    void ClearGrids();
+    // Adds a result row at the end of grdSankuData, the row keeping its own
+    // inbreeding entries.
+    void AddSankuRow(const _DispSanku& row);
+    // Widths of columns 21 to 24 for this run (0 hides a column without a condition).
+    void SetRelativeColumnWidths(const int widths[4]);
+    void pagSankuChange(int tab);
+    void grdSankuDataDblClickCell(int col, int row);
+    // Writes the active tab's grid; the dialog is skipped when path is given (tests).
+    bool ExportCSV(const QString& path = QString());
+    // The texts of a grid's rows (title row included).
+    std::vector<std::vector<QString>> GridTexts(int tab) const;
+
+    QTabWidget* pagSanku;
+    std::array<TAdvStringGrid*, TabCount> Grids{};
+    TAdvStringGrid* grdSankuData = nullptr;
+    QLabel *lblSelectRow, *lblSlash, *lblTosu;
+    QPushButton *btnCSVExport, *btnClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void ShowSelectRow();
+
+    std::array<bool, TabCount> FDone{};
+    std::map<QString, std::vector<std::string>> FInbreeds; // pedigree number -> its entries
+};
+
+extern TfrmSankuData* frmSankuData;

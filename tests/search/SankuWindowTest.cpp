@@ -1,0 +1,194 @@
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitOpeners.h"
+#include "foundation/UnitSjis.h"
+#include "platform/AdvStringGrid.h"
+#include "search/FormSankuData.h"
+#include "search/FormSankuSearch.h"
+#include "search/UnitSearchWindows.h"
+#include "store/StoreTestSupport.h"
+#include "support/FileBytes.h"
+#include "support/PedigreeBuilder.h"
+#include "support/RecordBuilder.h"
+
+namespace {
+
+class TStandInFrame : public TFrameServices
+{
+public:
+    QWidget* MainWidget() override { return &Main; }
+    void BindFunctionKey(int, QAction*) override {}
+    void FormKeyDown(int) override {}
+    void ShowChildForm(QWidget* form) override { form->show(); }
+    void SetMainInputBlocked(bool blocked) override { Blocks += blocked ? 1 : -1; }
+    std::vector<std::string> GetUmaSignList() override { return {}; }
+    QWidget Main;
+    int Blocks = 0;
+};
+
+TPedigreeBuilder Foal(const std::string& ketto, const std::string& sireName)
+{
+    TPedigreeBuilder p(ketto);
+    p.At(21, ketto).At(31, ketto.substr(0, 4) + "0415").At(39, "1").At(41, "03");
+    p.Set(0, "1900000001", Utf8ToSjis(sireName));
+    return p;
+}
+
+class SankuWindowTest : public ::testing::Test
+{
+protected:
+    TStoreFixture Store;
+    TConfig Cfg;
+    TStandInFrame Frame;
+    TScopedFrameServices Services{&Frame};
+    std::vector<std::string> Boxes;
+    TScopedMessageBoxInterceptor Boxer{[this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        Boxes.push_back(text.toStdString());
+        return QMessageBox::Ok;
+    }};
+
+    SankuWindowTest()
+    {
+        Cfg.SearchSankuJokenShowInbreed = Cfg.SearchSankuJokenShowOutbreed = Cfg.SearchSankuJokenBameiCmp = true;
+        Config = &Cfg;
+        SetReadStructure(Store.Rs.get());
+        for (const std::string& p : {GetBTDatPath(), GetHNDatPath(), GetBRDatPath(), GetUMDatPath(), GetNUDatPath()})
+            TStoreFixture::WriteFile(p, "");
+    }
+    ~SankuWindowTest() override
+    {
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmSankuSearch" || w->objectName() == "frmSankuData") left.emplace_back(w);
+        for (const QPointer<QWidget>& w : left)
+            delete w.data();
+        SetReadStructure(nullptr);
+        Config = nullptr;
+    }
+    void Year(const std::string& year, const std::vector<std::string>& recs)
+    {
+        std::string bytes;
+        for (const std::string& r : recs)
+            bytes += r;
+        TStoreFixture::WriteFile(GetSKDatPath(year), bytes);
+    }
+};
+
+} // namespace
+
+TEST_F(SankuWindowTest, NoYearFileDisablesThePanelAndSearch)
+{
+    TfrmSankuSearch form;
+    EXPECT_EQ(Boxes, std::vector<std::string>{"産駒ファイルがありません。"});
+    EXPECT_FALSE(form.pnlJoken->isEnabled());
+    EXPECT_FALSE(form.btnSearch->isEnabled());
+}
+
+TEST_F(SankuWindowTest, ClearKeepsKeywordsAndAccelerationAndRestoreResetsInbreeding)
+{
+    const int year = QDate::currentDate().year();
+    for (int y : {year - 3, year - 2})
+        Year(std::to_string(y), {Foal(std::to_string(y) + "100001", "Sire").Rec});
+    Cfg.SearchSankuJokenShowInbreed = false;
+    Cfg.SearchSankuJokenShowOutbreed = true;
+    Cfg.SearchSankuJokenInbreedBamei = Utf8ToSjis("ANC");
+    Cfg.SearchSankuJokenInbreedF1Index = 3;
+    Cfg.SearchSankuJokenYear = std::to_string(year - 3);
+    TfrmSankuSearch form;
+    EXPECT_EQ(form.cmbYear->currentText().toStdString(), std::to_string(year - 3));
+    EXPECT_EQ(form.cmbInbreedBamei->currentText(), QString());
+    EXPECT_EQ(form.cmbInbreedF1->currentIndex(), 0);
+    EXPECT_FALSE(form.cmbInbreedF1->isEnabled());
+
+    form.edtAndComment->setText("keep");
+    form.chkKasokuFurlong->setChecked(true);
+    form.chkBameiCmp->setChecked(false);
+    form.edtHorseName->setText("X");
+    form.btnClear->click();
+    EXPECT_EQ(form.edtAndComment->text(), "keep");
+    EXPECT_TRUE(form.chkKasokuFurlong->isChecked());
+    EXPECT_TRUE(form.chkBameiCmp->isChecked());
+    EXPECT_EQ(form.edtHorseName->text(), "");
+    EXPECT_EQ(form.cmbYear->currentText().toStdString(), std::to_string(year - 2));
+    EXPECT_EQ(Cfg.SearchSankuJokenYear, std::to_string(year - 2));
+}
+
+TEST_F(SankuWindowTest, AtInTwoNamesGivesOneBoxAndFocusOnTheFirst)
+{
+    Year("2022", {Foal("2022100001", "Sire").Rec});
+    TfrmSankuSearch form;
+    form.show();
+    form.edtMotherName->setText("@");
+    form.cmbFatherName->setEditText("@");
+    Boxes.clear();
+    form.btnSearch->click();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], "父名欄に @ が入力されています。\r\n母名欄に @ が入力されています。\r\n");
+    QWidget* focus = form.focusWidget();
+    EXPECT_TRUE(focus == form.cmbFatherName || form.cmbFatherName->isAncestorOf(focus));
+}
+
+TEST_F(SankuWindowTest, SearchFillsTheResultWindowAndADoubleClickOpensTheProfile)
+{
+    Year("2022",
+         {Foal("2022100001", "Deep Sire").Rec, Foal("2022100002", "Other").Rec, Foal("2022100003", "DEEP SIRE").Rec});
+    std::vector<std::string> opened;
+    Openers::SetHorseProfileOpener([&](const std::string& ketto, const std::string& year, int preference) {
+        opened.push_back(ketto + "/" + year + "/" + std::to_string(preference));
+        return true;
+    });
+    RegisterSearchWindows();
+    auto* form = qobject_cast<TfrmSankuSearch*>(ShowSingleForm("frmSankuSearch"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Frame.Blocks, 1) << "the main window is blocked while the search window is open";
+    form->cmbYear->setCurrentIndex(form->cmbYear->findText("2022"));
+    form->cmbFatherName->setEditText("deep sire");
+    form->btnSearch->click();
+
+    auto* data = qobject_cast<TfrmSankuData*>(FindOpenForm("frmSankuData"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Frame.Blocks, 0) << "given back at the end of the run";
+    EXPECT_EQ(data->lblTosu->text(), "2");
+    ASSERT_EQ(data->grdSankuData->RowCount(), 3);
+    EXPECT_EQ(data->grdSankuData->Cells(30, 1), "2022100001");
+    EXPECT_EQ(data->grdSankuData->Cells(12, 2), "DEEP SIRE");
+    EXPECT_EQ(data->grdSankuData->Cells(7, 1), QString::number(QDate::currentDate().year() - 2022) + "歳");
+
+    data->grdSankuDataDblClickCell(0, 2);
+    EXPECT_EQ(opened, std::vector<std::string>{"2022100003/2022/1"});
+
+    // Tab 12 groups by the sire: both names, one horse each.
+    data->pagSanku->setCurrentIndex(12);
+    const auto texts = data->GridTexts(12);
+    ASSERT_EQ(texts.size(), 3u);
+
+    // A run without hits closes the result window and shows the search window again.
+    form->cmbFatherName->setEditText("nobody");
+    Boxes.clear();
+    form->btnSearch->click();
+    EXPECT_EQ(Boxes, std::vector<std::string>{"該当データがありません"});
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(FindOpenForm("frmSankuData"), nullptr);
+    Openers::SetHorseProfileOpener(nullptr);
+    form->close();
+}
