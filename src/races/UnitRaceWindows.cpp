@@ -8,6 +8,31 @@
 #include "races/ClassRace.h"
 #include "races/FormDenma.h"
 #include "races/FormRaceSearch.h"
+#include "races/FormSeiseki.h"
+
+namespace
+{
+
+// The two race views are opened alike: by key, or on a list at a position.
+template <class TForm> void ShowByKey(TForm* form, const std::string& date, const std::string& jyoCD,
+                                      const std::string& raceNum)
+{
+    form->OpenRace(date, jyoCD, raceNum);
+    form->show();
+    form->raise();
+}
+
+template <class TForm> void ShowList(TForm* form, const std::vector<std::string>& raRecords, int position)
+{
+    form->SetRaceCount(static_cast<int>(raRecords.size()));
+    for (std::size_t i = 0; i < raRecords.size(); ++i)
+        form->SetRaceItem(static_cast<int>(i), raRecords[i]);
+    form->ShowRace(position);
+    form->show();
+    form->raise();
+}
+
+} // namespace
 
 void RegisterRaceWindows()
 {
@@ -15,19 +40,17 @@ void RegisterRaceWindows()
     TRace::SetInformationHandler([](const std::string& text) { ShowInformationBox(QString::fromStdString(text)); });
 
     SetFormMaker(QStringLiteral("frmDenma"), {[]() -> QWidget* { return new TfrmDenma(); }, true});
+    SetFormMaker(QStringLiteral("frmSeiseki"), {[]() -> QWidget* { return new TfrmSeiseki(); }, true});
     Openers::SetDenmaOpener([](const std::string& date, const std::string& jyoCD, const std::string& raceNum) {
-        TfrmDenma* form = FindOrCreateDenma();
-        form->OpenRace(date, jyoCD, raceNum);
-        form->show();
-        form->raise();
+        ShowByKey(FindOrCreateDenma(), date, jyoCD, raceNum);
     });
     Openers::SetDenmaListOpener([](const std::vector<std::string>& raRecords, int position) {
-        TfrmDenma* form = FindOrCreateDenma();
-        form->SetRaceCount(static_cast<int>(raRecords.size()));
-        for (std::size_t i = 0; i < raRecords.size(); ++i)
-            form->SetRaceItem(static_cast<int>(i), raRecords[i]);
-        form->ShowRace(position);
-        form->show();
-        form->raise();
+        ShowList(FindOrCreateDenma(), raRecords, position);
+    });
+    Openers::SetSeisekiOpener([](const std::string& date, const std::string& jyoCD, const std::string& raceNum) {
+        ShowByKey(FindOrCreateSeiseki(), date, jyoCD, raceNum);
+    });
+    Openers::SetSeisekiListOpener([](const std::vector<std::string>& raRecords, int position) {
+        ShowList(FindOrCreateSeiseki(), raRecords, position);
     });
 }

@@ -1,0 +1,467 @@
+#include "races/FormSeiseki.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitOpeners.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
+#include "platform/AdvStringGrid.h"
+#include "platform/UrlOpener.h"
+#include "races/FormDenma.h"
+#include "races/UnitRaceTexts.h"
+#include "races/UnitUmaSign.h"
+#include "store/ClassReadStructure.h"
+
+namespace
+{
+
+QPointer<TfrmSeiseki> GSeiseki;
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QLabel* Text(QWidget* parent, const char* name, const char* style)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(QString::fromLatin1(style));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QColor HaitoColor(int betType)
+{
+    static const char* const colors[9] = {"#808080", "#000066", "#CC3300", "#009900", "#990099",
+                                          "#3399FF", "#FFCC33", "#0000CC", "#FF6600"};
+    return QColor(colors[betType >= 1 && betType <= 8 ? betType : 0]);
+}
+
+struct TCol
+{
+    const char* Caption;
+    int Width;
+    Qt::Alignment Align;
+};
+
+const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter, R = Qt::AlignRight | Qt::AlignVCenter;
+const TCol SeisekiCols[18] = {{"着", 24, C},     {"枠", 24, C},     {"馬", 24, C},    {"印", 24, C},   {"馬名", 132, L},
+                              {"性齢", 36, C},   {"斤量", 50, R},   {"騎手", 68, L},  {"タイム", 52, C}, {"着差", 46, C},
+                              {"上り", 40, R},   {"通過順", 86, R}, {"調教師", 68, L}, {"人", 24, C},    {"単勝", 50, R},
+                              {"補", 32, C},     {"", 0, L},        {"", 0, L}};
+
+} // namespace
+
+TfrmSeiseki* CurrentSeiseki()
+{
+    return GSeiseki.data();
+}
+
+TfrmSeiseki* FindOrCreateSeiseki()
+{
+    if (GSeiseki) return GSeiseki.data();
+    auto* form = new TfrmSeiseki();
+    if (TFrameServices* f = GetFrameServices()) {
+        f->ShowChildForm(form);
+        form->move(0, 0);
+    }
+    return form;
+}
+
+TfrmSeiseki::TfrmSeiseki(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmSeiseki"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("成績"));
+    resize(992, 758);
+    GSeiseki = this;
+    BuildControls();
+    if (Config && Config->JVLinkInstalled && !frmJVLink) CreateJVLinkGateway();
+    if (Config && Config->NVLinkInstalled && !frmNVLink) TfrmNVLink::Gateway();
+}
+
+TfrmSeiseki::~TfrmSeiseki() = default;
+
+void TfrmSeiseki::BuildControls()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    pnlHeader = new QWidget(this);
+    pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
+    pnlHeader->setFixedHeight(72);
+    auto* head = new QVBoxLayout(pnlHeader);
+    head->setContentsMargins(4, 2, 4, 2);
+    auto* l1 = new QHBoxLayout;
+    auto* l2 = new QHBoxLayout;
+    auto* l3 = new QHBoxLayout;
+    btnPrior = new QPushButton(QStringLiteral("↑"), pnlHeader);
+    btnPrior->setObjectName(QStringLiteral("btnPrior"));
+    btnNext = new QPushButton(QStringLiteral("↓"), pnlHeader);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnPrior->setFixedWidth(28);
+    btnNext->setFixedWidth(28);
+    lblKaisaibi = new QLabel(pnlHeader);
+    lblKaisaibi->setObjectName(QStringLiteral("lblKaisaibi"));
+    txtJyoKaijiNichiji = Text(pnlHeader, "txtJyoKaijiNichiji", "background: white;");
+    txtTosu = Text(pnlHeader, "txtTosu", "background: white;");
+    txtHassoTime = Text(pnlHeader, "txtHassoTime", "background: yellow;");
+    txtWeather = Text(pnlHeader, "txtWeather", "background: white;");
+    txtRaceNo = Text(pnlHeader, "txtRaceNo", "background: blue; color: white; font-weight: bold;");
+    txtRaceName = Text(pnlHeader, "txtRaceName", "background: yellow;");
+    lblJokenInfo = new QLabel(pnlHeader);
+    lblJokenInfo->setObjectName(QStringLiteral("lblJokenInfo"));
+    txtTrackKyori = Text(pnlHeader, "txtTrackKyori", "background: aqua;");
+    lblBabaJotai = new QLabel(pnlHeader);
+    lblBabaJotai->setObjectName(QStringLiteral("lblBabaJotai"));
+    txtBabaJotai = Text(pnlHeader, "txtBabaJotai", "background: white;");
+    l1->addWidget(btnPrior);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblKaisaibi, txtJyoKaijiNichiji, txtTosu, txtHassoTime, txtWeather})
+        l1->addWidget(w);
+    l1->addStretch(1);
+    l2->addWidget(btnNext);
+    l2->addWidget(txtRaceNo);
+    l2->addSpacing(6);
+    l2->addWidget(txtRaceName);
+    l2->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblJokenInfo, txtTrackKyori, lblBabaJotai, txtBabaJotai})
+        l3->addWidget(w);
+    l3->addStretch(1);
+    head->addLayout(l1);
+    head->addLayout(l2);
+    head->addLayout(l3);
+    root->addWidget(pnlHeader);
+
+    pnlSeiseki = new QWidget(this);
+    pnlSeiseki->setObjectName(QStringLiteral("pnlSeiseki"));
+    auto* area = new QVBoxLayout(pnlSeiseki);
+    area->setContentsMargins(0, 0, 0, 0);
+    pagDenma = new QTabWidget(pnlSeiseki);
+    pagDenma->setObjectName(QStringLiteral("pagDenma"));
+    grdSeiseki = new TAdvStringGrid(pagDenma);
+    grdSeiseki->setObjectName(QStringLiteral("grdSeiseki"));
+    grdSeiseki->SetFixedRows(1);
+    grdSeiseki->SetDefaultRowHeight(21);
+    grdSeiseki->SetSortOnHeaderClick(false);
+    grdSeiseki->SetColCount(18);
+    grdSeiseki->SetRowCount(1);
+    for (int c = 0; c < 18; ++c) {
+        grdSeiseki->SetCells(c, 0, QString::fromUtf8(SeisekiCols[c].Caption));
+        grdSeiseki->SetColWidths(c, SeisekiCols[c].Width);
+        grdSeiseki->SetColAlignment(c, SeisekiCols[c].Align);
+        grdSeiseki->SetCellAlignment(c, 0, C);
+        if (SeisekiCols[c].Width == 0) grdSeiseki->HideColumn(c);
+    }
+    pagDenma->addTab(grdSeiseki, QStringLiteral("成績"));
+    area->addWidget(pagDenma, 1);
+    root->addWidget(pnlSeiseki, 1);
+
+    auto* pay = new QWidget(this);
+    pay->setObjectName(QStringLiteral("pnlPayInfo"));
+    pay->setFixedHeight(182);
+    auto* payRow = new QHBoxLayout(pay);
+    auto haito = [&](const char* name) {
+        auto* g = new TAdvStringGrid(pay);
+        g->setObjectName(QString::fromLatin1(name));
+        g->SetSortOnHeaderClick(false);
+        g->SetColCount(4);
+        g->SetRowCount(1);
+        const int widths[4] = {50, 76, 90, 0};
+        for (int c = 0; c < 4; ++c)
+            g->SetColWidths(c, widths[c]);
+        g->HideColumn(3);
+        g->SetColAlignment(2, R);
+        g->setFixedSize(218, 152);
+        return g;
+    };
+    auto* payLeft = new QVBoxLayout;
+    payLeft->addWidget(new QLabel(QStringLiteral("払戻情報："), pay));
+    auto* grids = new QHBoxLayout;
+    grdHaito1 = haito("grdHaito1");
+    grdHaito2 = haito("grdHaito2");
+    grids->addWidget(grdHaito1);
+    grids->addWidget(grdHaito2);
+    payLeft->addLayout(grids);
+    payRow->addLayout(payLeft);
+    auto* payRight = new QVBoxLayout;
+    payRight->addWidget(new QLabel(QStringLiteral("ハロン毎ラップタイム："), pay));
+    memLap = new QPlainTextEdit(pay);
+    memLap->setObjectName(QStringLiteral("memLap"));
+    memLap->setReadOnly(true);
+    memLap->setFixedSize(360, 48);
+    payRight->addWidget(memLap);
+    payRight->addWidget(new QLabel(QStringLiteral("コーナー通過位置："), pay));
+    memJun = new QPlainTextEdit(pay);
+    memJun->setObjectName(QStringLiteral("memJun"));
+    memJun->setReadOnly(true);
+    memJun->setFixedSize(360, 74);
+    payRight->addWidget(memJun);
+    payRow->addLayout(payRight);
+    auto* kijun = new QVBoxLayout;
+    kijun->addWidget(new QLabel(QStringLiteral("基準タイム："), pay));
+    edtKijunTime = new QLineEdit(pay);
+    edtKijunTime->setObjectName(QStringLiteral("edtKijunTime"));
+    edtKijunTime->setInputMask(QStringLiteral("9.99.9;_"));
+    edtKijunTime->setFixedWidth(80);
+    edtKijunTime->installEventFilter(this);
+    kijun->addWidget(edtKijunTime);
+    kijun->addStretch(1);
+    payRow->addLayout(kijun);
+    payRow->addStretch(1);
+    root->addWidget(pay);
+
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("pnlFooter"));
+    footer->setFixedHeight(51);
+    auto* foot = new QHBoxLayout(footer);
+    foot->addStretch(1);
+    btnRacingViewer = new QPushButton(QStringLiteral("映像表示"), footer);
+    btnRacingViewer->setObjectName(QStringLiteral("btnRacingViewer"));
+    btnClose = new QPushButton(QStringLiteral("閉じる"), footer);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    foot->addWidget(btnRacingViewer);
+    foot->addWidget(btnClose);
+    root->addWidget(footer);
+
+    connect(btnPrior, &QPushButton::clicked, this, &TfrmSeiseki::btnPriorClick);
+    connect(btnNext, &QPushButton::clicked, this, &TfrmSeiseki::btnNextClick);
+    connect(btnRacingViewer, &QPushButton::clicked, this, &TfrmSeiseki::btnRacingViewerClick);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(grdSeiseki, &TAdvStringGrid::cellDoubleClicked, this, [this](int, int row) {
+        if (row < 1 || !Openers::HasHorseProfileOpener()) return;
+        if (!Openers::OpenHorseProfile(grdSeiseki->Cells(16, row).toStdString(), std::string(),
+                                       IsNarCourse(FData.Header.Race->CourseCode) ? 1 : 0))
+            ShowErrorBox(QStringLiteral("競走馬データが見つかりません"));
+    });
+}
+
+bool TfrmSeiseki::eventFilter(QObject* watched, QEvent* e)
+{
+    // Entering and leaving the standard time both mark it changed.
+    if (watched == edtKijunTime && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+        FData.KijunChanged = true;
+    return QWidget::eventFilter(watched, e);
+}
+
+int TfrmSeiseki::OpenRace(const std::string& raceDate, const std::string& courseCode, const std::string& raceNo)
+{
+    TReadStructure* rs = FData.Rs();
+    if (!rs) return -900;
+    std::string rec;
+    const int r = rs->LookupRA(raceDate + courseCode + raceNo, rec);
+    if (r != 0) return r;
+    return SetRaceRecord(rec);
+}
+
+void TfrmSeiseki::SetRaceCount(int count)
+{
+    FData.RaceList.resize(static_cast<std::size_t>(std::max(0, count)));
+}
+
+void TfrmSeiseki::SetRaceItem(int index, const std::string& raRecord)
+{
+    if (index >= 0 && index < static_cast<int>(FData.RaceList.size()))
+        FData.RaceList[static_cast<std::size_t>(index)] = raRecord;
+}
+
+int TfrmSeiseki::ShowRace(int index)
+{
+    if (index < 0 || index >= static_cast<int>(FData.RaceList.size())) return 0;
+    FData.RaceIndex = index;
+    return SetRaceRecord(FData.RaceList[static_cast<std::size_t>(index)]);
+}
+
+int TfrmSeiseki::SetRaceRecord(const std::string& raRecord)
+{
+    btnPrior->setEnabled(FData.RaceList.size() > 1);
+    btnNext->setEnabled(FData.RaceList.size() > 1);
+    pnlHeader->setEnabled(false);
+    pnlSeiseki->setVisible(false);
+    struct TShow
+    {
+        TfrmSeiseki* W;
+        ~TShow()
+        {
+            W->pnlHeader->setEnabled(true);
+            W->pnlSeiseki->setVisible(true);
+        }
+    } show{this};
+    FData.LoadRace(raRecord);
+    ShowHeader();
+    memLap->setPlainText(Q(FData.LapText()));
+    QString corners;
+    for (const std::string& line : FData.CornerLines())
+        corners += (corners.isEmpty() ? QString() : QStringLiteral("\n")) + Q(line);
+    memJun->setPlainText(corners);
+    ShowHaito();
+    FillSeisekiGrid();
+    edtKijunTime->setText(Q(FData.KijunTime));
+    FData.KijunChanged = false;
+    EnableRacingViewer();
+    return 0;
+}
+
+void TfrmSeiseki::ShowHeader()
+{
+    const TDenmaData& h = FData.Header;
+    lblKaisaibi->setText(Q(h.KaisaibiText()));
+    txtJyoKaijiNichiji->setText(Q(h.JyoKaijiNichijiText()));
+    txtTosu->setText(Q(h.TosuText()));
+    txtHassoTime->setText(Q(h.HassoTimeText()));
+    txtWeather->setText(Q(h.Race->WeatherText));
+    txtRaceNo->setText(Q(h.RaceNoText()));
+    const std::string name = h.RaceNameText();
+    txtRaceName->setText(Q(name));
+    txtRaceName->setVisible(!name.empty());
+    lblJokenInfo->setText(Q(h.JokenInfoText()));
+    txtTrackKyori->setText(Q(h.TrackKyoriText()));
+    lblBabaJotai->setText(Q(h.BabaLabelText()));
+    txtBabaJotai->setText(Q(h.BabaText()));
+}
+
+void TfrmSeiseki::ShowHaito()
+{
+    for (auto [grid, rows] : {std::pair{grdHaito1, &FData.Haito1}, std::pair{grdHaito2, &FData.Haito2}}) {
+        grid->SetRowCount(static_cast<int>(rows->size()));
+        for (int r = 0; r < static_cast<int>(rows->size()); ++r) {
+            const THaitoRow& row = (*rows)[static_cast<std::size_t>(r)];
+            grid->SetCells(0, r, Q(row.Caption));
+            grid->SetCells(1, r, Q(row.Kumiban));
+            grid->SetCells(2, r, Q(row.Payout));
+            grid->SetCells(3, r, row.BetType ? QString::number(row.BetType) : QString());
+            for (int c = 0; c < 4; ++c) {
+                grid->SetCellColor(c, r, HaitoColor(row.BetType));
+                grid->SetCellFontColor(c, r, row.BetType == 6 ? QColor("#666666") : QColor(Qt::white));
+            }
+        }
+        grid->setVisible(grid->RowCount() > 0);
+    }
+}
+
+void TfrmSeiseki::FillSeisekiGrid()
+{
+    const std::vector<int> order = FData.RunnerOrder();
+    grdSeiseki->ClearNormalCells();
+    grdSeiseki->SetRowCount(static_cast<int>(order.size()) + 1);
+    const TRace& race = *FData.Header.Race;
+    std::vector<std::string> marks;
+    try {
+        marks = ReadUmaSigns(race.RaceDate, race.CourseCode, race.RaceNo, static_cast<int>(order.size()));
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "成績 - 馬印の読込", e.what(), FData.Header.RaceKey());
+    }
+    for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+        const int row = i + 1;
+        const int n = order[static_cast<std::size_t>(i)];
+        const TSeisekiRunner& s = FData.Runners[n];
+        const std::string* texts[] = {&s.Chakujun, &s.Waku,   &s.Umaban,  nullptr,   &s.Bamei,
+                                      &s.SexAge,   &s.Futan,  &s.Kisyu,   &s.Time,   &s.Chakusa,
+                                      &s.Last3F,   &s.Corner, &s.Chokyosi, &s.Ninki, &s.Odds,
+                                      &s.TimeIndex, &s.PedigreeNo};
+        for (int c = 0; c < 17; ++c)
+            if (texts[c]) grdSeiseki->SetCells(c, row, Q(*texts[c]));
+        grdSeiseki->SetCells(17, row, QString::number(s.SortKey));
+        if (n - 1 < static_cast<int>(marks.size())) grdSeiseki->SetCells(3, row, Q(marks[static_cast<std::size_t>(n - 1)]));
+        grdSeiseki->SetCellColor(0, row, row <= 5 ? QColor("#00FFFF") : QColor("#0000FF"));
+        grdSeiseki->SetCellFontColor(0, row, row <= 5 ? QColor(Qt::black) : QColor(Qt::white));
+        static const char* const back[9] = {"#FFFFFF", "#FFFFFF", "#000000", "#FF0000", "#0000FF",
+                                            "#FFFF00", "#009900", "#FF9900", "#FF00FF"};
+        const int f = std::clamp(StrToIntDef(s.Waku, 0), 0, 8);
+        grdSeiseki->SetCellColor(1, row, QColor(back[f]));
+        grdSeiseki->SetCellFontColor(1, row, f == 0 || f == 1 || f == 5 ? QColor(Qt::black) : QColor(Qt::white));
+    }
+}
+
+void TfrmSeiseki::RepaintSeisekiGrid()
+{
+    grdSeiseki->viewport()->update();
+}
+
+void TfrmSeiseki::EnableRacingViewer()
+{
+    const TRace& r = *FData.Header.Race;
+    try {
+        if (!IsJraCourse(r.CourseCode)) {
+            btnRacingViewer->setEnabled(!NarRaceMovieUrl(r.RaceDate, r.CourseCode, 1, 1, 1).empty());
+            return;
+        }
+        if (!Config || !Config->JVLinkInstalled) {
+            btnRacingViewer->setEnabled(false);
+            return;
+        }
+        TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
+        btnRacingViewer->setEnabled(jv && jv->CheckRacingViewer(r.CourseCode, r.RaceNo, r.RaceDate));
+    } catch (...) {
+        btnRacingViewer->setEnabled(true);
+    }
+}
+
+void TfrmSeiseki::btnRacingViewerClick()
+{
+    const TRace& r = *FData.Header.Race;
+    if (!IsJraCourse(r.CourseCode)) {
+        const std::string url = NarRaceMovieUrl(r.RaceDate, r.CourseCode, r.MeetingNo, r.MeetingDay, r.RaceNo);
+        if (!url.empty()) UrlOpener().OpenUrl(url);
+        return;
+    }
+    if (!Config || !Config->JVLinkInstalled) {
+        ShowInformationBox(QStringLiteral("JV-Linkがインストールされていません"));
+        return;
+    }
+    btnRacingViewer->setEnabled(false);
+    TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
+    if (jv) jv->PlayRacingViewer(r.CourseCode, r.RaceNo, 1, r.RaceDate);
+    btnRacingViewer->setEnabled(true);
+}
+
+int TfrmSeiseki::ConfirmSaveKijunTime()
+{
+    if (!FData.KijunChanged) return 0;
+    if (!AskYesNo(QStringLiteral("変更された基準タイムを保存しますか？"))) return 0;
+    if (ErrorLog) ErrorLog->WriteTagged(windowTitle().toStdString(), "Sub変更データ保存");
+    const std::string digits = edtKijunTime->text().remove(QLatin1Char('.')).trimmed().toStdString();
+    if (FData.SaveKijunTime(digits) != 0) {
+        ShowErrorBox(QStringLiteral("基準タイムを保存できませんでした"));
+        return -900;
+    }
+    FData.KijunChanged = false;
+    if (frmDenma) frmDenma->ReloadRace();
+    return 0;
+}
+
+void TfrmSeiseki::btnPriorClick()
+{
+    if (FData.RaceIndex <= 0) return;
+    QCoreApplication::processEvents();
+    ConfirmSaveKijunTime();
+    ShowRace(FData.RaceIndex - 1);
+}
+
+void TfrmSeiseki::btnNextClick()
+{
+    if (FData.RaceIndex >= static_cast<int>(FData.RaceList.size()) - 1) return;
+    QCoreApplication::processEvents();
+    ConfirmSaveKijunTime();
+    ShowRace(FData.RaceIndex + 1);
+}
+
+void TfrmSeiseki::closeEvent(QCloseEvent* e)
+{
+    ConfirmSaveKijunTime();
+    QWidget::closeEvent(e);
+}

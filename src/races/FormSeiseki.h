@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "races/ClassSeiseki.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TAdvStringGrid;
+
+// The results view of one race: header, the runners' result, payouts, laps, corners
+// and the standard time the user may change. What it shows comes from TSeisekiData.
+class TfrmSeiseki : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmSeiseki(QWidget* parent = nullptr);
+    ~TfrmSeiseki() override;
+
+    int OpenRace(const std::string& raceDate, const std::string& courseCode, const std::string& raceNo);
+    int SetRaceRecord(const std::string& raRecord);
+    void SetRaceCount(int count);
+    void SetRaceItem(int index, const std::string& raRecord);
+    int ShowRace(int index);
+    // Offers a changed standard time for saving; 0, or -900 when saving failed.
+    int ConfirmSaveKijunTime();
+
+    TSeisekiData& Data() { return FData; }
+
+    QWidget* pnlHeader;
+    QPushButton* btnPrior;
+    QPushButton* btnNext;
+    QLabel* lblKaisaibi;
+    QLabel* txtJyoKaijiNichiji;
+    QLabel* txtTosu;
+    QLabel* txtHassoTime;
+    QLabel* txtWeather;
+    QLabel* txtRaceNo;
+    QLabel* txtRaceName;
+    QLabel* lblJokenInfo;
+    QLabel* txtTrackKyori;
+    QLabel* lblBabaJotai;
+    QLabel* txtBabaJotai;
+    QWidget* pnlSeiseki;
+    QTabWidget* pagDenma;
+    TAdvStringGrid* grdSeiseki;
+    TAdvStringGrid* grdHaito1;
+    TAdvStringGrid* grdHaito2;
+    QPlainTextEdit* memLap;
+    QPlainTextEdit* memJun;
+    QLineEdit* edtKijunTime;
+    QPushButton* btnRacingViewer;
+    QPushButton* btnClose;
+
+public slots:
+    void RepaintSeisekiGrid();
+    void btnPriorClick();
+    void btnNextClick();
+    void btnRacingViewerClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void ShowHeader();
+    void ShowHaito();
+    void FillSeisekiGrid();
+    void EnableRacingViewer();
+
+    TSeisekiData FData;
+};
+
+// The results view the openers reuse; null when none is open (a closed window is never
+// called).
+TfrmSeiseki* CurrentSeiseki();
+// The reused results view, made when none is open.
+TfrmSeiseki* FindOrCreateSeiseki();
