@@ -125,7 +125,7 @@ TEST(RaceResultWindowTest, DoubleClicksOpenTheRaceViewsAndProfiles)
     });
     for (auto person : {Openers::TPerson::Kisyu, Openers::TPerson::Chokyosi, Openers::TPerson::Banusi,
                         Openers::TPerson::Seisansya})
-        Openers::SetPersonProfileOpener(person, [&calls, person](const std::string& code) {
+        Openers::SetPersonProfileOpener(person, [&calls, person](const std::string& code, int) {
             calls.push_back("person " + std::to_string(static_cast<int>(person)) + " " + code);
         });
     QPointer<TfrmRaceResultData> w = Filled(1, "44");
