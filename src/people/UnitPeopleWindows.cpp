@@ -5,7 +5,15 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitOpeners.h"
+#include "people/FormBanusiIchiran.h"
+#include "people/FormBanusiInfo.h"
+#include "people/FormChokyosiIchiran.h"
+#include "people/FormChokyosiInfo.h"
+#include "people/FormKisyuIchiran.h"
+#include "people/FormKisyuInfo.h"
 #include "people/FormKyosobaInfo.h"
+#include "people/FormSeisansyaIchiran.h"
+#include "people/FormSeisansyaInfo.h"
 
 namespace
 {
@@ -31,9 +39,40 @@ bool OpenKyosobaInfo(const std::string& kettoNum, const std::string& birthYear, 
     form->ShowProfile();
     return true;
 }
+// A person's profile: a new window for every opening, filled, then shown.
+template <typename TForm>
+void OpenPersonInfo(const std::string& key, int tab)
+{
+    auto* form = new TForm(nullptr);
+    try {
+        TMainBusyScope busy;
+        form->LoadProfile(key, tab);
+    } catch (const std::exception& e) {
+        const std::string process = form->objectName().toStdString() + ".LoadProfile";
+        delete form;
+        if (ErrorLog) ErrorLog->WriteException(e, process, "人物情報");
+        return;
+    }
+    form->ShowProfile();
+}
+
+template <typename TForm>
+TFormMaker ListMaker()
+{
+    return {[] { return static_cast<QWidget*>(new TForm(nullptr)); }, true};
+}
 } // namespace
 
 void RegisterPeopleWindows()
 {
+    using Openers::TPerson;
     Openers::SetHorseProfileOpener(&OpenKyosobaInfo);
+    Openers::SetPersonProfileOpener(TPerson::Kisyu, &OpenPersonInfo<TfrmKisyuInfo>);
+    Openers::SetPersonProfileOpener(TPerson::Chokyosi, &OpenPersonInfo<TfrmChokyosiInfo>);
+    Openers::SetPersonProfileOpener(TPerson::Banusi, &OpenPersonInfo<TfrmBanusiInfo>);
+    Openers::SetPersonProfileOpener(TPerson::Seisansya, &OpenPersonInfo<TfrmSeisansyaInfo>);
+    SetFormMaker(QStringLiteral("frmKisyuIchiran"), ListMaker<TfrmKisyuIchiran>());
+    SetFormMaker(QStringLiteral("frmChokyosiIchiran"), ListMaker<TfrmChokyosiIchiran>());
+    SetFormMaker(QStringLiteral("frmSeisansyaIchiran"), ListMaker<TfrmSeisansyaIchiran>());
+    SetFormMaker(QStringLiteral("frmBanusiIchiran"), ListMaker<TfrmBanusiIchiran>());
 }

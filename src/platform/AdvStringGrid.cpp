@@ -19,7 +19,23 @@ struct TGridRow
     std::vector<QString> cells;
     // Only the few styled cells of a row carry a style.
     std::unique_ptr<std::map<int, TCellStyle>> styles;
+    // Hidden by a filter: kept with its row (sorting moves it along), shown again by UnHideAllRows.
+    bool hidden = false;
 };
+
+const QString BlueOpen = QStringLiteral("<font color=\"#0000ff\">");
+const QString BlueClose = QStringLiteral("</font>");
+
+// A heading cell of the label grids: its text between the blue font tags.
+bool IsBlueText(const QString& text)
+{
+    return text.startsWith(BlueOpen) && text.endsWith(BlueClose) && text.size() >= BlueOpen.size() + BlueClose.size();
+}
+
+QString ShownText(const QString& text)
+{
+    return IsBlueText(text) ? text.mid(BlueOpen.size(), text.size() - BlueOpen.size() - BlueClose.size()) : text;
+}
 
 void MergeStyle(TCellStyle& into, const TCellStyle& from)
 {
@@ -110,6 +126,7 @@ public:
         const int row = index.row() + fixedRows;
         switch (role) {
         case Qt::DisplayRole:
+            return ShownText(Text(col, row));
         case Qt::EditRole:
             return Text(col, row);
         case Qt::TextAlignmentRole: {
@@ -126,7 +143,8 @@ public:
         }
         case Qt::ForegroundRole: {
             TCellStyle s = Style(col, row);
-            return s.foreground.isValid() ? QVariant(s.foreground) : QVariant();
+            if (s.foreground.isValid()) return s.foreground;
+            return IsBlueText(Text(col, row)) ? QVariant(QColor(0, 0, 255)) : QVariant();
         }
         case Qt::DecorationRole: {
             TCellStyle s = Style(col, row);
@@ -148,7 +166,7 @@ public:
             QString text;
             for (int r = 0; r < fixedRows && r < static_cast<int>(rows.size()); ++r) {
                 if (r > 0) text += QLatin1Char('\n');
-                text += Text(section, r);
+                text += ShownText(Text(section, r));
             }
             return text + SortMarker(section);
         }
@@ -401,6 +419,10 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent)
             [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + model_->fixedRows); });
     connect(frozen_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { emit cellDoubleClicked(i.column(), i.row() + model_->fixedRows); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { SyncHiddenRows(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { SyncHiddenRows(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { SyncHiddenRows(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { SyncHiddenRows(); });
     connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
@@ -653,6 +675,52 @@ bool TAdvStringGrid::HasCellPicture(int col, int row) const
 TCellStyle TAdvStringGrid::CellStyle(int col, int row) const
 {
     return model_->Style(col, row);
+}
+
+void TAdvStringGrid::HideRow(int row)
+{
+    if (row < model_->fixedRows || row >= static_cast<int>(model_->rows.size())) return;
+    model_->rows[static_cast<size_t>(row)].hidden = true;
+    setRowHidden(row - model_->fixedRows, true);
+    frozen_->setRowHidden(row - model_->fixedRows, true);
+    viewsHaveHiddenRows_ = true;
+}
+
+void TAdvStringGrid::UnHideAllRows()
+{
+    for (TGridRow& r : model_->rows)
+        r.hidden = false;
+    SyncHiddenRows();
+}
+
+bool TAdvStringGrid::IsHiddenRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(model_->rows.size()) && model_->rows[static_cast<size_t>(row)].hidden;
+}
+
+int TAdvStringGrid::VisibleRowCount() const
+{
+    int n = 0;
+    for (size_t r = static_cast<size_t>(model_->fixedRows); r < model_->rows.size(); ++r)
+        if (!model_->rows[r].hidden) ++n;
+    return n;
+}
+
+void TAdvStringGrid::SyncHiddenRows()
+{
+    if (model_->Updating()) return;
+    bool any = false;
+    for (size_t r = static_cast<size_t>(model_->fixedRows); r < model_->rows.size() && !any; ++r)
+        any = model_->rows[r].hidden;
+    // Lists without a filter pay nothing here.
+    if (!any && !viewsHaveHiddenRows_) return;
+    const int first = model_->fixedRows;
+    for (int r = first; r < static_cast<int>(model_->rows.size()); ++r) {
+        const bool hidden = model_->rows[static_cast<size_t>(r)].hidden;
+        setRowHidden(r - first, hidden);
+        frozen_->setRowHidden(r - first, hidden);
+    }
+    viewsHaveHiddenRows_ = any;
 }
 
 void TAdvStringGrid::SortByColumns(const std::vector<TSortKey>& keys)

@@ -89,6 +89,14 @@ public:
     void AutoSizeColumn(int col);
     void AutoSizeColumns();
 
+    // Rows hidden by a filter (fixed rows included in the numbering): they keep their
+    // place among the rows, move with them when sorting, and come back with
+    // UnHideAllRows. VisibleRowCount counts the rows below the fixed rows not hidden.
+    void HideRow(int row);
+    void UnHideAllRows();
+    bool IsHiddenRow(int row) const;
+    int VisibleRowCount() const;
+
     void HideColumn(int col);
     void UnHideColumn(int col);
     bool IsHiddenColumn(int col) const;
@@ -141,10 +149,13 @@ private:
     void UpdateFrozenColumns();
     void UpdateFrozenGeometry();
     void SyncFrozenSection(int col, int oldSize, int newSize);
+    // Puts the rows' hidden flags into both views.
+    void SyncHiddenRows();
 
     TAdvStringGridModel* model_;
     QTableView* frozen_; // the fixed columns, drawn over the left edge
     bool sortOnHeaderClick_ = true;
     Qt::KeyboardModifiers headerModifiers_; // of the last press on a header
     std::vector<int> widths_;
+    bool viewsHaveHiddenRows_ = false;
 };

@@ -19,29 +19,6 @@
 
 namespace
 {
-class TStandInFrame : public TFrameServices
-{
-public:
-    QWidget* MainWidget() override { return &Area; }
-    void BindFunctionKey(int number, QAction* action) override
-    {
-        if (!action) ++Blanked[number];
-    }
-    void FormKeyDown(int) override {}
-    void ShowChildForm(QWidget* form) override
-    {
-        QMdiSubWindow* child = Area.addSubWindow(form);
-        child->setAttribute(Qt::WA_DeleteOnClose);
-        child->show();
-    }
-    void SetMainInputBlocked(bool blocked) override { Blocks += blocked ? 1 : -1; }
-    std::vector<std::string> GetUmaSignList() override { return {}; }
-
-    QMdiArea Area;
-    int Blocks = 0;
-    std::map<int, int> Blanked;
-};
-
 // The program's profile opener over the fixture store, with boxes and the results
 // view recorded.
 struct TWindowRun
@@ -60,8 +37,6 @@ struct TWindowRun
     }
     ~TWindowRun()
     {
-        for (QMdiSubWindow* w : Frame.Area.subWindowList())
-            delete w;
         Openers::ClearOpeners();
         SetReadStructure(nullptr);
     }
@@ -74,7 +49,7 @@ struct TWindowRun
     }
 
     TKyosobaStore Store;
-    TStandInFrame Frame;
+    TMdiFrame Frame;
     TScopedFrameServices Services;
     TScopedMessageBoxInterceptor Boxes;
     std::vector<std::string> BoxTexts;

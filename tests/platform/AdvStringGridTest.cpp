@@ -332,3 +332,31 @@ TEST_F(GridFixture, LargeListFillsAndSortsThroughTheModel)
 }
 
 } // namespace
+
+TEST(AdvStringGridTest, HiddenRowsFollowTheirRowsAndHeadingsShowBlue)
+{
+    TAdvStringGrid grid;
+    grid.SetColCount(2);
+    grid.SetRowCount(4);
+    grid.SetFixedRows(1);
+    for (int r = 1; r < 4; ++r)
+        grid.SetCells(0, r, QString::number(r));
+    grid.HideRow(1);
+    EXPECT_EQ(grid.VisibleRowCount(), 2);
+    EXPECT_TRUE(grid.isRowHidden(0));
+    // Sorting moves the hidden flag with its row.
+    grid.SortByColumns({{0, false}});
+    EXPECT_EQ(grid.Cells(0, 3), QStringLiteral("1"));
+    EXPECT_TRUE(grid.IsHiddenRow(3));
+    EXPECT_TRUE(grid.isRowHidden(2));
+    EXPECT_FALSE(grid.isRowHidden(0));
+    grid.UnHideAllRows();
+    EXPECT_EQ(grid.VisibleRowCount(), 3);
+    EXPECT_FALSE(grid.isRowHidden(2));
+
+    grid.SetCells(1, 1, QStringLiteral("<font color=\"#0000ff\">平地</font>"));
+    const QModelIndex cell = grid.model()->index(0, 1);
+    EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QStringLiteral("平地"));
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+    EXPECT_FALSE(grid.model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+}
