@@ -1090,10 +1090,10 @@ std::int64_t TReadStructure::NextSKRow(std::string_view year)
 std::int64_t TReadStructure::NewSingleRow(TIndexFile& f, std::int64_t newRow, const std::string& dataPath,
                                           std::size_t width)
 {
-    // Never the index's entry count alone: entries folded or lost would hand out the
-    // row of a record that is still indexed.
-    std::int64_t row = newRow;
-    if (row < 0) row = std::max<std::int64_t>(f.Count(), GetFileSizeByName(dataPath) / static_cast<std::int64_t>(width));
+    // The importers pass the data file's record count: entries folded or lost must not
+    // hand out the row of a stored record. Callers without one (they append the record
+    // at the index's count themselves) keep the entry count.
+    std::int64_t row = newRow < 0 ? f.Count() : newRow;
     if (row > MaxIndexRow) throw std::overflow_error("index full");
     return row;
 }

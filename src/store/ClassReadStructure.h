@@ -234,8 +234,7 @@ public:
 
     // --- Index maintenance: 0 withdrawn, 1 new key, 2 known key, -900 failed ---------------
     // A new key of a one-file kind gets the row newRow, the data file's record count as
-    // its writer sees it; without it, the larger of the index's entry count and the
-    // file's record count on disk.
+    // its writer sees it (the importers pass it); without it, the index's entry count.
     int SetIndexRA(std::string_view rec, std::int64_t newRow = -1);
     int SetIndexHR(std::string_view rec, std::int64_t newRow = -1);
     int SetIndexHN(std::string_view rec, std::int64_t newRow = -1);

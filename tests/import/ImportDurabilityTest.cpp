@@ -79,6 +79,21 @@ TEST(ImportDurability, AFoundRowHoldingAnotherKeyIsNeverOverwritten)
     Config = nullptr;
 }
 
+TEST(ImportDurability, ANewKeyGetsTheRowAfterEveryRecordOfTheFile)
+{
+    // UM.DAT holds two horses, UM.IDX lost its entries (a crash before the index was
+    // written): the next new horse must not land on a stored one.
+    TImportFixture fx;
+    const std::string one = MakeUM("2019100001", "1").substr(0, StoreWidth::UM);
+    const std::string two = MakeUM("2019100002", "1").substr(0, StoreWidth::UM);
+    fx.WriteFile(GetUMDatPath(), one + two);
+    const std::string three = MakeUM("2019100003", "1");
+    ASSERT_EQ(fx.WriteAll({three}), 0);
+    fx.Finish();
+    EXPECT_EQ(fx.Rs->FindUM("2019100003"), 2);
+    EXPECT_EQ(fx.ReadFile(GetUMDatPath()), one + two + three.substr(0, StoreWidth::UM));
+}
+
 TEST(ImportDurability, ResultsOfRecordKindsAreWrittenInTheOrderOfTheirSort)
 {
     TImportFixture fx;

@@ -118,20 +118,6 @@ TEST(RaceWalk, StartsAtTheFirstEntryOfTheRaceWhereverAProbeHits)
     EXPECT_EQ(fx.Rs->FindSDRunner(Race), 0);
 }
 
-TEST(OneFileIndex, ANewKeyGetsTheRowAfterEveryRecordOfTheFile)
-{
-    // UM.DAT holds two horses, UM.IDX lost its entries (a crash before the index was
-    // written): the next new horse must not land on a stored one.
-    TStoreFixture fx;
-    fx.WriteFile(GetUMDatPath(), MakeUM("2019100001", "1").substr(0, StoreWidth::UM) +
-                                     MakeUM("2019100002", "1").substr(0, StoreWidth::UM));
-    fx.Reload();
-    ASSERT_EQ(fx.Rs->SetIndexUM(MakeUM("2019100003", "1")), 1);
-    EXPECT_EQ(fx.Rs->FindUM("2019100003"), 2);
-    ASSERT_EQ(fx.Rs->SetIndexRA(MakeRA(Race), 5), 1) << "the writer's own count wins";
-    EXPECT_EQ(fx.Rs->FindRA(Race), 5);
-}
-
 TEST(OneFileIndex, ARebuildOverKeysHeldTwiceKeepsEveryRecordReachable)
 {
     TTempProgramFolder folder;
