@@ -9,6 +9,8 @@
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRows.h"
 
+namespace RaceResult {
+
 namespace {
 
 using C = std::array<int, 3>;
@@ -340,3 +342,5 @@ std::array<std::string, TotalColCount> FormatTotalRankRow(const _TotalInfo& t)
     row[15] = t.Key;
     return row;
 }
+
+} // namespace RaceResult

@@ -8,6 +8,9 @@
 
 class TRaceResultRows;
 
+// The offspring result window keeps totals of its own under the same names.
+namespace RaceResult {
+
 // The aggregate tabs of the statistics result: each groups the detail rows by the
 // texts of one or more detail columns and totals places, prizes and returns.
 
@@ -86,3 +89,5 @@ std::array<std::string, TotalColCount> FormatTotalRankRow(const _TotalInfo& tota
 
 // Titles of columns 1 to 14 of every aggregate grid.
 const char* TotalColTitle(int col);
+
+} // namespace RaceResult

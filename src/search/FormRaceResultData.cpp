@@ -28,6 +28,8 @@
 #include "store/ClassReadStructure.h"
 #include "search/ClassRaceResultZenso.h"
 
+using namespace RaceResult;
+
 namespace {
 
 constexpr const char* kArea = "条件別集計結果処理";
@@ -491,13 +493,13 @@ void TfrmRaceResultData::OpenFromDetail(int col, int row)
     } else if (col == 19 || col == 20 || (col >= 25 && col <= 33)) {
         Openers::OpenHorseProfile(cell(RaceResultCol::KettoNum), cell(RaceResultCol::BirthYear), localFirst);
     } else if (col == 21) {
-        Openers::OpenPersonProfile(Openers::TPerson::Kisyu, cell(RaceResultCol::KisyuCode));
+        Openers::OpenPersonProfile(Openers::TPerson::Kisyu, cell(RaceResultCol::KisyuCode), localFirst);
     } else if (col == 22) {
-        Openers::OpenPersonProfile(Openers::TPerson::Chokyosi, cell(RaceResultCol::ChokyosiCode));
+        Openers::OpenPersonProfile(Openers::TPerson::Chokyosi, cell(RaceResultCol::ChokyosiCode), localFirst);
     } else if (col == 23) {
-        Openers::OpenPersonProfile(Openers::TPerson::Banusi, Utf8ToSjis(cell(RaceResultCol::BanusiKey)));
+        Openers::OpenPersonProfile(Openers::TPerson::Banusi, Utf8ToSjis(cell(RaceResultCol::BanusiKey)), localFirst);
     } else if (col == 24) {
-        Openers::OpenPersonProfile(Openers::TPerson::Seisansya, Utf8ToSjis(cell(RaceResultCol::SeisansyaKey)));
+        Openers::OpenPersonProfile(Openers::TPerson::Seisansya, Utf8ToSjis(cell(RaceResultCol::SeisansyaKey)), localFirst);
     } else {
         Openers::OpenSeiseki(date, jyo, race);
     }

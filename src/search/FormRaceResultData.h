@@ -62,9 +62,9 @@ public:
     // --- The window's state ----------------------------------------------------------
     int ZensoLevel = 0;
     QString TitlePrefix;
-    std::array<bool, RaceResultTabCount> TotalDone{};
-    std::array<_TabKeyColInfo, RaceResultTabCount> TabKeyCols;
-    std::vector<_TotalInfo> TotalList;
+    std::array<bool, RaceResult::RaceResultTabCount> TotalDone{};
+    std::array<RaceResult::_TabKeyColInfo, RaceResult::RaceResultTabCount> TabKeyCols;
+    std::vector<RaceResult::_TotalInfo> TotalList;
     // The first line of the condition memo.
     QString SearchJoken() const;
 
@@ -99,7 +99,7 @@ public:
     QTabWidget* pagRaceResult = nullptr;
     TRaceResultGrid* grdRaceResultData = nullptr;
     // The aggregate grids by tab (entry 0, the detail tab, is grdRaceResultData above).
-    std::array<TAdvStringGrid*, RaceResultTabCount> GridList{};
+    std::array<TAdvStringGrid*, RaceResult::RaceResultTabCount> GridList{};
     QLabel* lblSelectRow = nullptr;
     QLabel* lblKensu = nullptr;
     QPushButton* btnCSVExport = nullptr;
@@ -128,7 +128,7 @@ private:
     // A derived window with this window's level and prefix, its grid hidden.
     TfrmRaceResultData* NewDerived(int level);
     void SetCaptionFrom(const QString& condition);
-    using TTotalFormatter = std::array<std::string, TotalColCount> (*)(const _TotalInfo&);
+    using TTotalFormatter = std::array<std::string, RaceResult::TotalColCount> (*)(const RaceResult::_TotalInfo&);
     // Fills a tab once: compute sets TotalList and gives how its rows are written.
     void ComputeTab(int tab, TAdvStringGrid* grid, const std::function<TTotalFormatter()>& compute);
     void Yield();

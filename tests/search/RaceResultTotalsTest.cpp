@@ -7,6 +7,8 @@
 #include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultTotals.h"
 
+using namespace RaceResult;
+
 namespace {
 
 using namespace RaceResultCol;

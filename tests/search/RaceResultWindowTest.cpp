@@ -20,6 +20,8 @@
 #include "store/StoreTestSupport.h"
 #include "support/FileBytes.h"
 
+using namespace RaceResult;
+
 namespace {
 
 // Boxes answered with OK and remembered.
@@ -125,8 +127,9 @@ TEST(RaceResultWindowTest, DoubleClicksOpenTheRaceViewsAndProfiles)
     });
     for (auto person : {Openers::TPerson::Kisyu, Openers::TPerson::Chokyosi, Openers::TPerson::Banusi,
                         Openers::TPerson::Seisansya})
-        Openers::SetPersonProfileOpener(person, [&calls, person](const std::string& code, int) {
-            calls.push_back("person " + std::to_string(static_cast<int>(person)) + " " + code);
+        Openers::SetPersonProfileOpener(person, [&calls, person](const std::string& code, int tab) {
+            calls.push_back("person " + std::to_string(static_cast<int>(person)) + " " + code + " " +
+                            std::to_string(tab));
         });
     QPointer<TfrmRaceResultData> w = Filled(1, "44");
     w->grdRaceResultData->Rows().SetCell(0, RaceResultCol::Tozai, "大井");
@@ -136,8 +139,8 @@ TEST(RaceResultWindowTest, DoubleClicksOpenTheRaceViewsAndProfiles)
     w->grdRaceResultDataDblClickCell(3, 0); // the header opens nothing
     const std::string breeder = Utf8ToSjis("00001234生産牧場") + std::string(80 - 16, ' ');
     const std::vector<std::string> expected = {
-        "denma 202405264411", "horse 2021104501 2021 1", "person 0 05339", "person 1 01234",
-        "person 3 " + breeder, "seiseki 202405264411"};
+        "denma 202405264411", "horse 2021104501 2021 1", "person 0 05339 1", "person 1 01234 1",
+        "person 3 " + breeder + " 1", "seiseki 202405264411"};
     EXPECT_EQ(calls, expected);
 
     // A central affiliation looks in the central store first.
