@@ -6,11 +6,13 @@
 
 #include "betting/ClassTohyoKaime.h"
 #include "betting/FormIpatNinshoCode.h"
+#include "betting/FormKaimeIchiran.h"
 #include "betting/FormShushiKanri.h"
 #include "betting/UnitIpatUtility.h"
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitOpeners.h"
 #include "import/FormNVLink.h"
 #include "platform/EventPump.h"
 
@@ -39,6 +41,12 @@ void RegisterBettingWindows()
 {
     SetFormMaker(QStringLiteral("frmIpatNinshoCode"), {[] { return new TfrmIpatNinshoCode(MainWidget()); }, false});
     SetFormMaker(QStringLiteral("frmShushiKanri"), {[] { return new TfrmShushiKanri; }, true});
+    SetFormMaker(QStringLiteral("frmKaimeIchiran"), {[] { return new TfrmKaimeIchiran; }, true});
+    Openers::SetKaimeIchiranOpener([](const std::string& raRecord, const std::vector<std::string>& runners) {
+        // An open list keeps its rows; they belong to the race set now.
+        if (auto* list = qobject_cast<TfrmKaimeIchiran*>(ShowSingleForm(QStringLiteral("frmKaimeIchiran"))))
+            list->SetRace(raRecord, runners);
+    });
 
     TIpatHooks hooks;
     hooks.OwnerWindow = [] {
