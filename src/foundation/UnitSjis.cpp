@@ -248,11 +248,11 @@ int SjisLength(std::string_view text)
     return count;
 }
 
-std::string SjisToFullWidth(std::string_view text, unsigned char kind)
+namespace {
+
+// Appends the full-width form of text (without its zero tail) to out.
+void AppendFullWidth(std::string_view text, unsigned char kind, std::string& out)
 {
-    text = UpToZero(text);
-    std::string out;
-    out.reserve(text.size() * 2);
     for (size_t i = 0; i < text.size(); ++i) {
         u8 b = static_cast<u8>(text[i]);
         u8 next = i + 1 < text.size() ? static_cast<u8>(text[i + 1]) : 0;
@@ -275,7 +275,52 @@ std::string SjisToFullWidth(std::string_view text, unsigned char kind)
             out.push_back(static_cast<char>(b));
         }
     }
+}
+
+} // namespace
+
+std::string SjisToFullWidth(std::string_view text, unsigned char kind)
+{
+    text = UpToZero(text);
+    std::string out;
+    out.reserve(text.size() * 2);
+    AppendFullWidth(text, kind, out);
     return out;
+}
+
+void NormalizeSjisName(std::string_view text, std::string& out)
+{
+    out.clear();
+    AppendFullWidth(UpToZero(text), 3, out);
+    // Capitals and blank removal in one pass over the full-width text, in place.
+    size_t w = 0;
+    for (size_t i = 0; i < out.size();) {
+        u8 b = static_cast<u8>(out[i]);
+        u8 next = i + 1 < out.size() ? static_cast<u8>(out[i + 1]) : 0;
+        if (IsLead(b) && IsTrail(next)) {
+            i += 2;
+            if (b == 0x81 && next == 0x40) continue;
+            if (b == 0x82 && next >= 0x81 && next <= 0x9A) next = static_cast<u8>(next - 0x21);
+            out[w++] = static_cast<char>(b);
+            out[w++] = static_cast<char>(next);
+        } else {
+            out[w++] = static_cast<char>(b);
+            ++i;
+        }
+    }
+    out.resize(w);
+}
+
+bool SjisContains(std::string_view text, std::string_view needle)
+{
+    if (needle.empty()) return true;
+    const u8* p = reinterpret_cast<const u8*>(text.data());
+    for (size_t i = 0; i + needle.size() <= text.size();) {
+        if (p[i] == static_cast<u8>(needle[0]) && std::memcmp(text.data() + i, needle.data(), needle.size()) == 0)
+            return true;
+        i += IsLead(p[i]) && i + 1 < text.size() && IsTrail(p[i + 1]) ? 2 : 1;
+    }
+    return false;
 }
 
 std::string SjisToHalfWidth(std::string_view text, unsigned char kind)
@@ -354,7 +399,7 @@ std::string ToFullWidth(std::string_view utf8)
     return out;
 }
 
-std::string AnsiTrim(std::string_view text)
+std::string_view AnsiTrimView(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -362,7 +407,12 @@ std::string AnsiTrim(std::string_view text)
         ++begin;
     while (end > begin && static_cast<u8>(text[end - 1]) <= 0x20)
         --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
+}
+
+std::string AnsiTrim(std::string_view text)
+{
+    return std::string(AnsiTrimView(text));
 }
 
 std::string AnsiReplaceAll(std::string_view text, std::string_view oldPattern, std::string_view newPattern)

@@ -31,6 +31,13 @@ int SjisLength(std::string_view text);
 // Takes CP932 text; gives it with half-width characters made full width. Kind 1: only
 // letters, digits, symbols and the space; 2: only katakana and kana punctuation; else both.
 std::string SjisToFullWidth(std::string_view text, unsigned char kind = 3);
+// Takes CP932 text; sets out (its buffer reused, so a scan allocates nothing) to the
+// form in which every search compares a typed name with a stored one: full width
+// (kind 3), full-width capitals, every full-width blank removed.
+void NormalizeSjisName(std::string_view text, std::string& out);
+// Takes CP932 text and a CP932 part; true when the part occurs in the text starting at
+// one of the text's character boundaries (never across a double-byte character).
+bool SjisContains(std::string_view text, std::string_view needle);
 // Takes CP932 text; gives it with full-width characters made half width (kind as above).
 std::string SjisToHalfWidth(std::string_view text, unsigned char kind = 3);
 // Takes CP932 text; gives it with the full-width small letters made full-width capitals.
@@ -40,6 +47,8 @@ std::string SjisToUpperCase(std::string_view text);
 std::string ToFullWidth(std::string_view utf8);
 // Takes CP932 bytes; gives them without the bytes 0x00-0x20 at both ends, byte by byte.
 std::string AnsiTrim(std::string_view text);
+// The same as a view into the text (nothing allocated).
+std::string_view AnsiTrimView(std::string_view text);
 // Takes CP932 bytes; gives them with every occurrence of oldPattern replaced, left to
 // right, never searching replaced text again. An empty oldPattern changes nothing.
 std::string AnsiReplaceAll(std::string_view text, std::string_view oldPattern, std::string_view newPattern);

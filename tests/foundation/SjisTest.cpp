@@ -161,6 +161,37 @@ TEST(SjisWidth, TypedNameMatchesStoredName)
     EXPECT_EQ(SjisToUpperCase(SjisToFullWidth(S("abc ﾃﾞｨｰﾌﾟ"))), S("ＡＢＣ　ディープ"));
 }
 
+// The one form names are compared in, into a reused buffer; a part is found only at a
+// character boundary of the text.
+TEST(SjisNames, NormalisedAndSearchedByCharacter)
+{
+    struct
+    {
+        const char* In;
+        const char* Out;
+    } cases[] = {
+        {"Deep Impact", "ＤＥＥＰＩＭＰＡＣＴ"},
+        {"ﾃﾞｨｰﾌﾟ　ｲﾝﾊﾟｸﾄ", "ディープインパクト"},
+        {"ｄｅｅｐ　", "ＤＥＥＰ"},
+        {"", ""},
+    };
+    std::string out = "left over";
+    for (const auto& c : cases) {
+        NormalizeSjisName(S(c.In), out);
+        EXPECT_EQ(out, S(c.Out)) << c.In;
+    }
+    // A record field ends at its first zero byte.
+    NormalizeSjisName(std::string("ab\0cd", 5), out);
+    EXPECT_EQ(out, S("ＡＢ"));
+
+    EXPECT_TRUE(SjisContains(S("日本ダービー"), S("ダービー")));
+    EXPECT_TRUE(SjisContains(S("ダービー"), ""));
+    EXPECT_FALSE(SjisContains(S("ダービー"), S("日本ダービー")));
+    // "メア" is 83 81 83 41; "＜" (81 83) lies across the boundary.
+    EXPECT_FALSE(SjisContains(S("メア"), S("＜")));
+    EXPECT_TRUE(SjisContains(S("メ＜"), S("＜")));
+}
+
 TEST(AnsiRoutines, TrimAndReplace)
 {
     EXPECT_EQ(AnsiTrim(std::string("\0 \tab c\r\n", 9)), "ab c");
