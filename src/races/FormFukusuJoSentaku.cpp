@@ -1,0 +1,247 @@
+#include "races/FormFukusuJoSentaku.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/ClassErrorLog.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitOpeners.h"
+#include "foundation/UnitSjis.h"
+
+namespace {
+
+constexpr int DialogWidth = 460;
+constexpr int RegionTops[] = {13, 52, 91, 130, 169, 208, 247, 286, 325, 364, 403};
+constexpr int BoxLefts[] = {12, 84, 156, 228, 300};
+constexpr int PanelHeight = 40;
+
+} // namespace
+
+TfrmFukusuJoSentaku::TfrmFukusuJoSentaku(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmFukusuJoSentaku"));
+    setWindowTitle(QStringLiteral("競馬場　複数選択"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    cmbArea = new QComboBox(this);
+    cmbArea->setObjectName(QStringLiteral("cmbArea"));
+    cmbArea->setGeometry(8, 10, 72, 22);
+
+    grbJRA = new QGroupBox(QStringLiteral("中央"), this);
+    grbJRA->setObjectName(QStringLiteral("grbJRA"));
+    grbJRA->setGeometry(84, 6, 368, 65);
+    grbNAR = new QGroupBox(QStringLiteral("地方"), this);
+    grbNAR->setObjectName(QStringLiteral("grbNAR"));
+    grbNAR->setGeometry(84, 70, 368, 449);
+
+    static const char* const regionNames[] = {"grbHokkaido", "grbIwate",  "grbUtsunomiya", "grbNankan",
+                                              "grbKanazawa", "grbTokai",  "grbHyogo",      "grbFukuyama",
+                                              "grbKochi",    "grbKyusyu", "grbBanei"};
+    for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g) {
+        auto* box = new QGroupBox(grbNAR);
+        box->setObjectName(QLatin1String(regionNames[g - fgHokkaido]));
+        box->setGeometry(6, RegionTops[g - fgHokkaido], 356, 40);
+        grbRegion[static_cast<size_t>(g)] = box;
+    }
+    grbHokkaido = grbRegion[fgHokkaido];
+    grbIwate = grbRegion[fgIwate];
+    grbUtsunomiya = grbRegion[fgUtsunomiya];
+    grbNankan = grbRegion[fgNankan];
+    grbKanazawa = grbRegion[fgKanazawa];
+    grbTokai = grbRegion[fgTokai];
+    grbHyogo = grbRegion[fgHyogo];
+    grbFukuyama = grbRegion[fgFukuyama];
+    grbKochi = grbRegion[fgKochi];
+    grbKyusyu = grbRegion[fgKyusyu];
+    grbBanei = grbRegion[fgBanei];
+
+    std::array<int, FukusuJoGroupCount> placed{};
+    for (int i = 0; i < FukusuJoCount; ++i) {
+        const _FukusuJoCourse& c = FukusuJoCourses()[static_cast<size_t>(i)];
+        QGroupBox* group = c.Group == fgJRA ? grbJRA : grbRegion[static_cast<size_t>(c.Group)];
+        auto* chk = new QCheckBox(QString::fromUtf8(c.Caption), group);
+        chk->setObjectName(QStringLiteral("chkFukusuJo") + QLatin1String(c.Code));
+        int& n = placed[static_cast<size_t>(c.Group)];
+        if (c.Group == fgJRA)
+            chk->setGeometry(BoxLefts[n % 5], n < 5 ? 18 : 40, 64, 17);
+        else
+            chk->setGeometry(BoxLefts[n], 14, 64, 17);
+        ++n;
+        chkFukusuJo[static_cast<size_t>(i)] = chk;
+    }
+
+    pnlBottom = new QWidget(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    btnAllCheck = new QPushButton(QStringLiteral("全チェック"), pnlBottom);
+    btnAllCheck->setObjectName(QStringLiteral("btnAllCheck"));
+    btnAllCheck->setGeometry(8, 8, 84, 25);
+    btnAllClear = new QPushButton(QStringLiteral("全解除"), pnlBottom);
+    btnAllClear->setObjectName(QStringLiteral("btnAllClear"));
+    btnAllClear->setGeometry(98, 8, 84, 25);
+    btnCancel = new QPushButton(QStringLiteral("キャンセル"), pnlBottom);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(DialogWidth - 184, 8, 84, 25);
+    btnOK = new QPushButton(QStringLiteral("OK"), pnlBottom);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setGeometry(DialogWidth - 92, 8, 84, 25);
+    btnOK->setDefault(true);
+
+    connect(cmbArea, &QComboBox::currentIndexChanged, this, [this] { cmbAreaChange(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnAllCheck, &QPushButton::clicked, this, [this] { btnAllCheckClick(); });
+    connect(btnAllClear, &QPushButton::clicked, this, [this] { btnAllClearClick(); });
+
+    FormCreate();
+}
+
+void TfrmFukusuJoSentaku::FormCreate()
+{
+    FillAreas();
+    SetDialogHeight(598);
+}
+
+void TfrmFukusuJoSentaku::FillAreas()
+{
+    const QSignalBlocker block(cmbArea);
+    cmbArea->clear();
+    for (const char* area : FukusuJoAreaNames())
+        cmbArea->addItem(QString::fromUtf8(area));
+    cmbArea->setCurrentIndex(0);
+}
+
+void TfrmFukusuJoSentaku::SetDialogHeight(int height)
+{
+    setFixedSize(DialogWidth, height);
+    pnlBottom->setGeometry(0, height - PanelHeight, DialogWidth, PanelHeight);
+}
+
+int TfrmFukusuJoSentaku::FindAreaIndex(const QString& area) const
+{
+    for (int i = 0; i < cmbArea->count(); ++i)
+        if (cmbArea->itemText(i) == area) return i;
+    // A stored text that is none of the items (an edited settings file) shows the empty area.
+    return 0;
+}
+
+void TfrmFukusuJoSentaku::LoadSelection(int mode)
+{
+    FMode = mode;
+    SetAllChecks(false);
+    const TFukusuJoSet set = TFukusuJoSet::Load(mode, Config);
+    {
+        const QSignalBlocker block(cmbArea);
+        cmbArea->setCurrentIndex(FindAreaIndex(QString::fromStdString(SjisToUtf8(set.Area))));
+    }
+    cmbAreaChange();
+    if (mode != 2 && mode != 3) return;
+    for (int i = 0; i < FukusuJoCount; ++i)
+        chkFukusuJo[static_cast<size_t>(i)]->setChecked(set.Flags[static_cast<size_t>(i)]);
+}
+
+void TfrmFukusuJoSentaku::cmbAreaChange()
+{
+    if (cmbArea->currentIndex() <= 0) {
+        SetDialogHeight(598);
+        grbJRA->show();
+        grbNAR->setGeometry(84, 70, 368, 449);
+        grbNAR->show();
+        for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g) {
+            QGroupBox* box = grbRegion[static_cast<size_t>(g)];
+            box->move(6, RegionTops[g - fgHokkaido]);
+            box->show();
+        }
+        return;
+    }
+    ArrangeArea();
+}
+
+void TfrmFukusuJoSentaku::ArrangeArea()
+{
+    const auto area = static_cast<TFukusuJoArea>(cmbArea->currentIndex());
+    const bool region = area >= faHokkaido;
+    grbJRA->setVisible(area == faJRA);
+    grbNAR->setVisible(area != faJRA);
+    for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g) {
+        QGroupBox* box = grbRegion[static_cast<size_t>(g)];
+        const bool mine = region && g - fgHokkaido == area - faHokkaido;
+        box->move(6, mine ? RegionTops[0] : RegionTops[g - fgHokkaido]);
+        box->setVisible(area == faNAR || mine);
+    }
+    if (area == faJRA) {
+        SetDialogHeight(150);
+    } else if (area == faNAR) {
+        SetDialogHeight(533);
+        grbNAR->setGeometry(84, 6, 368, 449);
+    } else {
+        SetDialogHeight(146);
+        grbNAR->setGeometry(84, 6, 368, 60);
+    }
+}
+
+TFukusuJoSet TfrmFukusuJoSentaku::Selection() const
+{
+    TFukusuJoSet set;
+    set.Area = Utf8ToSjis(cmbArea->currentText().toStdString());
+    for (int i = 0; i < FukusuJoCount; ++i)
+        set.Flags[static_cast<size_t>(i)] = chkFukusuJo[static_cast<size_t>(i)]->isChecked();
+    return set;
+}
+
+int TfrmFukusuJoSentaku::CheckSelection()
+{
+    const auto area = static_cast<TFukusuJoArea>(cmbArea->currentIndex() < 0 ? 0 : cmbArea->currentIndex());
+    for (int i = 0; i < FukusuJoCount; ++i)
+        if (IsFukusuJoShownInArea(area, i) && chkFukusuJo[static_cast<size_t>(i)]->isChecked()) return 0;
+    MessageDlg(QStringLiteral("どれか１つはチェックをしてください。"), TMsgDlgType::mtWarning, QMessageBox::Ok,
+               QMessageBox::NoButton, this);
+    return -900;
+}
+
+void TfrmFukusuJoSentaku::SaveSelection()
+{
+    Selection().Save(FMode, Config);
+}
+
+void TfrmFukusuJoSentaku::btnOKClick()
+{
+    if (ErrorLog) ErrorLog->WriteTagged(windowTitle().toStdString(), "「OK」ボタン");
+    btnOK->setEnabled(false);
+    struct TRestore
+    {
+        QPushButton* Button;
+        ~TRestore() { Button->setEnabled(true); }
+    } restore{btnOK};
+    THourGlassCursor cursor;
+    if (CheckSelection() != 0) return;
+    SaveSelection();
+    accept();
+}
+
+void TfrmFukusuJoSentaku::SetAllChecks(bool checked)
+{
+    for (QCheckBox* chk : chkFukusuJo)
+        chk->setChecked(checked);
+}
+
+void TfrmFukusuJoSentaku::btnAllCheckClick()
+{
+    SetAllChecks(true);
+}
+
+void TfrmFukusuJoSentaku::btnAllClearClick()
+{
+    SetAllChecks(false);
+}
+
+void RegisterFukusuJoSentaku()
+{
+    Openers::SetRacecourseChoiceOpener([](QWidget* owner, int mode) {
+        TfrmFukusuJoSentaku dialog(owner);
+        dialog.LoadSelection(mode);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
