@@ -7,6 +7,7 @@
 #include "foundation/UnitOpeners.h"
 #include "races/ClassRace.h"
 #include "races/FormDenma.h"
+#include "races/FormRaceSearch.h"
 #include "races/FormSeiseki.h"
 
 namespace
@@ -35,6 +36,7 @@ template <class TForm> void ShowList(TForm* form, const std::vector<std::string>
 
 void RegisterRaceWindows()
 {
+    RegisterRaceSearchWindows();
     TRace::SetInformationHandler([](const std::string& text) { ShowInformationBox(QString::fromStdString(text)); });
 
     SetFormMaker(QStringLiteral("frmDenma"), {[]() -> QWidget* { return new TfrmDenma(); }, true});
