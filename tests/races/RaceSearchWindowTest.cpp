@@ -93,8 +93,9 @@ struct TWindowFixture
     }
     ~TWindowFixture()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmRaceSearch")) delete w;
+        // Deleting a form deletes its popups too: look the form up again each time.
+        while (QWidget* w = FindOpenForm(QStringLiteral("frmRaceSearch")))
+            delete w;
         frmProgress = nullptr;
         SetRaceSearchResultListProvider(nullptr);
         ClearFormMakers();
