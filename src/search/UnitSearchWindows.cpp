@@ -1,9 +1,11 @@
 #include "search/UnitSearchWindows.h"
 
 #include "foundation/UnitFrameServices.h"
+#include "search/FormRaceResultSearch.h"
 #include "search/FormSankuSearch.h"
 
 void RegisterSearchWindows()
 {
     SetFormMaker(QStringLiteral("frmSankuSearch"), {[]() -> QWidget* { return new TfrmSankuSearch; }, false});
+    RegisterRaceResultSearch();
 }
