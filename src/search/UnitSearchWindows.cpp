@@ -8,4 +8,5 @@ void RegisterSearchWindows()
 {
     RegisterRaceResultSearch();
     SetFormMaker(QStringLiteral("frmSankuSearch"), {[]() -> QWidget* { return new TfrmSankuSearch; }, false});
+    RegisterRaceResultSearch();
 }
