@@ -8,5 +8,4 @@ void RegisterSearchWindows()
 {
     RegisterRaceResultSearch();
     SetFormMaker(QStringLiteral("frmSankuSearch"), {[]() -> QWidget* { return new TfrmSankuSearch; }, false});
-    RegisterRaceResultSearch();
 }
