@@ -127,20 +127,9 @@ std::string ToUtf8(const std::string& cp932)
 
 std::string NormalizeSankuName(std::string_view cp932)
 {
-    const std::string upper = SjisToUpperCase(SjisToFullWidth(cp932, 3));
+    // The one form every search compares names in.
     std::string out;
-    out.reserve(upper.size());
-    for (std::size_t i = 0; i < upper.size();) {
-        const unsigned char c = static_cast<unsigned char>(upper[i]);
-        const bool lead = IsSjisLeadByteAt(upper, i);
-        if (lead && c == 0x81 && static_cast<unsigned char>(upper[i + 1]) == 0x40) {
-            i += 2; // full-width space
-            continue;
-        }
-        const std::size_t n = lead ? 2 : 1;
-        out.append(upper, i, n);
-        i += n;
-    }
+    NormalizeSjisName(cp932, out);
     return out;
 }
 
