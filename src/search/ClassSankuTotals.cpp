@@ -73,8 +73,8 @@ std::vector<_TotalInfo> MakeSankuTotals(int tab, const std::vector<std::array<st
 {
     std::vector<_TotalInfo> totals;
     std::unordered_map<std::string, std::size_t> at;
-    const auto add = [&](std::string key, std::int64_t prize) {
-        if (TrimBlanks(key).empty()) key = "-";
+    const auto add = [&](const std::string& text, std::int64_t prize) {
+        const std::string key = TrimBlanks(text).empty() ? std::string(1, '-') : text;
         const auto [it, fresh] = at.emplace(key, totals.size());
         if (fresh) {
             totals.push_back({key, prize, 1});

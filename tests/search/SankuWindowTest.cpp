@@ -192,3 +192,23 @@ TEST_F(SankuWindowTest, SearchFillsTheResultWindowAndADoubleClickOpensTheProfile
     Openers::SetHorseProfileOpener(nullptr);
     form->close();
 }
+
+TEST_F(SankuWindowTest, CommentConditionsReadTheHorseComments)
+{
+    auto a = Foal("2022100001", "Sire");
+    a.Set(1, "1800000001", Utf8ToSjis("ハハ"));
+    auto b = Foal("2022100002", "Sire");
+    Year("2022", {a.Rec, b.Rec});
+    TStoreFixture::WriteFile(GetKyosobaCommentPath("2022"), Utf8ToSjis("ハハ\t2022\t2022100001\t良血 ダート向き\r\n"));
+    RegisterSearchWindows();
+    auto* form = qobject_cast<TfrmSankuSearch*>(ShowSingleForm("frmSankuSearch"));
+    ASSERT_NE(form, nullptr);
+    form->cmbYear->setCurrentIndex(form->cmbYear->findText("2022"));
+    form->edtAndComment->setText("ダート");
+    form->btnSearch->click();
+    auto* data = qobject_cast<TfrmSankuData*>(FindOpenForm("frmSankuData"));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->grdSankuData->RowCount(), 2);
+    EXPECT_EQ(data->grdSankuData->Cells(30, 1), "2022100001");
+    form->close();
+}
