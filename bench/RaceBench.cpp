@@ -20,33 +20,10 @@ namespace
 
 constexpr int RaceCount = 2000;
 
-// Race keys spread evenly over the store's races.
-std::vector<std::string> SpreadKeys(TReadStructure& rs, int count)
-{
-    std::vector<std::string> keys;
-    const std::int64_t n = rs.fsRAIdx.Count();
-    for (int i = 0; i < count && n > 0; ++i) {
-        const char* e = rs.fsRAIdx.Entry(n * i / count);
-        if (e) keys.emplace_back(e, 12);
-    }
-    return keys;
-}
-
-// Ten years; HOOF_BENCH_YEARS gives another number for a quick look.
-void Args(benchmark::internal::Benchmark* b)
-{
-    const char* years = std::getenv("HOOF_BENCH_YEARS");
-    b->ArgName("years")->Arg(years ? std::atoi(years) : 10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-}
-
 void BM_RaceLoad(benchmark::State& state)
 {
-    RaceBench::TRaceStore* store = RaceBench::TRaceStore::Get(static_cast<int>(state.range(0)));
-    if (!store) {
-        state.SkipWithError("hoofgen is not built or the import failed");
-        return;
-    }
-    const std::vector<std::string> keys = SpreadKeys(*store->Rs, RaceCount);
+    HOOF_STORE_OR_SKIP(state)
+    const std::vector<std::string> keys = RaceBench::SpreadEntries(store->Rs->fsRAIdx, RaceCount, 12);
     auto race = std::make_unique<TRace>();
     race->SetReadStructure(store->Rs.get());
     std::int64_t runners = 0;
@@ -59,7 +36,7 @@ void BM_RaceLoad(benchmark::State& state)
     state.counters["races"] = benchmark::Counter(static_cast<double>(keys.size()), benchmark::Counter::kIsRate);
     state.counters["runners"] = benchmark::Counter(static_cast<double>(runners), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RaceLoad)->Apply(Args);
+BENCHMARK(BM_RaceLoad)->Apply(RaceBench::YearsArgs);
 
 // What one race costs at least: its records read where they are known to lie.
 struct TRaceOffsets
@@ -78,13 +55,9 @@ struct TRaceOffsets
 
 void BM_RaceLoadFloor(benchmark::State& state)
 {
-    RaceBench::TRaceStore* store = RaceBench::TRaceStore::Get(static_cast<int>(state.range(0)));
-    if (!store) {
-        state.SkipWithError("hoofgen is not built or the import failed");
-        return;
-    }
+    HOOF_STORE_OR_SKIP(state)
     TReadStructure& rs = *store->Rs;
-    const std::vector<std::string> keys = SpreadKeys(rs, RaceCount);
+    const std::vector<std::string> keys = RaceBench::SpreadEntries(rs.fsRAIdx, RaceCount, 12);
     // Outside the timed part: where every record lies.
     std::vector<TRaceOffsets> races;
     const std::size_t widths[6] = {962, 2042, 2654, 4031, 12293, 83285};
@@ -143,6 +116,6 @@ void BM_RaceLoadFloor(benchmark::State& state)
     }
     state.counters["races"] = benchmark::Counter(static_cast<double>(races.size()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RaceLoadFloor)->Apply(Args);
+BENCHMARK(BM_RaceLoadFloor)->Apply(RaceBench::YearsArgs);
 
 } // namespace

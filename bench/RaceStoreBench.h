@@ -4,12 +4,15 @@
 // imported once per run through the real set-up import into a program folder below
 // the temporary folder, outside every timed part. Removed at the end of the run.
 
+#include <benchmark/benchmark.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDate>
 
@@ -122,5 +125,32 @@ private:
     std::string FRoot, FProgram;
     TConfig FConfig;
 };
+
+// The years of the store: ten; HOOF_BENCH_YEARS gives another number for a quick look.
+inline void YearsArgs(benchmark::internal::Benchmark* b)
+{
+    const char* years = std::getenv("HOOF_BENCH_YEARS");
+    b->ArgName("years")->Arg(years ? std::atoi(years) : 10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+// The first `width` bytes of count entries spread evenly over an index.
+inline std::vector<std::string> SpreadEntries(TIndexFile& index, int count, std::size_t width)
+{
+    std::vector<std::string> keys;
+    const std::int64_t n = index.Count();
+    for (int i = 0; i < count && n > 0; ++i) {
+        const char* e = index.Entry(n * i / count);
+        if (e) keys.emplace_back(e, width);
+    }
+    return keys;
+}
+
+// The store of the benchmark, or a skipped benchmark.
+#define HOOF_STORE_OR_SKIP(state)                                                                                      \
+    RaceBench::TRaceStore* store = RaceBench::TRaceStore::Get(static_cast<int>(state.range(0)));                     \
+    if (!store) {                                                                                                      \
+        state.SkipWithError("hoofgen is not built or the import failed");                                             \
+        return;                                                                                                        \
+    }
 
 } // namespace RaceBench

@@ -1,0 +1,239 @@
+// The statistics result on half a million rows made from the runners of a store of many
+// years: filling the row store as the result window does, three aggregate tabs and the
+// CSV of the detail grid, beside their floors measured in the same run: grouping the
+// same key texts in a plain hash map, and writing the same CSV bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "RaceStoreBench.h"
+#include "search/ClassCsvExport.h"
+#include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRows.h"
+#include "search/ClassRaceResultTotals.h"
+#include "store/StoreLayout.h"
+#include "store/UnitRecordTeigi.h"
+
+namespace
+{
+
+constexpr int RowTarget = 500000;
+constexpr TRecordField SDRaceKey{11, 16}; // date, course, meeting, day, race: "yyyymmddjjkknnrr"
+constexpr TRecordField SDKetto{30, 10};
+
+// The records of the rows, read once outside every timed part: each runner with the
+// race, payout and horse it points at (kept once each).
+struct TRowSource
+{
+    std::vector<std::string> Runners;
+    std::vector<std::uint32_t> Race, Horse;
+    std::vector<std::string> RA, HR, UM;
+};
+
+std::string RaceIndexKey(std::string_view sd)
+{
+    // RA and HR are keyed by date, course and race number.
+    std::string_view k = SDRaceKey.Of(sd);
+    return std::string(k.substr(0, 10)).append(k.substr(14, 2));
+}
+
+const TRowSource* Source(TReadStructure& rs)
+{
+    static std::unique_ptr<TRowSource> src;
+    if (src) return src.get();
+    src = std::make_unique<TRowSource>();
+    std::map<std::string, std::uint32_t> races, horses;
+    const std::int64_t n = rs.fsSDIdx.Count();
+    const std::int64_t step = std::max<std::int64_t>(1, n / RowTarget);
+    std::string tag, rec, ra, hr, um;
+    rs.OpenRA();
+    rs.OpenHR();
+    rs.OpenUM();
+    for (std::int64_t i = 0; i < n && static_cast<int>(src->Runners.size()) < RowTarget; i += step) {
+        const char* e = rs.fsSDIdx.Entry(i);
+        if (!e) break;
+        if (tag != std::string_view(e, 3)) {
+            rs.CloseSD();
+            tag.assign(e, 3);
+            if (rs.OpenSD(std::string_view(e, 8)) != 0) continue;
+        }
+        if (rs.ReadSD(EntryRow(e, IdxLayout::SD), rec) != 0) continue;
+        const std::string raceKey = RaceIndexKey(rec);
+        auto [r, newRace] = races.try_emplace(raceKey, static_cast<std::uint32_t>(src->RA.size()));
+        if (newRace) {
+            const std::int64_t raRow = rs.FindRA(raceKey), hrRow = rs.FindHR(raceKey);
+            src->RA.push_back(raRow >= 0 && rs.ReadRA(raRow, ra) == 0 ? ra : std::string());
+            src->HR.push_back(hrRow >= 0 && rs.ReadHR(hrRow, hr) == 0 ? hr : std::string());
+        }
+        const std::string ketto(SDKetto.Of(rec));
+        auto [h, newHorse] = horses.try_emplace(ketto, static_cast<std::uint32_t>(src->UM.size()));
+        if (newHorse) {
+            const std::int64_t umRow = rs.FindUM(ketto);
+            src->UM.push_back(umRow >= 0 && rs.ReadUM(umRow, um) == 0 ? um : std::string());
+        }
+        src->Runners.push_back(rec);
+        src->Race.push_back(r->second);
+        src->Horse.push_back(h->second);
+    }
+    rs.CloseSD();
+    rs.CloseRA();
+    rs.CloseHR();
+    rs.CloseUM();
+    return src.get();
+}
+
+// The detail rows as the result window adds them.
+void FillRows(const TRowSource& s, TRaceResultRows& rows)
+{
+    TRaceResultRowTexts texts;
+    TTextTable& table = rows.Texts();
+    for (std::size_t i = 0; i < s.Runners.size(); ++i) {
+        const int row = rows.AppendRow();
+        MakeRaceResultRow(s.Runners[i], std::string_view(), s.HR[s.Race[i]], std::string_view(), s.UM[s.Horse[i]],
+                          s.RA[s.Race[i]], texts);
+        for (int col = 0; col < RaceResultColCount; ++col) {
+            const TRaceResultCell& cell = texts.Cells[static_cast<std::size_t>(col)];
+            rows.SetCellId(row, col, cell.Sjis ? table.InternSjis(cell.Text) : table.Intern(cell.Text));
+        }
+    }
+}
+
+TCsvSource DetailCsv(const TRaceResultRows& rows)
+{
+    TCsvSource src;
+    src.RowCount = rows.RowCount() + 1;
+    src.ColCount = rows.ColCount();
+    src.ColVisible = [](int col) { return col < RaceResultCol::RaceKey; };
+    src.Cell = [&rows](int col, int row) { return row == 0 ? std::string("col") : rows.Cell(row - 1, col); };
+    return src;
+}
+
+int TabOf(const char* caption)
+{
+    for (int t = 1; t < RaceResult::RaceResultTabCount; ++t)
+        if (std::string_view(RaceResult::RaceResultTab(t).Caption) == caption) return t;
+    return 0;
+}
+
+TRaceResultRows* Rows(TReadStructure& rs)
+{
+    static std::unique_ptr<TRaceResultRows> rows;
+    if (!rows) {
+        rows = std::make_unique<TRaceResultRows>(RaceResultColCount);
+        FillRows(*Source(rs), *rows);
+    }
+    return rows.get();
+}
+
+std::string CsvPath()
+{
+    return (std::filesystem::temp_directory_path() / "hoofline-bench-detail.csv").string();
+}
+
+void BM_RaceResultFill(benchmark::State& state)
+{
+    HOOF_STORE_OR_SKIP(state)
+    const TRowSource& s = *Source(*store->Rs);
+    std::size_t memory = 0;
+    for (auto _ : state) {
+        TRaceResultRows rows(RaceResultColCount);
+        FillRows(s, rows);
+        memory = rows.MemoryBytes();
+    }
+    state.counters["rows"] = benchmark::Counter(static_cast<double>(s.Runners.size()), benchmark::Counter::kIsRate);
+    state.counters["held_MB"] = static_cast<double>(memory) / 1e6;
+    state.counters["records_MB"] = static_cast<double>(s.Runners.size() * StoreWidth::SE) / 1e6;
+}
+BENCHMARK(BM_RaceResultFill)->Apply(RaceBench::YearsArgs);
+
+void BM_RaceResultTabs(benchmark::State& state)
+{
+    HOOF_STORE_OR_SKIP(state)
+    const TRaceResultRows& rows = *Rows(*store->Rs);
+    const int tabs[] = {TabOf("騎手別"), TabOf("競走名別"), TabOf("父別")};
+    std::size_t groups = 0;
+    for (auto _ : state)
+        for (int tab : tabs)
+            groups += RaceResult::MakeTotals(rows, RaceResult::TabKeyColInfo(tab, 0)).size();
+    state.counters["rows"] = benchmark::Counter(3.0 * rows.RowCount(), benchmark::Counter::kIsRate);
+    state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(BM_RaceResultTabs)->Apply(RaceBench::YearsArgs);
+
+// The floor of a tab: the same key texts grouped and counted in a plain hash map.
+void BM_RaceResultTabsFloor(benchmark::State& state)
+{
+    HOOF_STORE_OR_SKIP(state)
+    const TRaceResultRows& rows = *Rows(*store->Rs);
+    const int tabs[] = {TabOf("騎手別"), TabOf("競走名別"), TabOf("父別")};
+    std::size_t groups = 0;
+    std::string key;
+    for (auto _ : state)
+        for (int tab : tabs) {
+            const RaceResult::_TabKeyColInfo info = RaceResult::TabKeyColInfo(tab, 0);
+            std::unordered_map<std::string, int> counts;
+            for (int r = 0; r < rows.RowCount(); ++r) {
+                RaceResult::RowKey(rows, r, info.KeyCols, key);
+                ++counts[key];
+            }
+            groups += counts.size();
+        }
+    state.counters["rows"] = benchmark::Counter(3.0 * rows.RowCount(), benchmark::Counter::kIsRate);
+    state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(BM_RaceResultTabsFloor)->Apply(RaceBench::YearsArgs);
+
+void BM_RaceResultExport(benchmark::State& state)
+{
+    HOOF_STORE_OR_SKIP(state)
+    const TRaceResultRows& rows = *Rows(*store->Rs);
+    const std::string path = CsvPath();
+    for (auto _ : state)
+        if (ExportCSV(DetailCsv(rows), path) != 0) state.SkipWithError("export failed");
+    std::error_code ec;
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(std::filesystem::file_size(path, ec)), benchmark::Counter::kIsRate);
+    std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_RaceResultExport)->Apply(RaceBench::YearsArgs);
+
+// The floor of the export: the same bytes, made beforehand, written and synced.
+void BM_RaceResultExportFloor(benchmark::State& state)
+{
+    HOOF_STORE_OR_SKIP(state)
+    const TRaceResultRows& rows = *Rows(*store->Rs);
+    const std::string path = CsvPath();
+    if (ExportCSV(DetailCsv(rows), path) != 0) {
+        state.SkipWithError("export failed");
+        return;
+    }
+    std::string bytes;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        bytes.resize(std::filesystem::file_size(path));
+        if (!f || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("read failed");
+        if (f) std::fclose(f);
+    }
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) break;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes.size()), benchmark::Counter::kIsRate);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_RaceResultExportFloor)->Apply(RaceBench::YearsArgs);
+
+} // namespace
