@@ -8,13 +8,14 @@
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "races/ClassRace.h"
 #include "races/UnitRaceWalk.h"
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
+#include "store/UnitSankuRecord.h"
 
-namespace
-{
+namespace {
 
 std::string Trimmed(const TRecordField& f, std::string_view rec)
 {
@@ -35,9 +36,85 @@ std::string Fmt(const char* format, int value)
     return buf;
 }
 
-const char* const HaitoCaptions[9] = {"", "単　勝", "複　勝", "枠　連", "馬　連", "ワイド", "馬　単", "３連複", "３連単"};
+const char* const HaitoCaptions[9] = {"",       "単　勝", "複　勝", "枠　連", "馬　連",
+                                      "ワイド", "馬　単", "３連複", "３連単"};
+
+// The columns of one tab: the six every tab begins with, then its own.
+std::vector<TSeisekiColumn> Columns(std::initializer_list<TSeisekiColumn> own)
+{
+    std::vector<TSeisekiColumn> cols{{"着", 24, 'C'}, {"枠", 24, 'C'},    {"馬", 24, 'C'},
+                                     {"印", 24, 'C'}, {"馬名", 132, 'L'}, {"性齢", 36, 'C'}};
+    cols.insert(cols.end(), own);
+    return cols;
+}
+
+// The previous-run and next-run tabs; their run columns begin with "前" or "次".
+std::vector<TSeisekiColumn> RunColumns(bool next)
+{
+    static const char* const captions[2][9] = {
+        {"前間", "前走年月日", "前場", "前レース名", "前距離", "前着", "前人", "前決", "前走騎手"},
+        {"次間", "次走年月日", "次場", "次レース名", "次距離", "次着", "次人", "次決", "次走騎手"}};
+    const char* const* c = captions[next ? 1 : 0];
+    return Columns({{"斤量", 50, 'R'},  {"騎手", 68, 'L'}, {"タイム", 52, 'C'}, {"1着差", 48, 'C'}, {"決手", 36, 'L'},
+                    {"Ave-3F", 0, 'L'}, // never filled
+                    {"上3F", 36, 'R'},  {"人", 24, 'C'},   {c[0], 36, 'R'},     {c[1], 84, 'L'},    {c[2], 36, 'L'},
+                    {c[3], 120, 'L'},   {c[4], 52, 'C'},   {c[5], 36, 'C'},     {c[6], 36, 'C'},    {c[7], 36, 'C'},
+                    {c[8], 68, 'L'},    {"", 0, 'L'},      {"", 0, 'L'},        {"", 0, 'L'}});
+}
+
+const std::vector<TSeisekiColumn> ColumnTables[SeisekiTabCount] = {
+    Columns({{"斤量", 50, 'R'},
+             {"騎手", 68, 'L'},
+             {"タイム", 52, 'C'},
+             {"着差", 46, 'C'},
+             {"上り", 40, 'R'},
+             {"通過順", 86, 'R'},
+             {"調教師", 68, 'L'},
+             {"人", 24, 'C'},
+             {"単勝", 50, 'R'},
+             {"補", 32, 'C'},
+             {"", 0, 'L'},
+             {"", 0, 'L'}}),
+    Columns({{"人", 24, 'C'},
+             {"馬主", 132, 'L'},
+             {"生産者", 132, 'L'},
+             {"父", 132, 'L'},
+             {"母", 132, 'L'},
+             {"母父", 132, 'L'},
+             {"毛色", 36, 'C'},
+             {"産地", 72, 'L'},
+             {"誕生日", 64, 'L'},
+             {"馬記号", 80, 'L'},
+             {"現状", 36, 'C'},
+             {"取引価格", 84, 'R'},
+             {"取引市場・最終", 144, 'L'},
+             {"", 0, 'L'},
+             {"", 0, 'L'}}),
+    RunColumns(false),
+    RunColumns(true),
+};
+
+bool IsResultKind(std::string_view kind)
+{
+    return kind == "7" || kind == "A" || kind == "B";
+}
+
+std::string DottedDate(const std::string& date)
+{
+    return date.size() == 8 ? date.substr(0, 4) + "." + date.substr(4, 2) + "." + date.substr(6, 2) : std::string();
+}
 
 } // namespace
+
+const std::vector<TSeisekiColumn>& SeisekiColumns(TSeisekiTab tab)
+{
+    return ColumnTables[static_cast<int>(tab)];
+}
+
+int SeisekiPedigreeColumn(TSeisekiTab tab)
+{
+    return static_cast<int>(SeisekiColumns(tab).size()) - 2;
+}
 
 TSeisekiData::TSeisekiData() = default;
 
@@ -132,70 +209,250 @@ int TSeisekiData::LoadHaito()
 
 int TSeisekiData::LoadRunners()
 {
-    for (TSeisekiRunner& r : Runners)
-        r = TSeisekiRunner();
+    for (int i = 0; i <= DenmaMaxSlot; ++i) {
+        Runners[i] = TSeisekiRunner();
+        UMInfo[i] = _UMInfo();
+        SKInfo[i] = _SKInfo();
+        Zenso[i] = Jiso[i] = _ZenJisoInfo();
+    }
     TReadStructure* rs = Rs();
     if (!rs) return -900;
     const TRace& race = *Header.Race;
     int result = rs->OpenSD(race.RaceDate.substr(0, 4));
     if (result != 0) return result;
     const bool banei = IsBaneiCourse(race.CourseCode);
-    std::string se;
-    const int walked = WalkRaceSD(*rs, Header.RaceKey(), [&](const char*, std::int64_t row) {
-        if (rs->ReadSD(row, se) != 0) return false;
-        const int umaban = StrToIntDef(RecSE::Umaban.Of(se), 0);
-        if (umaban == 0) return true;
-        if (umaban > DenmaMaxSlot) {
-            if (ErrorLog) ErrorLog->WriteTagged("LoadRunners", "成績の枠外の出走馬:" + Header.RaceKey());
+    const bool central = IsCentral();
+    const bool horsesOpen = (central ? rs->OpenUM() : rs->OpenNU()) == 0;
+    rs->CloseSK();
+    FSKYear.clear();
+    std::string se, horse, sk;
+    int walked = -1;
+    try {
+        walked = WalkRaceSD(*rs, Header.RaceKey(), [&](const char*, std::int64_t row) {
+            if (rs->ReadSD(row, se) != 0) return false;
+            const int umaban = StrToIntDef(RecSE::Umaban.Of(se), 0);
+            if (umaban == 0) return true;
+            if (umaban > DenmaMaxSlot) {
+                if (ErrorLog) ErrorLog->WriteTagged("LoadRunners", "成績の枠外の出走馬:" + Header.RaceKey());
+                return true;
+            }
+            TSeisekiRunner& s = Runners[umaban];
+            const int position = StrToIntDef(RecSE::KakuteiJyuni.Of(se), 0);
+            const std::string_view ijoText = RecSE::IJyoCD.Of(se);
+            const int ijo = StrToIntDef(ijoText, 0);
+            FormatChakujun(position, ijo, s.Chakujun);
+            s.Waku = std::string(RecSE::Wakuban.Of(se));
+            s.Umaban = Fmt("%2d", umaban);
+            s.Bamei = Trimmed(RecSE::Bamei, se);
+            s.Owner = Trimmed(RecSE::BanusiName, se);
+            SexAgeToText(StrToIntDef(RecSE::SexCD.Of(se), 0), StrToIntDef(RecSE::Barei.Of(se), 0), s.SexAge);
+            std::string mark;
+            MinaraiToMark(RecSE::MinaraiCD.Of(se), mark);
+            s.Futan = mark + (banei ? Fmt("%d", HexToIntDef(RecSE::Futan.Of(se), 0))
+                                    : Fmt("%.1f", StrToIntDef(RecSE::Futan.Of(se), 0) / 10.0));
+            s.Kisyu = Trimmed(RecSE::KisyuRyakusyo, se);
+            const std::string_view time = RecSE::Time.Of(se);
+            if (time != "0000") {
+                s.Time = FormatRaceTime(StrToIntDef(time, 0));
+                s.TimeDiff = position == 1 ? "0.0" : Fmt("%2.1f", StrToIntDef(RecSE::TimeDiff.Of(se), 0) / 10.0);
+                KyakusituToText(GetKyakusitu(race.StarterCount, StrToIntDef(RecSE::Jyuni1c.Of(se), 0),
+                                             StrToIntDef(RecSE::Jyuni2c.Of(se), 0),
+                                             StrToIntDef(RecSE::Jyuni3c.Of(se), 0),
+                                             StrToIntDef(RecSE::Jyuni4c.Of(se), 0)),
+                                s.Style);
+            }
+            const std::string_view l3 = RecSE::HaronTimeL3.Of(se);
+            if (l3 != "000" && l3.size() == 3 && !(ijo >= 1 && ijo <= 4))
+                s.Last3F = std::string(l3.substr(0, 2)) + "." + std::string(l3.substr(2, 1));
+            ChakusaToText(RecSE::ChakusaCD(1).Of(se), s.Chakusa);
+            for (int i = 2; i <= 3; ++i) {
+                if (TrimSjis(RecSE::ChakusaCD(i).Of(se)).empty()) break;
+                std::string more;
+                ChakusaToText(RecSE::ChakusaCD(i).Of(se), more);
+                s.Chakusa += " + " + more;
+            }
+            s.Corner = FormatCornerOrder(RecSE::Jyuni1c.Of(se), RecSE::Jyuni2c.Of(se), RecSE::Jyuni3c.Of(se),
+                                         RecSE::Jyuni4c.Of(se));
+            s.Chokyosi = Trimmed(RecSE::ChokyosiRyakusyo, se);
+            FormatWinOddsNinki(race.RaceDate, RecSE::Odds.Of(se), RecSE::Ninki.Of(se), ijoText, s.Odds, s.Ninki);
+            const int ijoIndex = ijoText.size() == 1 && ijoText[0] >= '0' && ijoText[0] <= '9' ? ijo : 99;
+            rs->FormatTimeIndex(Header.RaceKey(), time, TrackCodeToSurfaceKind(race.TrackCode), ijoIndex, s.TimeIndex);
+            s.PedigreeNo = std::string(RecSE::KettoNum.Of(se));
+            static const int keys[6] = {0, 95, 93, 94, 92, 91};
+            s.SortKey = ijo >= 1 && ijo <= 5 ? keys[ijo] : (position == 0 ? 90 : position);
+            if (horsesOpen) ReadUMInfo(umaban, horse);
+            ReadSKInfo(umaban, sk);
             return true;
-        }
-        TSeisekiRunner& s = Runners[umaban];
-        const int position = StrToIntDef(RecSE::KakuteiJyuni.Of(se), 0);
-        const std::string_view ijoText = RecSE::IJyoCD.Of(se);
-        const int ijo = StrToIntDef(ijoText, 0);
-        FormatChakujun(position, ijo, s.Chakujun);
-        s.Waku = std::string(RecSE::Wakuban.Of(se));
-        s.Umaban = Fmt("%2d", umaban);
-        s.Bamei = Trimmed(RecSE::Bamei, se);
-        SexAgeToText(StrToIntDef(RecSE::SexCD.Of(se), 0), StrToIntDef(RecSE::Barei.Of(se), 0), s.SexAge);
-        std::string mark;
-        MinaraiToMark(RecSE::MinaraiCD.Of(se), mark);
-        s.Futan = mark + (banei ? Fmt("%d", HexToIntDef(RecSE::Futan.Of(se), 0))
-                                : Fmt("%.1f", StrToIntDef(RecSE::Futan.Of(se), 0) / 10.0));
-        s.Kisyu = Trimmed(RecSE::KisyuRyakusyo, se);
-        const std::string_view time = RecSE::Time.Of(se);
-        if (time != "0000") s.Time = FormatRaceTime(StrToIntDef(time, 0));
-        const std::string_view l3 = RecSE::HaronTimeL3.Of(se);
-        if (l3 != "000" && l3.size() == 3 && !(ijo >= 1 && ijo <= 4))
-            s.Last3F = std::string(l3.substr(0, 2)) + "." + std::string(l3.substr(2, 1));
-        ChakusaToText(RecSE::ChakusaCD(1).Of(se), s.Chakusa);
-        for (int i = 2; i <= 3; ++i) {
-            if (TrimSjis(RecSE::ChakusaCD(i).Of(se)).empty()) break;
-            std::string more;
-            ChakusaToText(RecSE::ChakusaCD(i).Of(se), more);
-            s.Chakusa += " + " + more;
-        }
-        s.Corner = FormatCornerOrder(RecSE::Jyuni1c.Of(se), RecSE::Jyuni2c.Of(se), RecSE::Jyuni3c.Of(se),
-                                     RecSE::Jyuni4c.Of(se));
-        s.Chokyosi = Trimmed(RecSE::ChokyosiRyakusyo, se);
-        FormatWinOddsNinki(race.RaceDate, RecSE::Odds.Of(se), RecSE::Ninki.Of(se), ijoText, s.Odds, s.Ninki);
-        const int ijoIndex = ijoText.size() == 1 && ijoText[0] >= '0' && ijoText[0] <= '9' ? ijo : 99;
-        rs->FormatTimeIndex(Header.RaceKey(), time, TrackCodeToSurfaceKind(race.TrackCode), ijoIndex, s.TimeIndex);
-        s.PedigreeNo = std::string(RecSE::KettoNum.Of(se));
-        static const int keys[6] = {0, 95, 93, 94, 92, 91};
-        s.SortKey = ijo >= 1 && ijo <= 5 ? keys[ijo] : (position == 0 ? 90 : position);
-        return true;
-    });
+        });
+    } catch (...) {
+        rs->CloseSD();
+        rs->CloseSK();
+        FSKYear.clear();
+        central ? rs->CloseUM() : rs->CloseNU();
+        throw;
+    }
+    rs->CloseSK();
+    FSKYear.clear();
+    central ? rs->CloseUM() : rs->CloseNU();
+    if (walked >= 0) LoadZenJiso();
     rs->CloseSD();
     return walked < 0 ? -902 : 0;
+}
+
+void TSeisekiData::ReadUMInfo(int umaban, std::string& rec)
+{
+    TReadStructure* rs = Rs();
+    const std::string& ketto = Runners[umaban].PedigreeNo;
+    const bool central = IsCentral();
+    const std::int64_t row = central ? rs->FindUM(ketto) : rs->FindNU(ketto);
+    if (row < 0 || (central ? rs->ReadUM(row, rec) : rs->ReadNU(row, rec)) != 0) return;
+    // UM and NU share these positions.
+    _UMInfo& u = UMInfo[umaban];
+    u.Breeder = Trimmed(RecUM::BreederName, rec);
+    u.Sire = Trimmed(RecUM::FatherName, rec);
+    u.Dam = Trimmed(RecUM::MotherName, rec);
+    u.DamSire = Trimmed(RecUM::MotherFatherName, rec);
+    KeiroToShortText(StrToIntDef(RecUM::KeiroCD.Of(rec), 0), u.Coat);
+    u.Birthplace = Trimmed(RecUM::SanchiName, rec);
+    const std::string_view birth = RecUM::BirthDate.Of(rec);
+    u.BirthYear = std::string(birth.substr(0, 4));
+    u.BirthDate = Fmt("%2d月", StrToIntDef(birth.substr(4, 2), 0)) + Fmt("%2d日", StrToIntDef(birth.substr(6, 2), 0));
+    if (central) {
+        UmaKigoToText(StrToIntDef(RecUM::UmaKigoCD.Of(rec), 0), u.HorseSymbol);
+        u.StableState = RecUM::ZaikyuFlag.Of(rec) == "1" ? "在厩" : "不在";
+    }
+}
+
+void TSeisekiData::ReadSKInfo(int umaban, std::string& rec)
+{
+    TReadStructure* rs = Rs();
+    const std::string& year = UMInfo[umaban].BirthYear;
+    const std::string& ketto = Runners[umaban].PedigreeNo;
+    if (year.size() != 4 || !std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
+    // The read layer keeps an open year file: another year needs it closed first.
+    if (year != FSKYear) {
+        rs->CloseSK();
+        FSKYear.clear();
+        if (rs->OpenSK(year) != 0) return;
+        FSKYear = year;
+    }
+    const std::int64_t row = rs->FindSK(ketto);
+    // The index is keyed by the number alone: the record must be this horse's; the
+    // market part counts only when the market merge wrote it for this horse.
+    if (row < 0 || rs->ReadSK(row, rec) != 0 || RecSanku::OwnKettoNum.Of(rec) != ketto ||
+        RecSankuField::MarketKettoNum.Of(rec) != ketto)
+        return;
+    const std::int64_t price = StrToInt64Def(RecSankuField::SalePrice.Of(rec), 0);
+    if (price != 0) SKInfo[umaban].SalePrice = FormatMoney(price);
+    SKInfo[umaban].Market = Trimmed(RecSankuField::MarketName, rec);
+}
+
+int TSeisekiData::LoadZenJiso()
+{
+    TReadStructure* rs = Rs();
+    for (int i = 0; i <= DenmaMaxSlot; ++i)
+        Zenso[i] = Jiso[i] = _ZenJisoInfo();
+    if (!rs) return -1;
+    if (rs->OpenRA() != 0) {
+        TRace::ShowInformation("レース詳細ファイルがありません");
+        return -1;
+    }
+    const std::string& raceDate = Header.Race->RaceDate;
+    std::vector<std::string> list;
+    std::string ra;
+    auto fill = [&](const std::string& se, _ZenJisoInfo& z, int weeks) {
+        z.Weeks = Fmt("%3d ", weeks);
+        z.RaceDate = std::string(RecSE::Date.Of(se));
+        z.RaceKey = z.RaceDate + std::string(RecSE::JyoCD.Of(se)) + std::string(RecSE::RaceNum.Of(se));
+        CourseCodeToName(RecSE::JyoCD.Of(se), z.Course);
+        const std::int64_t row = rs->FindRA(z.RaceKey);
+        int starters = 0;
+        if (row >= 0 && rs->ReadRA(row, ra) == 0) {
+            z.RaceName = Trimmed(RecRA::Ryakusyo6, ra);
+            TrackCodeToSurfaceText(StrToIntDef(RecRA::TrackCD.Of(ra), 0), z.Surface);
+            z.Distance = Fmt("%4d", StrToIntDef(RecRA::Kyori.Of(ra), 0));
+            starters = StrToIntDef(RecRA::SyussoTosu.Of(ra), 0);
+        } else {
+            z.Surface = "　";
+            z.Distance = "    ";
+        }
+        const int position = StrToIntDef(RecSE::KakuteiJyuni.Of(se), 0);
+        if (position != 0) z.Position = Fmt("%2d", position);
+        const int ninki = StrToIntDef(RecSE::Ninki.Of(se), 0);
+        if (ninki != 0) z.Ninki = Fmt("%2d", ninki);
+        KyakusituToText(GetKyakusitu(starters, StrToIntDef(RecSE::Jyuni1c.Of(se), 0),
+                                     StrToIntDef(RecSE::Jyuni2c.Of(se), 0), StrToIntDef(RecSE::Jyuni3c.Of(se), 0),
+                                     StrToIntDef(RecSE::Jyuni4c.Of(se), 0)),
+                        z.Style);
+        z.Kisyu = Trimmed(RecSE::KisyuRyakusyo, se);
+    };
+    try {
+        const int count = std::min<int>(Header.Race->EntryCount, DenmaMaxSlot);
+        for (int n = 1; n <= count; ++n) {
+            const std::string& ketto = Runners[n].PedigreeNo;
+            if (ketto.empty() || rs->ListSE(ketto, list) != 0) continue;
+            // This race: the newest result record of the race day.
+            int self = -1;
+            for (int i = static_cast<int>(list.size()) - 1; i >= 0 && self < 0; --i) {
+                const std::string& se = list[static_cast<std::size_t>(i)];
+                if (IsResultKind(RecSE::DataKubun.Of(se)) && RecSE::Date.Of(se) == raceDate) self = i;
+            }
+            if (self < 0) continue;
+            for (int i = self - 1; i >= 0; --i) {
+                const std::string& se = list[static_cast<std::size_t>(i)];
+                if (!IsResultKind(RecSE::DataKubun.Of(se))) continue;
+                fill(se, Zenso[n], WeeksBetween(raceDate, std::string(RecSE::Date.Of(se))));
+                break;
+            }
+            // An entry of a race not yet run counts as the next run.
+            for (std::size_t i = static_cast<std::size_t>(self) + 1; i < list.size(); ++i) {
+                const std::string_view kind = RecSE::DataKubun.Of(list[i]);
+                if (kind == "0" || kind == "9") continue;
+                fill(list[i], Jiso[n], WeeksBetween(std::string(RecSE::Date.Of(list[i])), raceDate));
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "成績 - 前走次走読込", e.what(), Header.RaceKey());
+    }
+    rs->CloseRA();
+    return 0;
+}
+
+std::vector<std::string> TSeisekiData::GridRow(TSeisekiTab tab, int umaban) const
+{
+    const TSeisekiRunner& s = Runners[umaban];
+    const _UMInfo& u = UMInfo[umaban];
+    const _SKInfo& k = SKInfo[umaban];
+    std::vector<std::string> row{s.Chakujun, s.Waku, s.Umaban, std::string(), s.Bamei, s.SexAge};
+    auto add = [&](std::initializer_list<std::string> texts) { row.insert(row.end(), texts); };
+    switch (tab) {
+    case TSeisekiTab::Seiseki:
+        add({s.Futan, s.Kisyu, s.Time, s.Chakusa, s.Last3F, s.Corner, s.Chokyosi, s.Ninki, s.Odds, s.TimeIndex});
+        break;
+    case TSeisekiTab::Ketto:
+        add({s.Ninki, s.Owner, u.Breeder, u.Sire, u.Dam, u.DamSire, u.Coat, u.Birthplace, u.BirthDate, u.HorseSymbol,
+             u.StableState, k.SalePrice, k.Market});
+        break;
+    case TSeisekiTab::Zenso:
+    case TSeisekiTab::Jiso: {
+        const _ZenJisoInfo& z = (tab == TSeisekiTab::Zenso ? Zenso : Jiso)[umaban];
+        add({s.Futan, s.Kisyu, s.Time, s.TimeDiff, s.Style, std::string(), s.Last3F, s.Ninki, z.Weeks,
+             DottedDate(z.RaceDate), z.Course, z.RaceName, z.Surface + z.Distance, z.Position, z.Ninki, z.Style,
+             z.Kisyu, z.RaceKey});
+        break;
+    }
+    }
+    row.push_back(s.PedigreeNo);
+    row.push_back(std::to_string(s.SortKey));
+    return row;
 }
 
 std::vector<int> TSeisekiData::RunnerOrder() const
 {
     std::vector<int> order(static_cast<std::size_t>(std::min<int>(Header.Race->EntryCount, DenmaMaxSlot)));
     std::iota(order.begin(), order.end(), 1);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return Runners[a].SortKey < Runners[b].SortKey; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return Runners[a].SortKey < Runners[b].SortKey; });
     return order;
 }
 

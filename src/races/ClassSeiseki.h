@@ -14,13 +14,35 @@ struct THaitoRow
     int BetType = 0;
 };
 
-// One runner of the result (the 成績 tab's texts).
+// One runner of the result (its runner record's texts).
 struct TSeisekiRunner
 {
-    std::string Chakujun, Waku, Umaban, Bamei, SexAge, Futan, Kisyu, Time, Chakusa, Last3F, Corner, Chokyosi,
-        Ninki, Odds, TimeIndex, PedigreeNo;
+    std::string Chakujun, Waku, Umaban, Bamei, SexAge, Owner, Futan, Kisyu, Time, TimeDiff, Style, Chakusa, Last3F,
+        Corner, Chokyosi, Ninki, Odds, TimeIndex, PedigreeNo;
     int SortKey = 0;
 };
+
+// The runner tabs of the results view, in the page control's order.
+enum class TSeisekiTab
+{
+    Seiseki,
+    Ketto,
+    Zenso,
+    Jiso
+};
+inline constexpr int SeisekiTabCount = 4;
+
+// One column of a runner tab; hidden columns have width 0.
+struct TSeisekiColumn
+{
+    const char* Caption;
+    int Width;
+    char Align; // 'L', 'C', 'R'
+};
+const std::vector<TSeisekiColumn>& SeisekiColumns(TSeisekiTab tab);
+// The hidden pedigree-number column of a tab (its sort key follows the last column).
+int SeisekiPedigreeColumn(TSeisekiTab tab);
+inline constexpr int SeisekiMarkColumn = 3;
 
 // The results view's race: header texts (shared with the entry table), laps, corners,
 // payouts, runners and the standard time. Tests drive it without a screen.
@@ -45,7 +67,33 @@ public:
     std::vector<THaitoRow> Haito1, Haito2;
     int LoadHaito();
     TSeisekiRunner Runners[DenmaMaxSlot + 1];
+    // The horse (from UM at a central race, NU at a local one); symbol and stable
+    // state are central only.
+    struct _UMInfo
+    {
+        std::string Breeder, Sire, Dam, DamSire, Coat, Birthplace, BirthYear, BirthDate, HorseSymbol, StableState;
+    };
+    // The sale of the horse, from the offspring record of its birth year.
+    struct _SKInfo
+    {
+        std::string SalePrice, Market;
+    };
+    // The previous or next run of a horse; RaceDate "yyyymmdd", empty when none.
+    struct _ZenJisoInfo
+    {
+        std::string Weeks, RaceDate, Course, RaceName, Surface, Distance, Position, Ninki, Style, Kisyu, RaceKey;
+    };
+    _UMInfo UMInfo[DenmaMaxSlot + 1];
+    _SKInfo SKInfo[DenmaMaxSlot + 1];
+    _ZenJisoInfo Zenso[DenmaMaxSlot + 1], Jiso[DenmaMaxSlot + 1];
+    // The runners with their horse and sale texts, then their previous and next runs.
+    // 0, the code of opening SD, or -902 when the race is not in the SD index.
     int LoadRunners();
+    // The previous and next runs; -1 (after the box) when RA cannot be opened.
+    int LoadZenJiso();
+    // The texts of one tab's row for that horse number, one per column; the mark
+    // column stays empty, the last holds the sort key.
+    std::vector<std::string> GridRow(TSeisekiTab tab, int umaban) const;
     // Horse numbers in the grid's order: by sort key, then horse number.
     std::vector<int> RunnerOrder() const;
 
@@ -58,4 +106,9 @@ public:
     // looked up again first. 0, -900 for a time that is not 4 digits, -999 on a failure.
     int SaveKijunTime(const std::string& digits);
     bool IsCentral() const;
+
+private:
+    void ReadUMInfo(int umaban, std::string& buffer);
+    void ReadSKInfo(int umaban, std::string& buffer);
+    std::string FSKYear; // the offspring year file open during LoadRunners
 };

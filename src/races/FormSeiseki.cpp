@@ -27,8 +27,7 @@
 #include "races/UnitUmaSign.h"
 #include "store/ClassReadStructure.h"
 
-namespace
-{
+namespace {
 
 QPointer<TfrmSeiseki> GSeiseki;
 
@@ -53,18 +52,13 @@ QColor HaitoColor(int betType)
     return QColor(colors[betType >= 1 && betType <= 8 ? betType : 0]);
 }
 
-struct TCol
+Qt::Alignment Alignment(char a)
 {
-    const char* Caption;
-    int Width;
-    Qt::Alignment Align;
-};
+    return a == 'C' ? Qt::Alignment(Qt::AlignCenter)
+                    : (a == 'R' ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
 
-const Qt::Alignment C = Qt::AlignCenter, L = Qt::AlignLeft | Qt::AlignVCenter, R = Qt::AlignRight | Qt::AlignVCenter;
-const TCol SeisekiCols[18] = {{"着", 24, C},     {"枠", 24, C},     {"馬", 24, C},    {"印", 24, C},   {"馬名", 132, L},
-                              {"性齢", 36, C},   {"斤量", 50, R},   {"騎手", 68, L},  {"タイム", 52, C}, {"着差", 46, C},
-                              {"上り", 40, R},   {"通過順", 86, R}, {"調教師", 68, L}, {"人", 24, C},    {"単勝", 50, R},
-                              {"補", 32, C},     {"", 0, L},        {"", 0, L}};
+const Qt::Alignment R = Qt::AlignRight | Qt::AlignVCenter;
 
 } // namespace
 
@@ -131,7 +125,8 @@ void TfrmSeiseki::BuildControls()
     lblBabaJotai->setObjectName(QStringLiteral("lblBabaJotai"));
     txtBabaJotai = Text(pnlHeader, "txtBabaJotai", "background: white;");
     l1->addWidget(btnPrior);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblKaisaibi, txtJyoKaijiNichiji, txtTosu, txtHassoTime, txtWeather})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblKaisaibi, txtJyoKaijiNichiji, txtTosu, txtHassoTime, txtWeather})
         l1->addWidget(w);
     l1->addStretch(1);
     l2->addWidget(btnNext);
@@ -153,21 +148,34 @@ void TfrmSeiseki::BuildControls()
     area->setContentsMargins(0, 0, 0, 0);
     pagDenma = new QTabWidget(pnlSeiseki);
     pagDenma->setObjectName(QStringLiteral("pagDenma"));
-    grdSeiseki = new TAdvStringGrid(pagDenma);
-    grdSeiseki->setObjectName(QStringLiteral("grdSeiseki"));
-    grdSeiseki->SetFixedRows(1);
-    grdSeiseki->SetDefaultRowHeight(21);
-    grdSeiseki->SetSortOnHeaderClick(false);
-    grdSeiseki->SetColCount(18);
-    grdSeiseki->SetRowCount(1);
-    for (int c = 0; c < 18; ++c) {
-        grdSeiseki->SetCells(c, 0, QString::fromUtf8(SeisekiCols[c].Caption));
-        grdSeiseki->SetColWidths(c, SeisekiCols[c].Width);
-        grdSeiseki->SetColAlignment(c, SeisekiCols[c].Align);
-        grdSeiseki->SetCellAlignment(c, 0, C);
-        if (SeisekiCols[c].Width == 0) grdSeiseki->HideColumn(c);
+    const char* const names[SeisekiTabCount] = {"grdSeiseki", "grdKetto", "grdZenso", "grdJiso"};
+    const char* const captions[SeisekiTabCount] = {"成績", "血統他", "前走", "次走"};
+    const char* const tabs[SeisekiTabCount] = {"tabSeiseki", "tabKetto", "tabZenso", "tabJiso"};
+    for (int t = 0; t < SeisekiTabCount; ++t) {
+        auto* g = new TAdvStringGrid(pagDenma);
+        g->setObjectName(QString::fromLatin1(names[t]));
+        g->SetFixedRows(1);
+        g->SetDefaultRowHeight(21);
+        g->SetSortOnHeaderClick(false);
+        g->SetRowCount(1);
+        QFont font(QStringLiteral("ＭＳ ゴシック"));
+        font.setPixelSize(13);
+        g->setFont(font);
+        auto* tab = new QWidget(pagDenma);
+        tab->setObjectName(QString::fromLatin1(tabs[t]));
+        auto* lay = new QVBoxLayout(tab);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(g);
+        pagDenma->addTab(tab, QString::fromUtf8(captions[t]));
+        Grids[t] = g;
+        connect(g, &TAdvStringGrid::cellDoubleClicked, this, [this, t](int, int row) { GridDblClickCell(t, row); });
     }
-    pagDenma->addTab(grdSeiseki, QStringLiteral("成績"));
+    grdSeiseki = Grids[0];
+    grdKetto = Grids[1];
+    grdZenso = Grids[2];
+    grdJiso = Grids[3];
+    InitGrids();
+    connect(pagDenma, &QTabWidget::currentChanged, this, &TfrmSeiseki::pagDenmaChange);
     area->addWidget(pagDenma, 1);
     root->addWidget(pnlSeiseki, 1);
 
@@ -187,6 +195,13 @@ void TfrmSeiseki::BuildControls()
         g->HideColumn(3);
         g->SetColAlignment(2, R);
         g->setFixedSize(218, 152);
+        g->setShowGrid(false);
+        g->setFrameShape(QFrame::NoFrame);
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QPalette face = g->palette();
+        face.setColor(QPalette::Base, face.color(QPalette::Button));
+        g->setPalette(face);
         return g;
     };
     auto* payLeft = new QVBoxLayout;
@@ -225,7 +240,8 @@ void TfrmSeiseki::BuildControls()
     payRow->addStretch(1);
     root->addWidget(pay);
 
-    auto* footer = new QWidget(this);
+    pnlFooter = new QWidget(this);
+    QWidget* footer = pnlFooter;
     footer->setObjectName(QStringLiteral("pnlFooter"));
     footer->setFixedHeight(51);
     auto* foot = new QHBoxLayout(footer);
@@ -242,12 +258,80 @@ void TfrmSeiseki::BuildControls()
     connect(btnNext, &QPushButton::clicked, this, &TfrmSeiseki::btnNextClick);
     connect(btnRacingViewer, &QPushButton::clicked, this, &TfrmSeiseki::btnRacingViewerClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(grdSeiseki, &TAdvStringGrid::cellDoubleClicked, this, [this](int, int row) {
-        if (row < 1 || !Openers::HasHorseProfileOpener()) return;
-        if (!Openers::OpenHorseProfile(grdSeiseki->Cells(16, row).toStdString(), std::string(),
-                                       IsNarCourse(FData.Header.Race->CourseCode) ? 1 : 0))
-            ShowErrorBox(QStringLiteral("競走馬データが見つかりません"));
-    });
+}
+
+void TfrmSeiseki::InitGrids()
+{
+    for (int t = 0; t < SeisekiTabCount; ++t) {
+        TAdvStringGrid* g = Grids[t];
+        const std::vector<TSeisekiColumn>& cols = SeisekiColumns(static_cast<TSeisekiTab>(t));
+        g->SetColCount(static_cast<int>(cols.size()));
+        QFont header(QStringLiteral("ＭＳ Ｐゴシック"));
+        header.setPixelSize(15);
+        for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+            g->SetCells(c, 0, QString::fromUtf8(cols[static_cast<std::size_t>(c)].Caption));
+            g->SetColWidths(c, cols[static_cast<std::size_t>(c)].Width);
+            g->SetColAlignment(c, Alignment(cols[static_cast<std::size_t>(c)].Align));
+            g->SetCellAlignment(c, 0, Qt::AlignCenter);
+            g->SetCellFont(c, 0, header);
+            if (cols[static_cast<std::size_t>(c)].Width == 0)
+                g->HideColumn(c);
+            else
+                g->UnHideColumn(c);
+        }
+    }
+}
+
+void TfrmSeiseki::ClearUmaSign()
+{
+    for (TAdvStringGrid* g : Grids)
+        for (int r = 1; r < g->RowCount(); ++r)
+            g->SetCells(SeisekiMarkColumn, r, QString());
+}
+
+void TfrmSeiseki::pagDenmaChange(int index)
+{
+    if (index < 0 || index >= SeisekiTabCount || TabFilled[index]) return;
+    setEnabled(false);
+    SetScreenCursor(TScreenCursor::crHourGlass);
+    TAdvStringGrid* g = Grids[index];
+    g->setVisible(false);
+    try {
+        FillGrid(index);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "成績 - 一覧表示", e.what(), FData.Header.RaceKey());
+    }
+    g->setVisible(true);
+    TabFilled[index] = true;
+    SetScreenCursor(TScreenCursor::crDefault);
+    setEnabled(true);
+}
+
+void TfrmSeiseki::GridDblClickCell(int tab, int row)
+{
+    TAdvStringGrid* g = Grids[tab];
+    if (row < 1 || row >= g->RowCount() || !Openers::HasHorseProfileOpener()) return;
+    const int umaban = StrToIntDef(g->Cells(2, row).trimmed().toStdString(), 0);
+    if (umaban < 1 || umaban > DenmaMaxSlot) return;
+    OpenKyosoba(g->Cells(SeisekiPedigreeColumn(static_cast<TSeisekiTab>(tab)), row).toStdString(),
+                FData.UMInfo[umaban].BirthYear);
+}
+
+void TfrmSeiseki::OpenKyosoba(const std::string& kettoNum, const std::string& birthYear)
+{
+    setEnabled(false);
+    SetScreenCursor(TScreenCursor::crHourGlass);
+    struct TRestore
+    {
+        TfrmSeiseki* W;
+        ~TRestore()
+        {
+            SetScreenCursor(TScreenCursor::crDefault);
+            W->setEnabled(true);
+        }
+    } restore{this};
+    if (!Openers::OpenHorseProfile(kettoNum, birthYear, IsNarCourse(FData.Header.Race->CourseCode) ? 1 : 0))
+        ShowErrorBox(QStringLiteral("競走馬データが見つかりません"));
 }
 
 bool TfrmSeiseki::eventFilter(QObject* watched, QEvent* e)
@@ -291,6 +375,7 @@ int TfrmSeiseki::SetRaceRecord(const std::string& raRecord)
     btnPrior->setEnabled(FData.RaceList.size() > 1);
     btnNext->setEnabled(FData.RaceList.size() > 1);
     pnlHeader->setEnabled(false);
+    pnlFooter->setEnabled(false);
     pnlSeiseki->setVisible(false);
     struct TShow
     {
@@ -298,9 +383,12 @@ int TfrmSeiseki::SetRaceRecord(const std::string& raRecord)
         ~TShow()
         {
             W->pnlHeader->setEnabled(true);
+            W->pnlFooter->setEnabled(true);
             W->pnlSeiseki->setVisible(true);
         }
     } show{this};
+    for (bool& filled : TabFilled)
+        filled = false;
     FData.LoadRace(raRecord);
     ShowHeader();
     memLap->setPlainText(Q(FData.LapText()));
@@ -309,10 +397,10 @@ int TfrmSeiseki::SetRaceRecord(const std::string& raRecord)
         corners += (corners.isEmpty() ? QString() : QStringLiteral("\n")) + Q(line);
     memJun->setPlainText(corners);
     ShowHaito();
-    FillSeisekiGrid();
     edtKijunTime->setText(Q(FData.KijunTime));
     FData.KijunChanged = false;
     EnableRacingViewer();
+    pagDenmaChange(pagDenma->currentIndex());
     return 0;
 }
 
@@ -345,7 +433,9 @@ void TfrmSeiseki::ShowHaito()
             grid->SetCells(2, r, Q(row.Payout));
             grid->SetCells(3, r, row.BetType ? QString::number(row.BetType) : QString());
             for (int c = 0; c < 4; ++c) {
-                grid->SetCellColor(c, r, HaitoColor(row.BetType));
+                // An empty row takes the grid's face.
+                grid->SetCellColor(c, r,
+                                   row.BetType ? HaitoColor(row.BetType) : grid->palette().color(QPalette::Button));
                 grid->SetCellFontColor(c, r, row.BetType == 6 ? QColor("#666666") : QColor(Qt::white));
             }
         }
@@ -353,11 +443,12 @@ void TfrmSeiseki::ShowHaito()
     }
 }
 
-void TfrmSeiseki::FillSeisekiGrid()
+void TfrmSeiseki::FillGrid(int tab)
 {
+    TAdvStringGrid* g = Grids[tab];
     const std::vector<int> order = FData.RunnerOrder();
-    grdSeiseki->ClearNormalCells();
-    grdSeiseki->SetRowCount(static_cast<int>(order.size()) + 1);
+    g->ClearNormalCells();
+    g->SetRowCount(static_cast<int>(order.size()) + 1);
     const TRace& race = *FData.Header.Race;
     std::vector<std::string> marks;
     try {
@@ -365,25 +456,22 @@ void TfrmSeiseki::FillSeisekiGrid()
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "成績 - 馬印の読込", e.what(), FData.Header.RaceKey());
     }
+    static const char* const back[9] = {"#FFFFFF", "#FFFFFF", "#000000", "#FF0000", "#0000FF",
+                                        "#FFFF00", "#009900", "#FF9900", "#FF00FF"};
+    // Rows in the order of the sort key, then the horse number.
     for (int i = 0; i < static_cast<int>(order.size()); ++i) {
         const int row = i + 1;
         const int n = order[static_cast<std::size_t>(i)];
-        const TSeisekiRunner& s = FData.Runners[n];
-        const std::string* texts[] = {&s.Chakujun, &s.Waku,   &s.Umaban,  nullptr,   &s.Bamei,
-                                      &s.SexAge,   &s.Futan,  &s.Kisyu,   &s.Time,   &s.Chakusa,
-                                      &s.Last3F,   &s.Corner, &s.Chokyosi, &s.Ninki, &s.Odds,
-                                      &s.TimeIndex, &s.PedigreeNo};
-        for (int c = 0; c < 17; ++c)
-            if (texts[c]) grdSeiseki->SetCells(c, row, Q(*texts[c]));
-        grdSeiseki->SetCells(17, row, QString::number(s.SortKey));
-        if (n - 1 < static_cast<int>(marks.size())) grdSeiseki->SetCells(3, row, Q(marks[static_cast<std::size_t>(n - 1)]));
-        grdSeiseki->SetCellColor(0, row, row <= 5 ? QColor("#00FFFF") : QColor("#0000FF"));
-        grdSeiseki->SetCellFontColor(0, row, row <= 5 ? QColor(Qt::black) : QColor(Qt::white));
-        static const char* const back[9] = {"#FFFFFF", "#FFFFFF", "#000000", "#FF0000", "#0000FF",
-                                            "#FFFF00", "#009900", "#FF9900", "#FF00FF"};
-        const int f = std::clamp(StrToIntDef(s.Waku, 0), 0, 8);
-        grdSeiseki->SetCellColor(1, row, QColor(back[f]));
-        grdSeiseki->SetCellFontColor(1, row, f == 0 || f == 1 || f == 5 ? QColor(Qt::black) : QColor(Qt::white));
+        const std::vector<std::string> texts = FData.GridRow(static_cast<TSeisekiTab>(tab), n);
+        for (int c = 0; c < static_cast<int>(texts.size()); ++c)
+            g->SetCells(c, row, Q(texts[static_cast<std::size_t>(c)]));
+        if (n - 1 < static_cast<int>(marks.size()))
+            g->SetCells(SeisekiMarkColumn, row, Q(marks[static_cast<std::size_t>(n - 1)]));
+        g->SetCellColor(0, row, row <= 5 ? QColor("#00FFFF") : QColor("#0000FF"));
+        g->SetCellFontColor(0, row, row <= 5 ? QColor(Qt::black) : QColor(Qt::white));
+        const int f = std::clamp(StrToIntDef(g->Cells(1, row).toStdString(), 0), 0, 8);
+        g->SetCellColor(1, row, QColor(back[f]));
+        g->SetCellFontColor(1, row, f == 0 || f == 1 || f == 5 ? QColor(Qt::black) : QColor(Qt::white));
     }
 }
 
@@ -449,6 +537,8 @@ void TfrmSeiseki::btnPriorClick()
     if (FData.RaceIndex <= 0) return;
     QCoreApplication::processEvents();
     ConfirmSaveKijunTime();
+    InitGrids();
+    ClearUmaSign();
     ShowRace(FData.RaceIndex - 1);
 }
 
@@ -457,6 +547,8 @@ void TfrmSeiseki::btnNextClick()
     if (FData.RaceIndex >= static_cast<int>(FData.RaceList.size()) - 1) return;
     QCoreApplication::processEvents();
     ConfirmSaveKijunTime();
+    InitGrids();
+    ClearUmaSign();
     ShowRace(FData.RaceIndex + 1);
 }
 

@@ -51,11 +51,18 @@ public:
     QWidget* pnlSeiseki;
     QTabWidget* pagDenma;
     TAdvStringGrid* grdSeiseki;
+    TAdvStringGrid* grdKetto;
+    TAdvStringGrid* grdZenso;
+    TAdvStringGrid* grdJiso;
+    // The runner grids in tab order, and whether each is filled for the race shown.
+    TAdvStringGrid* Grids[SeisekiTabCount] = {};
+    bool TabFilled[SeisekiTabCount] = {};
     TAdvStringGrid* grdHaito1;
     TAdvStringGrid* grdHaito2;
     QPlainTextEdit* memLap;
     QPlainTextEdit* memJun;
     QLineEdit* edtKijunTime;
+    QWidget* pnlFooter;
     QPushButton* btnRacingViewer;
     QPushButton* btnClose;
 
@@ -64,6 +71,8 @@ public slots:
     void btnPriorClick();
     void btnNextClick();
     void btnRacingViewerClick();
+    // Fills the selected tab's grid unless it is filled for this race.
+    void pagDenmaChange(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,7 +82,12 @@ private:
     void BuildControls();
     void ShowHeader();
     void ShowHaito();
-    void FillSeisekiGrid();
+    void InitGrids();
+    void ClearUmaSign();
+    void FillGrid(int tab);
+    void GridDblClickCell(int tab, int row);
+    // The horse profile; the box when it cannot be loaded.
+    void OpenKyosoba(const std::string& kettoNum, const std::string& birthYear);
     void EnableRacingViewer();
 
     TSeisekiData FData;

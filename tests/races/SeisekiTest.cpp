@@ -3,22 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitOpeners.h"
 #include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralFormat.h"
 #include "platform/AdvStringGrid.h"
 #include "races/ClassSeiseki.h"
+#include "races/FormDenma.h"
 #include "races/FormSeiseki.h"
+#include "store/UnitSankuRecord.h"
 #include "support/RaceFixture.h"
 
 using namespace RaceFixture;
 
-namespace
-{
+namespace {
 
 struct TSeisekiFixture : TRaceStoreFixture
 {
@@ -57,7 +64,150 @@ std::string HR(const std::string& key, const std::vector<std::pair<std::string, 
     return b.Str();
 }
 
+// Writes the market part of a horse's offspring record, as the market merge does.
+void PutMarket(const std::string& year, const std::string& ketto, const std::string& marketKetto,
+               const std::string& nameUtf8, const std::string& price)
+{
+    const std::string path = GetSKDatPath(year);
+    std::string bytes = TStoreFixture::ReadFile(path);
+    for (std::size_t at = 0; at + SankuRecordLength <= bytes.size(); at += SankuRecordLength) {
+        if (bytes.compare(at, 10, ketto) != 0) continue;
+        std::string rec = bytes.substr(at, SankuRecordLength);
+        Put(rec, RecSankuField::MarketKettoNum, marketKetto);
+        Put(rec, RecSankuField::MarketName, Utf8ToSjis(nameUtf8));
+        Put(rec, RecSankuField::SalePrice, price);
+        bytes.replace(at, SankuRecordLength, rec);
+    }
+    TStoreFixture::WriteFile(path, bytes);
+}
+
+// A central race of three runners with their horses, sales and other runs, and a local
+// race of one: the runner tabs' data.
+//   1: previous run on 2023-12-09 (an entry on 2023-12-30 between), entered for 2024-01-20;
+//   2: a sale of another horse in its market part, next run on 2024-02-03 (won, 2nd pick);
+//   3: no horse record, no other run.
+const std::string H1 = "2021100001", H2 = "2021100002", H3 = "2021100003", HL = "2021200001";
+const std::string PrevKey = "202312090511", EntryKey = "202312300611", Next1Key = "202401200611",
+                  Next2Key = "202402030511";
+
+void BuildNeighbours(TSeisekiFixture& fx)
+{
+    auto se = [](const std::string& key, int u, const std::string& ketto, char kind) {
+        return RunnerSE(key, u, u, ketto, "ホース" + Num(u, 2), kind);
+    };
+    auto horse = [](const char* kind, const std::string& ketto) {
+        return TRecordBuilder(kind)
+            .Set(RecUM::KettoNum, ketto)
+            .Set(RecUM::BirthDate, "20210405")
+            .Set(RecUM::FatherName, Utf8ToSjis("父馬"))
+            .Set(RecUM::MotherName, Utf8ToSjis("母馬"))
+            .Set(RecUM::MotherFatherName, Utf8ToSjis("母父馬"))
+            .Set(RecUM::BreederName, Utf8ToSjis("生産牧場"))
+            .Set(RecUM::SanchiName, Utf8ToSjis("日高"))
+            .Set(RecUM::KeiroCD, "03")
+            .Set(RecUM::UmaKigoCD, "04")
+            .Set(RecUM::ZaikyuFlag, "1");
+    };
+    fx.Store({RaceRA(CentralKey, 3, '7').Str(),
+              se(CentralKey, 1, H1, '7').Set(RecSE::KakuteiJyuni, "01").Set(RecSE::Time, "1334").Str(),
+              se(CentralKey, 2, H2, '7')
+                  .Set(RecSE::KakuteiJyuni, "02")
+                  .Set(RecSE::Time, "1336")
+                  .Set(RecSE::TimeDiff, "+002")
+                  .Set(RecSE::Jyuni4c, "01")
+                  .Str(),
+              se(CentralKey, 3, H3, '7').Set(RecSE::KakuteiJyuni, "03").Set(RecSE::Time, "0000").Str(),
+              RaceRA(PrevKey, 10, '7').Set(RecRA::Ryakusyo6, "PREV").Str(),
+              se(PrevKey, 4, H1, '7')
+                  .Set(RecSE::KakuteiJyuni, "02")
+                  .Set(RecSE::Ninki, "03")
+                  .Set(RecSE::Jyuni4c, "02")
+                  .Set(RecSE::KisyuRyakusyo, Utf8ToSjis("前騎手"))
+                  .Str(),
+              se(EntryKey, 5, H1, '2').Str(), se(Next1Key, 1, H1, '2').Str(),
+              RaceRA(Next2Key, 10, '7').Set(RecRA::Ryakusyo6, "NEXT").Str(),
+              se(Next2Key, 2, H2, '7').Set(RecSE::KakuteiJyuni, "01").Set(RecSE::Ninki, "02").Str(),
+              horse("UM", H1).Str(), horse("UM", H2).Set(RecUM::ZaikyuFlag, "0").Str(), MakeSK(H1, "2021"),
+              MakeSK(H2, "2021"), RaceRA(LocalKey, 1, '7').Set(RecRA::TrackCD, "24").Str(),
+              se(LocalKey, 1, HL, '7').Set(RecSE::KakuteiJyuni, "01").Str()});
+    // Local horses come through the local import: indexed and appended here.
+    const std::string nu = horse("NU", HL).Str();
+    if (fx.Rs->SetIndexNU(nu) == 1) TStoreFixture::AppendRecord(GetNUDatPath(), nu);
+    fx.Rs->FlushIndexFiles();
+    PutMarket("2021", H1, H1, "セレクトセール", "0012000000");
+    PutMarket("2021", H2, "2019100009", "セレクトセール", "0005000000");
+}
+
 } // namespace
+
+TEST(Seiseki, HorseSaleAndTheRunsBeforeAndAfter)
+{
+    TSeisekiFixture fx;
+    fx.Cfg.SeisekiKyakusitu1 = 0.167;
+    fx.Cfg.SeisekiKyakusitu2 = 0.42;
+    fx.Cfg.SeisekiKyakusitu3 = 0.8;
+    BuildNeighbours(fx);
+    TSeisekiData d;
+    d.SetReadStructure(fx.Rs.get());
+    d.LoadRace(fx.RA(CentralKey));
+
+    const TSeisekiData::_UMInfo& u = d.UMInfo[1];
+    EXPECT_EQ(u.Breeder + "|" + u.Sire + "|" + u.Dam + "|" + u.DamSire + "|" + u.Coat + "|" + u.Birthplace,
+              "生産牧場|父馬|母馬|母父馬|鹿毛|日高");
+    EXPECT_EQ(u.BirthYear, "2021");
+    EXPECT_EQ(u.BirthDate, " 4月 5日");
+    EXPECT_EQ(u.HorseSymbol, "(市)");
+    EXPECT_EQ(u.StableState, "在厩");
+    EXPECT_EQ(d.UMInfo[2].StableState, "不在");
+    EXPECT_EQ(d.UMInfo[3].Sire, "") << "a horse not in UM keeps empty texts";
+    EXPECT_EQ(d.SKInfo[1].SalePrice, FormatMoney(12000000));
+    EXPECT_EQ(d.SKInfo[1].Market, "セレクトセール");
+    EXPECT_EQ(d.SKInfo[2].SalePrice + d.SKInfo[2].Market, "") << "the market part names another horse";
+
+    // The previous run skips the entry; the next run not yet run has no place or pick.
+    const TSeisekiData::_ZenJisoInfo& prev = d.Zenso[1];
+    EXPECT_EQ(prev.RaceKey, PrevKey);
+    EXPECT_EQ(prev.Weeks, "  4 ");
+    EXPECT_EQ(prev.RaceName + "|" + prev.Surface + prev.Distance + "|" + prev.Position + "|" + prev.Ninki + "|" +
+                  prev.Kisyu,
+              "PREV|芝1600| 2| 3|前騎手");
+    EXPECT_EQ(prev.Course, "東京");
+    EXPECT_EQ(prev.Style, "先行");
+    const TSeisekiData::_ZenJisoInfo& entered = d.Jiso[1];
+    EXPECT_EQ(entered.RaceKey, Next1Key);
+    EXPECT_EQ(entered.Weeks, "  2 ");
+    EXPECT_EQ(entered.Position + entered.Ninki, "");
+    EXPECT_EQ(entered.RaceName + "|" + entered.Surface + entered.Distance, "|　    ") << "no RA record";
+    EXPECT_EQ(d.Jiso[2].RaceKey, Next2Key);
+    EXPECT_EQ(d.Jiso[2].Position + "|" + d.Jiso[2].Ninki, " 1| 2");
+    EXPECT_EQ(d.Zenso[2].RaceKey + d.Zenso[3].RaceKey + d.Jiso[3].RaceKey, "");
+
+    // The rows of the tabs: the run columns and the hidden key, pedigree and sort key.
+    const std::vector<std::string> zen = d.GridRow(TSeisekiTab::Zenso, 2);
+    ASSERT_EQ(zen.size(), SeisekiColumns(TSeisekiTab::Zenso).size());
+    EXPECT_EQ(zen[9], "0.2") << "difference to the winner";
+    EXPECT_EQ(zen[10], "先行");
+    EXPECT_EQ(zen[21], "") << "no previous run";
+    EXPECT_EQ(d.GridRow(TSeisekiTab::Zenso, 1)[9], "0.0");
+    const std::vector<std::string> jiso = d.GridRow(TSeisekiTab::Jiso, 2);
+    EXPECT_EQ(jiso[15], "2024.02.03");
+    EXPECT_EQ(jiso[18], "芝1600");
+    EXPECT_EQ(jiso[23], Next2Key);
+    EXPECT_EQ(jiso[24], H2);
+    EXPECT_EQ(jiso[25], "2");
+    const std::vector<std::string> noTime = d.GridRow(TSeisekiTab::Zenso, 3);
+    EXPECT_EQ(noTime[8] + noTime[9] + noTime[10], "") << "time 0000: no time, difference or style";
+    const std::vector<std::string> ketto = d.GridRow(TSeisekiTab::Ketto, 1);
+    ASSERT_EQ(ketto.size(), SeisekiColumns(TSeisekiTab::Ketto).size());
+    EXPECT_EQ(ketto[7], "馬主");
+    EXPECT_EQ(ketto[17], FormatMoney(12000000));
+    EXPECT_EQ(ketto[19], H1);
+
+    // A local race: the horse from NU, without symbol or stable state.
+    d.LoadRace(fx.RA(LocalKey));
+    EXPECT_EQ(d.UMInfo[1].Breeder, "生産牧場");
+    EXPECT_EQ(d.UMInfo[1].HorseSymbol + d.UMInfo[1].StableState, "");
+}
 
 TEST(Seiseki, PayoutsLapsAndCorners)
 {
@@ -72,7 +222,10 @@ TEST(Seiseki, PayoutsLapsAndCorners)
          {{"03", "000000250"}, {"07", "000000310"}},
          {{"03", "000000120"}},
          {"単　勝|3|250円", "|7|310円", "複　勝|3|120円"}},
-        {"a blank first win entry leaves row 0 empty", {{"  ", "         "}}, {{"05", "000000150"}}, {"||", "複　勝|5|150円"}},
+        {"a blank first win entry leaves row 0 empty",
+         {{"  ", "         "}},
+         {{"05", "000000150"}},
+         {"||", "複　勝|5|150円"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,7 +307,9 @@ TEST(Seiseki, StandardTimeIsSavedOnlyAsFourDigits)
     EXPECT_EQ(d.SaveKijunTime("1335"), 0);
     std::string bytes = TStoreFixture::ReadFile(file);
     ASSERT_EQ(bytes.size(), 3u * 19);
-    EXPECT_EQ(bytes.substr(19, 19), "1202401060611" "1335\r\n") << "the downloaded value overwritten carries 1";
+    EXPECT_EQ(bytes.substr(19, 19), "1202401060611"
+                                    "1335\r\n")
+        << "the downloaded value overwritten carries 1";
 
     // A race without a standard time: inserted before the first greater key.
     d.LoadRace(fx.RA(LocalKey));
@@ -162,7 +317,8 @@ TEST(Seiseki, StandardTimeIsSavedOnlyAsFourDigits)
     EXPECT_EQ(d.SaveKijunTime("1125"), 0);
     bytes = TStoreFixture::ReadFile(file);
     ASSERT_EQ(bytes.size(), 4u * 19) << "the file grows by one record";
-    EXPECT_EQ(bytes.substr(57, 19), "1202401064405" "1125\r\n");
+    EXPECT_EQ(bytes.substr(57, 19), "1202401064405"
+                                    "1125\r\n");
 }
 
 TEST(SeisekiWindow, ListArrowsAndTheStandardTimeQuestion)
@@ -213,4 +369,135 @@ TEST(SeisekiWindow, ListArrowsAndTheStandardTimeQuestion)
     const std::string bytes = TStoreFixture::ReadFile(GetKijunTimeDatPath("2024"));
     EXPECT_EQ(bytes.substr(0, 1), "1");
     delete f;
+}
+
+namespace {
+
+// Kept beside the test program, for a look at the three kinds of result.
+void Screenshot(QWidget* form, const char* name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    form->grab().save(folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+TEST(SeisekiWindow, ThreeKindsOfResultOnScreen)
+{
+    TSeisekiFixture fx;
+    fx.BuildSample();
+    TScopedMessageBoxInterceptor boxes(
+        [](TMsgDlgType, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    TfrmSeiseki f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    struct Case
+    {
+        std::string key;
+        const char* shot;
+        int rows;
+        const char* baba;
+    };
+    for (const Case& c : {Case{CentralKey, "seiseki-central", CentralRunners, "馬場:"},
+                          Case{LocalKey, "seiseki-local", LocalRunners, "馬場:"},
+                          Case{BaneiKey, "seiseki-banei", BaneiRunners, "水分:"}}) {
+        SCOPED_TRACE(c.shot);
+        ASSERT_EQ(f.SetRaceRecord(fx.RA(c.key)), 0);
+        EXPECT_EQ(f.grdSeiseki->RowCount(), c.rows + 1);
+        EXPECT_EQ(f.lblBabaJotai->text(), QString::fromUtf8(c.baba));
+        EXPECT_TRUE(f.pnlFooter->isEnabled());
+        Screenshot(&f, c.shot);
+    }
+    EXPECT_EQ(f.txtBabaJotai->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(f.grdSeiseki->Cells(6, 1), QStringLiteral("750")) << "a Banei weight read as hexadecimal";
+}
+
+TEST(SeisekiWindow, TabsFillOnceAndTheProfileGetsTheBirthYear)
+{
+    TSeisekiFixture fx;
+    BuildNeighbours(fx);
+    std::vector<std::string> boxes;
+    TScopedMessageBoxInterceptor intercept([&](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        boxes.push_back(text.toStdString());
+        return QMessageBox::Ok;
+    });
+    std::vector<std::string> asked;
+    bool found = false;
+    Openers::SetHorseProfileOpener([&](const std::string& ketto, const std::string& year, int preference) {
+        asked.push_back(ketto + "|" + year + "|" + std::to_string(preference));
+        return found;
+    });
+    TfrmSeiseki f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(f.OpenRace("20240106", "06", "11"), 0);
+    EXPECT_TRUE(f.TabFilled[0]);
+    EXPECT_FALSE(f.TabFilled[1]) << "only the selected tab is filled";
+
+    f.pagDenma->setCurrentIndex(1);
+    ASSERT_TRUE(f.TabFilled[1]);
+    EXPECT_EQ(f.grdKetto->Cells(9, 1), QStringLiteral("父馬"));
+    EXPECT_EQ(f.grdKetto->Cells(18, 1), QStringLiteral("セレクトセール"));
+    f.grdKetto->SetCells(9, 1, QStringLiteral("marker"));
+    f.pagDenma->setCurrentIndex(0);
+    f.pagDenma->setCurrentIndex(1);
+    EXPECT_EQ(f.grdKetto->Cells(9, 1), QStringLiteral("marker")) << "a filled tab is kept until the next race";
+
+    f.pagDenma->setCurrentIndex(2);
+    EXPECT_EQ(f.grdZenso->Cells(14, 0), QStringLiteral("前間"));
+    EXPECT_EQ(f.grdZenso->Cells(17, 1), QStringLiteral("PREV"));
+    f.pagDenma->setCurrentIndex(3);
+    EXPECT_EQ(f.grdJiso->Cells(22, 0), QStringLiteral("次走騎手"));
+    EXPECT_EQ(f.grdJiso->Cells(15, 2), QStringLiteral("2024.02.03"));
+    EXPECT_TRUE(f.grdJiso->IsHiddenColumn(11));
+    EXPECT_EQ(f.grdJiso->CellStyle(0, 1).background, QColor("#00FFFF"));
+
+    // A double-click hands the horse's birth year on; a profile not found gets the box.
+    emit f.grdJiso->cellDoubleClicked(4, 2);
+    EXPECT_EQ(asked, std::vector<std::string>{H2 + "|2021|0"});
+    EXPECT_EQ(boxes, std::vector<std::string>{"競走馬データが見つかりません"});
+    EXPECT_TRUE(f.isEnabled());
+    found = true;
+    emit f.grdSeiseki->cellDoubleClicked(4, 1);
+    EXPECT_EQ(asked.back(), H1 + "|2021|0");
+    EXPECT_EQ(boxes.size(), 1u);
+
+    // Another race empties the flags; the selected tab fills at once.
+    ASSERT_EQ(f.OpenRace("20240106", "44", "05"), 0);
+    EXPECT_TRUE(f.TabFilled[3]);
+    EXPECT_FALSE(f.TabFilled[1]);
+    EXPECT_EQ(f.grdJiso->RowCount(), 2);
+    emit f.grdJiso->cellDoubleClicked(4, 1);
+    EXPECT_EQ(asked.back(), HL + "|2021|1") << "a local race asks the local store first";
+    Openers::SetHorseProfileOpener(nullptr);
+}
+
+TEST(SeisekiWindow, ASavedStandardTimeReachesAnOpenEntryTable)
+{
+    TSeisekiFixture fx;
+    fx.Store({RaceRA(CentralKey, 1).Str(), RunnerSE(CentralKey, 1, 1, H1, "カコ").Str(), RaceRA(PrevKey, 10, '7').Str(),
+              RunnerSE(PrevKey, 1, 1, H1, "カコ", '7')
+                  .Set(RecSE::Time, "1345")
+                  .Set(RecSE::KakuteiJyuni, "01")
+                  .Set(RecSE::NyusenJyuni, "01")
+                  .Set(RecSE::Ninki, "01")
+                  .Str()});
+    fx.StoreKijunTime(PrevKey, "1340");
+    TScopedMessageBoxInterceptor yes(
+        [](TMsgDlgType, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    TfrmDenma denma;
+    denma.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(denma.OpenRace("20240106", "06", "11"), 0);
+    denma.pagDenma->setCurrentWidget(denma.grdHoseiTime);
+    const QString before = denma.grdHoseiTime->Cells(12, 1);
+    const std::string index = denma.Data().BachuInfo[1][0].TimeIndexText;
+
+    TfrmSeiseki f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(f.OpenRace("20231209", "05", "11"), 0);
+    EXPECT_EQ(f.edtKijunTime->text(), QStringLiteral("1.34.0"));
+    f.edtKijunTime->setText(QStringLiteral("1.35.5"));
+    f.Data().KijunChanged = true;
+    EXPECT_EQ(f.ConfirmSaveKijunTime(), 0);
+    EXPECT_NE(denma.Data().BachuInfo[1][0].TimeIndexText, index);
+    EXPECT_NE(denma.grdHoseiTime->Cells(12, 1), before);
 }
