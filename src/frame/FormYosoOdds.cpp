@@ -31,11 +31,14 @@ namespace fs = std::filesystem;
 
 const char* const Caption = "編集長の予想取得[無料]";
 
+void AskForRepaint(QWidget* w)
+{
+    QMetaObject::invokeMethod(w, "RepaintSeisekiGrid", Qt::DirectConnection);
+}
+
 TRepaintSeisekiGridHook& RepaintHook()
 {
-    static TRepaintSeisekiGridHook hook = [](QWidget* w) {
-        QMetaObject::invokeMethod(w, "RepaintSeisekiGrid", Qt::DirectConnection);
-    };
+    static TRepaintSeisekiGridHook hook = AskForRepaint;
     return hook;
 }
 
@@ -64,7 +67,7 @@ QWidget* MainWindow()
 
 void SetRepaintSeisekiGridHook(TRepaintSeisekiGridHook hook)
 {
-    RepaintHook() = std::move(hook);
+    RepaintHook() = hook ? std::move(hook) : TRepaintSeisekiGridHook(AskForRepaint);
 }
 
 TfrmYosoOdds::TfrmYosoOdds(QWidget* parent)
@@ -195,7 +198,7 @@ void TfrmYosoOdds::btnStartClick()
     if (LineCount() > 0) {
         if (IsFormOpen("frmDenma")) ProcessMessages();
         if (QWidget* seiseki = FindForm("frmSeiseki")) {
-            if (RepaintHook()) RepaintHook()(seiseki);
+            RepaintHook()(seiseki);
             ProcessMessages();
         }
     }

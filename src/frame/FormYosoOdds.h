@@ -22,7 +22,7 @@ inline constexpr const char* YosoOddsAddress = "http://www.hoofline.jp/ozz/ozz1.
 
 // The results view's repaint, called after a run that read lines while a window named
 // "frmSeiseki" is open. The default asks that window for its RepaintSeisekiGrid slot
-// and does nothing while no window offers one.
+// and does nothing while no window offers one; an empty hook puts the default back.
 using TRepaintSeisekiGridHook = std::function<void(QWidget* frmSeiseki)>;
 void SetRepaintSeisekiGridHook(TRepaintSeisekiGridHook hook);
 

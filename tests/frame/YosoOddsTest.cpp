@@ -16,6 +16,8 @@
 
 #include "frame/ClassYosoOdds.h"
 #include "frame/FormYosoOdds.h"
+#include "platform/AdvStringGrid.h"
+#include "races/FormSeiseki.h"
 #include "foundation/MessageBoxes.h"
 #include "support/FileBytes.h"
 #include "support/LocalHttpServer.h"
@@ -265,6 +267,33 @@ TEST_F(YosoOddsWindowTest, RunFetchesConvertsAndLeavesAnEmptyWorkFolder)
     EXPECT_TRUE(form->btnClose->isEnabled());
     EXPECT_TRUE(fs::is_empty(form->WorkFolder()));
     EXPECT_EQ(repaints, 1);
+}
+
+TEST_F(YosoOddsWindowTest, ARunRepaintsAnOpenResultsView)
+{
+    server.SetAnswer("ozz/ozz1.DAT", 200,
+                     QByteArray::fromStdString(OddsLine("20240525", "05", "11", {{"03", "0123"}}) + "\r\n"));
+    SetRepaintSeisekiGridHook(nullptr); // the default: the window's own repaint
+    TfrmSeiseki seiseki;
+    seiseki.setAttribute(Qt::WA_DeleteOnClose, false);
+    seiseki.show();
+    QCoreApplication::processEvents();
+    // Counts the paints of the result grid's cells.
+    struct TPaints : QObject
+    {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    seiseki.grdSeiseki->viewport()->installEventFilter(&paints);
+
+    form->btnStart->click();
+    EXPECT_EQ(form->txtPostCount->text(), "1");
+    EXPECT_GE(paints.Count, 1);
+    seiseki.grdSeiseki->viewport()->removeEventFilter(&paints);
 }
 
 TEST_F(YosoOddsWindowTest, MissingFileAndRefusalEndTheRunAsTheServerSays)
