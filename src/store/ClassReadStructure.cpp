@@ -775,16 +775,23 @@ int TReadStructure::FindNSBefore(std::string_view date, std::string_view horse, 
 {
     if (!fsNS.IsOpen()) return -902;
     const std::size_t width = StoreWidth::NS;
+    // The newest tests come first: the search jumps over every test of the date and
+    // later (a key above all of the date's), and the horse's newest earlier test is
+    // its first record from there on.
+    std::string key(date.substr(0, 8));
+    key.resize(8, '0');
+    key.append(16, '\xff');
+    std::int64_t offset = LocateNS(key);
+    if (offset < 0) return -902;
+    offset *= static_cast<std::int64_t>(width);
     const std::size_t perChunk = 2048;
     std::vector<char> chunk(width * perChunk);
-    std::int64_t offset = 0;
     for (;;) {
         std::size_t got = fsNS.ReadAt(offset, chunk.data(), chunk.size()) / width;
         for (std::size_t i = 0; i < got; ++i) {
             FHooks.Yield();
             const char* rec = chunk.data() + i * width;
-            if (CompareBytes(rec + 11, 8, date) >= 0) continue;
-            if (CompareBytes(rec + 25, 10, horse) == 0) {
+            if (CompareBytes(rec + 25, 10, horse) == 0 && CompareBytes(rec + 11, 8, date) < 0) {
                 record.assign(rec, width);
                 return 0;
             }

@@ -237,6 +237,19 @@ TEST(ReadStructure, SortedFilesAreSearchedInPlace)
     EXPECT_EQ(rs.FindNSBefore("20240510", "2021300001", buf), 0);
     EXPECT_EQ(buf, ns.substr(2 * 315, 315));
     EXPECT_EQ(rs.FindNSBefore("20240420", "2021300001", buf), -902);
+    // The newest test strictly before the date, wherever the search lands.
+    struct Case
+    {
+        const char* date;
+        const char* horse;
+        int result, record;
+    } cases[] = {{"20240511", "2021300001", 0, 0}, {"20240504", "2021300002", 0, 1},
+                 {"20240503", "2021300002", -902, -1}, {"20991231", "2021300009", -902, -1}};
+    for (const Case& c : cases) {
+        buf.clear();
+        EXPECT_EQ(rs.FindNSBefore(c.date, c.horse, buf), c.result) << c.date << " " << c.horse;
+        if (c.record >= 0) EXPECT_EQ(buf, ns.substr(static_cast<std::size_t>(c.record) * 315, 315)) << c.date;
+    }
     rs.CloseNS();
 
     // Hill training of one horse, from the lower bound on.
