@@ -20,6 +20,7 @@
 #include "races/ClassSeiseki.h"
 #include "races/FormDenma.h"
 #include "races/FormSeiseki.h"
+#include "races/UnitRaceWindows.h"
 #include "store/UnitSankuRecord.h"
 #include "support/RaceFixture.h"
 
@@ -289,6 +290,7 @@ TEST(Seiseki, RunnersInResultOrder)
     EXPECT_EQ(d.Runners[5].Time, "") << "time 0000";
     EXPECT_EQ(d.Runners[3].Futan, "750");
     EXPECT_EQ(d.Runners[3].Last3F, "34.5");
+    EXPECT_EQ(d.Runners[3].Chakusa, "") << "the winner's blank margin";
 }
 
 TEST(Seiseki, StandardTimeIsSavedOnlyAsFourDigits)
@@ -500,4 +502,75 @@ TEST(SeisekiWindow, ASavedStandardTimeReachesAnOpenEntryTable)
     EXPECT_EQ(f.ConfirmSaveKijunTime(), 0);
     EXPECT_NE(denma.Data().BachuInfo[1][0].TimeIndexText, index);
     EXPECT_NE(denma.grdHoseiTime->Cells(12, 1), before);
+}
+
+TEST(SeisekiWindow, PayoutRowsTakeTheColourOfTheirBetType)
+{
+    TSeisekiFixture fx;
+    TRecordBuilder hr("HR");
+    hr.Race(CentralKey);
+    const char* kumi[8] = {"03", "03", "24", "0307", "0307", "0703", "030712", "120307"};
+    for (int bet = 1; bet <= 8; ++bet)
+        hr.Set(RecHR::PayKinds[bet - 1].Kumi(0), kumi[bet - 1]).Set(RecHR::PayKinds[bet - 1].Pay(0), "000000100");
+    fx.Store({RaceRA(CentralKey, 12, '7').Str(), hr.Str()});
+    TfrmSeiseki f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(f.OpenRace("20240106", "06", "11"), 0);
+    const char* colours[8] = {"#000066", "#CC3300", "#009900", "#990099", "#3399FF", "#FFCC33", "#0000CC", "#FF6600"};
+    for (int bet = 1; bet <= 8; ++bet) {
+        TAdvStringGrid* g = bet <= 4 ? f.grdHaito1 : f.grdHaito2;
+        const int row = (bet - 1) % 4;
+        SCOPED_TRACE(bet);
+        EXPECT_EQ(g->Cells(3, row), QString::number(bet));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(g->CellStyle(c, row).background, QColor(colours[bet - 1]));
+        EXPECT_EQ(g->CellStyle(1, row).foreground, bet == 6 ? QColor("#666666") : QColor(Qt::white));
+    }
+    EXPECT_EQ(f.grdHaito1->Cells(1, 2), QStringLiteral("2－4")) << "frame numbers are single digits";
+    EXPECT_EQ(f.grdHaito2->Cells(2, 3), QStringLiteral("100円"));
+}
+
+TEST(SeisekiWindow, TheEntryTableOpensItsListOrOneRace)
+{
+    TSeisekiFixture fx;
+    fx.BuildSample();
+    TScopedMessageBoxInterceptor boxes(
+        [](TMsgDlgType, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    RegisterRaceWindows();
+    // What the registration set, taken back however the test ends.
+    struct TUnregister
+    {
+        ~TUnregister()
+        {
+            Openers::SetDenmaOpener(nullptr);
+            Openers::SetDenmaListOpener(nullptr);
+            Openers::SetSeisekiOpener(nullptr);
+            Openers::SetSeisekiListOpener(nullptr);
+            Openers::SetRacecourseChoiceOpener(nullptr);
+            TRace::SetInformationHandler(nullptr);
+        }
+    } unregister;
+    TfrmDenma denma;
+    denma.setAttribute(Qt::WA_DeleteOnClose, false);
+    denma.SetRaceCount(3);
+    int i = 0;
+    for (const std::string& key : {CentralKey, LocalKey, BaneiKey})
+        denma.SetRaceItem(i++, fx.RA(key));
+    denma.ShowRace(1);
+    denma.CallFormSeiseki();
+    TfrmSeiseki* f = CurrentSeiseki();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Data().RaceList.size(), 3u);
+    EXPECT_EQ(f->Data().RaceIndex, 1);
+    EXPECT_EQ(f->Data().Header.Race->CourseCode, "44");
+    EXPECT_TRUE(f->btnNext->isEnabled());
+
+    // One past race: the same window, a list of that race alone.
+    denma.OpenSeisekiRecord(fx.RA(BaneiKey));
+    EXPECT_EQ(CurrentSeiseki(), f);
+    EXPECT_EQ(f->Data().Header.Race->CourseCode, "83");
+    EXPECT_FALSE(f->btnPrior->isEnabled());
+    EXPECT_FALSE(f->btnNext->isEnabled());
+    delete f;
+    EXPECT_EQ(CurrentSeiseki(), nullptr) << "a closed window is never called";
 }
