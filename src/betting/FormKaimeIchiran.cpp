@@ -5,6 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 
 #include "betting/ClassHaibun.h"
 #include "betting/FormIpatNinshoCode.h"
+#include "betting/FormKaimeInput.h"
 #include "betting/FormKingakuInput.h"
 #include "betting/UnitIpatUtility.h"
 #include "foundation/ClassConfig.h"
@@ -32,12 +34,6 @@
 TfrmKaimeIchiran* frmKaimeIchiran = nullptr;
 
 namespace {
-
-TfrmKaimeIchiran::TKaimeInputHook& KaimeInputHook()
-{
-    static TfrmKaimeIchiran::TKaimeInputHook hook;
-    return hook;
-}
 
 QString Q(const std::string& s)
 {
@@ -66,11 +62,6 @@ private:
 };
 
 } // namespace
-
-void TfrmKaimeIchiran::SetKaimeInputHook(TKaimeInputHook hook)
-{
-    KaimeInputHook() = std::move(hook);
-}
 
 TfrmKaimeIchiran::TfrmKaimeIchiran(QWidget* parent) : QWidget(parent)
 {
@@ -315,6 +306,32 @@ void TfrmKaimeIchiran::ApplyKintoHaibun(std::int64_t total)
     }
 }
 
+int TfrmKaimeIchiran::ExpandKaime(int betType, int hoshikiCode, bool multi, const TBanRow& row1, const TBanRow& row2,
+                                  const TBanRow& row3)
+{
+    int count = 0;
+    if (betType >= 1 && betType <= 8) {
+        const std::vector<TTohyoPoint> points =
+            ExpandKaimePoints(FRaceData, betType, hoshikiCode, multi, row1, row2, row3);
+        if (points.empty()) {
+            QWidget* modal = QApplication::activeModalWidget();
+            ShowInformationBox(QString::fromUtf8(NoKaimeMessage), modal ? modal : this);
+        }
+        InsertKaime(grdKaime->Row(), points);
+        count = static_cast<int>(points.size());
+    }
+    UpdateRowCount();
+    return count;
+}
+
+int TfrmKaimeIchiran::OpenKaimeInput()
+{
+    TfrmKaimeInput dialog(this);
+    std::vector<std::string> runners(FRaceData.RunnerRecords + 1, FRaceData.RunnerRecords + 19);
+    dialog.SetRace(FRaceData.RaceRecord, runners);
+    return dialog.exec();
+}
+
 int TfrmKaimeIchiran::OpenKingakuInput()
 {
     TfrmKingakuInput dialog(this);
@@ -331,9 +348,8 @@ void TfrmKaimeIchiran::grdKaimeDblClickCell(int col, int row)
     // The chain goes on from row to row while each dialog closes with OK.
     while (row >= 1 && row < grdKaime->RowCount()) {
         if (col == ColKaime) {
-            if (!KaimeInputHook()) return;
             SelectCell(ColKaime, row);
-            KaimeInputResult = KaimeInputHook()(*this, row);
+            KaimeInputResult = OpenKaimeInput();
             if (KaimeInputResult != QDialog::Accepted) return;
             SelectCell(ColKingaku, row);
             grdKaime->setFocus();

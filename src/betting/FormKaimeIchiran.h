@@ -10,6 +10,7 @@
 
 #include "betting/ClassTohyoKaime.h"
 #include "betting/UnitIpatUtility.h"
+#include "betting/UnitKaimeExpand.h"
 #include "betting/UnitKaimeIchiran.h"
 
 class QLabel;
@@ -27,11 +28,6 @@ class TfrmKaimeIchiran : public QWidget
 public:
     static constexpr int ColKaime = 1, ColOdds = 2, ColKingaku = 3, ColHaraimodoshi = 4, ColBetType = 5;
 
-    // The bet input of a row: shows it and gives its modal result (QDialog::Accepted
-    // when it closed with OK). Set by the unit that builds the bet input.
-    using TKaimeInputHook = std::function<int(TfrmKaimeIchiran& list, int row)>;
-    static void SetKaimeInputHook(TKaimeInputHook hook);
-
     explicit TfrmKaimeIchiran(QWidget* parent = nullptr);
     ~TfrmKaimeIchiran() override;
 
@@ -40,11 +36,16 @@ public:
     // Inserts points above the row (the blank row included), in one block.
     void InsertKaime(int row, const std::vector<TTohyoPoint>& points);
     void UpdateRowCount();
+    // A composed bet of the bet input as points above the current row, in one block;
+    // the number of points (0 after the message when there is none).
+    int ExpandKaime(int betType, int hoshikiCode, bool multi, const TBanRow& row1, const TBanRow& row2,
+                    const TBanRow& row3);
     void RenumberRows();
     void RefreshOdds();
     void InitGrid();
     void ApplyKingaku();
     void ApplyKintoHaibun(std::int64_t total);
+    int OpenKaimeInput();
     int OpenKingakuInput();
     void GetOddsJRA();
     void GetOddsNAR();

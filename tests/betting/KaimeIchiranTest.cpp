@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "betting/BetListFixture.h"
 #include "betting/BettingTestSupport.h"
 #include "betting/FormIpatNinshoCode.h"
 #include "betting/FormKaimeIchiran.h"
@@ -33,33 +34,9 @@ using namespace RaceFixture;
 namespace {
 
 // The sample store, the settings, one IPAT account, the betting windows registered.
-class KaimeIchiranTest : public ::testing::Test, public TRaceStoreFixture
+class KaimeIchiranTest : public TBetListFixture
 {
 protected:
-    KaimeIchiranTest()
-        : Boxes([this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
-              Shown.push_back(text.toStdString());
-              return Answer;
-          }),
-          Frame(&Stand)
-    {
-        SetSimulatorFolder("");
-        WagexService::SetRefusal(0);
-        WagexService::SetStartBalance(WagexService::StartBalance);
-        SimulatorAccounts::AddIpat("INET0001", "12345678", "7391", "8264");
-        Cfg.InstallFolder = Folder.Path();
-        Config = &Cfg;
-        SetReadStructure(Rs.get());
-        BuildSample();
-        RegisterBettingWindows();
-    }
-    ~KaimeIchiranTest() override
-    {
-        delete List;
-        SetReadStructure(nullptr);
-        Config = nullptr;
-    }
-
     std::string RA(const std::string& key)
     {
         std::string ra;
@@ -76,16 +53,7 @@ protected:
         List->SetRace(ra, std::vector<std::string>(18));
         return *List;
     }
-    QString Cell(int col, int row) { return List->grdKaime->Cells(col, row); }
     void Stake(int row, const char* yen) { List->grdKaime->SetCells(3, row, QString::fromUtf8(yen)); }
-    void UseIpat()
-    {
-        Cfg.IpatInetId = "INET0001";
-        Cfg.IpatSubscriberNo = "12345678";
-        Cfg.IpatPin = "7391";
-        Cfg.IpatParsNo = "8264";
-    }
-    std::string Ledger() { return ReadBytes(SimulatorFolder() + "/IpatLedger.csv"); }
     // Answers the next modal dialog.
     template <typename T> static void AnswerDialog(std::function<void(T&)> act)
     {
@@ -93,14 +61,6 @@ protected:
             if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) act(*d);
         });
     }
-
-    TConfig Cfg;
-    std::vector<std::string> Shown;
-    QMessageBox::StandardButton Answer = QMessageBox::Yes;
-    TScopedMessageBoxInterceptor Boxes;
-    TStandInFrame Stand;
-    TScopedFrameServices Frame;
-    TfrmKaimeIchiran* List = nullptr;
 };
 
 } // namespace
