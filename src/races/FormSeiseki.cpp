@@ -552,6 +552,17 @@ void TfrmSeiseki::btnNextClick()
     ShowRace(FData.RaceIndex + 1);
 }
 
+void TfrmSeiseki::FormActivate()
+{
+    InitFunctionKeys();
+}
+
+void TfrmSeiseki::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
 void TfrmSeiseki::closeEvent(QCloseEvent* e)
 {
     ConfirmSaveKijunTime();

@@ -73,9 +73,12 @@ public slots:
     void btnRacingViewerClick();
     // Fills the selected tab's grid unless it is filled for this race.
     void pagDenmaChange(int index);
+    // F1 to F11 of the main window are blank while this window is active.
+    void FormActivate();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -23,6 +23,7 @@
 #include "races/UnitRaceWindows.h"
 #include "store/UnitSankuRecord.h"
 #include "support/RaceFixture.h"
+#include "support/StandInFrame.h"
 
 using namespace RaceFixture;
 
@@ -571,6 +572,14 @@ TEST(SeisekiWindow, TheEntryTableOpensItsListOrOneRace)
     EXPECT_EQ(f->Data().Header.Race->CourseCode, "83");
     EXPECT_FALSE(f->btnPrior->isEnabled());
     EXPECT_FALSE(f->btnNext->isEnabled());
+
+    // Active, it leaves the main window's F1 to F11 blank.
+    TStandInFrame frame;
+    TScopedFrameServices services(&frame);
+    frame.Keys[9] = denma.actCallFormSeiseki;
+    f->FormActivate();
+    EXPECT_EQ(frame.Keys.size(), 11u);
+    EXPECT_EQ(frame.Keys[9], nullptr);
     delete f;
     EXPECT_EQ(CurrentSeiseki(), nullptr) << "a closed window is never called";
 }
