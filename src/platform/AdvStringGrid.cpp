@@ -7,10 +7,16 @@
 #include <numeric>
 
 #include <QAbstractTableModel>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
 
 namespace {
 
@@ -56,6 +62,59 @@ bool ReadSortNumber(const QString& text, double& value)
     value = plain.toDouble(&ok);
     return ok && std::isfinite(value);
 }
+
+// A cell read as a number for sorting with its unit ignored: the first run of digits
+// (with its sign, separators and decimal point) wherever it stands in the text.
+bool ReadSortNumberWithUnit(const QString& text, double& value)
+{
+    static const QRegularExpression number(QStringLiteral("[-+]?[0-9][0-9,]*(\\.[0-9]+)?"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) return false;
+    return ReadSortNumber(m.captured(0), value);
+}
+
+bool IsMiniHtml(const QString& text)
+{
+    return text.startsWith(QLatin1String("<body>"), Qt::CaseInsensitive);
+}
+
+// Draws the mini-HTML cells of grids that have them switched on; other cells as usual.
+class THtmlCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (!IsMiniHtml(text)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        QTextDocument doc;
+        doc.setDefaultFont(opt.font);
+        doc.setDocumentMargin(1);
+        doc.setHtml(TAdvStringGrid::MiniHtmlToRichText(text));
+        doc.setTextWidth(opt.rect.width());
+        painter->save();
+        const int top = opt.rect.top() + std::max(0, (opt.rect.height() - static_cast<int>(doc.size().height())) / 2);
+        painter->translate(opt.rect.left(), top);
+        const QRect clip(0, 0, opt.rect.width(), opt.rect.bottom() - top + 1);
+        painter->setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = clip;
+        const QVariant fg = index.data(Qt::ForegroundRole);
+        if (fg.isValid()) ctx.palette.setColor(QPalette::Text, fg.value<QColor>());
+        doc.documentLayout()->draw(painter, ctx);
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -303,9 +362,11 @@ public:
             if (c.format != TSortFormat::Alphabetic) {
                 c.numbers.resize(n);
                 c.isNumber.resize(n);
+                const bool unit = c.format == TSortFormat::Financial;
                 for (size_t i = 0; i < n; ++i) {
                     double v = 0;
-                    c.isNumber[i] = ReadSortNumber(Text(k.col, static_cast<int>(first + i)), v);
+                    const QString& t = Text(k.col, static_cast<int>(first + i));
+                    c.isNumber[i] = unit ? ReadSortNumberWithUnit(t, v) : ReadSortNumber(t, v);
                     c.numbers[i] = v;
                 }
             }
@@ -323,10 +384,10 @@ public:
                 }
                 if (na != nb) {
                     // Automatic: numbers before texts; Numeric: non-numbers count as lowest.
-                    int numberFirst = c.format == TSortFormat::Numeric ? 1 : -1;
+                    int numberFirst = c.format == TSortFormat::Automatic ? -1 : 1;
                     return na ? numberFirst : -numberFirst;
                 }
-                if (c.format == TSortFormat::Numeric) return 0;
+                if (c.format != TSortFormat::Automatic) return 0;
             }
             return Text(c.col, static_cast<int>(first + a)).compare(Text(c.col, static_cast<int>(first + b)));
         };
@@ -733,6 +794,56 @@ void TAdvStringGrid::SortByColumns(const std::vector<TSortKey>& keys)
 const std::vector<TSortKey>& TAdvStringGrid::SortIndexes() const
 {
     return model_->sortKeys;
+}
+
+void TAdvStringGrid::MergeCells(int col, int row, int colSpan, int rowSpan)
+{
+    const int first = model_->fixedRows;
+    if (col < 0 || row < first || colSpan < 1 || rowSpan < 1) return;
+    colSpan = std::min(colSpan, model_->cols - col);
+    rowSpan = std::min(rowSpan, RowCount() - row);
+    if (colSpan < 1 || rowSpan < 1 || (colSpan == 1 && rowSpan == 1)) return;
+    setSpan(row - first, col, rowSpan, colSpan);
+    if (col < model_->fixedCols) frozen_->setSpan(row - first, col, rowSpan, std::min(colSpan, model_->fixedCols - col));
+}
+
+void TAdvStringGrid::SplitAllCells()
+{
+    clearSpans();
+    frozen_->clearSpans();
+}
+
+void TAdvStringGrid::SetHtmlCells(bool on)
+{
+    if (htmlCells_ == on) return;
+    htmlCells_ = on;
+    if (on) {
+        setItemDelegate(new THtmlCellDelegate(this));
+        frozen_->setItemDelegate(new THtmlCellDelegate(frozen_));
+    } else {
+        setItemDelegate(new QStyledItemDelegate(this));
+        frozen_->setItemDelegate(new QStyledItemDelegate(frozen_));
+    }
+    viewport()->update();
+}
+
+QString TAdvStringGrid::MiniHtmlToRichText(const QString& text)
+{
+    // Sizes of the cells' font tags are points, not the HTML steps 1 to 7.
+    static const QRegularExpression sizeTag(QStringLiteral("<font\\s+size\\s*=\\s*\"?(\\d+)\"?\\s*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression closeTag(QStringLiteral("</font\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    QString html = text;
+    html.replace(sizeTag, QStringLiteral("<span style=\"font-size:\\1pt\">"));
+    html.replace(closeTag, QStringLiteral("</span>"));
+    return QStringLiteral("<html>") + html + QStringLiteral("</html>");
+}
+
+QString TAdvStringGrid::MiniHtmlToPlainText(const QString& text)
+{
+    QTextDocument doc;
+    doc.setHtml(MiniHtmlToRichText(text));
+    return doc.toPlainText();
 }
 
 void TAdvStringGrid::SetColSortFormat(int col, TSortFormat format)

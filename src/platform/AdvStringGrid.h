@@ -29,7 +29,8 @@ enum class TSortFormat
     Automatic, // numbers by value, then texts by code point
     Numeric,   // numbers by value; texts that are no number sort first
     Alphabetic,
-    None // clicking the header does not sort by this column
+    None,     // clicking the header does not sort by this column
+    Financial // numbers by value, a unit written around the number ignored ("4歳", "¥1,200")
 };
 
 // One key of a multi-column sort.
@@ -116,6 +117,20 @@ public:
     // a window colour large lists without storing a style per cell.
     std::function<void(int col, int row, TCellStyle& style)> OnGetCellStyle;
 
+    // Merged cells: the block of colSpan x rowSpan cells from (col, row) shows the text
+    // and style of its first cell. Fixed rows cannot take part in a block.
+    void MergeCells(int col, int row, int colSpan, int rowSpan);
+    void SplitAllCells();
+
+    // Mini-HTML cells: with this on, a cell whose text starts with "<body>" is drawn as
+    // formatted text of the tags <body>, <br>, <b> and <font size=N> (N in points).
+    // Off by default: every text is drawn as it stands.
+    void SetHtmlCells(bool on);
+    bool HtmlCells() const { return htmlCells_; }
+    // A mini-HTML text as Qt rich text, and as the plain lines it shows.
+    static QString MiniHtmlToRichText(const QString& text);
+    static QString MiniHtmlToPlainText(const QString& text);
+
     // Sorting of the rows below the fixed rows, stable, by the keys in order.
     void SortByColumns(const std::vector<TSortKey>& keys);
     const std::vector<TSortKey>& SortIndexes() const;
@@ -158,4 +173,5 @@ private:
     Qt::KeyboardModifiers headerModifiers_; // of the last press on a header
     std::vector<int> widths_;
     bool viewsHaveHiddenRows_ = false;
+    bool htmlCells_ = false;
 };

@@ -360,3 +360,61 @@ TEST(AdvStringGridTest, HiddenRowsFollowTheirRowsAndHeadingsShowBlue)
     EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
     EXPECT_FALSE(grid.model()->index(1, 0).data(Qt::ForegroundRole).isValid());
 }
+
+TEST_F(GridFixture, AgeSortsAsNumberWithItsUnitIgnored)
+{
+    Fill({{"a", "10歳"}, {"b", "2歳"}, {"c", ""}, {"d", "3歳"}, {"e", "¥1,200"}}, {"名", "齢"});
+    // As plain numbers these would not read: texts compare by code point ("10歳" before "2歳").
+    grid.SortByColumns({{1, true}});
+    EXPECT_EQ(Column(0), QStringList({"c", "a", "b", "d", "e"}));
+    grid.SetColSortFormat(1, TSortFormat::Financial);
+    grid.SortByColumns({{1, true}});
+    EXPECT_EQ(Column(1), QStringList({"", "2歳", "3歳", "10歳", "¥1,200"}));
+    grid.SortByColumns({{1, false}});
+    EXPECT_EQ(Column(0), QStringList({"e", "a", "d", "b", "c"}));
+}
+
+TEST_F(GridFixture, MergedBlocksShowTheirFirstCell)
+{
+    Fill({{"top", "x"}, {"", "y"}, {"", "z"}, {"next", "w"}}, {"代", "名"});
+    grid.MergeCells(0, 1, 1, 3);
+    EXPECT_EQ(grid.rowSpan(0, 0), 3);
+    EXPECT_EQ(grid.columnSpan(0, 0), 1);
+    // The block takes the rows' heights together; the next cell starts below it.
+    EXPECT_EQ(grid.visualRect(grid.model()->index(0, 0)).top(), grid.visualRect(grid.model()->index(0, 1)).top());
+    EXPECT_EQ(grid.visualRect(grid.model()->index(0, 0)).bottom(), grid.visualRect(grid.model()->index(2, 1)).bottom());
+    EXPECT_EQ(grid.visualRect(grid.model()->index(2, 0)), grid.visualRect(grid.model()->index(0, 0)));
+    QModelIndex hit = grid.indexAt(CellCenter(0, 3));
+    EXPECT_EQ(hit.row(), 0);
+    // A block reaching past the last row is cut at it; fixed rows take no part.
+    grid.MergeCells(1, 3, 1, 9);
+    EXPECT_EQ(grid.rowSpan(2, 1), 2);
+    grid.MergeCells(1, 0, 1, 2);
+    EXPECT_EQ(grid.rowSpan(0, 1), 1);
+    grid.SplitAllCells();
+    EXPECT_EQ(grid.rowSpan(0, 0), 1);
+}
+
+TEST_F(GridFixture, MiniHtmlCellsAreDrawnFormattedOnlyWhenSwitchedOn)
+{
+    const QString html = "<body><br><font size=12><b>テスト</b></font><br>2010年</body>";
+    EXPECT_EQ(TAdvStringGrid::MiniHtmlToPlainText(html), "\nテスト\n2010年");
+    const QString rich = TAdvStringGrid::MiniHtmlToRichText(html);
+    EXPECT_TRUE(rich.contains("font-size:12pt")) << rich.toStdString();
+    EXPECT_FALSE(rich.contains("<font"));
+
+    Fill({{html}}, {"代"});
+    grid.SetRowHeights(1, 80);
+    grid.SetColWidths(0, 200);
+    QApplication::processEvents();
+    const QImage raw = grid.viewport()->grab().toImage();
+    grid.SetHtmlCells(true);
+    QApplication::processEvents();
+    const QImage drawn = grid.viewport()->grab().toImage();
+    EXPECT_NE(raw, drawn);
+    // The text itself stays as set.
+    EXPECT_EQ(grid.Cells(0, 1), html);
+    grid.SetHtmlCells(false);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.viewport()->grab().toImage(), raw);
+}
