@@ -70,6 +70,38 @@ constexpr TRecordField L2{52, 3};
 constexpr TRecordField L1{55, 3};
 } // namespace Hc
 
+// The breeding-horse record.
+namespace Hn {
+constexpr TRecordField HorseNum{29, 10};
+constexpr TRecordField BirthYear{196, 4};
+constexpr TRecordField Motikomi{204, 1};
+} // namespace Hn
+
+// Breeding number and birth year of pedigree slot k (0 to 13).
+constexpr TRecordField SlotNum(int k)
+{
+    return {96 + 153 * static_cast<std::size_t>(k), 10};
+}
+constexpr TRecordField SlotYear(int k)
+{
+    return {96 + 153 * static_cast<std::size_t>(k) + 126, 4};
+}
+
+std::string SankuFolder()
+{
+    return GetProgramFolder() + "/Data/SK1";
+}
+
+bool BlankText(const std::string& utf8)
+{
+    return utf8.find_first_not_of(" \t") == std::string::npos;
+}
+
+bool IsDigitText(std::string_view s, std::size_t n)
+{
+    return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 constexpr TRecordField BTBreedingNum{11, 10};
 constexpr TRecordField BTName{51, 36};
 
@@ -144,7 +176,9 @@ TSankuYearFiles ListSankuYearFiles()
 }
 
 TSankuScan::TSankuScan(TReadStructure& rs, const TSankuControls& controls, const _Joken& joken)
-    : FRS(rs), FC(controls), FJ(joken), FInbreed(&rs)
+    : FRS(rs), FC(controls), FJ(joken), FInbreed(&rs), FLookup("TfrmSankuSearch", [this](const std::string& text) {
+          if (FView.Message) FView.Message(text);
+      })
 {
 }
 
@@ -582,12 +616,182 @@ int TSankuScan::CheckComment(std::string_view rec)
     return 0;
 }
 
-int TSankuScan::CheckHaha(std::string_view)
+int TSankuScan::CheckHaha(std::string_view rec)
 {
+    // 1. The dam in the breeding-horse file: her age at the foal's birth and import class.
+    int age = 0;
+    std::string damHorseNum;
+    const std::int64_t hnRow = FRS.FindHN(Sk::DamNum.Of(rec));
+    if (hnRow >= 0 && FRS.ReadHN(hnRow, FBuffer) == 0) {
+        const int y = IntField(Sk::BirthYear, rec), b = IntField(Hn::BirthYear, FBuffer);
+        if (y != 0 && b != 0) {
+            age = y - b;
+            FRow.Cols[19] = std::to_string(age) + "歳";
+        }
+        MotikomiKubunToText(IntField(Hn::Motikomi, FBuffer), FRow.Cols[25]);
+        damHorseNum = std::string(Hn::HorseNum.Of(FBuffer));
+    }
+    // 2. Her age: a range with "範囲指定", else the first edit's value when it is given.
+    if (FJ.HasHahaAge) {
+        if (FC.HahaBareiRange) {
+            if (age < FJ.HahaAgeFrom || age > FJ.HahaAgeTo) return -900;
+        } else if (!BlankText(FC.HahaBarei1) && age != FJ.HahaAgeFrom) {
+            return -900;
+        }
+    }
+    // 3. Import class.
+    const std::string motikomi = SankuItems::At(SankuItems::HahaMotikomi(), FC.HahaMotikomiIndex);
+    if (!motikomi.empty() && motikomi != FRow.Cols[25]) return -900;
+    // 4. Her own race record: central registration and prize money (64-bit yen).
+    int affiliation = 0;
+    std::int64_t prize = 0;
+    FDamUM.clear();
+    FDamNU.clear();
+    if (!TrimSjis(damHorseNum).empty()) {
+        const std::int64_t um = FRS.FindUM(damHorseNum);
+        if (um >= 0 && FRS.ReadUM(um, FDamUM) == 0) {
+            affiliation = IntField(Ms::Syozoku, FDamUM);
+            prize = TUmaLookup::PrizeYen(FDamUM);
+        }
+        const std::int64_t nu = FRS.FindNU(damHorseNum);
+        if (nu >= 0 && FRS.ReadNU(nu, FDamNU) == 0) {
+            if (affiliation == 0 || affiliation == 3) affiliation = IntField(Ms::Syozoku, FDamNU);
+            prize += TUmaLookup::PrizeYen(FDamNU);
+        }
+    }
+    // 5, 6. Registration.
+    if (affiliation == 1 || affiliation == 2) FRow.Cols[26] = "有";
+    const std::string touroku = SankuItems::At(SankuItems::TourokuUmu(), FC.TourokuUmuIndex);
+    if (!touroku.empty() && touroku != FRow.Cols[26]) return -900;
+    // 7, 8. Prize money.
+    if (FJ.HahaPrize != 0 && prize < static_cast<std::int64_t>(FJ.HahaPrize) * 10000) return -900;
+    FRow.Cols[20] = FormatMoney(prize);
+    // 9. A placeholder name, replaced by the horse's own when it has a master record.
+    if (!FMasterRead) {
+        const std::string dam = Trimmed(Sk::DamName.Of(rec));
+        FRow.Cols[0] = dam.empty() ? "データ無し" : Utf8(dam) + "の" + std::string(Sk::BirthYear.Of(rec).substr(2, 2));
+    }
     return 0;
 }
 
-int TSankuScan::CheckRelatives(std::string_view)
+int TSankuScan::CheckRelatives(std::string_view rec)
 {
+    FSums = TKyodaiSums();
+    if (CheckKyodai(rec) != 0) return -900;
+    return CheckKinsin(rec);
+}
+
+namespace {
+
+std::int64_t AverageRoundedUp(const TKyodaiSums& s)
+{
+    return s.Count > 0 ? (s.Total + s.Count - 1) / s.Count : 0;
+}
+
+// A relatives' amount condition in 10,000 yen (0: none) against the amount in yen.
+bool Below(std::int64_t yen, std::int32_t condition)
+{
+    return condition != 0 && yen < static_cast<std::int64_t>(condition) * 10000;
+}
+
+} // namespace
+
+int TSankuScan::CheckKyodai(std::string_view rec)
+{
+    if (BlankText(FC.BrAvg) && BlankText(FC.BrMax) && !FC.BrNasi) return 0;
+    if (FC.BrNotRaceHorse)
+        SearchSankuFolder(rec, SlotNum(1).Of(rec), SlotYear(1).Of(rec), SankuFolder());
+    else
+        AddOffspringOf(rec, 1);
+    FSums.SiblingsAdded = true;
+    if (FSums.Count > 0) {
+        FSums.Average = AverageRoundedUp(FSums);
+        if (FC.BrNasi) return -900;
+    }
+    if (Below(FSums.Average, FJ.BrAvg) || Below(FSums.Highest, FJ.BrMax)) return -900;
+    FRow.Cols[21] = FormatMoney(FSums.Average);
+    FRow.Cols[22] = FormatMoney(FSums.Highest);
     return 0;
+}
+
+int TSankuScan::CheckKinsin(std::string_view rec)
+{
+    if (BlankText(FC.KinsinAvg) && BlankText(FC.KinsinMax)) return 0;
+    // The dam's offspring (unless the siblings' test added them), then the granddam's
+    // and the great-granddam's: the sums take them all.
+    for (int slot : {1, 5, 13}) {
+        if (slot == 1 && FSums.SiblingsAdded) continue;
+        if (FC.BrNotRaceHorse)
+            SearchSankuFolder(rec, SlotNum(slot).Of(rec), SlotYear(slot).Of(rec), SankuFolder());
+        else
+            AddOffspringOf(rec, slot);
+    }
+    if (FSums.Count > 0) FSums.Average = AverageRoundedUp(FSums);
+    if (Below(FSums.Average, FJ.KinsinAvg) || Below(FSums.Highest, FJ.KinsinMax)) return -900;
+    FRow.Cols[23] = FormatMoney(FSums.Average);
+    FRow.Cols[24] = FormatMoney(FSums.Highest);
+    return 0;
+}
+
+void TSankuScan::AddOffspringOf(std::string_view rec, int slot)
+{
+    const std::string_view mare = SlotNum(slot).Of(rec);
+    if (!IsDigitText(SlotYear(slot).Of(rec), 4)) return;
+    const std::string key = std::string(mare) + "0000000000";
+    const std::string_view self = Sk::Ketto.Of(rec);
+    struct TWalk
+    {
+        TIndexFile& Index;
+        std::int64_t (TReadStructure::*Locate)(std::string_view);
+        void (TSankuScan::*Add)(std::string_view);
+    };
+    const TWalk walks[] = {{FRS.fsUM2Idx, &TReadStructure::LocateUMKyodai, &TSankuScan::AddKyodaiPrize},
+                           {FRS.fsNU2Idx, &TReadStructure::LocateNUKyodai, &TSankuScan::AddLocalKyodaiPrize}};
+    for (const TWalk& w : walks) {
+        if (!w.Index.IsOpen()) continue;
+        std::int64_t pos = (FRS.*w.Locate)(key);
+        if (pos < 0) continue;
+        while (w.Index.ReadEntry(pos++, FEntry) && FEntry.compare(0, 10, mare) == 0) {
+            FHooks.Yield();
+            const std::string horse = FEntry.substr(10, 10);
+            if (!FC.BrSelf && horse == self) continue;
+            (this->*w.Add)(horse);
+        }
+    }
+}
+
+void TSankuScan::SearchSankuFolder(std::string_view rec, std::string_view mare, std::string_view birthYear,
+                                   const std::string& folder)
+{
+    const std::string self(Sk::Ketto.Of(rec));
+    FLookup.SearchSankuFolder(mare, birthYear, folder, TDamKey::Pedigree, CurrentYear(), [&](const std::string& foal) {
+        const std::string ketto(Sk::Ketto.Of(foal));
+        // The first foal of the mare in the file is the horse itself: nothing from this file.
+        if (!FC.BrSelf && ketto == self) return;
+        AddKyodaiPrize(ketto);
+    });
+}
+
+void TSankuScan::AddKyodaiPrize(std::string_view horseNum)
+{
+    const TUmaMasters m = FLookup.ReadMasters(horseNum);
+    std::int64_t prize = 0;
+    if (m.HasUM() && m.UM[0] == 'U') prize += TUmaLookup::PrizeYen(m.UM);
+    if (m.HasNU() && m.NU[0] == 'N') prize += TUmaLookup::PrizeYen(m.NU);
+    FSums.Total += prize;
+    FSums.Highest = std::max(FSums.Highest, prize);
+    ++FSums.Count;
+}
+
+void TSankuScan::AddLocalKyodaiPrize(std::string_view horseNum)
+{
+    // A horse in both masters was counted through the central sibling index.
+    if (FLookup.SearchUMIndex(horseNum, GetUMIdxPath()) >= 0) return;
+    std::int64_t prize = 0;
+    const std::int64_t row = FLookup.SearchUMIndex(horseNum, GetNUIdxPath());
+    if (row >= 0 && FLookup.ReadRecord(GetNUDatPath(), row, StoreWidth::NU, FKyodaiNU) && FKyodaiNU[0] == 'N')
+        prize = TUmaLookup::PrizeYen(FKyodaiNU);
+    FSums.Total += prize;
+    FSums.Highest = std::max(FSums.Highest, prize);
+    ++FSums.Count;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/ClassInbreed.h"
+#include "import/ClassUmaLookup.h"
 #include "platform/RunHooks.h"
 #include "search/ClassSankuJoken.h"
 
@@ -42,6 +43,16 @@ struct TSankuScanView
     std::function<void()> StepProgress;                  // one record
     std::function<void(int hits)> HitCount;              // lblTosu
     std::function<void(const std::string& text)> Information;
+    // The plain boxes of the direct file lookups (English texts), once per failing file.
+    std::function<void(const std::string& text)> Message;
+};
+
+// The relatives' sums of one record; amounts in yen.
+struct TKyodaiSums
+{
+    std::int32_t Count = 0;
+    std::int64_t Total = 0, Highest = 0, Average = 0;
+    bool SiblingsAdded = false;
 };
 
 // A horse comment lookup: the dam's name (CP932, trimmed), the birth year and the
@@ -60,7 +71,11 @@ public:
     TSankuScan(const TSankuScan&) = delete;
     TSankuScan& operator=(const TSankuScan&) = delete;
 
-    void SetRunHooks(const TRunHooks& hooks) { FHooks = hooks; }
+    void SetRunHooks(const TRunHooks& hooks)
+    {
+        FHooks = hooks;
+        FLookup.SetRunHooks(hooks);
+    }
     void SetView(const TSankuScanView& view) { FView = view; }
     void SetCommentLookup(TSankuCommentLookup lookup) { FComment = std::move(lookup); }
     // The current year (age column, year windows); 0 takes the system date's.
@@ -85,6 +100,17 @@ public:
     int CheckComment(std::string_view rec);
     int CheckHaha(std::string_view rec);
     int CheckRelatives(std::string_view rec);
+    int CheckKyodai(std::string_view rec);
+    int CheckKinsin(std::string_view rec);
+    // The offspring of the mare of a pedigree slot (1 dam, 5 granddam, 13 great-granddam)
+    // through the sibling indexes.
+    void AddOffspringOf(std::string_view rec, int slot);
+    // The offspring of the mare found in the year files below the folder.
+    void SearchSankuFolder(std::string_view rec, std::string_view mare, std::string_view birthYear,
+                           const std::string& folder);
+    void AddKyodaiPrize(std::string_view horseNum);
+    void AddLocalKyodaiPrize(std::string_view horseNum);
+    const TKyodaiSums& Sums() const { return FSums; }
     // Looks the horse up in UM (unless Banei) and NU; 0 none, 1 central, 2 local.
     int ReadKyosoba(std::string_view horseNumber);
     int ChooseKyosoba() const;
@@ -126,4 +152,7 @@ private:
     std::string FInbreedText;
     std::vector<std::string> FLineEntries;
     std::string FBuffer;
+    std::string FDamUM, FDamNU, FEntry, FKyodaiNU;
+    TKyodaiSums FSums;
+    TUmaLookup FLookup;
 };

@@ -720,6 +720,7 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
     };
     view.HitCount = [result](int n) { result->lblTosu->setText(QString::number(n)); };
     view.Information = [this](const std::string& text) { ShowInformationBox(Q(text), this); };
+    view.Message = [this](const std::string& text) { ShowInformationBox(Q(text), this); };
     scan.SetView(view);
 
     if (scan.OpenFiles() != 0) {
