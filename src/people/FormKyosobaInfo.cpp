@@ -1,6 +1,7 @@
 #include "people/FormKyosobaInfo.h"
 
 #include <QButtonGroup>
+#include <QDate>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
@@ -26,7 +27,10 @@
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
 #include "import/FormJVLink.h"
+#include "import/ClassInbreed.h"
+#include "import/ClassUmaLookup.h"
 #include "import/FormNVLink.h"
+#include "people/ClassKyosobaRelatives.h"
 #include "people/RbtreeKyosobaComment.h"
 #include "platform/AdvStringGrid.h"
 #include "store/ClassReadStructure.h"
@@ -186,7 +190,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = QStri
 } // namespace
 
 TfrmKyosobaInfo::TfrmKyosobaInfo(QWidget* parent)
-    : QWidget(parent), FProfile(std::make_unique<TKyosobaProfile>(GetReadStructure()))
+    : QWidget(parent), FProfile(std::make_unique<TKyosobaProfile>(GetReadStructure())),
+      FInbreed(std::make_unique<TInbreed>(GetReadStructure())),
+      FLookup(std::make_unique<TUmaLookup>("TfrmKyosobaInfo",
+                                           [this](const std::string& text) { ShowInformationBox(Q(text), this); })),
+      FRelatives(std::make_unique<TKyosobaRelatives>(*FLookup, QDate::currentDate().year()))
 {
     FProfile->SetFukuBitmapFuncs(&TfrmJVLink::GetFukuBitmap, &TfrmNVLink::GetFukuBitmap);
     FormCreate();
@@ -313,8 +321,19 @@ void TfrmKyosobaInfo::FormCreate()
     grdGodai->SetDefaultRowHeight(16);
     grdGodai->SetSortOnHeaderClick(false);
     const int godaiWidths[] = {180, 170, 160, 150, 140};
-    for (int c = 0; c < 5; ++c)
+    for (int c = 0; c < 5; ++c) {
         grdGodai->SetColWidths(c, godaiWidths[c]);
+        grdGodai->SetColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    QFont godaiFont(QStringLiteral("ＭＳ ゴシック"));
+    godaiFont.setPointSize(9);
+    grdGodai->setFont(godaiFont);
+    grdGodai->SetHtmlCells(true);
+    grdGodai->setSelectionMode(QAbstractItemView::NoSelection);
+    grdGodai->setFocusPolicy(Qt::NoFocus);
+    grdGodai->OnGetCellStyle = [this](int col, int row, TCellStyle& style) { grdGodaiGetCellColor(col, row, style); };
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfrmKyosobaInfo::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TfrmKyosobaInfo::SpeedButton2Click);
     godaiBox->addWidget(grdGodai, 1);
     auto* crossBox = new QHBoxLayout;
     crossBox->addWidget(MakeLabel(godaiPage, nullptr, QStringLiteral("５代血統内")));
@@ -322,6 +341,7 @@ void TfrmKyosobaInfo::FormCreate()
     crossBox->addWidget(lblListName);
     lbxCross = new QListWidget(godaiPage);
     lbxCross->setObjectName(QStringLiteral("lbxCross"));
+    lbxCross->setFont(QFont(QStringLiteral("ＭＳ ゴシック")));
     lbxCross->setMaximumHeight(80);
     crossBox->addWidget(lbxCross, 1);
     godaiBox->addLayout(crossBox);
@@ -333,6 +353,27 @@ void TfrmKyosobaInfo::FormCreate()
     grdKinsin = MakeGrid(PageControl1, "grdKinsin");
     SetupGrid(grdKinsin, KinsinColumns);
     PageControl1->addTab(grdKinsin, QStringLiteral("近親"));
+    for (TAdvStringGrid* g : {grdBrother, grdKinsin}) {
+        // grdBrotherKinsinGetAlignment: ages and prizes right, short marks centred.
+        for (int c = 0; c < RelativeCol::Count; ++c)
+            g->SetColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+        for (int c : {RelativeCol::Age, RelativeCol::Syoukin})
+            g->SetColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        for (int c : {RelativeCol::Sex, RelativeCol::Zaikyu, RelativeCol::Syozoku})
+            g->SetColAlignment(c, Qt::AlignCenter);
+        // grdBrotherKinsinGetFormat: the age sorts as a number, "歳" ignored.
+        g->SetColSortFormat(RelativeCol::Age, TSortFormat::Financial);
+        // grdBrotherGetCellColor, grdKinsinGetCellColor: "在" in red bold.
+        g->OnGetCellStyle = [g](int col, int row, TCellStyle& style) {
+            if (row < 1 || g->Cells(col, row) != QStringLiteral("在")) return;
+            style.foreground = Qt::red;
+            QFont bold = g->font();
+            bold.setBold(true);
+            style.font = std::make_shared<QFont>(bold);
+        };
+    }
+    connect(grdBrother, &TAdvStringGrid::cellDoubleClicked, this, &TfrmKyosobaInfo::grdBrotherDblClickCell);
+    connect(grdKinsin, &TAdvStringGrid::cellDoubleClicked, this, &TfrmKyosobaInfo::grdKinsinDblClickCell);
     grdHanro = MakeGrid(PageControl1, "grdHanro");
     SetupGrid(grdHanro, HanroColumns);
     grdHanro->SetRowSelect(false);
@@ -376,6 +417,10 @@ void TfrmKyosobaInfo::ClearProfile()
         ClearGrid(g);
     grdGodai->ClearNormalCells();
     lbxCross->clear();
+    lblListName->clear();
+    FInbreed->ClearPedigree();
+    FGodaiRecord.clear();
+    grdBrother->SetCells(RelativeCol::Syozoku, 0, QStringLiteral("中央登録"));
     for (QLabel* l : {lblBamei, lblFatherName, lblMotherName, lblPrice, lblAge, lblBAge, lblSijyo, lblKeiro,
                       lblBirthDate, lblSeisansya, lblBanusi, lblChokyosi, lblSex, lblJRASyokin, lblNARSyokin})
         l->clear();
@@ -541,17 +586,155 @@ void TfrmKyosobaInfo::grdSeisekiDblClickCell(int, int row)
     }
 }
 
-// The pedigree and the relatives come with their own tab fillers.
 void TfrmKyosobaInfo::ShowPedigree()
 {
+    if (!FFound) return;
+    grdGodai->hide();
+    lbxCross->clear();
+    try {
+        if (FGodaiRecord.empty()) FGodaiRecord = FProfile->SankuRecord();
+        const bool inbreedView = SpeedButton1->isChecked();
+        FInbreed->FindCrosses(FGodaiRecord);
+        FillGodai();
+        if (inbreedView) FInbreed->DropDerivedCrosses();
+        ListCrosses(inbreedView);
+    } catch (...) {
+        grdGodai->show();
+        throw;
+    }
+    grdGodai->show();
+    grdGodai->viewport()->update();
+}
+
+void TfrmKyosobaInfo::FillGodai()
+{
+    const TGodaiCells cells = ::FillGodai(FGodaiRecord, FProfile->SandaiInfo());
+    grdGodai->BeginUpdate();
+    for (int g = 0; g < 5; ++g)
+        for (int r = 0; r < 32; ++r)
+            grdGodai->SetCells(g, r, Q(cells[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]));
+    grdGodai->EndUpdate();
+    // The blocks of an ancestor span the rows of its descendants in the next column.
+    grdGodai->SplitAllCells();
+    for (int g = 0; g < 4; ++g) {
+        const int height = 32 >> (g + 1);
+        for (int r = 0; r < 32; r += height)
+            grdGodai->MergeCells(g, r, 1, height);
+    }
+    for (int r = 0; r < 32; ++r)
+        grdGodai->SetRowHeights(r, 16);
+}
+
+void TfrmKyosobaInfo::ListCrosses(bool inbreedView)
+{
+    lbxCross->clear();
+    for (const std::string& line : GodaiCrossLines(*FInbreed, inbreedView))
+        lbxCross->addItem(Q(line));
+    lblListName->setText(inbreedView ? QStringLiteral("インブリード馬") : QStringLiteral("クロス馬"));
+}
+
+void TfrmKyosobaInfo::SpeedButton1Click()
+{
+    // Works on the last computed table; nothing is recomputed.
+    FInbreed->DropDerivedCrosses();
+    ListCrosses(true);
+    grdGodai->viewport()->update();
+}
+
+void TfrmKyosobaInfo::SpeedButton2Click()
+{
+    if (!FFound) return;
+    TMainBusyScope busy;
+    setEnabled(false);
+    try {
+        if (FGodaiRecord.empty()) FGodaiRecord = FProfile->SankuRecord();
+        FInbreed->FindCrosses(FGodaiRecord);
+        ListCrosses(false);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmKyosobaInfo.SpeedButton2Click", "競走馬情報");
+    }
+    setEnabled(true);
+    grdGodai->viewport()->update();
+}
+
+void TfrmKyosobaInfo::grdGodaiGetCellColor(int col, int row, TCellStyle& style) const
+{
+    if (col < 0 || col >= TInbreed::GenerationCount || row < 0 || row >= TInbreed::SlotCount) return;
+    const std::string color = CrossMarkColor(FInbreed->CrossMark(col, GodaiBlockRow(col, row)));
+    style.background = color.empty() ? QColor(Qt::white) : QColor(QString::fromLatin1(color.c_str()));
+    QFont font = grdGodai->font();
+    font.setPointSize(9);
+    style.font = std::make_shared<QFont>(font);
 }
 
 void TfrmKyosobaInfo::ShowBrotherTab()
 {
+    if (FBrotherLoaded || !FFound) return;
+    grdBrother->hide();
+    FillRelatives(grdBrother, static_cast<int>(TRelativeKind::Brother));
+    grdBrother->SetCells(RelativeCol::Syozoku, 0, QStringLiteral("所属"));
+    grdBrother->show();
 }
 
 void TfrmKyosobaInfo::ShowKinsinTab()
 {
+    if (FKinsinLoaded || !FFound) return;
+    grdKinsin->hide();
+    FillRelatives(grdKinsin, static_cast<int>(TRelativeKind::Kinsin));
+    grdKinsin->show();
+}
+
+void TfrmKyosobaInfo::FillRelatives(TAdvStringGrid* grid, int kind)
+{
+    ClearGrid(grid);
+    FLookup->ResetReports();
+    grid->BeginUpdate();
+    try {
+        FRelatives->Collect(FProfile->SankuRecord(), FProfile->KettoNum(), static_cast<TRelativeKind>(kind),
+                            [this](const std::string& foal) { AddRelative(foal); });
+    } catch (const std::exception& e) {
+        // The rows found before the error stay.
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmKyosobaInfo.ShowRelatives", "競走馬情報");
+    }
+    grid->EndUpdate();
+    (grid == grdBrother ? FBrotherLoaded : FKinsinLoaded) = true;
+    if (grid->RowCount() > 1) grid->SortByColumns({{RelativeCol::Age, true}});
+}
+
+void TfrmKyosobaInfo::AddRelative(const std::string& foal)
+{
+    const int tab = PageControl1->currentIndex();
+    TAdvStringGrid* grid = tab == 2 ? grdBrother : tab == 3 ? grdKinsin : nullptr;
+    if (!grid) return;
+    const TRelativeRow row = FRelatives->MakeRow(foal);
+    QStringList cells;
+    for (const std::string& c : row)
+        cells << Q(c);
+    const int at = grid->RowCount();
+    grid->SetRowCount(at + 1);
+    grid->SetRowTexts(at, cells);
+}
+
+void TfrmKyosobaInfo::OpenRelative(TAdvStringGrid* grid, int row)
+{
+    if (row < 1 || row >= grid->RowCount()) return;
+    const std::string ketto = grid->Cells(RelativeCol::KettoNum, row).toStdString();
+    const std::string year = grid->Cells(RelativeCol::BirthDate, row).left(4).toStdString();
+    try {
+        Openers::OpenHorseProfile(ketto, year, 0);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmKyosobaInfo.grdBrotherDblClickCell", "競走馬情報");
+    }
+}
+
+void TfrmKyosobaInfo::grdBrotherDblClickCell(int, int row)
+{
+    OpenRelative(grdBrother, row);
+}
+
+void TfrmKyosobaInfo::grdKinsinDblClickCell(int, int row)
+{
+    OpenRelative(grdKinsin, row);
 }
 
 void TfrmKyosobaInfo::ShowHanroTab()

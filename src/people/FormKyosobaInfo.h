@@ -7,15 +7,18 @@
 #include <QWidget>
 
 #include "people/ClassKyosobaProfile.h"
+#include "platform/AdvStringGrid.h"
 
 class QCloseEvent;
+class TInbreed;
+class TKyosobaRelatives;
+class TUmaLookup;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
-class TAdvStringGrid;
 
 // "競走馬情報": one horse's identity, connections, prices and prize money, the user's
 // comment, and the tabs of its race record, pedigree, siblings, relatives and hill
@@ -79,12 +82,20 @@ public:
     // Tab-loaded flags.
     bool SeisekiLoaded() const { return FSeisekiLoaded; }
     bool HanroLoaded() const { return FHanroLoaded; }
+    bool BrotherLoaded() const { return FBrotherLoaded; }
+    bool KinsinLoaded() const { return FKinsinLoaded; }
+    // The pedigree's calculator (its cross marks colour the grid).
+    const TInbreed& Inbreed() const { return *FInbreed; }
 
 public slots:
     void PageControl1Change();
     void btnCloseClick();
     void btnCheckUmaTourokuClick();
     void grdSeisekiDblClickCell(int col, int row);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void grdBrotherDblClickCell(int col, int row);
+    void grdKinsinDblClickCell(int col, int row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,8 +113,14 @@ private:
     void ShowSeisekiTab();
     void FillSeiseki(const std::string& kettoNum);
     void ShowPedigree();
+    void FillGodai();
+    void ListCrosses(bool inbreedView);
+    void grdGodaiGetCellColor(int col, int row, TCellStyle& style) const;
     void ShowBrotherTab();
     void ShowKinsinTab();
+    void FillRelatives(TAdvStringGrid* grid, int kind);
+    void AddRelative(const std::string& foal);
+    void OpenRelative(TAdvStringGrid* grid, int row);
     void ShowHanroTab();
     void FillHanro(const std::string& kettoNum);
 
@@ -120,6 +137,12 @@ private:
     std::string FCommentDam; // CP932
     std::int32_t FCommentYear = 0;
     std::string FLoadedComment; // UTF-8, lines joined by CR LF
+    // Pedigree and relatives: the window's own calculator, direct lookups (their maps
+    // last as long as the window) and the offspring record as the pedigree shows it.
+    std::unique_ptr<TInbreed> FInbreed;
+    std::unique_ptr<TUmaLookup> FLookup;
+    std::unique_ptr<TKyosobaRelatives> FRelatives;
+    std::string FGodaiRecord;
 };
 
 // The memo's lines as a comment: joined by CR LF, empty lines before the first

@@ -1,0 +1,221 @@
+#include "people/ClassKyosobaRelatives.h"
+
+#include <algorithm>
+
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
+#include "import/ClassInbreed.h"
+#include "import/ClassUmaLookup.h"
+#include "store/StoreLayout.h"
+#include "store/UnitRecordTeigi.h"
+
+namespace {
+
+// The offspring record of a foal.
+namespace Foal {
+constexpr TRecordField Ketto{0, 10};
+constexpr TRecordField BirthYear{31, 4};
+constexpr TRecordField BirthDate{31, 8};
+constexpr TRecordField Sex{39, 1};
+constexpr TRecordField Keiro{41, 2};
+constexpr TRecordField Breeder{48, 8};
+constexpr TRecordField SireName{106, 36};
+constexpr TRecordField DamName{259, 36};
+} // namespace Foal
+
+// The horse masters (UM and NU alike unless named).
+namespace Master {
+constexpr TRecordField Name{46, 36};
+constexpr TRecordField Zaikyu{178, 1};
+constexpr TRecordField BirthYear{38, 4};
+constexpr TRecordField BirthDate{38, 8};
+constexpr TRecordField Sex{200, 1};
+constexpr TRecordField Keiro{202, 2};
+constexpr TRecordField SireName{214, 36};
+constexpr TRecordField DamName{260, 36};
+constexpr TRecordField Syozoku{848, 1};
+constexpr TRecordField Trainer{854, 8};
+constexpr TRecordField LocalSyozoku{862, 20};
+constexpr TRecordField Breeder{890, 72};
+constexpr TRecordField Owner{988, 64};
+constexpr TRecordField HorseNum{11, 10};
+} // namespace Master
+
+// The mares of a relatives list: pedigree slots 1 (dam), 5 (granddam), 13 (great-granddam).
+constexpr TRecordField MareNum(int slot)
+{
+    return {96 + 153 * static_cast<std::size_t>(slot), 10};
+}
+constexpr TRecordField MareYear(int slot)
+{
+    return {96 + 153 * static_cast<std::size_t>(slot) + 126, 4};
+}
+
+// The sire's and dam's places of production (first generation).
+constexpr TRecordField Sanchi[2] = {{228, 20}, {381, 20}};
+
+constexpr std::size_t ShortSlotBase = 2238, ShortSlotLength = 47, ShortNameOffset = 10, NameLength = 36;
+
+// Trimmed of blanks and of the NUL bytes an absent record holds.
+std::string Clean(std::string_view cp932)
+{
+    std::string s(cp932);
+    std::replace(s.begin(), s.end(), '\0', ' ');
+    return TrimSjis(s);
+}
+
+std::string Text(const TRecordField& f, std::string_view rec)
+{
+    return SjisToUtf8(Clean(f.Of(rec)));
+}
+
+int Num(const TRecordField& f, std::string_view rec)
+{
+    return StrToIntDef(f.Of(rec), 0);
+}
+
+std::string Code(void (*toText)(int, std::string&), int code)
+{
+    std::string out;
+    toText(code, out);
+    return out;
+}
+
+} // namespace
+
+TKyosobaRelatives::TKyosobaRelatives(TUmaLookup& lookup, int currentYear) : FLookup(lookup), FYear(currentYear) {}
+
+void TKyosobaRelatives::Collect(std::string_view sankuRecord, std::string_view kettoNum, TRelativeKind kind,
+                                std::vector<TRelativeRow>& rows)
+{
+    Collect(sankuRecord, kettoNum, kind, [&](const std::string& foal) { rows.push_back(MakeRow(foal)); });
+}
+
+void TKyosobaRelatives::Collect(std::string_view sankuRecord, std::string_view kettoNum, TRelativeKind kind,
+                                const std::function<void(const std::string& foal)>& onFoal)
+{
+    const std::string folder = GetProgramFolder() + "/Data/SK1";
+    const std::int64_t self = StrToInt64Def(kettoNum, -1);
+    const std::vector<int> mares = kind == TRelativeKind::Brother ? std::vector<int>{1} : std::vector<int>{1, 5, 13};
+    for (int slot : mares) {
+        FLookup.SearchSankuFolder(MareNum(slot).Of(sankuRecord), MareYear(slot).Of(sankuRecord), folder,
+                                  TDamKey::Service, 0, [&](const std::string& foal) {
+                                      if (StrToInt64Def(Foal::Ketto.Of(foal), -2) == self) return;
+                                      onFoal(foal);
+                                  });
+    }
+}
+
+TRelativeRow TKyosobaRelatives::MakeRow(std::string_view foal)
+{
+    TRelativeRow row;
+    const TUmaMasters m = FLookup.ReadMasters(Foal::Ketto.Of(foal));
+    const int choice = TUmaLookup::ChooseMaster(m);
+    if (choice == 0) {
+        FLookup.SearchBRRecord(Foal::Breeder.Of(foal), GetBRDatPath(), FBR);
+        row[RelativeCol::Bamei] = Text(Foal::DamName, foal) + "の" + std::string(Foal::BirthYear.Of(foal));
+        row[RelativeCol::Sex] = Code(SexToText, Num(Foal::Sex, foal));
+        row[RelativeCol::Age] = std::to_string(FYear - Num(Foal::BirthYear, foal)) + "歳";
+        row[RelativeCol::Keiro] = Code(KeiroToText, Num(Foal::Keiro, foal));
+        row[RelativeCol::Father] = Text(Foal::SireName, foal);
+        row[RelativeCol::Mother] = Text(Foal::DamName, foal);
+        row[RelativeCol::Breeder] = Text(LookupField::BRName, FBR);
+        row[RelativeCol::BirthDate] = std::string(Foal::BirthDate.Of(foal));
+        row[RelativeCol::KettoNum] = std::string(Foal::Ketto.Of(foal));
+        return row;
+    }
+    const std::string& rec = choice == 1 ? m.UM : m.NU;
+    std::int64_t prize = 0;
+    if (m.HasUM()) prize += TUmaLookup::PrizeYen(m.UM);
+    if (m.HasNU()) prize += TUmaLookup::PrizeYen(m.NU);
+    row[RelativeCol::Bamei] = Text(Master::Name, rec);
+    row[RelativeCol::Sex] = Code(SexToText, Num(Master::Sex, rec));
+    row[RelativeCol::Age] = std::to_string(FYear - Num(Master::BirthYear, rec)) + "歳";
+    if (choice == 1) {
+        row[RelativeCol::Zaikyu] = Master::Zaikyu.Of(rec) == "1" ? "在" : "";
+        const std::string_view syozoku = Master::Syozoku.Of(rec);
+        SyozokuCharToText(syozoku.empty() ? ' ' : syozoku[0], row[RelativeCol::Syozoku]);
+    } else {
+        row[RelativeCol::Syozoku] = Text(Master::LocalSyozoku, rec);
+    }
+    row[RelativeCol::Chokyosi] = Text(Master::Trainer, rec);
+    row[RelativeCol::Syoukin] = FormatMoney(prize);
+    row[RelativeCol::Keiro] = Code(KeiroToText, Num(Master::Keiro, rec));
+    row[RelativeCol::Father] = Text(Master::SireName, rec);
+    row[RelativeCol::Mother] = Text(Master::DamName, rec);
+    row[RelativeCol::Banusi] = Text(Master::Owner, rec);
+    row[RelativeCol::Breeder] = Text(Master::Breeder, rec);
+    row[RelativeCol::BirthDate] = std::string(Master::BirthDate.Of(rec));
+    row[RelativeCol::KettoNum] = std::string(Master::HorseNum.Of(rec));
+    return row;
+}
+
+TGodaiCells FillGodai(std::string& rec, const std::array<TSandaiInfo, 14>& sandai)
+{
+    TGodaiCells cells;
+    rec.resize(std::max(rec.size(), StoreWidth::SK), '\0');
+    const auto name = [&](int k) {
+        const std::string& n = sandai[static_cast<std::size_t>(k)].Name;
+        return n.empty() ? std::string("(不明)") : SjisToUtf8(n);
+    };
+    const auto year = [&](int k) { return sandai[static_cast<std::size_t>(k)].Year; };
+    for (int k = 0; k < 2; ++k)
+        cells[0][static_cast<std::size_t>(16 * k)] =
+            "<body><br><br><br><br><br><br><br><font size=12><b>" + name(k) + "</b></font><br><br><br>" + year(k) +
+            " " + sandai[static_cast<std::size_t>(k)].Keiro + " " + Text(Sanchi[k], rec) + "</body>";
+    for (int k = 2; k < 6; ++k)
+        cells[1][static_cast<std::size_t>(8 * (k - 2))] =
+            "<body><br><br><br><font size=11><b>" + name(k) + "</b></font><br><br><br>" + year(k) + "</body>";
+    for (int k = 6; k < 14; ++k)
+        cells[2][static_cast<std::size_t>(4 * (k - 6))] =
+            "<body><br><font size=10><b>" + name(k) + "</b></font><br><br>" + year(k) + "</body>";
+
+    static const std::string unknown = [] {
+        std::string s = Utf8ToSjis("(不明)");
+        s.resize(NameLength, '\0');
+        return s;
+    }();
+    for (int k = 0; k < 48; ++k) {
+        const std::size_t at = ShortSlotBase + ShortSlotLength * static_cast<std::size_t>(k) + ShortNameOffset;
+        if (Clean(std::string_view(rec).substr(at, NameLength)).empty()) rec.replace(at, NameLength, unknown);
+        const std::string shown = SjisToUtf8(Clean(std::string_view(rec).substr(at, NameLength)));
+        if (k < 16)
+            cells[3][static_cast<std::size_t>(2 * k)] = shown;
+        else
+            cells[4][static_cast<std::size_t>(k - 16)] = shown;
+    }
+    return cells;
+}
+
+int GodaiBlockRow(int g, int r)
+{
+    const int height = 32 >> (g + 1);
+    return height > 1 ? r - r % height : r;
+}
+
+std::string CrossMarkColor(int mark)
+{
+    static const char* const colors[] = {"#CCFFCC", "#FFCC99", "#FFCCFF", "#99CCFF", "#CC99FF", "#FFFF99",
+                                         "#99FFFF", "#FFCCCC", "#CCCCFF", "#99FF99", "#FF9999", "#9999FF"};
+    return mark >= 1 && mark <= 12 ? colors[mark - 1] : "";
+}
+
+std::vector<std::string> GodaiCrossLines(const TInbreed& inbreed, bool inbreedView)
+{
+    // The list shows 12 lines, though the calculator keeps up to 30.
+    std::vector<std::string> out;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string& line = inbreedView ? inbreed.InbreedLine(i) : inbreed.CrossLine(i);
+        if (!line.empty()) out.push_back(SjisToUtf8(line));
+    }
+    return out;
+}
+
+std::vector<std::string> FindGodaiCrosses(TInbreed& inbreed, std::string_view sankuRecord, bool inbreedView)
+{
+    inbreed.FindCrosses(sankuRecord);
+    if (inbreedView) inbreed.DropDerivedCrosses();
+    return GodaiCrossLines(inbreed, inbreedView);
+}
