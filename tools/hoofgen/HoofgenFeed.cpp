@@ -1436,6 +1436,25 @@ private:
         FRec.Num(188, 10, (10 + static_cast<long long>(seed % 400)) * 100000);
     }
 
+    // The number of a horse with a master record (central, or local every third time),
+    // born in the given year when the pools reach back that far.
+    std::string RacedHorse(std::uint64_t seed, int birthYear) const
+    {
+        const bool local = seed % 3 == 0;
+        const auto& stats = local ? FLocal : FCentral;
+        const int pool = local ? LocalPool : CentralPool;
+        const int years = static_cast<int>(stats.size()) / pool;
+        if (years == 0) return "";
+        int slotYear = birthYear - FFirstBirth;
+        if (slotYear < 0 || slotYear >= years) slotYear = static_cast<int>(seed / 13 % static_cast<std::uint64_t>(years));
+        for (int step = 0; step < pool; ++step) {
+            const int serial = static_cast<int>((seed / 7 + static_cast<std::uint64_t>(step)) % pool);
+            if (stats[static_cast<std::size_t>(slotYear) * pool + serial].Listed)
+                return Ketto(local, FFirstBirth + slotYear, serial);
+        }
+        return "";
+    }
+
     void Pedigrees()
     {
         const std::string stamp = FMake + "210000";
@@ -1449,10 +1468,16 @@ private:
                     FRec.Begin("HN", '1', FMake);
                     FRec.Put(11, b);
                     FRec.Num(21, 8, 0);
-                    FRec.Num(29, 10, 0);
+                    const int birth = FBaseYear - 8 - 6 * layer - static_cast<int>(seed % 6);
+                    // Some young mares raced before going to stud: they carry that horse number.
+                    const std::string raced = layer == 0 && sex == 1 && i % 40 == 5 ? RacedHorse(seed, birth) : "";
+                    if (raced.empty())
+                        FRec.Num(29, 10, 0);
+                    else
+                        FRec.Put(29, raced);
                     FRec.Char(39, '0');
                     FRec.Put(40, BreedingName(b), 36);
-                    FRec.Num(196, 4, FBaseYear - 8 - 6 * layer - static_cast<int>(seed % 6));
+                    FRec.Num(196, 4, birth);
                     FRec.Num(200, 1, sex + 1);
                     FRec.Char(201, '1');
                     FRec.Num(202, 2, CoatOf(seed));
