@@ -63,7 +63,7 @@ struct TRelativesStore
                 std::string sk(100, ' ');
                 sk.replace(0, 2, "SK");
                 sk.replace(11, 10, ketto);
-                sk.replace(21, 4, std::to_string(y));
+                sk.replace(21, 8, std::to_string(y) + "0415");
                 std::string rec = MakeSankuRecord(sk);
                 const int mare = static_cast<int>(rnd() % MareCount);
                 const std::string dam = MareNumber(1, mare);
@@ -148,23 +148,37 @@ void BM_RelativesFloor(benchmark::State& state)
 BENCHMARK(BM_RelativesFloor)->Unit(benchmark::kMillisecond);
 
 // One year with "競走馬未登録の兄弟も含める" and a siblings' condition: every candidate
-// asks the year files for its dam's first foals.
-void BM_SankuSearchUnracedSiblings(benchmark::State& state)
+// asks the year files for its dam's first foals. The plain search of the same year,
+// without the relatives' test, shows what the test adds.
+void SankuSearch(benchmark::State& state, bool relatives)
 {
     TRelativesStore& s = Store();
     for (auto _ : state) {
         TSankuControls c;
         c.Year = std::to_string(s.Y - 3);
-        c.BrNotRaceHorse = true;
-        c.BrMax = "0";
+        c.BrNotRaceHorse = relatives;
+        c.BrMax = relatives ? "0" : "";
         TSankuScan scan(s.Rs, c, MakeSankuJoken(c));
         scan.SetCurrentYear(s.Y);
-        scan.OpenFiles();
+        const int opened = scan.OpenFiles();
         const int r = scan.SearchOneYear(c.Year);
         scan.CloseFiles();
-        benchmark::DoNotOptimize(r + static_cast<int>(scan.Rows().size()));
+        state.counters["open"] = opened;
+        state.counters["result"] = r;
+        state.counters["hits"] = static_cast<double>(scan.Rows().size());
     }
 }
+
+void BM_SankuSearchUnracedSiblings(benchmark::State& state)
+{
+    SankuSearch(state, true);
+}
 BENCHMARK(BM_SankuSearchUnracedSiblings)->Unit(benchmark::kMillisecond);
+
+void BM_SankuSearchPlain(benchmark::State& state)
+{
+    SankuSearch(state, false);
+}
+BENCHMARK(BM_SankuSearchPlain)->Unit(benchmark::kMillisecond);
 
 } // namespace

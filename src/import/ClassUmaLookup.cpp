@@ -92,61 +92,57 @@ void TUmaLookup::ReportException(const std::string& path, const char* operation,
 std::int64_t TUmaLookup::SearchUMIndex(std::string_view horseNum, const std::string& indexPath)
 {
     TIndexCache& cache = FIndexes[indexPath];
+    if (!cache.Loaded) LoadIndex(cache, indexPath);
     if (cache.Bad) {
         Report(indexPath, cache.Problem);
         return -1;
     }
-    if (const auto it = cache.Answers.find(horseNum); it != cache.Answers.end()) return it->second;
-    const std::int64_t row = SearchIndexFile(horseNum, indexPath);
-    if (!cache.Bad) cache.Answers.emplace(std::string(horseNum), row);
-    return row;
+    std::string key(horseNum.substr(0, HorseNumLength));
+    key.resize(HorseNumLength, ' ');
+    const char* image = cache.Image.data();
+    std::int64_t low = 0, high = static_cast<std::int64_t>(cache.Image.size() / IndexWidth) - 1;
+    while (low <= high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        const char* entry = image + middle * static_cast<std::int64_t>(IndexWidth);
+        const int c = std::memcmp(key.data(), entry, HorseNumLength);
+        if (c < 0) {
+            high = middle - 1;
+        } else if (c > 0) {
+            low = middle + 1;
+        } else {
+            const std::string_view row(entry + HorseNumLength, 8);
+            return std::all_of(row.begin(), row.end(), [](char ch) { return ch >= '0' && ch <= '9'; })
+                       ? StrToInt64Def(row, -1)
+                       : -1;
+        }
+    }
+    return -1;
 }
 
-std::int64_t TUmaLookup::SearchIndexFile(std::string_view horseNum, const std::string& indexPath)
+void TUmaLookup::LoadIndex(TIndexCache& cache, const std::string& indexPath)
 {
-    TIndexCache& cache = FIndexes[indexPath];
+    // The whole index is read once: a window or a run asks it for every relative.
+    cache.Loaded = true;
     try {
-        TStoreFile* file = File(indexPath);
-        if (!file) {
+        const TStoreFile* f = File(indexPath);
+        if (!f) {
             cache.Bad = true;
             cache.Problem = "Not Found " + indexPath;
-            Report(indexPath, cache.Problem);
-            return -1;
+            return;
         }
-        const TStoreFile& f = *file;
-        const std::int64_t size = f.Size();
+        const std::int64_t size = f->Size();
         if (size % static_cast<std::int64_t>(IndexWidth) != 0) {
             cache.Bad = true;
             cache.Problem = "Wrong File Size = " + std::to_string(size) + " " + indexPath;
-            Report(indexPath, cache.Problem);
-            return -1;
+            return;
         }
-        std::string key(horseNum.substr(0, HorseNumLength));
-        key.resize(HorseNumLength, ' ');
-        char entry[IndexWidth];
-        std::int64_t low = 0, high = size / static_cast<std::int64_t>(IndexWidth) - 1;
-        while (low <= high) {
-            const std::int64_t middle = low + (high - low) / 2;
-            if (f.ReadAt(middle * static_cast<std::int64_t>(IndexWidth), entry, IndexWidth) != IndexWidth)
-                throw std::system_error(std::make_error_code(std::errc::io_error), "short read");
-            const int c = std::memcmp(key.data(), entry, HorseNumLength);
-            if (c < 0) {
-                high = middle - 1;
-            } else if (c > 0) {
-                low = middle + 1;
-            } else {
-                const std::string_view row(entry + HorseNumLength, 8);
-                return std::all_of(row.begin(), row.end(), [](char ch) { return ch >= '0' && ch <= '9'; })
-                           ? StrToInt64Def(row, -1)
-                           : -1;
-            }
-        }
-        return -1;
+        cache.Image.resize(static_cast<std::size_t>(size));
+        if (f->ReadAt(0, cache.Image.data(), cache.Image.size()) != cache.Image.size())
+            throw std::system_error(std::make_error_code(std::errc::io_error), "short read");
     } catch (const std::system_error& e) {
+        cache.Image.clear();
         cache.Bad = true;
         cache.Problem = ExceptionText(indexPath, "SearchUMIndex", e);
-        Report(indexPath, cache.Problem);
-        return -1;
     }
 }
 

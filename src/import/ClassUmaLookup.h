@@ -43,7 +43,7 @@ struct TSankuYearFile
 // the horse indexes, records by row, the breeder master, and the first foal of a dam
 // in each offspring year file. Files are opened for reading only.
 //
-// One object serves one window or one search run: it caches the index answers and,
+// One object serves one window or one search run: it holds the horse indexes read and,
 // per year file and dam-number kind, a map from dam number to its first foal, read
 // once in large sequential blocks. Answers are those of reading the files record by
 // record. A failing file is reported once (missing, wrong size, read error) and then
@@ -99,7 +99,8 @@ private:
     {
         bool Bad = false;
         std::string Problem;
-        std::map<std::string, std::int64_t, std::less<>> Answers;
+        bool Loaded = false;
+        std::string Image; // the index's entries
     };
     struct TDamEntry
     {
@@ -116,7 +117,7 @@ private:
     void Report(const std::string& path, const std::string& text);
     std::string ExceptionText(const std::string& path, const char* operation, const std::exception& e) const;
     void ReportException(const std::string& path, const char* operation, const std::exception& e);
-    std::int64_t SearchIndexFile(std::string_view horseNum, const std::string& indexPath);
+    void LoadIndex(TIndexCache& cache, const std::string& indexPath);
     TDamMap& DamMap(const std::string& path, TDamKey key);
     // The file opened for reading, kept open for the object's life; null when missing.
     TStoreFile* File(const std::string& path);
