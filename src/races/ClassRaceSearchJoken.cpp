@@ -301,6 +301,57 @@ void TRaceSearchJoken::InitConditions(int thisYear)
     FHRCursor = -1;
 }
 
+TSearchGradeRule SearchGradeRuleOf(std::string_view c)
+{
+    return c == "中央重賞（グレードなし）"                        ? grCentral
+           : c == "地方重賞（グレードなし）" || c == "地方全重賞" ? grLocal
+           : c == "地方重賞（JRA交流レースのみ）"                 ? grLocalJra
+           : c == "地方重賞（地方所属馬のみのレース）"            ? grLocalOwn
+                                                                  : grNone;
+}
+
+bool PassesSearchGradeRule(TSearchGradeRule rule, std::string_view ra)
+{
+    if (rule == grNone) return true;
+    if (ra.size() <= RA::Kigo3) return false;
+    const std::string_view jyo = ra.substr(RA::JyoCD, 2);
+    const bool central = StrToIntDef(jyo, 99) <= 10;
+    const bool local = StrToIntDef(jyo, 0) > 10;
+    switch (rule) {
+    case grCentral:
+        return central;
+    case grLocal:
+        return local;
+    case grLocalJra:
+        return local && ra[RA::Kigo3] == '1';
+    case grLocalOwn:
+        return local && ra[RA::Kigo3] != '1';
+    case grNone:
+        break;
+    }
+    return true;
+}
+
+bool MatchesRaceKigo(std::string_view ra, const std::string& text1, const std::string& text2,
+                     const std::string& text3, std::string& scratch)
+{
+    const struct
+    {
+        const std::string& Text;
+        std::size_t Pos;
+        void (*ToText)(char, std::string_view, std::string&);
+    } kigo[3] = {{text1, RA::Kigo1, RaceKigo1ToText}, {text2, RA::Kigo2, RaceKigo2ToText},
+                 {text3, RA::Kigo3, RaceKigo3ToText}};
+    for (const auto& k : kigo) {
+        if (k.Text.empty()) continue;
+        if (ra.size() <= k.Pos) return false;
+        scratch.clear();
+        k.ToText(ra[k.Pos], ra.substr(RA::JyoCD, 2), scratch);
+        if (scratch != k.Text) return false;
+    }
+    return true;
+}
+
 void TRaceSearchJoken::SetConditions(const TRaceSearchBoxes& b, const TComboMaster* combo, const TFukusuJoSet& courses)
 {
     FCourses = courses;
@@ -344,12 +395,7 @@ void TRaceSearchJoken::SetConditions(const TRaceSearchBoxes& b, const TComboMast
         FGrade = b.Grade.Filled();
         if (FGrade) {
             combo->GetGradeCode(b.Grade.Index, GradeCodes);
-            const std::string& c = b.Grade.Caption;
-            FGradeRule = c == "中央重賞（グレードなし）"                        ? grCentral
-                         : c == "地方重賞（グレードなし）" || c == "地方全重賞" ? grLocal
-                         : c == "地方重賞（JRA交流レースのみ）"                 ? grLocalJra
-                         : c == "地方重賞（地方所属馬のみのレース）"            ? grLocalOwn
-                                                                                : grNone;
+            FGradeRule = SearchGradeRuleOf(b.Grade.Caption);
         }
         FSyubetu = b.Syubetu.Filled();
         if (FSyubetu) combo->GetSyubetuCode(b.Syubetu.Index, SyubetuCode);
@@ -432,42 +478,12 @@ int TRaceSearchJoken::MatchRA(std::string_view ra) const
 
     if (FGrade) {
         if (GradeCodes.find(ra[RA::Grade]) == std::string::npos) return -900;
-        const bool central = StrToIntDef(jyo, 99) <= 10;
-        const bool local = StrToIntDef(jyo, 0) > 10;
-        switch (FGradeRule) {
-        case grCentral:
-            if (!central) return -900;
-            break;
-        case grLocal:
-            if (!local) return -900;
-            break;
-        case grLocalJra:
-            if (!local || ra[RA::Kigo3] != '1') return -900;
-            break;
-        case grLocalOwn:
-            if (!local || ra[RA::Kigo3] == '1') return -900;
-            break;
-        case grNone:
-            break;
-        }
+        if (!PassesSearchGradeRule(FGradeRule, ra)) return -900;
     }
 
     if (FSyubetu && ra.substr(RA::Syubetu, 2) != SyubetuCode) return -900;
 
-    const struct
-    {
-        const std::string& Text;
-        std::size_t Pos;
-        void (*ToText)(char, std::string_view, std::string&);
-    } kigo[3] = {{KigoText1, RA::Kigo1, RaceKigo1ToText},
-                 {KigoText2, RA::Kigo2, RaceKigo2ToText},
-                 {KigoText3, RA::Kigo3, RaceKigo3ToText}};
-    for (const auto& k : kigo) {
-        if (k.Text.empty()) continue;
-        FKigo.clear();
-        k.ToText(ra[k.Pos], jyo, FKigo);
-        if (FKigo != k.Text) return -900;
-    }
+    if (!MatchesRaceKigo(ra, KigoText1, KigoText2, KigoText3, FKigo)) return -900;
 
     if (FJyuryo && ra.substr(RA::Jyuryo, 1) != JyuryoCode) return -900;
     if (FJoken) {

@@ -77,6 +77,24 @@ bool CheckSearchCounts(const std::string& first, const std::string& second, bool
 // Checks the boxes in the order the user is told about them; thisYear bounds the years.
 TRaceSearchCheck CheckRaceSearchBoxes(const TRaceSearchBoxes& boxes, const TFukusuJoSet& courses, int thisYear);
 
+// The grade entries that add a course or race-symbol condition to their grade letters.
+enum TSearchGradeRule
+{
+    grNone,
+    grCentral,
+    grLocal,
+    grLocalJra,
+    grLocalOwn
+};
+// The rule of a grade entry by its caption (UTF-8).
+TSearchGradeRule SearchGradeRuleOf(std::string_view caption);
+// Whether a race record meets the rule's course and race-symbol condition.
+bool PassesSearchGradeRule(TSearchGradeRule rule, std::string_view ra);
+// Whether the race record's three race symbols read as the chosen captions (UTF-8; an
+// empty caption passes). scratch: a buffer the caller reuses.
+bool MatchesRaceKigo(std::string_view ra, const std::string& text1, const std::string& text2,
+                     const std::string& text3, std::string& scratch);
+
 // One race search: the condition fields set from the boxes before a run and the tests
 // of a race record and its payout record against them. Record positions count from 0.
 class TRaceSearchJoken
@@ -114,22 +132,13 @@ public:
     std::array<bool, RaceSearchBetTypes> HaitoSet{};
 
 private:
-    enum TGradeRule
-    {
-        grNone,
-        grCentral,
-        grLocal,
-        grLocalJra,
-        grLocalOwn
-    };
-
     // Whether each condition applies: the state of its box when the run was set.
     bool FKaiji = false, FNichiji = false, FRaceNum1 = false, FRaceNumRange = false, FHondai = false,
          FKanzenIcchi = false, FGrade = false, FSyubetu = false, FJyuryo = false, FJoken = false, FTrack = false,
          FTrackDetail = false, FKyori1 = false, FKyoriRange = false, FBaba = false, FTenko = false, FTosu1 = false,
          FTosuRange = false, FTosuAny = false, FHaitoAny = false;
     int FKaijiNum = 0, FNichijiNum = 0, FTrackNum = 0, FBabaNum = 0;
-    TGradeRule FGradeRule = grNone;
+    TSearchGradeRule FGradeRule = grNone;
     bool FJokenCentral = true;
     TFukusuJoSet FCourses;
     TFukusuJoArea FArea = faNone;
