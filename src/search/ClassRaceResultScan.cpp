@@ -1,0 +1,736 @@
+#include "search/ClassRaceResultScan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
+#include "search/ClassKensakuJoken.h"
+#include "store/ClassReadStructure.h"
+#include "store/StoreLayout.h"
+
+namespace {
+
+// Index entries read per block, runner records per block.
+constexpr std::int64_t IndexBlockEntries = 4096;
+constexpr std::int64_t RunnerBlockRecords = 64;
+// Entries walked forward from the cursor before a binary search takes over.
+constexpr int ForwardProbe = 64;
+// How often progress, messages and the cancel button are looked at.
+constexpr auto SliceLength = std::chrono::milliseconds(40);
+
+int Num(std::string_view rec, std::size_t offset, std::size_t width, int def)
+{
+    if (offset + width > rec.size()) return def;
+    return StrToIntDef(rec.substr(offset, width), def);
+}
+
+// The eight-digit row of an index entry, -1 when it is not digits.
+std::int64_t EntryRow(const char* e, std::size_t offset)
+{
+    std::int64_t row = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = e[offset + i];
+        if (c < '0' || c > '9') return -1;
+        row = row * 10 + (c - '0');
+    }
+    return row;
+}
+
+bool CodeIsAny(const std::string& code)
+{
+    return code.empty() || code.find_first_not_of('0') == std::string::npos;
+}
+
+bool Filled(const std::string& s)
+{
+    return !s.empty();
+}
+
+bool TrimFilled(const std::string& s)
+{
+    return !AnsiTrimView(s).empty();
+}
+
+} // namespace
+
+// ---- block readers ---------------------------------------------------------------------------
+
+void TIndexCursor::Seek(std::int64_t position)
+{
+    FPos = std::max<std::int64_t>(position, 0);
+}
+
+const char* TIndexCursor::Next()
+{
+    if (FFile.HasImage()) {
+        const char* e = FFile.Entry(FPos);
+        if (e) ++FPos;
+        return e;
+    }
+    const std::int64_t width = static_cast<std::int64_t>(FFile.Width());
+    if (FPos < FFirst || FPos >= FFirst + FCount) {
+        if (!FFile.IsOpen()) return nullptr;
+        FBlock.resize(static_cast<std::size_t>(IndexBlockEntries * width));
+        const std::size_t got = FFile.Stream().ReadAt(FPos * width, FBlock.data(), FBlock.size());
+        FFirst = FPos;
+        FCount = static_cast<std::int64_t>(got) / width;
+        if (FCount == 0) return nullptr;
+    }
+    const char* e = FBlock.data() + static_cast<std::size_t>((FPos - FFirst) * width);
+    ++FPos;
+    return e;
+}
+
+int TRunnerBlockReader::Read(TStoreFile& file, std::int64_t row, std::string& out)
+{
+    constexpr auto width = static_cast<std::int64_t>(StoreWidth::SE);
+    if (row < 0 || !file.IsOpen()) return -902;
+    if (row < FFirst || row >= FFirst + FCount) {
+        FBlock.resize(static_cast<std::size_t>(RunnerBlockRecords * width));
+        const std::size_t got = file.ReadAt(row * width, FBlock.data(), FBlock.size());
+        FFirst = row;
+        FCount = static_cast<std::int64_t>(got) / width;
+        if (FCount == 0) return -902;
+    }
+    out.assign(FBlock.data() + static_cast<std::size_t>((row - FFirst) * width), StoreWidth::SE);
+    return 0;
+}
+
+// ---- the run ---------------------------------------------------------------------------------
+
+TRaceResultScan::TRaceResultScan(TReadStructure& rs, TKensakuJoken& kensaku, const _RaceResultJoken& joken,
+                                 const TRaceResultSearchBoxes& boxes, const TFukusuJoSet& courses)
+    : FRS(rs), FKensaku(kensaku), FJ(joken), FB(boxes), FCourses(courses), FSDCursor(rs.fsSDIdx),
+      FSECursor(rs.fsSEIdx)
+{
+    FKensaku.SetReadStructure(&rs);
+    FArea = FCourses.Area.empty() ? faNone : FukusuJoAreaOf(FCourses.Area);
+    FAllChosen = FCourses.AllChecked();
+    FRaceNumRange = boxes.RaceNum.Range;
+    FRaceNum1 = TrimFilled(boxes.RaceNum.From);
+    FPopularAny = Filled(boxes.Popular.From) || Filled(boxes.Popular.To);
+    FBataiAny = Filled(boxes.Batai.From) || Filled(boxes.Batai.To);
+    FRaceName = Filled(boxes.RaceName);
+    FDistanceRange = boxes.Distance.Range;
+    FDistance1 = Filled(boxes.Distance.From);
+    FTosuRange = boxes.HorseNum.Range;
+    FTosu1 = Filled(boxes.HorseNum.From);
+    FTosuAny = FTosu1 || Filled(boxes.HorseNum.To);
+    FKyakusitu = !boxes.Kyakusitu.Caption.empty();
+    FKyakusituIndex = boxes.Kyakusitu.Index;
+    FJoken = !boxes.Joken.Caption.empty() && !joken.JokenCode.empty();
+    FJokenCentral = FArea == faNone || FArea == faJRA;
+    FGrade = !joken.GradeCodes.empty();
+    FGradeRule = SearchGradeRuleOf(boxes.Grade.Caption);
+    FZeroUM.assign(StoreWidth::UM, '\0');
+    FZeroNU.assign(StoreWidth::NU, '\0');
+    FZeroNC.assign(StoreWidth::NC, '\0');
+    FNC = &FZeroNC;
+    FRaceKey.assign(12, ' ');
+}
+
+TRaceResultScan::~TRaceResultScan() = default;
+
+void TRaceResultScan::LoadIndexImage(TIndexFile& file)
+{
+    // The race and horse indexes are searched once per race or runner: held in memory
+    // for the run, they cost no read per probe.
+    if (!file.IsOpen() || file.HasImage()) return;
+    file.LoadImage();
+    FLoadedImages.push_back(&file);
+}
+
+int TRaceResultScan::OpenStatisticsFiles()
+{
+    auto info = [this](const char* text) {
+        if (FView.Information) FView.Information(text);
+    };
+    int r = FRS.OpenRA();
+    if (r != 0) {
+        info("レース詳細ファイルがありません");
+        return r;
+    }
+    r = FRS.OpenHR();
+    if (r != 0) {
+        info("払戻ファイルがありません");
+        return r;
+    }
+    const int um = FRS.OpenUM(), nu = FRS.OpenNU();
+    if (um != 0 && nu != 0) {
+        info("競走馬ファイルがありません");
+        return um;
+    }
+    // A store of central data only has no local trainers: the rows then carry none.
+    FNCOpen = FRS.OpenNC() == 0;
+    for (TIndexFile* f : {&FRS.fsRAIdx, &FRS.fsHRIdx, &FRS.fsUMIdx, &FRS.fsNUIdx})
+        LoadIndexImage(*f);
+    return 0;
+}
+
+int TRaceResultScan::CloseStatisticsFiles()
+{
+    FRS.CloseSD();
+    FRS.CloseSE();
+    FRS.CloseRA();
+    FRS.CloseHR();
+    FRS.CloseUM();
+    FRS.CloseNU();
+    FRS.CloseNC();
+    FNCOpen = false;
+    FCurrentDataFile.clear();
+    FRunnerReader.Reset();
+    for (TIndexFile* f : FLoadedImages)
+        if (!f->IsDirty()) f->DiscardImage();
+    FLoadedImages.clear();
+    return 0;
+}
+
+int TRaceResultScan::Run(int scanKind)
+{
+    FScanKind = scanKind;
+    FHitCount = 0;
+    FCanceled = false;
+    FCurrentDataFile.clear();
+    switch (scanKind) {
+    case rskRunner:
+        return ScanByRunner();
+    case rskRace:
+        return ScanByRace();
+    case rskHorse:
+        return ScanByHorse();
+    case rskPayout:
+        return ScanByPayout();
+    default:
+        return -900;
+    }
+}
+
+bool TRaceResultScan::Tick()
+{
+    ++FPendingSteps;
+    if ((FTickCount++ & 63) != 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (FTickCount > 1 && now - FLastSlice < SliceLength) return false;
+    FLastSlice = now;
+    FlushProgress();
+    FHooks.Yield();
+    if (!FHooks.IsCancelled()) return false;
+    Cancel();
+    return true;
+}
+
+void TRaceResultScan::FlushProgress()
+{
+    if (FPendingSteps > 0 && FView.StepCount) FView.StepCount(FPendingSteps);
+    FPendingSteps = 0;
+    if (FView.HitCount) FView.HitCount(FHitCount);
+}
+
+void TRaceResultScan::Cancel()
+{
+    FCanceled = true;
+    if (FView.Cancelled) FView.Cancelled();
+}
+
+void TRaceResultScan::NoDataMessage()
+{
+    if (!FCanceled && FHitCount == 0 && FView.Information) FView.Information("該当データがありません");
+}
+
+void TRaceResultScan::SetCurrentRace(std::string_view key)
+{
+    if (key.size() < 16) key = "                ";
+    SetRace(key.substr(0, 8), key.substr(8, 2), key.substr(14, 2));
+}
+
+void TRaceResultScan::SetRace(std::string_view date8, std::string_view course, std::string_view raceNum)
+{
+    FYear.assign(date8.substr(0, 4));
+    FMonthDay.assign(date8.substr(4, 4));
+    FCourse.assign(course);
+    FRaceNum.assign(raceNum);
+    FRaceKey.assign(date8);
+    FRaceKey.append(course);
+    FRaceKey.append(raceNum);
+}
+
+void TRaceResultScan::SetCurrentHorse(std::string_view ketto)
+{
+    FCurrentHorse.assign(ketto);
+}
+
+std::string TRaceResultScan::RaceKey12() const
+{
+    return FRaceKey;
+}
+
+bool TRaceResultScan::HorseKeyNumber(std::uint64_t& key) const
+{
+    if (FCurrentHorse.size() != 10) return false;
+    key = 0;
+    for (char c : FCurrentHorse) {
+        if (c < '0' || c > '9') return false;
+        key = key * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
+
+bool TRaceResultScan::SwitchFile(bool se, std::string_view tag)
+{
+    if (tag == FCurrentDataFile) return true;
+    if (se)
+        FRS.CloseSE();
+    else
+        FRS.CloseSD();
+    FRunnerReader.Reset();
+    FCurrentDataFile.clear();
+    if ((se ? FRS.OpenSE(tag) : FRS.OpenSD(tag)) != 0) return false;
+    FCurrentDataFile.assign(tag);
+    return true;
+}
+
+int TRaceResultScan::ReadRunner(bool se, std::int64_t row)
+{
+    return FRunnerReader.Read(se ? FRS.fsSE : FRS.fsSD, row, Runner);
+}
+
+// ---- scans -----------------------------------------------------------------------------------
+
+int TRaceResultScan::ScanByRunner()
+{
+    const std::string start = FJ.StartDate(), end = FJ.EndDate();
+    const std::int64_t first = FRS.LowerBoundIndex(FRS.fsSDIdx, 24, start + std::string(16, '0'));
+    if (FView.StartProgress) FView.StartProgress(FRS.fsSDIdx.Count());
+    if (FView.SetCount) FView.SetCount(first);
+    FSDCursor.Seek(first);
+    for (;;) {
+        if (Tick()) return -901;
+        const char* e = FSDCursor.Next();
+        if (!e) break;
+        if (std::string_view(e, 8) > end) break;
+        // The entry carries the race key: courses and race numbers left out cost no read.
+        SetRace(std::string_view(e, 8), std::string_view(e + 8, 2), std::string_view(e + 10, 2));
+        if (TestRaceKey() != 0) continue;
+        if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
+        if (ReadRunner(false, EntryRow(e, 27)) != 0) break;
+        SetCurrentRace(std::string_view(Runner).substr(11, 16));
+        SetCurrentHorse(std::string_view(Runner).substr(30, 10));
+        if (TestRaceKey() != 0 || TestRunner() != 0 || TestRace() != 0) continue;
+        AcceptRunner(true);
+    }
+    FlushProgress();
+    NoDataMessage();
+    return 0;
+}
+
+int TRaceResultScan::ScanByRace()
+{
+    return ScanRaces(false);
+}
+
+int TRaceResultScan::ScanByPayout()
+{
+    return ScanRaces(true);
+}
+
+int TRaceResultScan::ScanRaces(bool payout)
+{
+    const std::string start = FJ.StartDate(), end = FJ.EndDate();
+    TIndexFile& index = payout ? FRS.fsHRIdx : FRS.fsRAIdx;
+    const std::int64_t first = FRS.LowerBoundIndex(index, 12, start + "0000");
+    if (FView.StartProgress) FView.StartProgress(index.Count());
+    if (FView.SetCount) FView.SetCount(first);
+    TIndexCursor cursor(index);
+    cursor.Seek(first);
+    FSDCursor.Seek(0);
+    for (;;) {
+        if (Tick()) return -901;
+        const char* e = cursor.Next();
+        if (!e) break;
+        if (std::string_view(e, 8) > end) break;
+        SetRace(std::string_view(e, 8), std::string_view(e + 8, 2), std::string_view(e + 10, 2));
+        if (TestRaceKey() != 0) continue;
+        const std::int64_t row = EntryRow(e, 12);
+        if ((payout ? FRS.ReadHR(row, HR) : FRS.ReadRA(row, RA)) != 0) break;
+        if (!payout) FVerdictKey.clear();
+        SetCurrentRace(std::string_view(payout ? HR : RA).substr(11, 16));
+        if (TestRaceKey() != 0) continue;
+        if (payout ? TestPayout() != 0 || TestRace() != 0 : TestRace() != 0 || TestPayout() != 0) continue;
+        ScanRunnersOfRace();
+    }
+    FlushProgress();
+    NoDataMessage();
+    return 0;
+}
+
+std::int64_t TRaceResultScan::SeekSDRace(std::string_view raceKey)
+{
+    // Races come in index order, so the race's first entry never lies before the cursor:
+    // a few entries ahead are walked, further ones found by a binary search.
+    std::int64_t p = FSDCursor.Position();
+    FSDCursor.Seek(p);
+    for (int i = 0; i < ForwardProbe; ++i) {
+        const char* e = FSDCursor.Next();
+        if (!e) return p + i;
+        if (std::memcmp(e, raceKey.data(), 12) >= 0) return p + i;
+    }
+    return FRS.LowerBoundIndex(FRS.fsSDIdx, 12, raceKey);
+}
+
+int TRaceResultScan::ScanRunnersOfRace()
+{
+    const std::string key = RaceKey12();
+    FSDCursor.Seek(SeekSDRace(key));
+    for (;;) {
+        const char* e = FSDCursor.Next();
+        if (!e) break;
+        if (std::memcmp(e, key.data(), 12) != 0) {
+            FSDCursor.Seek(FSDCursor.Position() - 1);
+            break;
+        }
+        if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
+        if (ReadRunner(false, EntryRow(e, 27)) != 0) break;
+        SetCurrentHorse(std::string_view(Runner).substr(30, 10));
+        if (TestRunner() != 0) continue;
+        AcceptRunner(false);
+    }
+    return 0;
+}
+
+int TRaceResultScan::ScanByHorse()
+{
+    FDoneHorses.clear();
+    FDoneOthers.clear();
+    if (FView.StartProgress) FView.StartProgress(FRS.fsUMIdx.Count() + FRS.fsNUIdx.Count());
+    ScanHorsesUM();
+    if (!FCanceled) ScanHorsesNU();
+    FlushProgress();
+    NoDataMessage();
+    return 0;
+}
+
+int TRaceResultScan::ScanHorsesUM()
+{
+    return ScanHorses(false);
+}
+
+int TRaceResultScan::ScanHorsesNU()
+{
+    return ScanHorses(true);
+}
+
+int TRaceResultScan::ScanHorses(bool local)
+{
+    TIndexFile& index = local ? FRS.fsNUIdx : FRS.fsUMIdx;
+    const std::string key = std::to_string(FKensaku.Joken.Kyosoba.BirthYearFrom) + "000000";
+    const std::int64_t first = FRS.LowerBoundIndex(index, 10, key);
+    // The bar counts both passes: the local pass steps over the horses it skips.
+    if (local && FView.StepCount)
+        FView.StepCount(first);
+    else if (!local && FView.SetCount)
+        FView.SetCount(first);
+    TIndexCursor cursor(index);
+    cursor.Seek(first);
+    FSECursor.Seek(0);
+    for (;;) {
+        if (Tick()) return -901;
+        const char* e = cursor.Next();
+        if (!e) break;
+        // A horse that gave rows from its central record is not read again.
+        SetCurrentHorse(std::string_view(e, 10));
+        std::uint64_t number = 0;
+        const bool digits = HorseKeyNumber(number);
+        if (local && (digits ? FDoneHorses.count(number) != 0 : FDoneOthers.count(FCurrentHorse) != 0)) continue;
+        const std::int64_t row = EntryRow(e, 10);
+        std::string& buffer = local ? NU : UM;
+        if ((local ? FRS.ReadNU(row, buffer) : FRS.ReadUM(row, buffer)) != 0) break;
+        (local ? FNURow : FUMRow) = row;
+        (local ? FUMRow : FNURow) = -1;
+        SetCurrentHorse(std::string_view(buffer).substr(11, 10));
+        if (ExtractHorse(local) != 0 || ScanRunsOfHorse() != 0 || local) continue;
+        if (HorseKeyNumber(number))
+            FDoneHorses.insert(number);
+        else
+            FDoneOthers.insert(FCurrentHorse);
+    }
+    return 0;
+}
+
+int TRaceResultScan::ScanRunsOfHorse()
+{
+    const std::string start = FJ.StartDate(), end = FJ.EndDate();
+    const std::string key = FCurrentHorse + std::string(14, '0');
+    // Horses come in index order: the horse's runs never lie before the cursor.
+    std::int64_t p = FSECursor.Position(), at = -1;
+    FSECursor.Seek(p);
+    for (int i = 0; i < ForwardProbe && at < 0; ++i) {
+        const char* e = FSECursor.Next();
+        if (!e || CompareBytes(e, 24, key) >= 0) at = p + i;
+    }
+    if (at < 0) at = FRS.LowerBoundIndex(FRS.fsSEIdx, 24, key);
+    FSECursor.Seek(at);
+    int result = -900;
+    for (;;) {
+        const char* e = FSECursor.Next();
+        if (!e) break;
+        if (std::memcmp(e, FCurrentHorse.data(), std::min<std::size_t>(10, FCurrentHorse.size())) != 0 ||
+            FCurrentHorse.size() != 10) {
+            FSECursor.Seek(FSECursor.Position() - 1);
+            break;
+        }
+        const std::string_view date(e + 10, 8);
+        if (date < start) continue;
+        if (date > end) break;
+        SetRace(std::string_view(e + 10, 8), std::string_view(e + 18, 2), std::string_view(e + 20, 2));
+        if (TestRaceKey() != 0) continue;
+        if (!SwitchFile(true, std::string_view(e + 24, 3))) continue;
+        if (ReadRunner(true, EntryRow(e, 27)) != 0) break;
+        SetCurrentRace(std::string_view(Runner).substr(11, 16));
+        if (TestRaceKey() != 0 || TestRunner() != 0 || TestRace() != 0 || TestPayout() != 0) continue;
+        HandRow();
+        result = 0;
+    }
+    return result;
+}
+
+int TRaceResultScan::AcceptRunner(bool testPayout)
+{
+    FUMRow = FNURow = -1;
+    const bool local = Num(Runner, 19, 2, 0) > 10;
+    int r = ExtractHorse(local);
+    if (r != 0) r = ExtractHorse(!local);
+    if (r != 0) return -900;
+    if (testPayout && TestPayout() != 0) return -900;
+    HandRow();
+    return 0;
+}
+
+void TRaceResultScan::HandRow()
+{
+    ++FHitCount;
+    // The horse records are read for the rows only; the tests took their verdicts.
+    if (FUMRow >= 0 && (UM.size() < 21 || UM.compare(11, 10, FCurrentHorse) != 0) && FRS.ReadUM(FUMRow, UM) != 0)
+        FUMRow = -1;
+    if (FNURow >= 0 && (NU.size() < 21 || NU.compare(11, 10, FCurrentHorse) != 0) && FRS.ReadNU(FNURow, NU) != 0)
+        FNURow = -1;
+    if (FSink)
+        FSink(FHitCount, Runner, *FNC, HR, FNURow >= 0 ? std::string_view(NU) : std::string_view(FZeroNU),
+              FUMRow >= 0 ? std::string_view(UM) : std::string_view(FZeroUM), RA);
+}
+
+// ---- tests -----------------------------------------------------------------------------------
+
+bool TRaceResultScan::IsCourseInArea(std::string_view course) const
+{
+    return IsCourseInFukusuJoArea(FArea, course);
+}
+
+bool TRaceResultScan::IsCourseChosen(std::string_view course) const
+{
+    return FCourses.IsCourseChecked(course);
+}
+
+std::string TRaceResultScan::ToMatchName(std::string_view text)
+{
+    std::string out;
+    NormalizeSjisName(text, out);
+    return out;
+}
+
+int TRaceResultScan::TestRaceKey()
+{
+    if (FArea != faNone && !IsCourseInArea(FCourse)) return -900;
+    if (!FAllChosen && !IsCourseChosen(FCourse)) return -900;
+    const int raceNum = StrToIntDef(FRaceNum, 0);
+    if (FRaceNumRange) {
+        if (raceNum < FJ.RaceNoFrom || raceNum > FJ.RaceNoTo) return -900;
+    } else if (FRaceNum1 && raceNum != FJ.RaceNoFrom) {
+        return -900;
+    }
+    return 0;
+}
+
+int TRaceResultScan::TestRunner()
+{
+    const std::string_view r = Runner;
+    if (r.size() < StoreWidth::SE) return -900;
+    if (r[2] == '1' || r[2] == '2') return -900;
+    if (!FKensaku.IsTozai(r.substr(84, 1)) || !FKensaku.IsKisyu(r.substr(306, 8)) ||
+        !FKensaku.IsChokyosi(r.substr(90, 8)) || !FKensaku.IsBanusi(r.substr(104, 64)) ||
+        !FKensaku.IsSex(r.substr(78, 1)) || !FKensaku.IsAge(r.substr(82, 2)))
+        return -900;
+    const int odds = Num(r, 359, 4, 0);
+    if (odds < FJ.OddsFrom || Num(r, 359, 4, 9999) > FJ.OddsTo) return -900;
+    if (!(FJ.NinkiFrom == 1 && FJ.NinkiTo == 99) && odds == 0) return -900;
+    if (FPopularAny && (Num(r, 363, 2, 0) < FJ.NinkiFrom || Num(r, 363, 2, 99) > FJ.NinkiTo)) return -900;
+    auto in = [&r](std::size_t offset, std::size_t width, int from, int to, int upper) {
+        return Num(r, offset, width, 0) >= from && Num(r, offset, width, upper) <= to;
+    };
+    if (!in(334, 2, FJ.ChakuFrom, FJ.ChakuTo, 99) || !in(27, 1, FJ.WakuFrom, FJ.WakuTo, 99) ||
+        !in(28, 2, FJ.UmabanFrom, FJ.UmabanTo, 99))
+        return -900;
+    if (FBataiAny) {
+        // Banei weights are written in hexadecimal.
+        const std::string_view kind = r.substr(79, 1), weight = r.substr(324, 3);
+        if (ParseNumberByKind(kind, weight, 0) < FJ.BataiFrom || ParseNumberByKind(kind, weight, 9999) > FJ.BataiTo)
+            return -900;
+    }
+    if (!in(338, 4, FJ.TimeFrom, FJ.TimeTo, 9999) || !in(390, 3, FJ.Haron3From, FJ.Haron3To, 999)) return -900;
+    for (std::size_t c = 0; c < 4; ++c)
+        if (!in(351 + 2 * c, 2, FJ.CornerFrom[c], FJ.CornerTo[c], 99)) return -900;
+    if ((FScanKind == rskRace || FScanKind == rskPayout) && FKyakusitu &&
+        GetKyakusitu(Num(RA, 883, 2, 0), Num(r, 351, 2, 0), Num(r, 353, 2, 0), Num(r, 355, 2, 0),
+                     Num(r, 357, 2, 0)) != FKyakusituIndex)
+        return -900;
+    FNC = &FZeroNC;
+    if (r[84] == '3' && FNCOpen) {
+        const std::string code(r.substr(85, 5));
+        auto it = FNCCache.find(code);
+        if (it == FNCCache.end()) {
+            std::string rec;
+            FRS.SearchNC(code, rec);
+            rec.resize(StoreWidth::NC, '\0');
+            it = FNCCache.emplace(code, std::move(rec)).first;
+        }
+        FNC = &it->second;
+    }
+    return 0;
+}
+
+int TRaceResultScan::TestRace()
+{
+    if (FVerdictKey != FRaceKey) {
+        try {
+            FRaceVerdict = TestRaceRecord();
+        } catch (...) {
+            FRaceVerdict = -900;
+        }
+        FVerdictKey = FRaceKey;
+    }
+    if (FRaceVerdict != 0) return FRaceVerdict;
+    if ((FScanKind == rskRunner || FScanKind == rskHorse) && FKyakusitu &&
+        GetKyakusitu(Num(RA, 883, 2, 0), Num(Runner, 351, 2, 0), Num(Runner, 353, 2, 0), Num(Runner, 355, 2, 0),
+                     Num(Runner, 357, 2, 0)) != FKyakusituIndex)
+        return -900;
+    return 0;
+}
+
+int TRaceResultScan::TestRaceRecord()
+{
+    const bool loaded = RA.size() >= 27 && RA.compare(11, 10, FRaceKey, 0, 10) == 0 &&
+                        RA.compare(25, 2, FRaceKey, 10, 2) == 0;
+    if (!loaded) {
+        const std::int64_t row = FRS.FindRA(FRaceKey);
+        if (row < 0) return -900;
+        if (FRS.ReadRA(row, RA) != 0) {
+            RA.clear();
+            return -900;
+        }
+    }
+    const std::string_view ra = RA;
+    if (ra.size() < 890) return -900;
+    if (FRaceName) {
+        NormalizeSjisName(ra.substr(572, 20), FName);
+        if (FJ.RaceNameExact ? FName != FJ.RaceName : !SjisContains(FName, FJ.RaceName)) return -900;
+    }
+    const std::string_view course = ra.substr(19, 2);
+    if (FGrade && (FJ.GradeCodes.find(ra[614]) == std::string::npos || !PassesSearchGradeRule(FGradeRule, ra)))
+        return -900;
+    if (!CodeIsAny(FJ.JyuryoCode) && ra.substr(621, 1) != FJ.JyuryoCode) return -900;
+    if (!CodeIsAny(FJ.SyubetuCode) && ra.substr(616, 2) != FJ.SyubetuCode) return -900;
+    if (FJoken && (FJokenCentral ? ra.substr(634, 3) != FJ.JokenCode : ra.substr(643, 4) != FJ.JokenCode))
+        return -900;
+    if (!MatchesRaceKigo(ra, FJ.RaceCode1, FJ.RaceCode2, FJ.RaceCode3, FKigo)) return -900;
+    const int trackCode = Num(ra, 705, 2, 0);
+    const int track = AdjustTrackCodeMombetsu(course, trackCode);
+    if (FJ.TrackDetailed == 1 && !CodeIsAny(FJ.TrackCode) && StrToIntDef(FJ.TrackCode, 0) != track) return -900;
+    if (FJ.TrackDetailed == 0 && !CodeIsAny(FJ.TrackCode) &&
+        StrToIntDef(FJ.TrackCode, 0) != TrackCodeToSurfaceKind(track))
+        return -900;
+    const int distance = Num(ra, 697, 4, 0);
+    if (FDistanceRange) {
+        if (distance < FJ.DistanceFrom || distance > FJ.DistanceTo) return -900;
+    } else if (FDistance1 && distance != FJ.DistanceFrom) {
+        return -900;
+    }
+    if (!CodeIsAny(FJ.BabaFrom)) {
+        const int going = SelectByTurfDirt(trackCode, Num(ra, 888, 1, 0), Num(ra, 889, 1, 0));
+        if (going < StrToIntDef(FJ.BabaFrom, 0) || going > StrToIntDef(FJ.BabaTo, 0)) return -900;
+    }
+    if (!CodeIsAny(FJ.TenkoCode) && ra.substr(887, 1) != FJ.TenkoCode) return -900;
+    const int runners = Num(ra, 883, 2, 0);
+    if (FTosuRange) {
+        if (FTosuAny && (runners == 0 || runners < FJ.TosuFrom || runners > FJ.TosuTo)) return -900;
+    } else if (FTosu1 && runners != FJ.TosuFrom) {
+        return -900;
+    }
+    return 0;
+}
+
+int TRaceResultScan::TestPayout()
+{
+    return FKensaku.IsHaito(std::string_view(FRaceKey).substr(0, 8), FCourse, FRaceNum, HR) ? 0 : -900;
+}
+
+int TRaceResultScan::ExtractionUM()
+{
+    return ExtractHorse(false);
+}
+
+int TRaceResultScan::ExtractionNU()
+{
+    return ExtractHorse(true);
+}
+
+int TRaceResultScan::ExtractHorse(bool local)
+{
+    std::string& buffer = local ? NU : UM;
+    std::int64_t& logicalRow = local ? FNURow : FUMRow;
+    auto test = [this](std::string_view h) {
+        if (h.size() < 962) return -900;
+        return FKensaku.IsBirthYear(h.substr(38, 4)) && FKensaku.IsBirthMonth(h.substr(42, 2)) &&
+                       FKensaku.IsKeiro(h.substr(202, 2)) && FKensaku.IsSeisansya(h.substr(890, 72)) &&
+                       FKensaku.IsFather(h.substr(214, 36)) && FKensaku.IsMother(h.substr(260, 36)) &&
+                       FKensaku.IsFFather(h.substr(306, 36)) && FKensaku.IsMFather(h.substr(398, 36))
+                   ? 0
+                   : -900;
+    };
+    try {
+        // The horse scan has just read the horse's record.
+        if (logicalRow >= 0 && buffer.size() >= 21 && buffer.compare(11, 10, FCurrentHorse) == 0)
+            return test(buffer);
+        std::uint64_t number = 0;
+        const bool cached = HorseKeyNumber(number);
+        auto& verdicts = local ? FNUVerdicts : FUMVerdicts;
+        if (cached) {
+            auto it = verdicts.find(number);
+            if (it != verdicts.end()) {
+                logicalRow = it->second.Row;
+                return it->second.Result;
+            }
+        }
+        THorseVerdict v;
+        v.Row = local ? FRS.FindNU(FCurrentHorse) : FRS.FindUM(FCurrentHorse);
+        if (v.Row < 0) {
+            v.Result = -902;
+        } else if ((local ? FRS.ReadNU(v.Row, buffer) : FRS.ReadUM(v.Row, buffer)) != 0) {
+            v.Row = -1;
+            v.Result = -902;
+        } else {
+            v.Result = test(buffer);
+        }
+        logicalRow = v.Row;
+        if (cached) verdicts.emplace(number, v);
+        return v.Result;
+    } catch (const std::exception& e) {
+        if (ErrorLog)
+            ErrorLog->WriteException(e,
+                                     local ? "TfrmRaceResultSearch.ExtractionNU()" : "TfrmRaceResultSearch.ExtractionUM()",
+                                     "競走馬抽出処理");
+        return -999;
+    }
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/RunHooks.h"
+#include "races/ClassFukusuJo.h"
+#include "races/ClassRaceSearchJoken.h"
+#include "search/ClassRaceResultConditions.h"
+#include "search/ClassRaceResultJoken.h"
+
+class TIndexFile;
+class TKensakuJoken;
+class TReadStructure;
+class TStoreFile;
+
+// What a statistics run tells its windows. Every member may be empty.
+struct TRaceResultScanView
+{
+    std::function<void(std::int64_t max)> StartProgress; // bar maximum; the dialog is shown
+    std::function<void(std::int64_t count)> SetCount;
+    std::function<void(std::int64_t step)> StepCount;
+    std::function<void(int hits)> HitCount;
+    std::function<void(const std::string& text)> Information; // UTF-8
+    // The cancel button was pressed: the result window becomes closable.
+    std::function<void()> Cancelled;
+};
+
+// One accepted runner: the row number (1, 2, ...) and the records as they stand (CP932;
+// zero bytes for a record the runner has none of). Valid during the call.
+using TRaceResultRowSink = std::function<void(int hit, std::string_view runner, std::string_view nc,
+                                              std::string_view hr, std::string_view nu, std::string_view um,
+                                              std::string_view ra)>;
+
+// Index entries read one after another in blocks (or straight from an index image),
+// so a walk over millions of entries makes a few thousand reads.
+class TIndexCursor
+{
+public:
+    explicit TIndexCursor(TIndexFile& file) : FFile(file) {}
+    void Seek(std::int64_t position);
+    // The next entry, or nullptr at the end; valid until the next call.
+    const char* Next();
+    std::int64_t Position() const { return FPos; }
+
+private:
+    TIndexFile& FFile;
+    std::int64_t FPos = 0;
+    std::int64_t FFirst = 0, FCount = 0; // the entries held in FBlock
+    std::vector<char> FBlock;
+};
+
+// Runner records of the open SD or SE file read in blocks of neighbouring rows (the
+// files are written race by race, so an index walk reads them nearly in order).
+class TRunnerBlockReader
+{
+public:
+    // Reads the record of a row into out: 0, or -902 when it is not wholly there.
+    int Read(TStoreFile& file, std::int64_t row, std::string& out);
+    void Reset() { FCount = 0; }
+
+private:
+    std::int64_t FFirst = 0, FCount = 0;
+    std::vector<char> FBlock;
+};
+
+// One statistics run: the choice of scan has been made, the conditions read; the scans
+// walk the store's indexes, test each candidate and hand every accepted runner to the
+// row sink. Index files stay open as the read layer keeps them; the run opens RA, HR,
+// UM, NU and NC (OpenStatisticsFiles) and the runner files as it goes.
+class TRaceResultScan
+{
+public:
+    TRaceResultScan(TReadStructure& rs, TKensakuJoken& kensaku, const _RaceResultJoken& joken,
+                    const TRaceResultSearchBoxes& boxes, const TFukusuJoSet& courses);
+    ~TRaceResultScan();
+    TRaceResultScan(const TRaceResultScan&) = delete;
+    TRaceResultScan& operator=(const TRaceResultScan&) = delete;
+
+    void SetRunHooks(const TRunHooks& hooks) { FHooks = hooks; }
+    void SetView(const TRaceResultScanView& view) { FView = view; }
+    void SetRowSink(TRaceResultRowSink sink) { FSink = std::move(sink); }
+
+    // 0, or the code of a missing file after its message. A store without NC still runs.
+    int OpenStatisticsFiles();
+    // Closes the data files of the run, the runner files included.
+    int CloseStatisticsFiles();
+    // The scan of the kind; 0, -900 (no start), -901 (cancelled) or a read failure.
+    int Run(int scanKind);
+
+    int ScanByRunner();
+    int ScanByRace();
+    int ScanByPayout();
+    int ScanByHorse();
+    int ScanHorsesUM();
+    int ScanHorsesNU();
+    // -900 until the horse gave a row, then 0.
+    int ScanRunsOfHorse();
+
+    // The tests: 0 passes. The horse tests give -902 for a horse not in the file and
+    // -999 after an exception (logged).
+    int TestRaceKey();
+    int TestRunner();
+    int TestRace();
+    int TestPayout();
+    int ExtractionUM();
+    int ExtractionNU();
+
+    bool IsCourseInArea(std::string_view course) const;
+    bool IsCourseChosen(std::string_view course) const;
+    bool AllCoursesChosen() const { return FAllChosen; }
+    static std::string ToMatchName(std::string_view text);
+
+    // key: bytes 11-26 of a runner, race or payout record.
+    void SetCurrentRace(std::string_view key);
+    void SetCurrentHorse(std::string_view ketto);
+
+    int ScanKind() const { return FScanKind; }
+    void SetScanKind(int kind) { FScanKind = kind; }
+    int HitCount() const { return FHitCount; }
+    bool Canceled() const { return FCanceled; }
+
+    // The record buffers (tests set and read them).
+    std::string Runner, RA, UM, NU, HR;
+    const std::string& NC() const { return *FNC; }
+
+private:
+    struct THorseVerdict
+    {
+        int Result = 1; // 1: not tried yet
+        std::int64_t Row = -1;
+    };
+
+    // Index entries of every scan: per time slice the progress, the hit count, pending
+    // window messages and the cancel button. True when the scan is to stop.
+    bool Tick();
+    void FlushProgress();
+    void Cancel();
+    void NoDataMessage();
+    int AcceptRunner(bool testPayout);
+    void HandRow();
+    int ExtractHorse(bool local);
+    int TestRaceRecord();
+    bool SwitchFile(bool se, std::string_view tag);
+    int ReadRunner(bool se, std::int64_t row);
+    int ScanRaces(bool payout);
+    int ScanHorses(bool local);
+    int ScanRunnersOfRace();
+    std::int64_t SeekSDRace(std::string_view raceKey);
+    void LoadIndexImage(TIndexFile& file);
+    std::string RaceKey12() const;
+    void SetRace(std::string_view date8, std::string_view course, std::string_view raceNum);
+    bool HorseKeyNumber(std::uint64_t& key) const;
+
+    TReadStructure& FRS;
+    TKensakuJoken& FKensaku;
+    const _RaceResultJoken& FJ;
+    const TRaceResultSearchBoxes& FB;
+    TFukusuJoSet FCourses;
+    TFukusuJoArea FArea = faNone;
+    bool FAllChosen = true;
+    TRunHooks FHooks;
+    TRaceResultScanView FView;
+    TRaceResultRowSink FSink;
+    int FScanKind = rskRunner;
+    int FHitCount = 0;
+    bool FCanceled = false;
+
+    // Condition switches taken from the boxes once.
+    bool FRaceNumRange = false, FRaceNum1 = false, FPopularAny = false, FBataiAny = false, FRaceName = false,
+         FDistanceRange = false, FDistance1 = false, FTosuRange = false, FTosu1 = false, FTosuAny = false,
+         FKyakusitu = false, FJoken = false, FJokenCentral = true, FGrade = false;
+    int FKyakusituIndex = 0;
+    TSearchGradeRule FGradeRule = grNone;
+
+    // The race being tested: year, month-day, course, race number.
+    std::string FYear, FMonthDay, FCourse, FRaceNum;
+    std::string FRaceKey; // the four joined: date, course, race number
+    std::string FCurrentHorse;
+    std::string FCurrentDataFile;
+    // The verdict of the race-level steps of TestRace for the race in FVerdictKey.
+    std::string FVerdictKey;
+    int FRaceVerdict = -900;
+
+    // Per-run caches: the horse tests by pedigree number, local trainers by code.
+    std::unordered_map<std::uint64_t, THorseVerdict> FUMVerdicts, FNUVerdicts;
+    std::int64_t FUMRow = -1, FNURow = -1; // the rows in the buffers (-1 zero bytes)
+    std::unordered_map<std::string, std::string> FNCCache;
+    const std::string* FNC;
+    std::unordered_set<std::uint64_t> FDoneHorses;
+    std::unordered_set<std::string> FDoneOthers; // numbers that are not digits
+
+    TIndexCursor FSDCursor, FSECursor;
+    TRunnerBlockReader FRunnerReader;
+    std::vector<TIndexFile*> FLoadedImages;
+    std::string FKey, FName, FKigo, FZeroUM, FZeroNU, FZeroNC;
+    std::chrono::steady_clock::time_point FLastSlice;
+    std::int64_t FPendingSteps = 0;
+    unsigned FTickCount = 0;
+    bool FNCOpen = false;
+};
