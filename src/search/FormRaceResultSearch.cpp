@@ -17,6 +17,7 @@
 #include "foundation/ClassComboMaster.h"
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
+#include "foundation/FormProgress.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/RightEdit.h"
 #include "foundation/UnitFrameServices.h"
@@ -24,8 +25,12 @@
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
 #include "races/ClassFukusuJo.h"
+#include "platform/EventPump.h"
 #include "races/FormRaceSearch.h"
 #include "search/ClassKensakuJoken.h"
+#include "search/ClassRaceResultScan.h"
+#include "search/FormRaceResultData.h"
+#include "store/ClassReadStructure.h"
 
 namespace {
 
@@ -397,7 +402,7 @@ void TfrmRaceResultSearch::FormCreate()
     LoadNameList(cmbBanusi, "Banusi");
     LoadNameList(cmbSeisansya, "Seisansya");
     LoadNameList(cmbChokyosi, "Chokyosi");
-    JyoChange();
+    RestoreConditions();
     RunRangeHandlers();
     pagRaceResult->setCurrentIndex(0);
 }
@@ -449,6 +454,15 @@ void TfrmRaceResultSearch::showEvent(QShowEvent* event)
 
 void TfrmRaceResultSearch::closeEvent(QCloseEvent* event)
 {
+    if (FScanning) {
+        event->ignore();
+        return;
+    }
+    try {
+        SaveConditions();
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmRaceResultSearch.FormClose", "条件別集計");
+    }
     FOpenBlock.reset();
     event->accept();
 }
@@ -573,30 +587,338 @@ int TfrmRaceResultSearch::CheckConditions()
         MessageDlg(QString::fromStdString(text), TMsgDlgType::mtWarning, QMessageBox::Ok, QMessageBox::NoButton, this);
     });
     joken->ClearHaito();
-    const TRaceSearchCheck check = CheckRaceResultBoxes(Boxes(), ThisYear(), ComboMaster, *joken);
+    const TRaceResultSearchBoxes boxes = Boxes();
+    TRaceSearchCheck check = CheckRaceResultBoxes(boxes, ThisYear(), ComboMaster, *joken);
+    if (check.Code == 0) {
+        const int kind = ChooseScanKind(boxes, TFukusuJoSet::Load(3, Config), check);
+        if (kind >= 0) ScanKind = kind;
+    }
     if (check.Code != 0) {
         if (!check.Message.empty())
             MessageDlg(QString::fromStdString(check.Message), TMsgDlgType::mtWarning, QMessageBox::Ok,
                        QMessageBox::NoButton, this);
-        if (QWidget* box = Control(QString::fromStdString(check.Focus))) {
-            // A control on another page is brought forward before it takes the focus.
-            for (int i = 0; i < pagRaceResult->count(); ++i)
-                if (pagRaceResult->widget(i)->isAncestorOf(box)) pagRaceResult->setCurrentIndex(i);
-            box->setFocus();
-        }
+        FocusControl(check.Focus);
         return -900;
     }
     FKensakuJoken = std::move(joken);
     return 0;
 }
 
+void TfrmRaceResultSearch::FocusControl(const std::string& name)
+{
+    if (QWidget* box = Control(QString::fromStdString(name))) {
+        // A control on another page is brought forward before it takes the focus.
+        for (int i = 0; i < pagRaceResult->count(); ++i)
+            if (pagRaceResult->widget(i)->isAncestorOf(box)) pagRaceResult->setCurrentIndex(i);
+        box->setFocus();
+    }
+}
+
+TfrmRaceResultData* TfrmRaceResultSearch::ResultWindow() const
+{
+    return FResultForm.data();
+}
+
 void TfrmRaceResultSearch::btnSearchClick()
 {
-    THourGlassCursor cursor;
+    if (FRunning) return;
+    FRunning = true;
+    {
+        THourGlassCursor cursor;
+        TMainInputBlock block;
+        try {
+            RunStatistics();
+        } catch (const std::exception& e) {
+            if (ErrorLog) ErrorLog->WriteException(e, "TfrmRaceResultSearch.btnSearchClick", "集計処理");
+        }
+    }
+    FRunning = false;
+    // A run without rows leaves the form hidden: the main window is given back.
+    if (!isVisible()) FOpenBlock.reset();
+}
+
+int TfrmRaceResultSearch::RunStatistics()
+{
+    int r = CheckConditions();
+    if (r != 0) return r;
+    SetDefaultConditions(_Joken, ThisYear());
+    ConditionLines.clear();
+    HitCount = 0;
+    const TFukusuJoSet courses = TFukusuJoSet::Load(3, Config);
+    const TRaceResultSearchBoxes boxes = Boxes();
+    ReadConditions(boxes, ComboMaster, courses, _Joken, ConditionLines);
+    const TRaceSearchCheck ranges = CheckRunnerRanges(_Joken);
+    if (ranges.Code != 0) {
+        MessageDlg(QString::fromStdString(ranges.Message), TMsgDlgType::mtWarning, QMessageBox::Ok,
+                   QMessageBox::NoButton, this);
+        FocusControl(ranges.Focus);
+        return -900;
+    }
+    TReadStructure* rs = GetReadStructure();
+    if (!rs) return -902;
+
+    TfrmRaceResultData* result = CreateRaceResultData(nullptr);
+    FResultForm = result;
+    hide();
+    result->InitDspIchiran(0);
+    result->BeginFill();
+    result->SetKensu(0);
+    QWidget* owner = GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr;
+
+    TRaceResultScan scan(*rs, *FKensakuJoken, _Joken, boxes, courses);
+    scan.SetRunHooks(MakeRunHooks([] { return frmProgress && frmProgress->IsCanceled(); }));
+    TRaceResultScanView view;
+    view.StartProgress = [](std::int64_t max) {
+        if (!frmProgress) return;
+        frmProgress->SetMaxCount(max);
+        frmProgress->ShowProgress(QStringLiteral("しばらくお待ち下さい"), true, true, true);
+    };
+    view.SetCount = [](std::int64_t count) {
+        if (frmProgress) frmProgress->SetCount(count);
+    };
+    view.StepCount = [](std::int64_t step) {
+        if (frmProgress) frmProgress->StepCount(step);
+    };
+    view.HitCount = [this](int hits) {
+        if (FResultForm) FResultForm->SetKensu(hits);
+    };
+    view.Information = [owner](const std::string& text) { ShowInformationBox(QString::fromStdString(text), owner); };
+    scan.SetView(view);
+    scan.SetRowSink([this](int, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
+                           std::string_view um, std::string_view ra) {
+        if (FResultForm) FResultForm->AddRaceResultData(FResultForm->RowCount(), se, nc, hr, nu, um, ra);
+    });
+
+    // Whatever stops the run, the rows found so far stay and the run's end is carried out.
+    FScanning = true;
     try {
-        CheckConditions();
+        r = scan.OpenStatisticsFiles();
+        if (r == 0) {
+            result->SetSearchJoken(ConditionLines);
+            r = scan.Run(ScanKind);
+        }
     } catch (const std::exception& e) {
-        if (ErrorLog) ErrorLog->WriteException(e, "TfrmRaceResultSearch.btnSearchClick", "条件別集計");
+        r = -999;
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmRaceResultSearch.RunStatistics", "集計処理");
+    }
+    FScanning = false;
+    if (frmProgress) frmProgress->close();
+    scan.CloseStatisticsFiles();
+    HitCount = scan.HitCount();
+    if (FResultForm) {
+        FResultForm->SetKensu(HitCount);
+        FResultForm->EndFill();
+        if (HitCount == 0) CloseChildForm(FResultForm);
+    }
+    if (HitCount > 0) close();
+    return r;
+}
+
+// ---- stored conditions ----------------------------------------------------------------------
+
+struct TfrmRaceResultSearch::TStoredControl
+{
+    QWidget* Control;
+    std::string TConfig::*Text = nullptr;     // an edit, or the text of an editable box
+    bool TConfig::*Checked = nullptr;         // a check box
+    std::int32_t TConfig::*Index = nullptr;   // a pick-only box
+};
+
+namespace {
+
+bool IsBaneiArea()
+{
+    return Config && Config->SearchRaceResultJokenJoArea == Utf8ToSjis("ばんえい");
+}
+
+} // namespace
+
+std::vector<TfrmRaceResultSearch::TStoredControl> TfrmRaceResultSearch::StoredControls() const
+{
+    using C = TConfig;
+    auto text = [](QWidget* w, std::string C::*key) { return TStoredControl{w, key, nullptr, nullptr}; };
+    auto check = [](QWidget* w, bool C::*key) { return TStoredControl{w, nullptr, key, nullptr}; };
+    auto index = [](QWidget* w, std::int32_t C::*key) { return TStoredControl{w, nullptr, nullptr, key}; };
+    // The race symbols keep one set of choices for the Banei area and one for the others.
+    const bool banei = IsBaneiArea();
+    std::vector<TStoredControl> list = {
+        text(edtYear1, &C::SearchRaceResultJokenYY1),
+        text(edtMonth1, &C::SearchRaceResultJokenMM1),
+        text(edtDay1, &C::SearchRaceResultJokenDD1),
+        text(edtYear2, &C::SearchRaceResultJokenYY2),
+        text(edtMonth2, &C::SearchRaceResultJokenMM2),
+        text(edtDay2, &C::SearchRaceResultJokenDD2),
+        check(chkDate, &C::SearchRaceResultJokenYMDRange),
+        text(edtRaceNum1, &C::SearchRaceResultJokenRaceNo1),
+        text(edtRaceNum2, &C::SearchRaceResultJokenRaceNo2),
+        check(chkRaceNumRange, &C::SearchRaceResultJokenRaceNoRange),
+        text(edtRaceName, &C::SearchRaceResultJokenKyosomei),
+        check(chkRaceName, &C::SearchRaceResultJokenKyosomeiKanzenIcchi),
+        index(cmbGrade, &C::SearchRaceResultJokenGradeIndex),
+        index(cmbWeight, &C::SearchRaceResultJokenJyuryoIndex),
+        index(cmbRaceClass, &C::SearchRaceResultJokenSyubetuIndex),
+        index(cmbJoken, &C::SearchRaceResultJokenJokenIndex),
+        index(cmbRaceCode1, banei ? &C::SearchRaceResultJokenKigoBanei1Index : &C::SearchRaceResultJokenKigoNAR1Index),
+        index(cmbRaceCode2, banei ? &C::SearchRaceResultJokenKigoBanei2Index : &C::SearchRaceResultJokenKigoNAR2Index),
+        index(cmbRaceCode3, banei ? &C::SearchRaceResultJokenKigoBanei3Index : &C::SearchRaceResultJokenKigoNAR3Index),
+        index(cmbTrack, &C::SearchRaceResultJokenTrackIndex),
+        check(chkTrackDetail, &C::SearchRaceResultJokenTrackDetail),
+        text(edtDistance1, &C::SearchRaceResultJokenKyori1),
+        text(edtDistance2, &C::SearchRaceResultJokenKyori2),
+        check(chkDistance, &C::SearchRaceResultJokenKyoriRange),
+        index(cmbGroundCondition1, &C::SearchRaceResultJokenBabaJotaiIndex1),
+        index(cmbGroundCondition2, &C::SearchRaceResultJokenBabaJotaiIndex2),
+        index(cmbWeather, &C::SearchRaceResultJokenWeatherIndex),
+        text(edtHorseNum1, &C::SearchRaceResultJokenTosu1),
+        text(edtHorseNum2, &C::SearchRaceResultJokenTosu2),
+        check(chkHorseNum, &C::SearchRaceResultJokenTosuRange),
+        index(cmbTozai, &C::SearchRaceResultJokenTozaiIndex),
+        text(cmbBanusi, &C::SearchRaceResultJokenBanusi),
+        text(cmbSeisansya, &C::SearchRaceResultJokenSeisansya),
+        text(cmbChokyosi, &C::SearchRaceResultJokenChokyosi),
+        text(edtKisyu, &C::SearchRaceResultJokenKisyu),
+        text(edtBirthYear1, &C::SearchRaceResultJokenBirthYear1),
+        text(edtBirthYear2, &C::SearchRaceResultJokenBirthYear2),
+        check(chkBirthYear, &C::SearchRaceResultJokenBirthYearRange),
+        index(cmbSex, &C::SearchRaceResultJokenSexIndex),
+        text(edtAge1, &C::SearchRaceResultJokenAge1),
+        text(edtAge2, &C::SearchRaceResultJokenAge2),
+        check(chkAge, &C::SearchRaceResultJokenAgeRange),
+        text(edtBirthMonth1, &C::SearchRaceResultJokenBirthMonth1),
+        text(edtBirthMonth2, &C::SearchRaceResultJokenBirthMonth2),
+        check(chkBirthMonth, &C::SearchRaceResultJokenBirthMonthRange),
+        index(cmbKeiro, &C::SearchRaceResultJokenKeiroIndex),
+        text(cmbFatherName, &C::SearchRaceResultJokenFatherName),
+        text(edtMotherName, &C::SearchRaceResultJokenMotherName),
+        text(cmbFFatherName, &C::SearchRaceResultJokenFFatherName),
+        text(cmbMFatherName, &C::SearchRaceResultJokenMFatherName),
+        text(edtOdds1, &C::SearchRaceResultJokenOdds1),
+        text(edtOdds1_2, &C::SearchRaceResultJokenOdds1_2),
+        text(edtOdds2, &C::SearchRaceResultJokenOdds2),
+        text(edtOdds2_2, &C::SearchRaceResultJokenOdds2_2),
+        check(chkOdds, &C::SearchRaceResultJokenOddsRange),
+        text(edtPopular1, &C::SearchRaceResultJokenPopular1),
+        text(edtPopular2, &C::SearchRaceResultJokenPopular2),
+        check(chkPopular, &C::SearchRaceResultJokenPopularRange),
+        text(edtRank1, &C::SearchRaceResultJokenRank1),
+        text(edtRank2, &C::SearchRaceResultJokenRank2),
+        check(chkRank, &C::SearchRaceResultJokenRankRange),
+        text(edtWakuBan1, &C::SearchRaceResultJokenWakuBan1),
+        text(edtWakuBan2, &C::SearchRaceResultJokenWakuBan2),
+        check(chkWakuBan, &C::SearchRaceResultJokenWakuBanRange),
+        text(edtUmaBan1, &C::SearchRaceResultJokenUmaBan1),
+        text(edtUmaBan2, &C::SearchRaceResultJokenUmaBan2),
+        check(chkUmaBan, &C::SearchRaceResultJokenUmaBanRange),
+        text(edtBatai1, &C::SearchRaceResultJokenBatai1),
+        text(edtBatai2, &C::SearchRaceResultJokenBatai2),
+        check(chkBatai, &C::SearchRaceResultJokenBataiRange),
+        index(cmbKyakusitu, &C::SearchRaceResultJokenKyakusituIndex),
+        text(edtTime1_m, &C::SearchRaceResultJokenTime1_m),
+        text(edtTime1_s, &C::SearchRaceResultJokentTime1_s),
+        text(edtTime1_mm, &C::SearchRaceResultJokenTime1_mm),
+        text(edtTime2_m, &C::SearchRaceResultJokenTime2_m),
+        text(edtTime2_s, &C::SearchRaceResultJokentTime2_s),
+        text(edtTime2_mm, &C::SearchRaceResultJokenTime2_mm),
+        check(chkTime, &C::SearchRaceResultJokenTimeRange),
+        text(edt3F1_s, &C::SearchRaceResultJoken3F1_s),
+        text(edt3F1_mm, &C::SearchRaceResultJoken3F1_mm),
+        text(edt3F2_s, &C::SearchRaceResultJoken3F2_s),
+        text(edt3F2_mm, &C::SearchRaceResultJoken3F2_mm),
+        check(chk3F, &C::SearchRaceResultJoken3FRange),
+    };
+    static std::string C::*const corner1[4] = {&C::SearchRaceResultJoken1Corner1, &C::SearchRaceResultJoken2Corner1,
+                                               &C::SearchRaceResultJoken3Corner1, &C::SearchRaceResultJoken4Corner1};
+    static std::string C::*const corner2[4] = {&C::SearchRaceResultJoken1Corner2, &C::SearchRaceResultJoken2Corner2,
+                                               &C::SearchRaceResultJoken3Corner2, &C::SearchRaceResultJoken4Corner2};
+    static bool C::*const cornerRange[4] = {&C::SearchRaceResultJoken1CornerRange, &C::SearchRaceResultJoken2CornerRange,
+                                            &C::SearchRaceResultJoken3CornerRange, &C::SearchRaceResultJoken4CornerRange};
+    for (std::size_t c = 0; c < 4; ++c) {
+        list.push_back(text(edtCorner1[c], corner1[c]));
+        list.push_back(text(edtCorner2[c], corner2[c]));
+        list.push_back(check(chkCorner[c], cornerRange[c]));
+    }
+    static std::string C::*const haito1[8] = {
+        &C::SearchRaceResultJokentansyo1, &C::SearchRaceResultJokenFukusyo1, &C::SearchRaceResultJokenWakuren1,
+        &C::SearchRaceResultJokenUmaren1, &C::SearchRaceResultJokenWide1,    &C::SearchRaceResultJokenUmatan1,
+        &C::SearchRaceResultJoken3RenPuku1, &C::SearchRaceResultJoken3RenTan1};
+    static std::string C::*const haito2[8] = {
+        &C::SearchRaceResultJokentansyo2, &C::SearchRaceResultJokenFukusyo2, &C::SearchRaceResultJokenWakuren2,
+        &C::SearchRaceResultJokenUmaren2, &C::SearchRaceResultJokenWide2,    &C::SearchRaceResultJokenUmatan2,
+        &C::SearchRaceResultJoken3RenPuku2, &C::SearchRaceResultJoken3RenTan2};
+    static bool C::*const haitoRange[8] = {
+        &C::SearchRaceResultJokentansyoRange, &C::SearchRaceResultJokenFukusyoRange,
+        &C::SearchRaceResultJokenWakurenRange, &C::SearchRaceResultJokenUmarenRange,
+        &C::SearchRaceResultJokenWideRange,    &C::SearchRaceResultJokenUmatanRange,
+        &C::SearchRaceResultJoken3RenPukuRange, &C::SearchRaceResultJoken3RenTanRange};
+    for (std::size_t t = 0; t < 8; ++t) {
+        list.push_back(text(edtHaito1[t], haito1[t]));
+        list.push_back(text(edtHaito2[t], haito2[t]));
+        list.push_back(check(chkHaito[t], haitoRange[t]));
+    }
+    return list;
+}
+
+void TfrmRaceResultSearch::SaveConditions()
+{
+    if (!Config) return;
+    for (const TStoredControl& s : StoredControls()) {
+        if (s.Text) {
+            const auto* box = qobject_cast<QComboBox*>(s.Control);
+            const QString value = box ? box->currentText() : static_cast<QLineEdit*>(s.Control)->text();
+            Config->*s.Text = ToSjis(value);
+        } else if (s.Checked) {
+            Config->*s.Checked = static_cast<QCheckBox*>(s.Control)->isChecked();
+        } else {
+            Config->*s.Index = static_cast<QComboBox*>(s.Control)->currentIndex();
+        }
+    }
+}
+
+void TfrmRaceResultSearch::RestoreConditions()
+{
+    if (!Config) {
+        JyoChange();
+        return;
+    }
+    auto apply = [](const TStoredControl& s) {
+        if (s.Text) {
+            const QString value = QString::fromStdString(SjisToUtf8(Config->*s.Text));
+            if (auto* box = qobject_cast<QComboBox*>(s.Control))
+                box->setEditText(value);
+            else
+                static_cast<QLineEdit*>(s.Control)->setText(value);
+        } else if (s.Checked) {
+            // A change of a range box runs its handler.
+            static_cast<QCheckBox*>(s.Control)->setChecked(Config->*s.Checked);
+        } else {
+            auto* box = static_cast<QComboBox*>(s.Control);
+            const std::int32_t i = Config->*s.Index;
+            box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1);
+        }
+    };
+    const std::vector<TStoredControl> list = StoredControls();
+    auto restore = [&](QWidget* w) {
+        for (const TStoredControl& s : list)
+            if (s.Control == w) apply(s);
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{edtYear1, edtMonth1, edtDay1, edtYear2, edtMonth2, edtDay2,
+                                                      chkDate, edtRaceNum1, edtRaceNum2, chkRaceNumRange})
+        restore(w);
+    // The race conditions and symbols follow the course choice's area.
+    JyoChange();
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbRaceCode1, cmbRaceCode2, cmbRaceCode3, edtRaceName,
+                                                      chkRaceName, cmbGrade, cmbWeight, cmbRaceClass, cmbJoken,
+                                                      chkTrackDetail})
+        restore(w);
+    chkTrackDetailClick();
+    restore(cmbTrack);
+    bool rest = false;
+    for (const TStoredControl& s : list) {
+        if (s.Control == chkTrackDetail) {
+            rest = true;
+            continue;
+        }
+        if (rest) apply(s);
     }
 }
 

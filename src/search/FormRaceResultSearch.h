@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
+#include "search/ClassRaceResultConditions.h"
 #include "search/ClassRaceResultJoken.h"
 
 class QCheckBox;
@@ -19,6 +21,7 @@ class QPushButton;
 class QTabWidget;
 class TKensakuJoken;
 class TMainInputBlock;
+class TfrmRaceResultData;
 
 // The statistics search "条件別集計": the user composes the conditions of a statistics
 // run. One instance lives for the run of the program: closing only hides it.
@@ -42,8 +45,21 @@ public:
     // Fills an editable name box: an empty item, then the lines of the name list.
     void LoadNameList(QComboBox* box, const char* listName);
     // 0, or -900 after the message with the focus on the failing control. Fills the
-    // condition set of the run.
+    // condition set of the run and chooses its scan (ScanKind).
     int CheckConditions();
+    // One statistics run into a new result window: 0, or the code that stopped it.
+    int RunStatistics();
+    // The controls into the settings and back (the settings file keeps them).
+    void SaveConditions();
+    void RestoreConditions();
+
+    // The state of the last run.
+    _RaceResultJoken _Joken;
+    int ScanKind = rskRunner;
+    int HitCount = 0;
+    std::vector<std::string> ConditionLines;
+    // The result window of the last run while it is open.
+    TfrmRaceResultData* ResultWindow() const;
 
     // The boxes as the conditions see them.
     TRaceResultSearchBoxes Boxes() const;
@@ -112,10 +128,17 @@ private:
                         std::vector<QWidget*> shown);
     void RunRangeHandlers();
     int ThisYear() const;
+    void FocusControl(const std::string& name);
+    // The controls with their settings, in the order they are stored.
+    struct TStoredControl;
+    std::vector<TStoredControl> StoredControls() const;
 
     std::function<int()> FThisYear;
     std::map<QCheckBox*, std::vector<QWidget*>> FRangeWidgets;
     std::unique_ptr<TKensakuJoken> FKensakuJoken;
+    QPointer<TfrmRaceResultData> FResultForm; // the window frees itself when closed
+    bool FRunning = false;
+    bool FScanning = false; // the form cannot close while a scan runs
     // The main window's input stays blocked while the form is open.
     std::unique_ptr<TMainInputBlock> FOpenBlock;
 };

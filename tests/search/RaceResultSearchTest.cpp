@@ -153,7 +153,7 @@ TEST(RaceResultSearch, SearchFillsTheConditionSetOrFocusesTheFailingControl)
     form->cmbSex->setCurrentIndex(1);
     form->chkFukusyo->setChecked(true);
     form->edtFukusyo2->setText(QStringLiteral("500"));
-    form->btnSearch->click();
+    form->CheckConditions();
     EXPECT_TRUE(f.Texts.empty());
     ASSERT_NE(form->KensakuJoken(), nullptr);
     const _KensakuJokenRec& j = form->KensakuJoken()->Joken;
@@ -168,7 +168,7 @@ TEST(RaceResultSearch, SearchFillsTheConditionSetOrFocusesTheFailingControl)
     form->chkBirthMonth->setChecked(true);
     form->edtBirthMonth1->setText(QStringLiteral("3"));
     form->edtBirthMonth2->setText(QStringLiteral("2"));
-    form->btnSearch->click();
+    form->CheckConditions();
     EXPECT_EQ(f.Texts, std::vector<std::string>{"誕生月欄の左側の値が右側の値より大きくなっています"});
     EXPECT_EQ(form->pagRaceResult->currentIndex(), 0) << "the failing control's page comes forward";
     ASSERT_NE(form->focusWidget(), nullptr);
