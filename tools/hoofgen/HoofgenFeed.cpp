@@ -21,6 +21,10 @@ namespace {
 
 constexpr int CentralPool = 2500; // horses per birth year
 constexpr int LocalPool = 4000;
+// Banei horses: a pool of their own, numbered after the local pool's horses.
+constexpr int BaneiPool = 300;
+constexpr int BaneiSerial0 = 10000;
+constexpr int BaneiCourse = 83;
 constexpr int Stallions[5] = {120, 300, 150, 80, 50}; // breeding horses per generation
 constexpr int Mares[5] = {6000, 1500, 600, 300, 150};
 constexpr int KSCount = 140, CHCount = 200, BNCount = 1500, BRCount = 800;
@@ -104,6 +108,7 @@ struct THorseStats
 struct TRunner
 {
     bool Local = false;
+    bool Banei = false;
     int BirthYear = 0, Serial = 0;
     std::uint64_t Seed = 0;
     int Number = 0, Frame = 0;
@@ -120,6 +125,7 @@ struct TRunner
 struct TRaceInfo
 {
     bool Central = true;
+    bool Banei = false;
     QDate Date;
     int Course = 0, Kaiji = 1, Nichiji = 1, RaceNo = 1;
     int Distance = 1600, Track = 17;
@@ -157,6 +163,7 @@ public:
         int years = FBaseYear - FFirstBirth + 1;
         FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
         FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
+        FBanei.resize(static_cast<std::size_t>(years) * BaneiPool);
         FKS.resize(KSCount);
         FCH.resize(CHCount);
         FBN.resize(BNCount);
@@ -173,12 +180,14 @@ public:
         for (QDate d = FStart; d <= FEnd; d = d.addDays(1)) {
             if (d.dayOfWeek() >= 6) CentralDay(d);
             LocalDay(d);
+            BaneiDay(d);
             FJV.CloseAll();
             FNV.CloseAll();
         }
         AbilityTests();
         HillTraining();
         Masters();
+        BaneiHorses();
         Pedigrees();
         CodeChanges();
         FJV.CloseAll();
@@ -231,6 +240,76 @@ private:
         }
     }
 
+    // Banei racing on Sundays at Obihiro. Besides ordinary results its races carry the
+    // cases the statistics and race views must cope with: a scratched and a stopped
+    // runner (race 2), a dead heat for second (race 3) and a finished race without a
+    // payout record (race 6). Its horses and people's statistics stay apart from the
+    // other races', so nothing else in the feed changes.
+    void BaneiDay(const QDate& d)
+    {
+        if (d.dayOfWeek() != 7) return;
+        TRaceInfo r;
+        r.Central = false;
+        r.Banei = true;
+        r.Date = d;
+        r.Course = BaneiCourse;
+        r.Kaiji = d.month();
+        r.Nichiji = (d.day() - 1) / 7 + 1;
+        for (int no = 1; no <= 6; ++no) {
+            r.RaceNo = no;
+            Race(r);
+        }
+    }
+
+    // A Banei runner's record: breed "A" and its body weight in hexadecimal; the
+    // scratched and stopped runners of race 2 and the second dead heater of race 3.
+    void BaneiRunner(const TRaceInfo& r, const TRunner& h, int n)
+    {
+        FRec.Char(79, 'A');
+        if (!r.Finished) return;
+        FRec.Put(324, Fmt("%03llX", h.Weight));
+        if (r.RaceNo == 2 && h.Order == n) {
+            FRec.Char(331, '1'); // scratched: no weight, place, time, corners or odds
+            FRec.Num(324, 3, 0);
+            FRec.Put(327, "    ");
+            FRec.Num(332, 2, 0);
+            FRec.Num(334, 2, 0);
+            FRec.Num(338, 4, 0);
+            for (int c = 0; c < 4; ++c)
+                FRec.Num(351 + 2 * c, 2, 0);
+            FRec.Num(359, 4, 0);
+            FRec.Num(363, 2, 0);
+            FRec.Num(390, 3, 0);
+        } else if (r.RaceNo == 2 && h.Order == n - 1) {
+            FRec.Char(331, '4'); // stopped during the race: no place, time or last corners
+            FRec.Num(332, 2, 0);
+            FRec.Num(334, 2, 0);
+            FRec.Num(338, 4, 0);
+            FRec.Num(355, 2, 0);
+            FRec.Num(357, 2, 0);
+            FRec.Num(390, 3, 0);
+        } else if (r.RaceNo == 3 && h.Order == 3) {
+            FRec.Num(332, 2, 2);
+            FRec.Num(334, 2, 2);
+            FRec.Put(342, "D  ", 3);
+        }
+    }
+
+    // The dead heat for second of race 3: the quinella, exacta and trifecta pay twice.
+    void DeadHeatPayouts(const std::array<TRunner, 18>& run, const std::array<int, 18>& order)
+    {
+        const TRunner &w1 = run[order[0]], &w2 = run[order[1]], &w3 = run[order[2]];
+        auto copyEntry = [this](std::size_t from, std::size_t to, std::size_t width, const std::string& combo) {
+            std::string entry(FRec.View().substr(from, width));
+            entry.replace(0, combo.size(), combo);
+            FRec.Put(to, entry);
+        };
+        const int a = std::min(w1.Number, w3.Number), b = std::max(w1.Number, w3.Number);
+        copyEntry(245, 245 + 16, 16, Fmt("%02lld%02lld", a, b));
+        copyEntry(453, 453 + 16, 16, Fmt("%02lld%02lld", w1.Number, w3.Number));
+        copyEntry(603, 603 + 19, 19, Fmt("%02lld%02lld%02lld", w1.Number, w3.Number, w2.Number));
+    }
+
     // ---- one race ---------------------------------------------------------------
     void Race(TRaceInfo& r)
     {
@@ -279,6 +358,16 @@ private:
                 r.Prize1 = 600000;
             else if (r.Grade == 'C')
                 r.Prize1 = 400000;
+        } else if (r.Banei) {
+            r.Turf = false;
+            r.Distance = 200;
+            r.Track = 24;
+            r.Condition = "000";
+            minAge = 2;
+            maxAge = 8;
+            int minutes = 14 * 60 + 40 + (r.RaceNo - 1) * 25;
+            r.StartTime = (minutes / 60) * 100 + minutes % 60;
+            r.Prize1 = r.RaceNo == 6 ? 15000 : 3000;
         } else {
             static const int dirt[] = {800, 1000, 1200, 1400, 1500, 1600, 1700, 1800, 2000};
             r.Turf = false;
@@ -295,18 +384,19 @@ private:
 
         // The field: distinct horses of the right ages.
         std::array<TRunner, 18> run{};
-        const int pool = r.Central ? CentralPool : LocalPool;
+        const int pool = r.Central ? CentralPool : r.Banei ? BaneiPool : LocalPool;
         for (int i = 0; i < n; ++i) {
             TRunner& h = run[i];
             for (;;) {
                 h.BirthYear = year - rnd.Range(minAge, maxAge);
-                h.Serial = rnd.Below(pool);
+                h.Serial = rnd.Below(pool) + (r.Banei ? BaneiSerial0 : 0);
                 bool dup = false;
                 for (int k = 0; k < i; ++k)
                     dup = dup || (run[k].BirthYear == h.BirthYear && run[k].Serial == h.Serial);
                 if (!dup) break;
             }
             h.Local = !r.Central;
+            h.Banei = r.Banei;
             h.Seed = Mix(h.Local ? 3 : 1, h.BirthYear, h.Serial);
             h.Number = i + 1;
             h.Frame = FrameOf(h.Number, n);
@@ -317,7 +407,7 @@ private:
             double ability = 40 + static_cast<double>(h.Seed % 600) / 10.0 + (year - h.BirthYear) * 1.5;
             h.Belief = ability + (rnd.Unit() - 0.5) * 12;
             h.Score = ability + (rnd.Unit() - 0.5) * 30;
-            h.Weight = 440 + static_cast<int>(h.Seed / 13 % 90) + rnd.Range(-4, 4);
+            h.Weight = 440 + static_cast<int>(h.Seed / 13 % 90) + rnd.Range(-4, 4) + (r.Banei ? 560 : 0);
             h.WeightDiff = rnd.Range(-8, 8);
             h.Carried = r.Central ? 540 + rnd.Below(5) * 10 : 530 + rnd.Below(4) * 10;
         }
@@ -375,13 +465,15 @@ private:
         if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
         for (int i = 0; i < n; ++i) {
             SERecord(r, run, n, order, i);
+            if (r.Banei) BaneiRunner(r, run[i], n);
             w.Add("RACE", date, stamp, FRec);
             if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
             if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
             Listed(run[i]).Listed = true;
         }
-        if (r.Finished) {
+        if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
             HRRecord(r, run, n, order);
+            if (r.Banei && r.RaceNo == 3) DeadHeatPayouts(run, order);
             w.Add("RACE", date, stamp, FRec);
             if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
             if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
@@ -450,6 +542,9 @@ private:
 
     THorseStats& Listed(const TRunner& h)
     {
+        if (h.Banei)
+            return FBanei[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * BaneiPool +
+                          static_cast<std::size_t>(h.Serial - BaneiSerial0)];
         std::size_t slot = static_cast<std::size_t>(h.BirthYear - FFirstBirth) * (h.Local ? LocalPool : CentralPool) +
                            static_cast<std::size_t>(h.Serial);
         return h.Local ? FLocal[slot] : FCentral[slot];
@@ -1071,6 +1166,7 @@ private:
             THorseStats& hs = Listed(h);
             hs.All.Add(h.Order);
             hs.Prize += prize;
+            if (h.Banei) continue; // the people's statistics stay those of the other races
             AddStat((r.Central ? FKS : FNK)[h.Jockey], r, h.Order, prize);
             AddStat((r.Central ? FCH : FNC)[h.Trainer], r, h.Order, prize);
             AddStat((r.Central ? FBN : FNN)[h.Owner], r, h.Order, prize);
@@ -1314,6 +1410,18 @@ private:
                     }
                 }
             }
+        }
+    }
+
+    // The local horse records of the Banei horses that ran.
+    void BaneiHorses()
+    {
+        for (std::size_t slot = 0; slot < FBanei.size(); ++slot) {
+            if (!FBanei[slot].Listed) continue;
+            const int birthYear = FFirstBirth + static_cast<int>(slot / BaneiPool);
+            const int serial = BaneiSerial0 + static_cast<int>(slot % BaneiPool);
+            HorseRecord(true, birthYear, serial, FBanei[slot]);
+            FNV.Add("DIFN", Fmt("%04lld9999", birthYear), FMake + "200000", FRec);
         }
     }
 
@@ -1667,7 +1775,7 @@ private:
     QDate FBase, FStart, FEnd;
     int FBaseYear = 0, FFirstBirth = 0;
     std::string FMake;
-    std::vector<THorseStats> FCentral, FLocal;
+    std::vector<THorseStats> FCentral, FLocal, FBanei;
     std::vector<TPersonStats> FKS, FCH, FBN, FBR, FNK, FNC, FNN, FNB;
     std::map<long long, std::pair<std::string, int>> FRecords;
     std::vector<std::string> FVideo;
