@@ -29,6 +29,26 @@ namespace RaceBench
 
 namespace fs = std::filesystem;
 
+// A folder below the temporary folder for a benchmark's store. A large store must not be
+// left behind by an interrupted run: the folders are removed on SIGINT, SIGTERM, SIGHUP.
+inline bool MakeBenchRoot(const char* prefix, std::string& root)
+{
+    std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(templ.data())) return false;
+    root = templ;
+    static std::vector<std::string*> roots;
+    roots.push_back(&root);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(sig, [](int s) {
+            std::error_code ec;
+            for (std::string* r : roots)
+                fs::remove_all(*r, ec);
+            std::signal(s, SIG_DFL);
+            std::raise(s);
+        });
+    return true;
+}
+
 class TRaceStore
 {
 public:
@@ -68,19 +88,7 @@ private:
 
     bool Build(int years)
     {
-        std::string templ = (fs::temp_directory_path() / "hoofline-racebench-XXXXXX").string();
-        if (!mkdtemp(templ.data())) return false;
-        FRoot = templ;
-        static std::string* root = nullptr;
-        root = &FRoot;
-        // A ten-year feed is large: an interrupted run must not leave it behind.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(sig, [](int s) {
-                std::error_code ec;
-                if (root) fs::remove_all(*root, ec);
-                std::signal(s, SIG_DFL);
-                std::raise(s);
-            });
+        if (!MakeBenchRoot("hoofline-racebench", FRoot)) return false;
         std::error_code ec;
         const std::string exe = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
         const std::string tool = exe + "/../tools/hoofgen";
