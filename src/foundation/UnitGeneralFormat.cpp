@@ -403,6 +403,54 @@ bool MakeToDate(int year, int month, int day, std::chrono::year_month_day& out)
     return true;
 }
 
+bool ReadDate8(std::string_view date8, std::chrono::year_month_day& out)
+{
+    using namespace std::chrono;
+    if (date8.size() != 8) return false;
+    for (char c : date8)
+        if (c < '0' || c > '9') return false;
+    const year_month_day date{year(StrToIntDef(date8.substr(0, 4), 0)),
+                              month(static_cast<unsigned>(StrToIntDef(date8.substr(4, 2), 0))),
+                              day(static_cast<unsigned>(StrToIntDef(date8.substr(6, 2), 0)))};
+    if (!date.ok()) return false;
+    out = date;
+    return true;
+}
+
+std::string JapaneseDayName(std::string_view date8)
+{
+    std::chrono::year_month_day date;
+    if (!ReadDate8(date8, date)) return {};
+    static const char* const names[7] = {"日", "月", "火", "水", "木", "金", "土"};
+    return names[std::chrono::weekday(std::chrono::sys_days(date)).c_encoding()];
+}
+
+namespace {
+std::string FormatDateYoubi(std::string_view date8, const char* afterYear, const char* afterMonth,
+                            const char* afterDay)
+{
+    const std::string name = JapaneseDayName(date8);
+    if (name.empty()) return {};
+    std::string out;
+    out.reserve(32);
+    out.append(date8.substr(0, 4)).append(afterYear);
+    out.append(date8.substr(4, 2)).append(afterMonth);
+    out.append(date8.substr(6, 2)).append(afterDay);
+    out.append("(").append(name).append(")");
+    return out;
+}
+} // namespace
+
+std::string FormatDateDotYoubi(std::string_view date8)
+{
+    return FormatDateYoubi(date8, ".", ".", "");
+}
+
+std::string FormatDateKanjiYoubi(std::string_view date8)
+{
+    return FormatDateYoubi(date8, "年", "月", "日");
+}
+
 bool SortPair(unsigned char a, unsigned char b, unsigned char& low, unsigned char& high)
 {
     low = a < b ? a : b;

@@ -96,6 +96,15 @@ std::chrono::year_month_day GetRaceDay(const std::chrono::local_seconds& moment)
 bool MakeFromDate(int year, int month, int day, std::chrono::year_month_day& out);
 // Takes year, month and day (0 = not given); sets the last date of a search range.
 bool MakeToDate(int year, int month, int day, std::chrono::year_month_day& out);
+// Takes "yyyymmdd" (ASCII digits); true when it is a valid date, which goes to out.
+bool ReadDate8(std::string_view date8, std::chrono::year_month_day& out);
+// Takes "yyyymmdd"; gives the Japanese short day name ("日" to "土") whatever the
+// user's locale, or empty when the text is no valid date.
+std::string JapaneseDayName(std::string_view date8);
+// Takes "yyyymmdd"; gives "yyyy.mm.dd(aaa)", or empty when the text is no valid date.
+std::string FormatDateDotYoubi(std::string_view date8);
+// Takes "yyyymmdd"; gives "yyyy年mm月dd日(aaa)", or empty when the text is no valid date.
+std::string FormatDateKanjiYoubi(std::string_view date8);
 
 // Takes two bytes; gives the smaller and the larger. Always true.
 bool SortPair(unsigned char a, unsigned char b, unsigned char& low, unsigned char& high);

@@ -1,6 +1,5 @@
 #include "races/UnitRaceTexts.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "foundation/UnitGeneralCodes.h"
@@ -8,37 +7,9 @@
 
 const char* const NarRaceMovieBase = "https://keiba.rakuten.co.jp/";
 
-namespace
-{
-
-bool ReadDate(std::string_view date8, std::chrono::year_month_day& out)
-{
-    if (date8.size() != 8) return false;
-    for (char c : date8)
-        if (c < '0' || c > '9') return false;
-    const int y = StrToIntDef(date8.substr(0, 4), 0);
-    const unsigned m = static_cast<unsigned>(StrToIntDef(date8.substr(4, 2), 0));
-    const unsigned d = static_cast<unsigned>(StrToIntDef(date8.substr(6, 2), 0));
-    out = std::chrono::year_month_day(std::chrono::year(y), std::chrono::month(m), std::chrono::day(d));
-    return out.ok();
-}
-
-} // namespace
-
-std::string JapaneseDayName(std::string_view date8)
-{
-    std::chrono::year_month_day ymd;
-    if (!ReadDate(date8, ymd)) return {};
-    static const char* const names[7] = {"日", "月", "火", "水", "木", "金", "土"};
-    return names[std::chrono::weekday(std::chrono::sys_days(ymd)).c_encoding()];
-}
-
 std::string FormatKaisaibi(std::string_view date8)
 {
-    std::chrono::year_month_day ymd;
-    if (!ReadDate(date8, ymd)) return {};
-    return std::string(date8.substr(0, 4)) + "年" + std::string(date8.substr(4, 2)) + "月" +
-           std::string(date8.substr(6, 2)) + "日(" + JapaneseDayName(date8) + ")";
+    return FormatDateKanjiYoubi(date8);
 }
 
 std::string GroupThousands(long long value)

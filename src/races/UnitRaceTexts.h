@@ -6,10 +6,9 @@
 // Texts that every race view shows alike (UTF-8).
 
 // "yyyy年mm月dd日(土)" of a date "yyyymmdd": the day name is Japanese whatever the
-// user's locale. Empty for a text that is not a date.
+// user's locale. Empty for a text that is not a date. (The day name alone is
+// JapaneseDayName of foundation/UnitGeneralFormat.h.)
 std::string FormatKaisaibi(std::string_view date8);
-// The Japanese short day name ("日" to "土") of a date "yyyymmdd"; empty when invalid.
-std::string JapaneseDayName(std::string_view date8);
 
 // The prize line: "本賞金 " and "[n着]" + amount + " " for each place while its prize
 // (units of 100 yen) is not 0; below 1000 the yen with thousands separators + "円",

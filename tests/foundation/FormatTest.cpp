@@ -261,6 +261,30 @@ TEST(Dates, AgeAndRaceDay)
     EXPECT_EQ(Text(GetRaceDay(day)), "2023-12-31");
 }
 
+// The day names are Japanese under any locale (here German, when it can be had).
+TEST(Dates, JapaneseDayNames)
+{
+    TScopedDecimalCommaLocale german;
+    struct Case
+    {
+        const char* date;
+        const char* dot;
+        const char* kanji;
+    };
+    const Case cases[] = {
+        {"20240106", "2024.01.06(土)", "2024年01月06日(土)"}, {"20240107", "2024.01.07(日)", "2024年01月07日(日)"},
+        {"20240229", "2024.02.29(木)", "2024年02月29日(木)"}, {"20041130", "2004.11.30(火)", "2004年11月30日(火)"},
+        {"20230229", "", ""}, {"2024013x", "", ""}, {"202401", "", ""}, {"00000000", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatDateDotYoubi(c.date), c.dot) << c.date;
+        EXPECT_EQ(FormatDateKanjiYoubi(c.date), c.kanji) << c.date;
+    }
+    const char* week[] = {"月", "火", "水", "木", "金", "土", "日"};
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(JapaneseDayName("2024010" + std::to_string(d + 1)), week[d]);
+}
+
 TEST(Dates, SearchRange)
 {
     struct Case
