@@ -9,9 +9,12 @@
 #include "people/FormBanusiInfo.h"
 #include "people/FormChokyosiIchiran.h"
 #include "people/FormChokyosiInfo.h"
+#include "people/FormHanroIchiran.h"
 #include "people/FormKisyuIchiran.h"
 #include "people/FormKisyuInfo.h"
+#include "people/FormKyosobaIchiran.h"
 #include "people/FormKyosobaInfo.h"
+#include "people/FormNosiIchiran.h"
 #include "people/FormSeisansyaIchiran.h"
 #include "people/FormSeisansyaInfo.h"
 
@@ -75,4 +78,7 @@ void RegisterPeopleWindows()
     SetFormMaker(QStringLiteral("frmChokyosiIchiran"), ListMaker<TfrmChokyosiIchiran>());
     SetFormMaker(QStringLiteral("frmSeisansyaIchiran"), ListMaker<TfrmSeisansyaIchiran>());
     SetFormMaker(QStringLiteral("frmBanusiIchiran"), ListMaker<TfrmBanusiIchiran>());
+    SetFormMaker(QStringLiteral("frmKyosobaIchiran"), ListMaker<TfrmKyosobaIchiran>());
+    SetFormMaker(QStringLiteral("frmNosiIchiran"), ListMaker<TfrmNosiIchiran>());
+    SetFormMaker(QStringLiteral("frmHanroIchiran"), ListMaker<TfrmHanroIchiran>());
 }
