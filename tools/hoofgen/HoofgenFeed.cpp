@@ -1697,7 +1697,56 @@ private:
                         FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
                     }
                 }
+            BaneiAbilityTest(day);
             FNV.CloseAll();
+        }
+    }
+
+    void BaneiAbilityTest(const QDate& day)
+    {
+        // One ばんえい heat a week: weights of a hexadecimal kind, and every result and
+        // failure reason (合格, the three reasons of 不合格, 不参加).
+        static const struct
+        {
+            char Result, Reason;
+        } outcomes[] = {{'1', '0'}, {'2', '1'}, {'2', '2'}, {'2', '3'}, {'3', '0'}};
+        constexpr int course = 83;
+        const std::string month = D8(day).substr(0, 6) + "99";
+        FRec.Begin("NR", '1', D8(day));
+        FRec.Put(11, D8(day));
+        FRec.Num(19, 2, course);
+        FRec.Num(21, 2, 1);
+        FRec.Num(24, 4, 200);
+        FRec.Num(32, 2, 24);
+        FRec.Num(55, 1, 0);
+        FRec.Num(56, 1, 1);
+        FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+        const int birthYear = day.year() - 2;
+        const std::uint64_t seed = Mix(day.toJulianDay(), course, 1);
+        for (int h = 1; h <= 5; ++h) {
+            const int serial = static_cast<int>(Mix(seed, h) % LocalPool);
+            const std::uint64_t hseed = Mix(3, birthYear, serial);
+            const bool ran = outcomes[h - 1].Result != '3';
+            const int t = 1200 + h * 40 + static_cast<int>(seed % 60);
+            FRec.Begin("NS", '1', D8(day));
+            FRec.Put(11, D8(day));
+            FRec.Num(19, 2, course);
+            FRec.Num(21, 2, 1);
+            FRec.Num(23, 2, h);
+            FRec.Put(25, Ketto(true, birthYear, serial));
+            FRec.Put(35, Names::Horse(hseed), 36);
+            FRec.Num(71, 1, SexOf(hseed));
+            FRec.Char(72, static_cast<char>('A' + static_cast<int>(hseed % 9)));
+            FRec.Num(75, 2, 2);
+            FRec.Put(82, Names::PersonShort(Mix(22, hseed % NCCount)), 8);
+            FRec.Put(103, Names::PersonShort(Mix(21, h)), 8);
+            FRec.Put(119, Fmt("%03llX", 900 + static_cast<long long>(hseed % 250)));
+            FRec.Num(127, 2, ran ? h : 0);
+            FRec.Put(131, ran ? Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) : std::string("0000"));
+            FRec.Char(145, outcomes[h - 1].Result);
+            FRec.Char(146, outcomes[h - 1].Reason);
+            FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+            FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
         }
     }
 
