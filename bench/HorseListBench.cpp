@@ -1,0 +1,209 @@
+// The horse list on a store of fourteen birth years (5,000 central horses a year,
+// 6,000 local ones of which a fifth are central horses too, and 8,000 ばんえい horses):
+// the "中央" search for ages 2 to 11 and the "ばんえい" search, against reading the
+// same horse records by their rows (the floor).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/UnitGeneral.h"
+#include "people/ClassKyosobaIchiran.h"
+#include "store/ClassReadStructure.h"
+#include "store/StoreLayout.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int Year = 2024;
+constexpr int BirthYears = 14;
+constexpr int CentralPerYear = 5000;
+constexpr int LocalPerYear = 6000;
+constexpr int Banei = 8000;
+
+struct TEntry
+{
+    std::string Number;
+    std::int64_t Row;
+};
+
+std::string Horse(std::size_t width, const char* kind, const std::string& number, int birthYear, int n)
+{
+    std::string rec(width, ' ');
+    rec.replace(0, 2, kind);
+    rec.replace(11, 10, number);
+    rec.replace(30, 8, n % 7 == 0 ? "20230105" : "00000000");
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", birthYear, 1 + n % 12, 1 + n % 28);
+    rec.replace(38, 8, date);
+    rec.replace(46, 16, "HORSE " + std::to_string(n));
+    rec[178] = n % 2 ? '1' : '0';
+    rec[200] = static_cast<char>('1' + n % 3);
+    rec.replace(202, 2, "03");
+    rec.replace(214, 12, "SIRE " + std::to_string(n % 300));
+    rec.replace(260, 12, "DAM " + std::to_string(n % 5000));
+    rec[848] = static_cast<char>('1' + n % 4);
+    rec.replace(854, 8, "TRAINER ");
+    rec.replace(862, 8, "REGION  ");
+    rec.replace(890, 16, "BREEDER " + std::to_string(n % 900));
+    rec.replace(988, 16, "OWNER " + std::to_string(n % 1500));
+    rec.replace(1052, 9, "000012345");
+    rec.replace(width == StoreWidth::UM ? 1088 : 1070, 9, "000023456");
+    rec.replace(width == StoreWidth::UM ? 1106 : 1079, 18, "001002003004005006");
+    rec.replace(width - 2, 2, "\r\n");
+    return rec;
+}
+
+// Writes the records in a shuffled order of rows, as years of imports leave them, and
+// the index sorted by number.
+void WriteMaster(std::vector<std::pair<std::string, std::string>> horses, const std::string& dat,
+                 const std::string& idx, std::vector<TEntry>& entries)
+{
+    std::mt19937 rnd(7);
+    std::shuffle(horses.begin(), horses.end(), rnd);
+    fs::create_directories(fs::path(dat).parent_path());
+    fs::create_directories(fs::path(idx).parent_path());
+    std::ofstream data(dat, std::ios::binary);
+    entries.clear();
+    for (std::size_t row = 0; row < horses.size(); ++row) {
+        data << horses[row].second;
+        entries.push_back({horses[row].first, static_cast<std::int64_t>(row)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Number < b.Number; });
+    std::ofstream index(idx, std::ios::binary);
+    for (const TEntry& e : entries)
+        index << MakeIndexEntry(e.Number, e.Row);
+}
+
+struct THorseListStore
+{
+    std::string Path;
+    TReadStructure Rs;
+    std::vector<TEntry> UM, NU;
+
+    THorseListStore()
+    {
+        std::string templ = (fs::temp_directory_path() / "hoofline-horselist-bench-XXXXXX").string();
+        if (!mkdtemp(templ.data())) std::abort();
+        Path = templ;
+        SetProgramFolder(Path);
+        std::vector<std::pair<std::string, std::string>> um, nu;
+        char number[16];
+        int n = 0;
+        for (int y = Year - BirthYears; y < Year; ++y) {
+            for (int h = 0; h < CentralPerYear; ++h, ++n) {
+                std::snprintf(number, sizeof number, "%04d1%05d", y, h);
+                um.emplace_back(number, Horse(StoreWidth::UM, "UM", number, y, n));
+            }
+            for (int h = 0; h < LocalPerYear; ++h, ++n) {
+                // A fifth of the local horses came from the central master.
+                std::snprintf(number, sizeof number, h % 5 == 0 ? "%04d1%05d" : "%04d3%05d", y, h);
+                nu.emplace_back(number, Horse(StoreWidth::NU, "NU", number, y, n));
+            }
+        }
+        for (int h = 0; h < Banei; ++h, ++n) {
+            std::snprintf(number, sizeof number, "21%08d", h);
+            nu.emplace_back(number, Horse(StoreWidth::NU, "NU", number, Year - 2 - h % BirthYears, n));
+        }
+        WriteMaster(std::move(um), GetUMDatPath(), GetUMIdxPath(), UM);
+        WriteMaster(std::move(nu), GetNUDatPath(), GetNUIdxPath(), NU);
+        Rs.OpenIndexFiles();
+    }
+    ~THorseListStore()
+    {
+        Rs.CloseIndexFiles();
+        std::error_code ec;
+        fs::remove_all(Path, ec);
+    }
+};
+
+THorseListStore& Store()
+{
+    static THorseListStore store;
+    SetProgramFolder(store.Path);
+    return store;
+}
+
+void RunSearch(benchmark::State& state, TIchiranTab tab)
+{
+    THorseListStore& s = Store();
+    TKyosobaSearch search;
+    search.Tab = tab;
+    search.Year = Year;
+    search.AgeFrom = 2;
+    search.AgeTo = 11;
+    TRunHooks hooks;
+    hooks.yield = [] {};
+    TKyosobaProgress progress;
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        FillKyosobaIchiran(s.Rs, search, hooks, progress, [&rows](const TIchiranRow&) { ++rows; });
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The floor: the same records read by their rows (for "中央" also the local record of
+// each horse the local master has).
+void RunFloor(benchmark::State& state, bool banei)
+{
+    THorseListStore& s = Store();
+    std::vector<std::int64_t> umRows, nuRows;
+    const std::string from = std::to_string(Year - 11), to = std::to_string(Year - 2) + "99999999";
+    if (banei) {
+        for (const TEntry& e : s.NU)
+            if (e.Number >= "2100000000") nuRows.push_back(e.Row);
+    } else {
+        for (const TEntry& e : s.UM)
+            if (e.Number >= from && e.Number <= to) umRows.push_back(e.Row);
+        for (const TEntry& e : s.NU)
+            if (e.Number >= from && e.Number <= to && e.Number[4] == '1') nuRows.push_back(e.Row);
+    }
+    std::string rec;
+    for (auto _ : state) {
+        s.Rs.OpenUM();
+        s.Rs.OpenNU();
+        std::int64_t sum = 0;
+        for (std::int64_t row : umRows)
+            if (s.Rs.ReadUM(row, rec) == 0) sum += rec[40];
+        for (std::int64_t row : nuRows)
+            if (s.Rs.ReadNU(row, rec) == 0) sum += rec[40];
+        s.Rs.CloseUM();
+        s.Rs.CloseNU();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_KyosobaIchiranChuo(benchmark::State& state)
+{
+    RunSearch(state, TIchiranTab::JRA);
+}
+BENCHMARK(BM_KyosobaIchiranChuo)->Unit(benchmark::kMillisecond);
+
+void BM_KyosobaIchiranChuoFloor(benchmark::State& state)
+{
+    RunFloor(state, false);
+}
+BENCHMARK(BM_KyosobaIchiranChuoFloor)->Unit(benchmark::kMillisecond);
+
+void BM_KyosobaIchiranBanei(benchmark::State& state)
+{
+    RunSearch(state, TIchiranTab::Banei);
+}
+BENCHMARK(BM_KyosobaIchiranBanei)->Unit(benchmark::kMillisecond);
+
+void BM_KyosobaIchiranBaneiFloor(benchmark::State& state)
+{
+    RunFloor(state, true);
+}
+BENCHMARK(BM_KyosobaIchiranBaneiFloor)->Unit(benchmark::kMillisecond);
+
+} // namespace
