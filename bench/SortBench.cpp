@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "foundation/ClassConfig.h"
 #include "foundation/UnitGeneral.h"
 #include "platform/RunHooks.h"
@@ -39,14 +40,18 @@ public:
         std::string templ = (fs::temp_directory_path() / (std::string("hoofline-") + name + "-XXXXXX")).string();
         if (!mkdtemp(templ.data())) std::abort();
         Path = templ;
-        SetProgramFolder(Path);
+        FScope = std::make_unique<TProgramFolderScope>(Path);
     }
     ~TSortBenchFolder()
     {
+        FScope.reset();
         std::error_code ec;
         fs::remove_all(Path, ec);
     }
     std::string Path;
+
+private:
+    std::unique_ptr<TProgramFolderScope> FScope;
 };
 
 // A runner with its race (index r) and horse (index h); the rest is blank.
@@ -121,12 +126,22 @@ BENCHMARK(BM_SortFloorReadWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 // both in arrival (race) order as an import leaves them.
 struct TRebuildStore
 {
-    TSortBenchFolder Folder{"rebuild"};
+    std::string Path;
     std::int64_t DataBytes = 0;
     std::int64_t IndexBytes = 0;
 
+    ~TRebuildStore()
+    {
+        std::error_code ec;
+        fs::remove_all(Path, ec);
+    }
+
     TRebuildStore()
     {
+        std::string templ = (fs::temp_directory_path() / "hoofline-rebuild-XXXXXX").string();
+        if (!mkdtemp(templ.data())) std::abort();
+        Path = templ;
+        TProgramFolderScope scope(Path);
         // Written straight through one writer per split file: nothing large in memory.
         std::map<std::string, std::unique_ptr<TReplacingWriter>> files;
         auto writer = [&](const std::string& path) -> TReplacingWriter& {
@@ -152,13 +167,13 @@ struct TRebuildStore
 TRebuildStore& RebuildStore()
 {
     static TRebuildStore store;
-    SetProgramFolder(store.Folder.Path);
     return store;
 }
 
 void BM_RebuildSEAndSDIndexes(benchmark::State& state)
 {
     auto& store = RebuildStore();
+    TProgramFolderScope scope(store.Path);
     TConfig config;
     Config = &config;
     TReadStructure rs;
@@ -181,11 +196,11 @@ void BM_RebuildFloorReadWrite(benchmark::State& state)
     std::vector<char> buf;
     for (auto _ : state) {
         for (const char* kind : {"SE", "SD"}) {
-            const fs::path dir = fs::path(store.Folder.Path) / "Data" / kind;
+            const fs::path dir = fs::path(store.Path) / "Data" / kind;
             for (const auto& e : fs::directory_iterator(dir))
                 if (e.path().extension() == ".DAT") ReadWholeFile(e.path().string(), buf);
         }
-        TReplacingWriter out((fs::path(store.Folder.Path) / "floor.IDX").string());
+        TReplacingWriter out((fs::path(store.Path) / "floor.IDX").string());
         std::vector<char> index(std::size_t(store.IndexBytes), '0');
         out.Write(index.data(), index.size());
         out.Commit();

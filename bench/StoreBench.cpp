@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "foundation/UnitGeneral.h"
 #include "store/UnitRecordTeigi.h"
 #include "store/ClassReadStructure.h"
@@ -33,7 +34,6 @@ public:
         std::string templ = (fs::temp_directory_path() / "hoofline-bench-XXXXXX").string();
         if (!mkdtemp(templ.data())) std::abort();
         Path = templ;
-        SetProgramFolder(Path);
     }
     ~TBenchFolder()
     {
@@ -93,7 +93,7 @@ const TRaceIndex& RaceIndex()
         std::mt19937 gen(1);
         for (int i = 0; i < Finds; ++i)
             r.Probes.push_back(keys[gen() % keys.size()]);
-        Folder();
+        TProgramFolderScope scope(Folder().Path);
         WriteFile(GetRAIdxPath(), r.Bytes);
         return r;
     }();
@@ -104,7 +104,6 @@ const TRaceIndex& RaceIndex()
 const std::string& PristineSEIndex()
 {
     static const std::string path = [] {
-        Folder();
         std::vector<std::string> keys;
         keys.reserve(RunnerCount);
         std::mt19937 gen(2);
@@ -157,6 +156,7 @@ void BM_InsertWeekIntoSEIndex(benchmark::State& state)
 {
     const std::string& pristine = PristineSEIndex();
     const std::vector<std::string> week = WeekOfRunners();
+    TProgramFolderScope scope(Folder().Path);
     for (auto _ : state) {
         state.PauseTiming();
         fs::create_directories(fs::path(GetSEIdxPath()).parent_path());
@@ -180,11 +180,15 @@ BENCHMARK(BM_InsertWeekIntoSEIndex)->Unit(benchmark::kMillisecond)->Iterations(3
 void BM_FindRacesInFile(benchmark::State& state)
 {
     const TRaceIndex& index = RaceIndex();
+    TProgramFolderScope scope(Folder().Path);
     TReadStructure rs;
     rs.OpenRAIndex();
+    std::int64_t misses = 0;
     for (auto _ : state)
         for (const std::string& key : index.Probes)
-            benchmark::DoNotOptimize(rs.FindRA(key));
+            misses += rs.FindRA(key) < 0;
+    // Every probe is a stored key: a miss means the benchmark searched another store.
+    if (misses) state.SkipWithError("the index did not hold the probed races");
     state.SetItemsProcessed(state.iterations() * Finds);
     rs.CloseRAIndex();
 }
@@ -193,12 +197,16 @@ BENCHMARK(BM_FindRacesInFile)->Unit(benchmark::kMillisecond);
 void BM_FindRacesInImage(benchmark::State& state)
 {
     const TRaceIndex& index = RaceIndex();
+    TProgramFolderScope scope(Folder().Path);
     TReadStructure rs;
     rs.OpenRAIndex();
     rs.fsRAIdx.LoadImage();
+    std::int64_t misses = 0;
     for (auto _ : state)
         for (const std::string& key : index.Probes)
-            benchmark::DoNotOptimize(rs.FindRA(key));
+            misses += rs.FindRA(key) < 0;
+    // Every probe is a stored key: a miss means the benchmark searched another store.
+    if (misses) state.SkipWithError("the index did not hold the probed races");
     state.SetItemsProcessed(state.iterations() * Finds);
     rs.CloseRAIndex();
 }
