@@ -34,30 +34,36 @@ struct TEntry
     std::int64_t Row;
 };
 
+// Writes the text over the record's bytes from pos, keeping the record's width.
+void Put(std::string& rec, std::size_t pos, const std::string& text)
+{
+    rec.replace(pos, text.size(), text);
+}
+
 std::string Horse(std::size_t width, const char* kind, const std::string& number, int birthYear, int n)
 {
     std::string rec(width, ' ');
-    rec.replace(0, 2, kind);
-    rec.replace(11, 10, number);
-    rec.replace(30, 8, n % 7 == 0 ? "20230105" : "00000000");
+    Put(rec, 0, kind);
+    Put(rec, 11, number);
+    Put(rec, 30, n % 7 == 0 ? "20230105" : "00000000");
     char date[16];
     std::snprintf(date, sizeof date, "%04d%02d%02d", birthYear, 1 + n % 12, 1 + n % 28);
-    rec.replace(38, 8, date);
-    rec.replace(46, 16, "HORSE " + std::to_string(n));
+    Put(rec, 38, date);
+    Put(rec, 46, "HORSE " + std::to_string(n));
     rec[178] = n % 2 ? '1' : '0';
     rec[200] = static_cast<char>('1' + n % 3);
-    rec.replace(202, 2, "03");
-    rec.replace(214, 12, "SIRE " + std::to_string(n % 300));
-    rec.replace(260, 12, "DAM " + std::to_string(n % 5000));
+    Put(rec, 202, "03");
+    Put(rec, 214, "SIRE " + std::to_string(n % 300));
+    Put(rec, 260, "DAM " + std::to_string(n % 5000));
     rec[848] = static_cast<char>('1' + n % 4);
-    rec.replace(854, 8, "TRAINER ");
-    rec.replace(862, 8, "REGION  ");
-    rec.replace(890, 16, "BREEDER " + std::to_string(n % 900));
-    rec.replace(988, 16, "OWNER " + std::to_string(n % 1500));
-    rec.replace(1052, 9, "000012345");
+    Put(rec, 854, "TRAINER ");
+    Put(rec, 862, "REGION  ");
+    Put(rec, 890, "BREEDER " + std::to_string(n % 900));
+    Put(rec, 988, "OWNER " + std::to_string(n % 1500));
+    Put(rec, 1052, "000012345");
     rec.replace(width == StoreWidth::UM ? 1088 : 1070, 9, "000023456");
     rec.replace(width == StoreWidth::UM ? 1106 : 1079, 18, "001002003004005006");
-    rec.replace(width - 2, 2, "\r\n");
+    Put(rec, width - 2, "\r\n");
     return rec;
 }
 
