@@ -127,12 +127,17 @@ public:
     int cols = 0;
     int fixedRows = 0;
     int fixedCols = 0;
+    int fixedFooters = 0;
     bool editable = false;
     std::vector<Qt::Alignment> colAlignment;
     std::vector<TSortFormat> sortFormats;
     std::vector<TSortKey> sortKeys;
 
     bool Updating() const { return updating_ > 0; }
+
+    // The first footer row (grid numbering); the row count when there is no footer.
+    int FooterStart() const { return std::max(fixedRows, static_cast<int>(rows.size()) - fixedFooters); }
+    bool IsFooter(int row) const { return fixedFooters > 0 && row >= FooterStart(); }
 
     void BeginUpdate()
     {
@@ -197,7 +202,7 @@ public:
         case Qt::BackgroundRole: {
             TCellStyle s = Style(col, row);
             if (s.background.isValid()) return s.background;
-            if (col < fixedCols) return grid_->palette().button();
+            if (col < fixedCols || IsFooter(row)) return grid_->palette().button();
             return {};
         }
         case Qt::ForegroundRole: {
@@ -239,7 +244,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         if (!index.isValid()) return Qt::NoItemFlags;
-        if (index.column() < fixedCols) return Qt::ItemIsEnabled;
+        if (index.column() < fixedCols || IsFooter(index.row() + fixedRows)) return Qt::ItemIsEnabled;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (editable) f |= Qt::ItemIsEditable;
         return f;
@@ -345,7 +350,8 @@ public:
             if (k.col >= 0 && k.col < cols) valid.push_back(k);
         sortKeys = valid;
         const size_t first = static_cast<size_t>(std::min<int>(fixedRows, static_cast<int>(rows.size())));
-        const size_t n = rows.size() - first;
+        const size_t end = std::clamp(static_cast<size_t>(FooterStart()), first, rows.size());
+        const size_t n = end - first;
 
         // Each cell is read as a number once, not once per comparison.
         struct TKeyColumn
@@ -412,8 +418,10 @@ public:
             newPosition[order[i]] = static_cast<int>(i);
         QModelIndexList after;
         after.reserve(before.size());
-        for (const QModelIndex& i : before)
-            after.append(index(newPosition[static_cast<size_t>(i.row())], i.column()));
+        for (const QModelIndex& i : before) {
+            const size_t row = static_cast<size_t>(i.row());
+            after.append(row < n ? index(newPosition[row], i.column()) : i); // the footer stays
+        }
         changePersistentIndexList(before, after);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         if (cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
@@ -442,7 +450,8 @@ private:
 };
 
 TAdvStringGrid::TAdvStringGrid(QWidget* parent)
-    : QTableView(parent), model_(new TAdvStringGridModel(this)), frozen_(new QTableView(this))
+    : QTableView(parent), model_(new TAdvStringGridModel(this)), frozen_(new QTableView(this)),
+      footer_(new QTableView(this))
 {
     setModel(model_);
     verticalHeader()->hide();
@@ -468,6 +477,19 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent)
     frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
     frozen_->hide();
 
+    footer_->setModel(model_);
+    footer_->setSelectionMode(NoSelection);
+    footer_->setFocusPolicy(Qt::NoFocus);
+    footer_->verticalHeader()->hide();
+    footer_->horizontalHeader()->hide();
+    footer_->verticalHeader()->setDefaultSectionSize(24);
+    footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setEditTriggers(NoEditTriggers);
+    footer_->setWordWrap(false);
+    footer_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    footer_->hide();
+
     horizontalHeader()->viewport()->installEventFilter(this);
     frozen_->horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TAdvStringGrid::OnHeaderClicked);
@@ -484,11 +506,15 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent)
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { SyncHiddenRows(); });
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { SyncHiddenRows(); });
     connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { SyncHiddenRows(); });
-    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-            &QAbstractSlider::setValue);
+    // Only a shown frozen view leads: a hidden one's range is not kept up to date.
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (frozen_->isVisible()) verticalScrollBar()->setValue(value);
+    });
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TAdvStringGrid::SyncFrozenSection);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &TAdvStringGrid::SyncFooterScroll);
+    connect(horizontalScrollBar(), &QAbstractSlider::rangeChanged, this, &TAdvStringGrid::SyncFooterScroll);
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int row, int, int size) { frozen_->setRowHeight(row, size); });
     connect(model_, &QAbstractItemModel::modelReset, this, &TAdvStringGrid::UpdateFrozenColumns);
@@ -535,6 +561,16 @@ void TAdvStringGrid::SetFixedRows(int count)
     model_->Reset([&] { model_->fixedRows = std::max(0, count); });
     horizontalHeader()->setVisible(model_->fixedRows > 0);
     UpdateFrozenColumns();
+}
+
+int TAdvStringGrid::FixedFooters() const
+{
+    return model_->fixedFooters;
+}
+
+void TAdvStringGrid::SetFixedFooters(int count)
+{
+    model_->Reset([&] { model_->fixedFooters = std::max(0, count); });
 }
 
 int TAdvStringGrid::FixedCols() const
@@ -635,11 +671,15 @@ void TAdvStringGrid::SetRowHeights(int row, int height)
         return;
     }
     setRowHeight(row - model_->fixedRows, height);
+    if (model_->IsFooter(row)) {
+        footer_->setRowHeight(row - model_->fixedRows, height);
+        UpdateFooterGeometry();
+    }
 }
 
 void TAdvStringGrid::SetDefaultRowHeight(int height)
 {
-    for (QHeaderView* h : {verticalHeader(), frozen_->verticalHeader()}) {
+    for (QHeaderView* h : {verticalHeader(), frozen_->verticalHeader(), footer_->verticalHeader()}) {
         h->setMinimumSectionSize(std::min(h->minimumSectionSize(), height));
         h->setDefaultSectionSize(height);
     }
@@ -773,15 +813,48 @@ void TAdvStringGrid::SyncHiddenRows()
     bool any = false;
     for (size_t r = static_cast<size_t>(model_->fixedRows); r < model_->rows.size() && !any; ++r)
         any = model_->rows[r].hidden;
-    // Lists without a filter pay nothing here.
-    if (!any && !viewsHaveHiddenRows_) return;
-    const int first = model_->fixedRows;
-    for (int r = first; r < static_cast<int>(model_->rows.size()); ++r) {
-        const bool hidden = model_->rows[static_cast<size_t>(r)].hidden;
-        setRowHidden(r - first, hidden);
-        frozen_->setRowHidden(r - first, hidden);
+    const bool footer = model_->fixedFooters > 0;
+    // Lists without a filter or a footer pay nothing here.
+    if (any || viewsHaveHiddenRows_ || footer || viewsHaveFooter_) {
+        const int first = model_->fixedRows;
+        for (int r = first; r < static_cast<int>(model_->rows.size()); ++r) {
+            // The footer rows show in their own view only.
+            const bool inFooter = model_->IsFooter(r);
+            const bool hidden = model_->rows[static_cast<size_t>(r)].hidden || inFooter;
+            setRowHidden(r - first, hidden);
+            frozen_->setRowHidden(r - first, hidden);
+            if (footer || viewsHaveFooter_) footer_->setRowHidden(r - first, !inFooter);
+        }
     }
     viewsHaveHiddenRows_ = any;
+    viewsHaveFooter_ = footer;
+    UpdateFooterGeometry();
+}
+
+void TAdvStringGrid::UpdateFooterGeometry()
+{
+    int height = 0;
+    if (model_->fixedFooters > 0)
+        for (int r = model_->FooterStart(); r < static_cast<int>(model_->rows.size()); ++r)
+            height += footer_->rowHeight(r - model_->fixedRows);
+    footerHeight_ = height;
+    footer_->setVisible(height > 0);
+    if (viewportMargins().bottom() != height) updateGeometries();
+    if (height == 0) return;
+    for (int c = 0; c < model_->cols; ++c) {
+        footer_->setColumnHidden(c, isColumnHidden(c));
+        footer_->setColumnWidth(c, columnWidth(c));
+    }
+    SyncFooterScroll();
+}
+
+void TAdvStringGrid::SyncFooterScroll()
+{
+    // The footer's range may not be laid out yet: it takes the rows' range.
+    QScrollBar* rows = horizontalScrollBar();
+    QScrollBar* footer = footer_->horizontalScrollBar();
+    footer->setRange(rows->minimum(), rows->maximum());
+    footer->setValue(rows->value());
 }
 
 void TAdvStringGrid::SortByColumns(const std::vector<TSortKey>& keys)
@@ -917,7 +990,9 @@ void TAdvStringGrid::UpdateFrozenColumns()
     }
     frozen_->setVisible(fixedCols > 0 && model_->cols > 0);
     if (frozen_->isVisible()) frozen_->raise();
+    footer_->raise();
     UpdateFrozenGeometry();
+    UpdateFooterGeometry();
 }
 
 void TAdvStringGrid::UpdateFrozenGeometry()
@@ -931,6 +1006,7 @@ void TAdvStringGrid::UpdateFrozenGeometry()
 
 void TAdvStringGrid::SyncFrozenSection(int col, int, int newSize)
 {
+    footer_->setColumnWidth(col, newSize);
     if (col < model_->fixedCols) {
         frozen_->setColumnWidth(col, newSize);
         UpdateFrozenGeometry();
@@ -963,6 +1039,34 @@ QModelIndex TAdvStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
         }
     }
     return current;
+}
+
+void TAdvStringGrid::updateGeometries()
+{
+    // The table view sets the viewport's margins for its headers with no bottom margin.
+    // The footer's strip is put back at once: the view's own resize handling then
+    // measures the scroll ranges with the viewport that remains. Meanwhile the taller
+    // viewport may have pulled the position up from the last row: it is put back.
+    if (placingFooter_ || footerHeight_ == 0) {
+        QTableView::updateGeometries();
+        if (!placingFooter_ && viewportMargins().bottom() != 0) {
+            const QMargins margins = viewportMargins();
+            setViewportMargins(margins.left(), margins.top(), margins.right(), 0);
+            UpdateFrozenGeometry();
+        }
+        return;
+    }
+    const int position = verticalScrollBar()->value();
+    QTableView::updateGeometries();
+    placingFooter_ = true;
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != footerHeight_)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight_);
+    placingFooter_ = false;
+    UpdateFrozenGeometry();
+    verticalScrollBar()->setValue(position);
+    const QRect area = viewport()->geometry();
+    footer_->setGeometry(area.x(), area.bottom() + 1, area.width(), footerHeight_);
 }
 
 void TAdvStringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)

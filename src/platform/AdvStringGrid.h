@@ -64,6 +64,10 @@ public:
     void SetFixedRows(int count);
     int FixedCols() const;
     void SetFixedCols(int count);
+    // The last rows of the grid as a footer (totals): drawn in the header colour, kept
+    // in view below the scrolling rows, never sorted and never selected. None by default.
+    int FixedFooters() const;
+    void SetFixedFooters(int count);
 
     // Cell texts; reading outside the grid gives an empty text, writing outside is ignored.
     QString Cells(int col, int row) const;
@@ -131,7 +135,9 @@ public:
     static QString MiniHtmlToRichText(const QString& text);
     static QString MiniHtmlToPlainText(const QString& text);
 
-    // Sorting of the rows below the fixed rows, stable, by the keys in order.
+    // Sorting of the rows between the fixed rows and the footer, stable, by the keys in
+    // order. The keys in force are read back with SortIndexes (a window stores them) and
+    // restored by sorting with them again.
     void SortByColumns(const std::vector<TSortKey>& keys);
     const std::vector<TSortKey>& SortIndexes() const;
     void SetColSortFormat(int col, TSortFormat format);
@@ -158,6 +164,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void updateGeometries() override;
 
 private:
     void OnHeaderClicked(int section);
@@ -166,12 +173,18 @@ private:
     void SyncFrozenSection(int col, int oldSize, int newSize);
     // Puts the rows' hidden flags into both views.
     void SyncHiddenRows();
+    void UpdateFooterGeometry();
+    void SyncFooterScroll();
 
     TAdvStringGridModel* model_;
     QTableView* frozen_; // the fixed columns, drawn over the left edge
+    QTableView* footer_; // the footer rows, below the scrolling rows
     bool sortOnHeaderClick_ = true;
     Qt::KeyboardModifiers headerModifiers_; // of the last press on a header
     std::vector<int> widths_;
     bool viewsHaveHiddenRows_ = false;
     bool htmlCells_ = false;
+    bool viewsHaveFooter_ = false;
+    int footerHeight_ = 0;
+    bool placingFooter_ = false;
 };

@@ -418,3 +418,60 @@ TEST_F(GridFixture, MiniHtmlCellsAreDrawnFormattedOnlyWhenSwitchedOn)
     QApplication::processEvents();
     EXPECT_EQ(grid.viewport()->grab().toImage(), raw);
 }
+
+TEST_F(GridFixture, FooterStaysLastAndInView)
+{
+    std::vector<QStringList> body;
+    for (int i = 0; i < 40; ++i)
+        body.push_back({QString::number(i % 7), QString::number(i), "row"});
+    body.push_back({"", "999", "合計"});
+    Fill(body);
+    grid.SetFixedFooters(1);
+    grid.resize(400, 300);
+    QApplication::processEvents();
+    const int footerRow = grid.RowCount() - 1;
+
+    // Sorting, by code or by the header, never moves the footer; the index reads back
+    // and, stored, puts refilled rows in the same order again.
+    grid.SortByColumns({{0, false}, {1, true}});
+    ClickHeader(1, Qt::ControlModifier);
+    const std::vector<TSortKey> saved = grid.SortIndexes();
+    EXPECT_EQ(saved, (std::vector<TSortKey>{{0, false}, {1, false}}));
+    EXPECT_EQ(grid.Cells(2, footerRow), "合計");
+    EXPECT_EQ(Column(1).front(), "34");
+    const QStringList order = Column(1);
+    grid.SortByColumns({{1, true}});
+    grid.SortByColumns(saved);
+    EXPECT_EQ(Column(1), order);
+
+    // The footer is drawn in its own strip below the rows, cannot be selected, and the
+    // last body row scrolls into view above it.
+    auto views = grid.findChildren<QTableView*>();
+    QTableView* footer = nullptr;
+    for (QTableView* v : views)
+        if (v->isVisible() && !v->isRowHidden(footerRow - 1)) footer = v;
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(grid.isRowHidden(footerRow - 1));
+    EXPECT_GE(footer->geometry().top(), grid.viewport()->geometry().bottom());
+    EXPECT_EQ(footer->model()->index(footerRow - 1, 2).data().toString(), "合計");
+    EXPECT_FALSE(grid.model()->index(footerRow - 1, 1).flags() & Qt::ItemIsSelectable);
+    QApplication::processEvents();
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect last = grid.visualRect(grid.model()->index(footerRow - 2, 1));
+    EXPECT_TRUE(grid.viewport()->rect().contains(last)) << last.bottom() << " " << grid.viewport()->height();
+    // Sideways the footer scrolls with the rows.
+    grid.SetColWidths(2, 900);
+    QApplication::processEvents();
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    EXPECT_GT(footer->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(footer->horizontalScrollBar()->value(), grid.horizontalScrollBar()->value());
+
+    // Without a footer the last row is an ordinary row again.
+    grid.SetFixedFooters(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(grid.isRowHidden(footerRow - 1));
+    EXPECT_FALSE(footer->isVisible());
+    grid.SortByColumns({{1, false}});
+    EXPECT_EQ(Column(1).front(), "999");
+}
