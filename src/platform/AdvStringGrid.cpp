@@ -132,6 +132,8 @@ public:
     std::vector<Qt::Alignment> colAlignment;
     std::vector<TSortFormat> sortFormats;
     std::vector<TSortKey> sortKeys;
+    int markedKeys = -1; // keys with a header indicator, -1 all
+    bool sortIndexShown = false;
 
     bool Updating() const { return updating_ > 0; }
 
@@ -343,12 +345,17 @@ public:
         endResetModel();
     }
 
-    void Sort(const std::vector<TSortKey>& keys)
+    void Sort(const std::vector<TSortKey>& keys, int marked)
     {
         std::vector<TSortKey> valid;
-        for (const TSortKey& k : keys)
-            if (k.col >= 0 && k.col < cols) valid.push_back(k);
+        int validMarked = 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].col < 0 || keys[i].col >= cols) continue;
+            valid.push_back(keys[i]);
+            if (marked < 0 || static_cast<int>(i) < marked) ++validMarked;
+        }
         sortKeys = valid;
+        markedKeys = validMarked;
         const size_t first = static_cast<size_t>(std::min<int>(fixedRows, static_cast<int>(rows.size())));
         const size_t end = std::clamp(static_cast<size_t>(FooterStart()), first, rows.size());
         const size_t n = end - first;
@@ -436,10 +443,11 @@ public:
 private:
     QString SortMarker(int col) const
     {
-        for (size_t i = 0; i < sortKeys.size(); ++i) {
+        const size_t marked = markedKeys < 0 ? sortKeys.size() : static_cast<size_t>(markedKeys);
+        for (size_t i = 0; i < marked && i < sortKeys.size(); ++i) {
             if (sortKeys[i].col != col) continue;
             QString marker = sortKeys[i].ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
-            if (sortKeys.size() > 1) marker += QString::number(i + 1);
+            if (marked > 1 || sortIndexShown) marker += QString::number(i + 1);
             return marker;
         }
         return {};
@@ -857,10 +865,10 @@ void TAdvStringGrid::SyncFooterScroll()
     footer->setValue(rows->value());
 }
 
-void TAdvStringGrid::SortByColumns(const std::vector<TSortKey>& keys)
+void TAdvStringGrid::SortByColumns(const std::vector<TSortKey>& keys, int markedKeys)
 {
     if (model_->Updating()) EndUpdate(); // a sort needs the views told; an open update ends here
-    model_->Sort(keys);
+    model_->Sort(keys, markedKeys);
     emit sorted();
 }
 
@@ -932,6 +940,12 @@ void TAdvStringGrid::SetSortOnHeaderClick(bool on)
     sortOnHeaderClick_ = on;
 }
 
+void TAdvStringGrid::SetSortIndexShown(bool on)
+{
+    model_->sortIndexShown = on;
+    if (model_->cols > 0) emit model_->headerDataChanged(Qt::Horizontal, 0, model_->cols - 1);
+}
+
 void TAdvStringGrid::SetRowSelect(bool on)
 {
     setSelectionBehavior(on ? SelectRows : SelectItems);
@@ -964,6 +978,7 @@ void TAdvStringGrid::SetCurrentCell(int col, int row)
 void TAdvStringGrid::OnHeaderClicked(int section)
 {
     emit cellClicked(section, 0);
+    emit headerClicked(section, headerModifiers_);
     if (!sortOnHeaderClick_ || model_->Format(section) == TSortFormat::None) return;
     std::vector<TSortKey> keys = model_->sortKeys;
     auto it = std::find_if(keys.begin(), keys.end(), [section](const TSortKey& k) { return k.col == section; });

@@ -137,13 +137,18 @@ public:
 
     // Sorting of the rows between the fixed rows and the footer, stable, by the keys in
     // order. The keys in force are read back with SortIndexes (a window stores them) and
-    // restored by sorting with them again.
-    void SortByColumns(const std::vector<TSortKey>& keys);
+    // restored by sorting with them again. Only the first markedKeys keys get an
+    // indicator in the header (all when -1): a window may add its own tie-breaking keys
+    // that the user did not choose.
+    void SortByColumns(const std::vector<TSortKey>& keys, int markedKeys = -1);
     const std::vector<TSortKey>& SortIndexes() const;
     void SetColSortFormat(int col, TSortFormat format);
     // A click on a column header sorts by that column (a second click reverses it);
     // with Ctrl the column is added to the sort index instead. On by default.
     void SetSortOnHeaderClick(bool on);
+    // Each indicator carries its key's number, also when only one key is marked. Off by
+    // default: numbers appear once several keys are marked.
+    void SetSortIndexShown(bool on);
 
     // Selection and editing.
     void SetRowSelect(bool on);
@@ -158,6 +163,9 @@ signals:
     void cellDoubleClicked(int col, int row);
     // The rows were sorted (by code or by a header click).
     void sorted();
+    // A column header was clicked, with the modifier keys of that click (a window that
+    // builds its own sort index reads them).
+    void headerClicked(int col, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

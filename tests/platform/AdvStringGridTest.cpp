@@ -187,6 +187,47 @@ TEST_F(GridFixture, HeaderClicksBuildTheSortIndex)
     EXPECT_EQ(sorts, 3);
 }
 
+TEST_F(GridFixture, WindowSortIndexMarksOnlyTheUsersKeys)
+{
+    // A window that builds its own index: it hears the click with its modifiers and
+    // adds tie-breaking keys that get no indicator.
+    Fill({{"b", "2", "1"}, {"a", "2", "2"}, {"a", "1", "3"}});
+    grid.SetSortOnHeaderClick(false);
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> heard;
+    QObject::connect(&grid, &TAdvStringGrid::headerClicked,
+                     [&](int col, Qt::KeyboardModifiers m) { heard.emplace_back(col, m); });
+    ClickHeader(1, Qt::ShiftModifier);
+    ClickHeader(0);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].first, 1);
+    EXPECT_TRUE(heard[0].second & Qt::ShiftModifier);
+    EXPECT_EQ(heard[1].first, 0);
+    EXPECT_FALSE(heard[1].second & Qt::ShiftModifier);
+    EXPECT_TRUE(grid.SortIndexes().empty());
+
+    auto header = [&](int col) { return grid.model()->headerData(col, Qt::Horizontal).toString(); };
+    struct
+    {
+        std::vector<TSortKey> keys;
+        int marked;
+        bool numbered;
+        QStringList headers;
+        QStringList order; // column 2
+    } cases[] = {
+        {{{1, true}, {0, false}, {2, true}}, 2, false, {"名前 ▼2", "数 ▲1", "メモ"}, {"3", "1", "2"}},
+        {{{1, false}, {0, true}}, 1, false, {"名前", "数 ▼", "メモ"}, {"2", "1", "3"}},
+        {{{1, false}, {0, true}}, 1, true, {"名前", "数 ▼1", "メモ"}, {"2", "1", "3"}},
+        {{{9, true}, {2, false}}, 2, true, {"名前", "数", "メモ ▼1"}, {"3", "2", "1"}}, // a key outside the grid
+        {{{0, true}}, 0, true, {"名前", "数", "メモ"}, {"3", "2", "1"}}, // stable: ties keep their order
+    };
+    for (const auto& c : cases) {
+        grid.SetSortIndexShown(c.numbered);
+        grid.SortByColumns(c.keys, c.marked);
+        EXPECT_EQ((QStringList{header(0), header(1), header(2)}), c.headers) << c.marked;
+        EXPECT_EQ(Column(2), c.order) << c.marked;
+    }
+}
+
 TEST_F(GridFixture, HiddenColumnsKeepTextAndWidth)
 {
     Fill({{"b", "2", "1"}, {"a", "1", "2"}});
