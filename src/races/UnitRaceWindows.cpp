@@ -7,8 +7,10 @@
 #include "foundation/UnitOpeners.h"
 #include "races/ClassRace.h"
 #include "races/FormDenma.h"
+#include "races/FormRaceIchiran.h"
 #include "races/FormRaceSearch.h"
 #include "races/FormSeiseki.h"
+#include "races/FormSelectKaisaibi.h"
 
 namespace
 {
@@ -53,4 +55,12 @@ void RegisterRaceWindows()
     Openers::SetSeisekiListOpener([](const std::vector<std::string>& raRecords, int position) {
         ShowList(FindOrCreateSeiseki(), raRecords, position);
     });
+
+    // "出馬表" and "成績" open the racing-day choice, which makes the race list; the race
+    // search fills the same list.
+    SetFormMaker(QStringLiteral("frmSelectKaisaibi"), {[]() -> QWidget* {
+                     TFrameServices* f = GetFrameServices();
+                     return new TfrmSelectKaisaibi(f ? f->MainWidget() : nullptr);
+                 }});
+    SetRaceSearchResultListProvider([]() -> TRaceSearchResultList* { return FindOrCreateRaceIchiran(); });
 }
