@@ -78,17 +78,38 @@ bool IsMiniHtml(const QString& text)
     return text.startsWith(QLatin1String("<body>"), Qt::CaseInsensitive);
 }
 
-// Draws the mini-HTML cells of grids that have them switched on; other cells as usual.
-class THtmlCellDelegate : public QStyledItemDelegate
+// Draws cells as the standard delegate does, without the selection and focus marks
+// when the grid does not show its selection.
+class TGridDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TGridDelegate(TAdvStringGrid* grid, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent ? parent : grid), grid_(grid)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!grid_->ShowSelection()) option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    }
+
+private:
+    const TAdvStringGrid* grid_;
+};
+
+// Draws the mini-HTML cells of grids that have them switched on; other cells as usual.
+class THtmlCellDelegate : public TGridDelegate
+{
+public:
+    using TGridDelegate::TGridDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QString text = index.data(Qt::EditRole).toString();
         if (!IsMiniHtml(text)) {
-            QStyledItemDelegate::paint(painter, option, index);
+            TGridDelegate::paint(painter, option, index);
             return;
         }
         QStyleOptionViewItem opt = option;
@@ -484,6 +505,8 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent)
     frozen_->setWordWrap(false);
     frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
     frozen_->hide();
+    setItemDelegate(new TGridDelegate(this));
+    frozen_->setItemDelegate(new TGridDelegate(this, frozen_));
 
     footer_->setModel(model_);
     footer_->setSelectionMode(NoSelection);
@@ -658,6 +681,10 @@ void TAdvStringGrid::SetColWidths(int col, int width)
 {
     if (col < 0 || col >= ColCount()) return;
     widths_[static_cast<size_t>(col)] = width;
+    if (width < horizontalHeader()->minimumSectionSize()) {
+        horizontalHeader()->setMinimumSectionSize(std::max(0, width));
+        frozen_->horizontalHeader()->setMinimumSectionSize(std::max(0, width));
+    }
     if (!IsHiddenColumn(col)) setColumnWidth(col, width);
 }
 
@@ -678,6 +705,8 @@ void TAdvStringGrid::SetRowHeights(int row, int height)
         UpdateFrozenGeometry();
         return;
     }
+    for (QHeaderView* h : {verticalHeader(), frozen_->verticalHeader()})
+        if (height < h->minimumSectionSize()) h->setMinimumSectionSize(std::max(0, height));
     setRowHeight(row - model_->fixedRows, height);
     if (model_->IsFooter(row)) {
         footer_->setRowHeight(row - model_->fixedRows, height);
@@ -784,6 +813,15 @@ bool TAdvStringGrid::HasCellPicture(int col, int row) const
 TCellStyle TAdvStringGrid::CellStyle(int col, int row) const
 {
     return model_->Style(col, row);
+}
+
+TCellStyle TAdvStringGrid::StoredCellStyle(int col, int row) const
+{
+    if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount()) return {};
+    const auto& styles = model_->rows[static_cast<size_t>(row)].styles;
+    if (!styles) return {};
+    auto it = styles->find(col);
+    return it == styles->end() ? TCellStyle() : it->second;
 }
 
 void TAdvStringGrid::HideRow(int row)
@@ -900,10 +938,10 @@ void TAdvStringGrid::SetHtmlCells(bool on)
     htmlCells_ = on;
     if (on) {
         setItemDelegate(new THtmlCellDelegate(this));
-        frozen_->setItemDelegate(new THtmlCellDelegate(frozen_));
+        frozen_->setItemDelegate(new THtmlCellDelegate(this, frozen_));
     } else {
-        setItemDelegate(new QStyledItemDelegate(this));
-        frozen_->setItemDelegate(new QStyledItemDelegate(frozen_));
+        setItemDelegate(new TGridDelegate(this));
+        frozen_->setItemDelegate(new TGridDelegate(this, frozen_));
     }
     viewport()->update();
 }
@@ -949,6 +987,13 @@ void TAdvStringGrid::SetSortIndexShown(bool on)
 void TAdvStringGrid::SetRowSelect(bool on)
 {
     setSelectionBehavior(on ? SelectRows : SelectItems);
+}
+
+void TAdvStringGrid::SetShowSelection(bool on)
+{
+    showSelection_ = on;
+    viewport()->update();
+    frozen_->viewport()->update();
 }
 
 void TAdvStringGrid::SetEditable(bool on)

@@ -85,7 +85,8 @@ public:
     void InsertRows(int row, int count);
     void RemoveRows(int row, int count);
 
-    // Sizes in pixels. A hidden column keeps its width for when it is shown again.
+    // Sizes in pixels. A hidden column keeps its width for when it is shown again. A row
+    // or column may be given 0: it stays in place, only not drawn.
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
     int RowHeights(int row) const;
@@ -117,6 +118,9 @@ public:
     bool HasCellPicture(int col, int row) const;
     // The style a cell is painted with, after the OnGetCellStyle callback.
     TCellStyle CellStyle(int col, int row) const;
+    // The style stored for the cell alone (no column default, no callback): lets the
+    // callback and the window tell what a cell was given from what painting adds.
+    TCellStyle StoredCellStyle(int col, int row) const;
     // Asked for every cell as it is painted, after the stored style is applied: lets
     // a window colour large lists without storing a style per cell.
     std::function<void(int col, int row, TCellStyle& style)> OnGetCellStyle;
@@ -152,6 +156,10 @@ public:
 
     // Selection and editing.
     void SetRowSelect(bool on);
+    // Whether the current and selected cells are drawn highlighted (on by default); off,
+    // every cell shows its own colours whatever is selected.
+    void SetShowSelection(bool on);
+    bool ShowSelection() const { return showSelection_; }
     void SetEditable(bool on);
     int Row() const;
     int Col() const;
@@ -188,6 +196,7 @@ private:
     QTableView* frozen_; // the fixed columns, drawn over the left edge
     QTableView* footer_; // the footer rows, below the scrolling rows
     bool sortOnHeaderClick_ = true;
+    bool showSelection_ = true;
     Qt::KeyboardModifiers headerModifiers_; // of the last press on a header
     std::vector<int> widths_;
     bool viewsHaveHiddenRows_ = false;

@@ -516,3 +516,59 @@ TEST_F(GridFixture, FooterStaysLastAndInView)
     grid.SortByColumns({{1, false}});
     EXPECT_EQ(Column(1).front(), "999");
 }
+
+// A grid whose captions are ordinary cells: no fixed rows, rows and columns of size 0
+// that keep their place, stored colours read apart from those added at paint time,
+// and no selection drawn over a cell's own colours.
+TEST(AdvStringGridTest, CaptionCellsZeroSizesAndNoSelectionHighlight)
+{
+    TAdvStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    grid.SetDefaultRowHeight(21);
+    for (int r = 0; r < 4; ++r)
+        grid.SetRowTexts(r, {QStringLiteral("c%1").arg(r), QStringLiteral("x%1").arg(r), QStringLiteral("y%1").arg(r)});
+    grid.SetRowHeights(2, 0);
+    grid.SetColWidths(1, 0);
+    grid.resize(300, 200);
+    grid.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(grid.FixedRows(), 0);
+    EXPECT_FALSE(grid.horizontalHeader()->isVisible());
+    EXPECT_EQ(grid.Cells(0, 0), "c0") << "row 0 is an ordinary cell";
+    EXPECT_EQ(grid.RowHeights(2), 0);
+    EXPECT_EQ(grid.ColWidths(1), 0);
+    EXPECT_FALSE(grid.IsHiddenColumn(1)) << "a column of width 0 keeps its place";
+    EXPECT_EQ(grid.rowViewportPosition(3), 2 * 21) << "the row of height 0 takes no space";
+    EXPECT_EQ(grid.columnViewportPosition(2), grid.columnWidth(0));
+    grid.SetRowHeights(2, 21);
+    EXPECT_EQ(grid.RowHeights(2), 21);
+
+    // Stored colours stay apart from the callback's.
+    grid.SetCellColor(2, 1, QColor(0xFF, 0x40, 0x00));
+    grid.OnGetCellStyle = [&grid](int col, int row, TCellStyle& style) {
+        if (row == 1 && grid.StoredCellStyle(col, row).background != QColor(0xFF, 0x40, 0x00))
+            style.background = QColor(0xC0, 0xC0, 0xC0);
+    };
+    EXPECT_EQ(grid.CellStyle(0, 1).background, QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(grid.CellStyle(2, 1).background, QColor(0xFF, 0x40, 0x00));
+    EXPECT_EQ(grid.StoredCellStyle(2, 1).background, QColor(0xFF, 0x40, 0x00));
+    EXPECT_FALSE(grid.StoredCellStyle(0, 1).background.isValid());
+    EXPECT_FALSE(grid.StoredCellStyle(9, 9).background.isValid());
+
+    // A selected cell keeps its own colour when the selection is not shown.
+    auto pixel = [&grid](int col, int row) {
+        const QRect rect = grid.visualRect(grid.model()->index(row, col));
+        return grid.viewport()->grab().toImage().pixelColor(rect.center() + QPoint(rect.width() / 4, 0));
+    };
+    grid.SetCellColor(0, 3, QColor(0x40, 0xFF, 0xFF));
+    grid.SetCurrentCell(0, 3);
+    grid.setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(grid.ShowSelection());
+    EXPECT_NE(pixel(0, 3), QColor(0x40, 0xFF, 0xFF)) << "shown: the highlight covers the cell";
+    grid.SetShowSelection(false);
+    EXPECT_EQ(pixel(0, 3), QColor(0x40, 0xFF, 0xFF));
+    EXPECT_EQ(grid.Row(), 3) << "the current cell is still known";
+}
