@@ -480,19 +480,8 @@ void TfrmKaimeIchiran::GetOdds(bool local)
     std::snprintf(num, sizeof(num), "%.2d", FRaceData.RaceInfo.RaceNo);
     const std::string key = FRaceData.RaceDate() + FRaceData.RaceInfo.CourseCode + num;
     FGuard->Run(local ? "地方オッズ取得" : "中央オッズ取得", [&] {
-        int r;
         std::string text;
-        if (local) {
-            TfrmNVLink* nv = TfrmNVLink::Gateway();
-            if (!nv) throw std::runtime_error("NV-Link gateway is not available");
-            r = nv->ImportNVRTData("0B30", key);
-            if (r != 0) TfrmNVLink::GetErrorText(r, text);
-        } else {
-            TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
-            if (!jv) throw std::runtime_error("JV-Link gateway is not available");
-            r = jv->ImportJVRTData("0B30", key);
-            if (r != 0) text = TfrmJVLink::GetErrorText(r);
-        }
+        const int r = FetchRealtimeOdds(local, key, text);
         if (r != 0) {
             ShowWarningBox((local ? QStringLiteral("地方オッズデータを取得できませんでした\r\n\r\n内容 = ")
                                   : QStringLiteral("中央オッズデータを取得できませんでした\r\n\r\n内容 = ")) +

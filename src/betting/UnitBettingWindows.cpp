@@ -7,6 +7,7 @@
 #include "betting/ClassTohyoKaime.h"
 #include "betting/FormIpatNinshoCode.h"
 #include "betting/FormKaimeIchiran.h"
+#include "betting/FormOdds.h"
 #include "betting/FormShushiKanri.h"
 #include "betting/UnitIpatUtility.h"
 #include "foundation/ClassConfig.h"
@@ -47,6 +48,8 @@ void RegisterBettingWindows()
         if (auto* list = qobject_cast<TfrmKaimeIchiran*>(ShowSingleForm(QStringLiteral("frmKaimeIchiran"))))
             list->SetRace(raRecord, runners);
     });
+
+    Openers::SetOddsViewOpener([](const std::string& raRecord) { ShowOddsView(raRecord); });
 
     TIpatHooks hooks;
     hooks.OwnerWindow = [] {

@@ -905,19 +905,8 @@ void TfrmDenma::GetOdds(bool local)
     if (FData.Race->OddsKubun == "4" || FData.Race->OddsKubun == "5") return;
     const std::string key = FData.RaceKey();
     FGuard.Run(local ? "地方オッズ取得" : "中央オッズ取得", [&] {
-        int r;
         std::string text;
-        if (local) {
-            TfrmNVLink* nv = TfrmNVLink::Gateway();
-            if (!nv) throw std::runtime_error("NV-Link gateway is not available");
-            r = nv->ImportNVRTData("0B30", key);
-            if (r != 0) TfrmNVLink::GetErrorText(r, text);
-        } else {
-            TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
-            if (!jv) throw std::runtime_error("JV-Link gateway is not available");
-            r = jv->ImportJVRTData("0B30", key);
-            if (r != 0) text = TfrmJVLink::GetErrorText(r);
-        }
+        const int r = FetchRealtimeOdds(local, key, text);
         if (r == 0) {
             if (FData.Race->LoadOdds() == 0) ShowTanshoOdds();
         } else {
@@ -935,19 +924,8 @@ void TfrmDenma::GetSokuho(bool local)
     const std::string date = FData.Race->RaceDate;
     bool reload = false;
     FGuard.Run("速報データ取得", [&] {
-        int r;
         std::string text;
-        if (local) {
-            TfrmNVLink* nv = TfrmNVLink::Gateway();
-            if (!nv) throw std::runtime_error("NV-Link gateway is not available");
-            r = nv->GetSokuhoKaisaiInfo(date);
-            if (r != 0) TfrmNVLink::GetErrorText(r, text);
-        } else {
-            TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
-            if (!jv) throw std::runtime_error("JV-Link gateway is not available");
-            r = jv->GetSokuhoKaisaiInfo(date);
-            if (r != 0) text = TfrmJVLink::GetErrorText(r);
-        }
+        const int r = FetchSokuhoDay(local, date, text);
         if (r == 0)
             reload = true;
         else if (r != -902)

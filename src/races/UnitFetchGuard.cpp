@@ -1,5 +1,7 @@
 #include "races/UnitFetchGuard.h"
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -8,6 +10,8 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "import/FormJVLink.h"
+#include "import/FormNVLink.h"
 
 // Swallows the user's input to one window and its children while it is installed.
 class TWindowInputFilter : public QObject
@@ -116,4 +120,39 @@ bool TFetchGuard::Run(const std::string& operation, const std::function<void()>&
         if (ErrorLog) ErrorLog->WriteError(-999, FWindowName + " - " + operation, "unknown exception", "");
     }
     return false;
+}
+
+namespace {
+
+template <typename JVCall, typename NVCall> int CallGateway(bool local, std::string& text, JVCall jvCall, NVCall nvCall)
+{
+    int r;
+    if (local) {
+        TfrmNVLink* nv = TfrmNVLink::Gateway();
+        if (!nv) throw std::runtime_error("NV-Link gateway is not available");
+        r = nvCall(*nv);
+        if (r != 0) TfrmNVLink::GetErrorText(r, text);
+    } else {
+        TfrmJVLink* jv = frmJVLink ? frmJVLink : CreateJVLinkGateway();
+        if (!jv) throw std::runtime_error("JV-Link gateway is not available");
+        r = jvCall(*jv);
+        if (r != 0) text = TfrmJVLink::GetErrorText(r);
+    }
+    return r;
+}
+
+} // namespace
+
+int FetchRealtimeOdds(bool local, const std::string& raceKey, std::string& text)
+{
+    return CallGateway(
+        local, text, [&](TfrmJVLink& jv) { return jv.ImportJVRTData("0B30", raceKey); },
+        [&](TfrmNVLink& nv) { return nv.ImportNVRTData("0B30", raceKey); });
+}
+
+int FetchSokuhoDay(bool local, const std::string& date, std::string& text)
+{
+    return CallGateway(
+        local, text, [&](TfrmJVLink& jv) { return jv.GetSokuhoKaisaiInfo(date); },
+        [&](TfrmNVLink& nv) { return nv.GetSokuhoKaisaiInfo(date); });
 }

@@ -42,3 +42,10 @@ private:
     bool FFetching = false;
     std::unique_ptr<TWindowInputFilter> FFilter;
 };
+
+// The calls the race windows guard, through the gateway of the race's side (created
+// when missing): the realtime odds "0B30" of a race key (12 characters) and the flash
+// news of a day ("yyyymmdd"). 0, or the gateway's code with its text in text. Raise
+// when the gateway cannot be had.
+int FetchRealtimeOdds(bool local, const std::string& raceKey, std::string& text);
+int FetchSokuhoDay(bool local, const std::string& date, std::string& text);

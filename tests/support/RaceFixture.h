@@ -245,13 +245,16 @@ public:
         StoreKijunTime(CentralKey, "1334");
     }
 
-    // Odds of the sample central race: win 10·h + 3 tenths, popularity h; the other
-    // bet types a value from the numbers, popularity 1.
-    static std::string CentralOdds(std::string_view kind)
+    // Odds of the sample central race: win 10·h + 3 tenths, popularity h; place 10 + h
+    // to 20 + h tenths; the other bet types a value from the numbers (frames a·10 + b,
+    // pairs a·100 + b, triples a·10000 + b·100 + c tenths), popularity 1.
+    static std::string CentralOdds(std::string_view kind) { return FieldOdds(kind, RaceFixture::CentralKey, RaceFixture::CentralRunners); }
+
+    // The same odds for a field of n runners (up to 18) of any race.
+    static std::string FieldOdds(std::string_view kind, std::string_view key, int n)
     {
         using namespace RaceFixture;
-        const int n = CentralRunners;
-        std::string line = OddsLine(kind, CentralKey);
+        std::string line = OddsLine(kind, key);
         int i = 0;
         if (kind == "O1") {
             for (int h = 1; h <= n; ++h) {
