@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -394,6 +395,31 @@ void TIndexFile::Open(const std::string& path)
     EnsureFileExists(path);
     if (!FFile.Open(path, true))
         throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "cannot open " + path);
+    Map();
+}
+
+void TIndexFile::Map()
+{
+    Unmap();
+    const std::int64_t size = FFile.Size();
+    const std::size_t bytes = static_cast<std::size_t>(size) / FWidth * FWidth;
+    if (bytes > 0) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, FFile.Handle(), 0);
+        // Without a mapping the reads go to the file, as they always may.
+        if (p == MAP_FAILED) return;
+        ::madvise(p, bytes, MADV_RANDOM);
+        FMapped = static_cast<const char*>(p);
+    }
+    FMappedBytes = bytes;
+    FHasMap = true;
+}
+
+void TIndexFile::Unmap()
+{
+    if (FMapped) ::munmap(const_cast<char*>(FMapped), FMappedBytes);
+    FMapped = nullptr;
+    FMappedBytes = 0;
+    FHasMap = false;
 }
 
 void TIndexFile::Close()
@@ -401,12 +427,14 @@ void TIndexFile::Close()
     if (FImage && FDirty && FFile.IsOpen()) Flush();
     FImage.reset();
     FDirty = false;
+    Unmap();
     FFile.Close();
 }
 
 std::int64_t TIndexFile::Count() const
 {
     if (FImage) return FImage->Count;
+    if (FHasMap) return static_cast<std::int64_t>(FMappedBytes / FWidth);
     return FFile.IsOpen() ? FFile.Count(FWidth) : 0;
 }
 
@@ -414,6 +442,9 @@ const char* TIndexFile::Entry(std::int64_t n)
 {
     if (n < 0) return nullptr;
     if (FImage) return n < FImage->Count ? FImage->At(n) : nullptr;
+    if (FHasMap)
+        return static_cast<std::size_t>(n) < FMappedBytes / FWidth ? FMapped + static_cast<std::size_t>(n) * FWidth
+                                                                   : nullptr;
     if (!FFile.IsOpen()) return nullptr;
     if (FFile.ReadAt(n * static_cast<std::int64_t>(FWidth), FEntry.data(), FWidth) != FWidth) return nullptr;
     return FEntry.data();
@@ -477,6 +508,7 @@ void TIndexFile::Flush()
         }
     });
     FFile.Open(path, true);
+    Map();
     FDirty = false;
 }
 

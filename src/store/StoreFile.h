@@ -30,6 +30,7 @@ public:
     void Close();
     bool IsOpen() const { return FFd >= 0; }
     const std::string& Path() const { return FPath; }
+    int Handle() const { return FFd; }
 
     std::int64_t Size() const;
     // Reads up to n bytes at the offset; gives the number read (short at the end).
@@ -195,8 +196,9 @@ std::int64_t LowerBound(std::int64_t count, const TRunHooks* hooks, ReadItem&& r
     return lo;
 }
 
-// An index file of fixed-width entries. Reads go to the file, one entry per probe,
-// until the first change: then the file's entries are held as an in-memory image
+// An index file of fixed-width entries. Reads go to a read-only mapping of the file
+// (a search costs no system call per probe) until the first change: then the file's
+// entries are held as an in-memory image
 // (blocks, so an insertion moves a few kilobytes, not the whole tail) and every
 // later read and change uses it until Flush writes the image back through a
 // temporary file and a rename. The bytes on disk are those of inserting and
@@ -235,11 +237,19 @@ public:
     // Drops the image without writing (after a failed load, for instance).
     void DiscardImage();
 
-    // The raw file. While an image holds changes, the file lags behind it.
+    // The raw file. While an image holds changes, the file lags behind it. Nothing may
+    // write through it: the mapping would not see the change.
     TStoreFile& Stream() { return FFile; }
 
 private:
     struct TImage;
+    // The file's entries as mapped when it was opened; every rewrite reopens the file
+    // and maps it again. An empty file is mapped as no bytes.
+    void Map();
+    void Unmap();
+    const char* FMapped = nullptr;
+    std::size_t FMappedBytes = 0;
+    bool FHasMap = false;
     std::size_t FWidth;
     TStoreFile FFile;
     std::unique_ptr<TImage> FImage;

@@ -369,3 +369,24 @@ TEST(IndexMaintenance, RestartAnswersEverySearchTheSame)
         EXPECT_EQ(fx.Rs->LocateRA(p), hit ? -1 : it - sorted.begin()) << p;
     }
 }
+
+// Searches read a mapping of the index file: it must show what every rewrite wrote,
+// and an empty file must read as no entries.
+TEST(IndexMaintenance, TheMappedIndexFollowsEveryRewrite)
+{
+    TStoreFixture fx;
+    TReadStructure& rs = *fx.Rs;
+    EXPECT_EQ(rs.fsRAIdx.Count(), 0);
+    EXPECT_EQ(rs.fsRAIdx.Entry(0), nullptr);
+    EXPECT_LT(rs.FindRA(Race1), 0);
+    for (const std::string& race : {Race1, Race2}) {
+        ASSERT_EQ(rs.SetIndexRA(MakeRA(race)), 1);
+        ASSERT_EQ(rs.FlushIndexFiles(), 0);
+        rs.fsRAIdx.DiscardImage(); // reads go to the file again
+        ASSERT_FALSE(rs.fsRAIdx.HasImage());
+    }
+    EXPECT_EQ(rs.fsRAIdx.Count(), 2);
+    EXPECT_EQ(rs.FindRA(Race1), 0);
+    EXPECT_EQ(rs.FindRA(Race2), 1);
+    EXPECT_EQ(rs.fsRAIdx.Entry(2), nullptr);
+}
