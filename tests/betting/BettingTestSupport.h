@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <string_view>
+
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -164,8 +167,25 @@ public:
         std::string all = AllFileBytes(Folder.Path());
         for (const std::string& l : ErrorLog->Lines())
             all += l + "\n";
-        for (const char* s : BettingSecrets)
-            EXPECT_EQ(all.find(s), std::string::npos) << "a secret reached a file or the log";
+        for (const char* s : BettingSecrets) {
+            const std::size_t at = FindSecret(all, s);
+            EXPECT_EQ(at, std::string::npos) << "a secret reached a file or the log: ..."
+                                             << all.substr(at == std::string::npos ? 0 : (at < 40 ? 0 : at - 40), 80);
+        }
+    }
+
+    // Where the secret stands in the text. A secret of digits counts only where no digit
+    // touches it: clock readings and serial numbers in the ledgers hold any four digits.
+    static std::size_t FindSecret(const std::string& all, std::string_view secret)
+    {
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        const bool digits = std::all_of(secret.begin(), secret.end(), isDigit);
+        for (std::size_t at = all.find(secret); at != std::string::npos; at = all.find(secret, at + 1)) {
+            const std::size_t end = at + secret.size();
+            if (!digits || ((at == 0 || !isDigit(all[at - 1])) && (end >= all.size() || !isDigit(all[end]))))
+                return at;
+        }
+        return std::string::npos;
     }
 
     std::string TohyoLog() const { return Folder / "TohyoLog"; }
