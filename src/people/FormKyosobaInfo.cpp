@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -30,7 +31,9 @@
 #include "import/ClassInbreed.h"
 #include "import/ClassUmaLookup.h"
 #include "import/FormNVLink.h"
+#include "people/ClassCheckFiles.h"
 #include "people/ClassKyosobaRelatives.h"
+#include "people/FormCheckUmaTouroku.h"
 #include "people/RbtreeKyosobaComment.h"
 #include "platform/AdvStringGrid.h"
 #include "store/ClassReadStructure.h"
@@ -752,7 +755,34 @@ void TfrmKyosobaInfo::FillHanro(const std::string& kettoNum)
 
 void TfrmKyosobaInfo::btnCheckUmaTourokuClick()
 {
-    // The check registration comes with the check marks.
+    try {
+        TCheckLines types;
+        std::string error;
+        if (ReadCheckLines(GetCheckTypeDatPath(), types, &error) != 0) {
+            ShowErrorBox(QString::fromStdString(error), this);
+            return;
+        }
+        if (types.lines.empty()) {
+            ShowWarningBox(QStringLiteral("先にチェックタイプを登録してください"), this);
+            const TFormMaker* maker = FindFormMaker(QStringLiteral("frmCheckTypeTouroku"));
+            if (FindOpenForm(QStringLiteral("frmCheckTypeTouroku")) || !maker) return;
+            if (QWidget* dialog = maker->Create()) {
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->show();
+            }
+            return;
+        }
+        QWidget* open = FindOpenForm(QStringLiteral("frmCheckUmaTouroku"));
+        const TFormMaker* maker = FindFormMaker(QStringLiteral("frmCheckUmaTouroku"));
+        QPointer<QWidget> form = open ? open : maker ? maker->Create() : nullptr;
+        auto* dialog = qobject_cast<TfrmCheckUmaTouroku*>(form.data());
+        if (!dialog) return;
+        dialog->SetHorse(FProfile->KettoNum());
+        dialog->exec();
+        delete form.data();
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteException(e, "TfrmKyosobaInfo.btnCheckUmaTourokuClick", "競走馬情報");
+    }
 }
 
 void TfrmKyosobaInfo::btnCloseClick()

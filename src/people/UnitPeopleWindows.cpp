@@ -7,6 +7,8 @@
 #include "foundation/UnitOpeners.h"
 #include "people/FormBanusiIchiran.h"
 #include "people/FormBanusiInfo.h"
+#include "people/FormCheckTypeTouroku.h"
+#include "people/FormCheckUmaTouroku.h"
 #include "people/FormChokyosiIchiran.h"
 #include "people/FormChokyosiInfo.h"
 #include "people/FormHanroIchiran.h"
@@ -17,6 +19,7 @@
 #include "people/FormNosiIchiran.h"
 #include "people/FormSeisansyaIchiran.h"
 #include "people/FormSeisansyaInfo.h"
+#include "people/FormShowCheck.h"
 
 namespace
 {
@@ -59,6 +62,17 @@ void OpenPersonInfo(const std::string& key, int tab)
     form->ShowProfile();
 }
 
+// A dialog over the main window.
+template <typename TForm>
+TFormMaker DialogMaker()
+{
+    return {[] {
+                QWidget* owner = GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr;
+                return static_cast<QWidget*>(new TForm(owner));
+            },
+            false};
+}
+
 template <typename TForm>
 TFormMaker ListMaker()
 {
@@ -81,4 +95,7 @@ void RegisterPeopleWindows()
     SetFormMaker(QStringLiteral("frmKyosobaIchiran"), ListMaker<TfrmKyosobaIchiran>());
     SetFormMaker(QStringLiteral("frmNosiIchiran"), ListMaker<TfrmNosiIchiran>());
     SetFormMaker(QStringLiteral("frmHanroIchiran"), ListMaker<TfrmHanroIchiran>());
+    SetFormMaker(QStringLiteral("frmCheckTypeTouroku"), DialogMaker<TfrmCheckTypeTouroku>());
+    SetFormMaker(QStringLiteral("frmCheckUmaTouroku"), DialogMaker<TfrmCheckUmaTouroku>());
+    SetFormMaker(QStringLiteral("frmShowCheck"), ListMaker<TfrmShowCheck>());
 }
