@@ -372,6 +372,28 @@ TEST(CheckViewTest, TypeDialogBlocksTheMainWindowAndSavesOnlyOnClose)
               "001,先行\r\n002,差し\r\n003,追込\r\n004,逃げ\r\n");
 }
 
+TEST(CheckViewTest, RegistrationDialogAddsATypeAndListsIt)
+{
+    TCheckWindows run;
+    TfrmCheckUmaTouroku dialog(nullptr);
+    dialog.SetHorse("2018100003");
+    ASSERT_EQ(dialog.lbxCheckTypeName->count(), 3);
+    EXPECT_EQ(dialog.lbxCheckTypeName->currentRow(), 0);
+    QTimer::singleShot(0, [] {
+        auto* types = qobject_cast<TfrmCheckTypeTouroku*>(QApplication::activeModalWidget());
+        ASSERT_NE(types, nullptr);
+        types->edtCheckTypeName->setText(QStringLiteral("逃げ"));
+        types->btnAdd->click();
+        types->btnClose->click();
+    });
+    dialog.btnAddCheckType->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(FindOpenForm(QStringLiteral("frmCheckTypeTouroku"))) << "freed after use";
+    ASSERT_EQ(dialog.lbxCheckTypeName->count(), 4);
+    EXPECT_EQ(dialog.lbxCheckTypeName->item(3)->text(), QStringLiteral("逃げ"));
+    EXPECT_TRUE(run.BoxTexts.empty());
+}
+
 // Answers the modal dialog the profile opens: picks a type and registers, or backs out.
 void AnswerRegistration(int typeRow)
 {
