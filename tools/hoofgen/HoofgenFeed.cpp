@@ -139,8 +139,11 @@ struct TRaceInfo
     std::int64_t Prize1 = 0;
 };
 
+// Banei horses are numbered from "2100000000" upward, apart from the birth-year numbers
+// of the other horses: "21", the birth year and the horse's place in its year's pool.
 std::string Ketto(bool local, int birthYear, int serial)
 {
+    if (local && serial >= BaneiSerial0) return Fmt("21%04lld%04lld", birthYear, serial - BaneiSerial0);
     return Fmt("%04lld%lld%05lld", birthYear, local ? 3 : 1, serial);
 }
 
@@ -178,9 +181,12 @@ public:
     bool Run(TGenResult& result)
     {
         for (QDate d = FStart; d <= FEnd; d = d.addDays(1)) {
+            FOverseasDay = IsOverseasDay(d);
+            FRanToday.clear();
             if (d.dayOfWeek() >= 6) CentralDay(d);
             LocalDay(d);
             BaneiDay(d);
+            if (FOverseasDay) OverseasRace(d);
             FJV.CloseAll();
             FNV.CloseAll();
         }
@@ -513,6 +519,145 @@ private:
             w.Add("RACE", date, stamp, FRec);
         }
         if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
+        if (r.Central && r.RaceNo == 11 && r.Finished) NoteStar(run[order[0]]);
+        if (r.Central && FOverseasDay)
+            for (int i = 0; i < n; ++i)
+                FRanToday.push_back(HorseId(run[i]));
+    }
+
+    // ---- overseas races ---------------------------------------------------------
+    // Central horses abroad: on the fourth Sunday of every month before the base date one
+    // race of a foreign racecourse, delivered as the central service delivers overseas
+    // races: RA and SE of data kubun "B" under a course code of letters, the runner
+    // records of the Japanese horses only, no odds, payouts or prize. The runners are
+    // recent winners of main races that did not run at home that day; their domestic
+    // statistics stay as they are, so the rest of the feed keeps its bytes.
+    bool IsOverseasDay(const QDate& d) const
+    {
+        return d.dayOfWeek() == 7 && d.day() >= 22 && d.day() <= 28 && d < FBase;
+    }
+
+    static std::int64_t HorseId(const TRunner& h) { return h.BirthYear * 100000LL + h.Serial; }
+
+    void NoteStar(const TRunner& winner)
+    {
+        if (FStars.size() == 48) FStars.erase(FStars.begin());
+        FStars.push_back(winner);
+    }
+
+    void OverseasRace(const QDate& d)
+    {
+        struct TVenue
+        {
+            const char* Code;
+            const char* Title;
+            int Distance;
+            bool Turf;
+        };
+        static const TVenue venues[] = {{"C0", "香港カップ", 2000, true},
+                                        {"C2", "ドバイシーマクラシック", 2410, true},
+                                        {"A8", "凱旋門賞", 2400, true},
+                                        {"A4", "ブリーダーズカップクラシック", 2000, false}};
+        const TVenue& v = venues[d.month() % 4];
+        const std::uint64_t seed = Mix(static_cast<std::uint64_t>(d.toJulianDay()), 99, 11);
+        TRandom rnd(seed);
+        // Up to two Japanese horses of three and more years.
+        std::vector<TRunner> japanese;
+        for (std::size_t k = FStars.size(); k-- > 0 && japanese.size() < 2;) {
+            const TRunner& s = FStars[k];
+            const bool ranHome = std::find(FRanToday.begin(), FRanToday.end(), HorseId(s)) != FRanToday.end();
+            const bool twice = !japanese.empty() && HorseId(japanese[0]) == HorseId(s);
+            if (!ranHome && !twice && d.year() - s.BirthYear >= 3 && rnd.Below(3) != 0) japanese.push_back(s);
+        }
+        if (japanese.empty()) return;
+
+        TRaceInfo r;
+        r.Central = true;
+        r.Date = d;
+        r.RaceNo = 11;
+        r.Distance = v.Distance;
+        r.Turf = v.Turf;
+        r.Track = v.Turf ? 17 : 24;
+        r.Condition = "999";
+        r.Grade = 'A';
+        r.Finished = true;
+        r.Key = D8(d) + v.Code + "0000" + "11";
+        r.StartTime = 2340;
+        r.Weather = 1 + rnd.Below(2);
+        r.Going = 1 + rnd.Below(2);
+        // The whole field, foreign horses included, for the places, times and margins.
+        const int n = rnd.Range(10, 14);
+        std::array<TRunner, 18> run{};
+        for (int i = 0; i < n; ++i) {
+            run[i].Number = i + 1;
+            run[i].Score = rnd.Unit();
+        }
+        std::array<int, 18> order{};
+        std::iota(order.begin(), order.begin() + n, 0);
+        std::sort(order.begin(), order.begin() + n, [&](int a, int b) { return run[a].Score > run[b].Score; });
+        const int winTime = static_cast<int>(std::lround(r.Distance / (r.Turf ? 16.6 : 16.2) * 10));
+        for (int k = 0, t = winTime; k < n; ++k) {
+            TRunner& h = run[order[k]];
+            h.Order = k + 1;
+            if (k > 0) t += rnd.Below(k < 3 ? 4 : 7);
+            h.Time = t;
+            h.Last3F = (r.Turf ? 340 : 365) + rnd.Below(12) + (h.Time - winTime) / 3;
+            h.Seed = Mix(seed, static_cast<std::uint64_t>(k), 7); // foreign horses: names only
+        }
+        const std::string date = D8(d), stamp = RaceStamp(r);
+        const std::string title = Names::Sjis(v.Title);
+
+        // The race record of a race at home, then what a race abroad lacks: laps, prize
+        // money in yen and the edition of a Japanese graded race.
+        RARecord(r, run, n, order);
+        FRec.Char(2, 'B');
+        FRec.Put(32, title, 60);
+        FRec.Put(572, title, 20);
+        FRec.Put(592, title, 12);
+        FRec.Num(611, 3, 0);
+        for (int p = 0; p < 7 + 5 + 5 + 3; ++p)
+            FRec.Num(713 + 8 * p, 8, 0);
+        for (int i = 0; i < 25; ++i)
+            FRec.Num(890 + 3 * i, 3, 0);
+        FJV.Add("RACE", date, stamp, FRec);
+
+        for (std::size_t j = 0; j < japanese.size(); ++j) {
+            // The Japanese horse takes the place of a field member drawn for it.
+            int slot = rnd.Below(n);
+            while (run[slot].BirthYear != 0)
+                slot = (slot + 1) % n;
+            TRunner& h = run[slot];
+            const TRunner& star = japanese[j];
+            h.BirthYear = star.BirthYear;
+            h.Serial = star.Serial;
+            h.Seed = star.Seed;
+            h.Local = false;
+            h.Frame = FrameOf(h.Number, n);
+            h.Jockey = static_cast<int>(Mix(seed, slot, 5) % KSCount);
+            h.Trainer = static_cast<int>(h.Seed % CHCount);
+            h.Owner = static_cast<int>((h.Seed / 7) % BNCount);
+            h.Breeder = static_cast<int>((h.Seed / 11) % BRCount);
+            h.Carried = 570;
+        }
+        for (int i = 0; i < n; ++i) {
+            const TRunner& h = run[i];
+            if (h.BirthYear == 0) continue;
+            SERecord(r, run, n, order, i);
+            FRec.Char(2, 'B');
+            // Not weighed, no betting at home, no prize in yen; corners not delivered.
+            FRec.Num(324, 3, 0);
+            FRec.Put(327, "    ");
+            for (int c = 0; c < 4; ++c)
+                FRec.Num(351 + 2 * c, 2, 0);
+            FRec.Num(359, 4, 0);
+            FRec.Num(363, 2, 0);
+            FRec.Num(365, 16, 0);
+            // A foreign partner has a name but no Japanese number.
+            if (run[order[h.Order == 1 ? 1 : 0]].BirthYear == 0) FRec.Num(393, 10, 0);
+            FJV.Add("RACE", date, stamp, FRec);
+        }
+        ++FRaces;
+        FRunnerCount += static_cast<std::int64_t>(japanese.size());
     }
 
     static int FrameOf(int number, int n)
@@ -1724,7 +1869,8 @@ private:
         const int birthYear = day.year() - 2;
         const std::uint64_t seed = Mix(day.toJulianDay(), course, 1);
         for (int h = 1; h <= 5; ++h) {
-            const int serial = static_cast<int>(Mix(seed, h) % LocalPool);
+            // Horses of the Banei pool, numbered as Banei horses.
+            const int serial = BaneiSerial0 + static_cast<int>(Mix(seed, h) % BaneiPool);
             const std::uint64_t hseed = Mix(3, birthYear, serial);
             const bool ran = outcomes[h - 1].Result != '3';
             const int t = 1200 + h * 40 + static_cast<int>(seed % 60);
@@ -1746,7 +1892,9 @@ private:
             FRec.Char(145, outcomes[h - 1].Result);
             FRec.Char(146, outcomes[h - 1].Reason);
             FNV.Add("NOSI", month, D8(day) + "170000", FRec);
-            FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
+            FBanei[static_cast<std::size_t>(birthYear - FFirstBirth) * BaneiPool +
+                   static_cast<std::size_t>(serial - BaneiSerial0)]
+                .Listed = true;
         }
     }
 
@@ -1831,6 +1979,9 @@ private:
     std::vector<TCombo> FCombos;
     std::vector<int> FOddsScratch;
     std::int64_t FRaces = 0, FRunnerCount = 0;
+    bool FOverseasDay = false;
+    std::vector<std::int64_t> FRanToday; // central horses of the day, kept on overseas days only
+    std::vector<TRunner> FStars;          // the latest main-race winners, oldest first
 };
 
 } // namespace
