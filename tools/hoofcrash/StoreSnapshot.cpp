@@ -168,7 +168,12 @@ void SnapCounters(const char* name, const std::string& path, std::string (*dataP
         const std::int64_t counter = TRecordField{tagWidth, 8}.AsInt(line);
         const std::int64_t size = StoreFileSize(dataPath(tag));
         const std::int64_t records = size < 0 ? 0 : size / static_cast<std::int64_t>(width);
-        if (counter != records)
+        // The commit syncs the records before it saves the counters, so a kill between
+        // the two leaves a counter behind its file, and an import that then only
+        // rewrites known records leaves it there; the store moves it up to the file at
+        // the tag's next new row. A counter ahead of its file would hand out rows past
+        // the end of it.
+        if (counter > records)
             snap.Problems.push_back(std::string("counter ") + name + " " + tag + " is " + std::to_string(counter) +
                                     ", its file holds " + std::to_string(records));
     }

@@ -8,7 +8,7 @@
 // runs of the same imports can be compared in: the records reached through every index
 // by key (rows may differ), the bytes of every other data file, and the problems found
 // on the way (an entry naming a missing row or another key's record, a record no index
-// reaches, a row counter that is not its file's record count).
+// reaches, a row counter ahead of its file's record count).
 struct TStoreSnapshot
 {
     std::map<std::string, std::string> Items; // name -> content
