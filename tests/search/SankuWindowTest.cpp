@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,22 +194,33 @@ TEST_F(SankuWindowTest, SearchFillsTheResultWindowAndADoubleClickOpensTheProfile
     form->close();
 }
 
-TEST_F(SankuWindowTest, CommentConditionsReadTheHorseComments)
+TEST_F(SankuWindowTest, OnlyCommentConditionsReadTheHorseComments)
 {
     auto a = Foal("2022100001", "Sire");
     a.Set(1, "1800000001", Utf8ToSjis("ハハ"));
     auto b = Foal("2022100002", "Sire");
     Year("2022", {a.Rec, b.Rec});
     TStoreFixture::WriteFile(GetKyosobaCommentPath("2022"), Utf8ToSjis("ハハ\t2022\t2022100001\t良血 ダート向き\r\n"));
+    // A year's comment file that cannot be read: only a run that reads the comments meets it.
+    std::filesystem::create_directories(GetKyosobaCommentPath("2021"));
+    const std::string unreadable = "TRbtreeKyosobaComment.LoadFile";
     RegisterSearchWindows();
     auto* form = qobject_cast<TfrmSankuSearch*>(ShowSingleForm("frmSankuSearch"));
     ASSERT_NE(form, nullptr);
     form->cmbYear->setCurrentIndex(form->cmbYear->findText("2022"));
-    form->edtAndComment->setText("ダート");
+
     form->btnSearch->click();
     auto* data = qobject_cast<TfrmSankuData*>(FindOpenForm("frmSankuData"));
     ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->grdSankuData->RowCount(), 3);
+    EXPECT_FALSE(Store.LogContains(unreadable)) << "a search without a comment condition reads no comment file";
+
+    form->edtAndComment->setText("ダート");
+    form->btnSearch->click();
+    data = qobject_cast<TfrmSankuData*>(FindOpenForm("frmSankuData"));
+    ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->grdSankuData->RowCount(), 2);
     EXPECT_EQ(data->grdSankuData->Cells(30, 1), "2022100001");
+    EXPECT_TRUE(Store.LogContains(unreadable));
     form->close();
 }
