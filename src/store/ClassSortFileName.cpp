@@ -263,6 +263,22 @@ void TSortFileName::SortNVFiles(bool setupMode, const TRunHooks& hooks, const TS
     SortRun(setupMode, hooks, view);
 }
 
+TSortFileName::TBuffersScope::TBuffersScope(TSortFileName& owner) : Owner(owner)
+{
+    ++Owner.FBufferUsers;
+}
+
+TSortFileName::TBuffersScope::~TBuffersScope()
+{
+    if (--Owner.FBufferUsers == 0) Owner.FBuffers.reset();
+}
+
+TSortBuffers& TSortFileName::Buffers()
+{
+    if (!FBuffers) FBuffers = std::make_unique<TSortBuffers>();
+    return *FBuffers;
+}
+
 void TSortFileName::SortRun(bool setupMode, const TRunHooks& hooks, const TSortView& view)
 {
     if (FFileNames.empty()) return;
@@ -270,6 +286,16 @@ void TSortFileName::SortRun(bool setupMode, const TRunHooks& hooks, const TSortV
         SaveRefuge(0);
         return;
     }
+    TBuffersScope buffers(*this);
+    // Room for the largest file sorted in memory at once, rather than growing (and
+    // faulting in) again and again.
+    std::uint64_t largest = 0;
+    for (const std::string& path : FFileNames) {
+        const std::int64_t size = StoreFileSize(path);
+        if (size > 0 && static_cast<std::uint64_t>(size) <= SortMemoryBudget())
+            largest = std::max(largest, static_cast<std::uint64_t>(size));
+    }
+    Buffers().File.Reserve(static_cast<std::size_t>(largest));
     SetupMode = setupMode;
     Show(view, 2, "しばらくお待ちください");
     hooks.Log("");
@@ -372,6 +398,7 @@ bool TSortFileName::ExecSort(const std::string& path, const TRunHooks& hooks)
     if (kind->Kind) {
         auto tree = CreateIndexTree(kind->Kind);
         tree->SetHooks(&hooks);
+        tree->SetSortBuffers(&Buffers());
         try {
             int r = tree->SortJVFile(path);
             if (r != 0) {
@@ -388,6 +415,7 @@ bool TSortFileName::ExecSort(const std::string& path, const TRunHooks& hooks)
         // A missing master file is nothing to sort; it must not stop a full re-sort.
         auto tree = kind->Record();
         tree->SetHooks(&hooks);
+        tree->SetSortBuffers(&Buffers());
         SortRecordFile(path, *tree);
     }
     hooks.Yield();
@@ -456,6 +484,7 @@ void TSortFileName::ClearRefuge()
 
 int TSortFileName::SortAllFiles(const TRunHooks& hooks, const TSortView& view)
 {
+    TBuffersScope buffers(*this);
     Show(view, 2, "しばらくお待ちください");
     hooks.Log("> データファイルソート開始");
     hooks.Yield();
@@ -478,6 +507,7 @@ int TSortFileName::SortAllFiles(const TRunHooks& hooks, const TSortView& view)
 
 int TSortFileName::SortFolder(const std::string& folder, const std::string& kind, const TRunHooks& hooks)
 {
+    TBuffersScope buffers(*this);
     std::vector<std::string> names;
     ListFileNames(folder, names);
     std::sort(names.begin(), names.end());

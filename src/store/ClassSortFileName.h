@@ -8,6 +8,7 @@
 #include <vector>
 
 struct TRunHooks;
+struct TSortBuffers;
 class TRbtreeBynaryIndex;
 class TRbtreeRecord;
 
@@ -81,6 +82,17 @@ public:
 
 private:
     void SortRun(bool setupMode, const TRunHooks& hooks, const TSortView& view);
+    // The buffers of a run, kept from one file to the next and given back when the
+    // outermost run ends (however it ends).
+    TSortBuffers& Buffers();
+    struct TBuffersScope
+    {
+        explicit TBuffersScope(TSortFileName& owner);
+        ~TBuffersScope();
+        TSortFileName& Owner;
+    };
+    std::unique_ptr<TSortBuffers> FBuffers;
+    int FBufferUsers = 0;
 
     std::vector<std::string> FFileNames;
     std::string FRefugePath;

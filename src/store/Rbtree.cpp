@@ -207,7 +207,23 @@ void TRbtree::MergeAll(std::vector<char>&& blocks)
         return;
     }
     FSlabs.push_back(std::move(blocks));
-    char* base = FSlabs.back().data();
+    BuildFrom(FSlabs.back().data(), n);
+}
+
+void TRbtree::MergeAllKept(char* blocks, std::size_t bytes)
+{
+    const std::size_t n = bytes / FBlockSize;
+    FMergedInOrder = false;
+    if (FCount != 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            Merge(blocks + i * FBlockSize);
+        return;
+    }
+    BuildFrom(blocks, n);
+}
+
+void TRbtree::BuildFrom(char* base, std::size_t n)
+{
     const std::size_t bs = FBlockSize;
 
     std::vector<char*> items(n);
@@ -254,6 +270,15 @@ void TRbtree::LogPartialTail(const std::string& path, std::uint64_t bytes) const
 
 void TRbtree::LoadFile(const std::string& path)
 {
+    if (FSortBuffers) {
+        TSortBuffer& file = FSortBuffers->File;
+        file.ReadFile(path);
+        const std::size_t tail = file.Size() % FBlockSize;
+        if (tail) LogPartialTail(path, tail);
+        MergeAllKept(file.Data(), file.Size() - tail);
+        if (tail) FMergedInOrder = false;
+        return;
+    }
     std::vector<char> buf;
     ReadWholeFile(path, buf);
     std::size_t tail = buf.size() % FBlockSize;
@@ -272,7 +297,7 @@ void TRbtree::WriteNode(TNode* node)
 
 void TRbtree::SaveFile(const std::string& path)
 {
-    TReplacingWriter out(path);
+    TReplacingWriter out(path, std::string(), FSortBuffers ? &FSortBuffers->Output : nullptr);
     FOutput = &out;
     try {
         Walk(Root(), &TRbtree::WriteNode);

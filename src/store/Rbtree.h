@@ -8,6 +8,7 @@
 
 struct TRunHooks;
 class TReplacingWriter;
+struct TSortBuffers;
 
 // One element of a tree: its links, colour and fixed-size data block. Nodes and
 // blocks live in the tree's arenas and die with the tree.
@@ -65,6 +66,9 @@ public:
     // end to end). Into an empty tree this sorts instead of searching per candidate,
     // with the same survivors; the tree takes the buffer over.
     void MergeAll(std::vector<char>&& blocks);
+    // The same over blocks the caller keeps alive as long as the tree (which may change
+    // them) instead of handing them over.
+    void MergeAllKept(char* blocks, std::size_t bytes);
     // True when the last MergeAll into an empty tree met its blocks already in
     // strictly ascending order, so nothing moved and nothing was merged away.
     bool MergedInOrder() const { return FMergedInOrder; }
@@ -89,6 +93,12 @@ public:
     // Default: walks the tree with VisitNode.
     virtual void VisitAll();
 
+    // Buffers kept by a run over many files, used by LoadFile and SaveFile instead of
+    // new ones; null: the tree allocates its own. A tree loaded into them lives no
+    // longer than their next use.
+    void SetSortBuffers(TSortBuffers* buffers) { FSortBuffers = buffers; }
+    TSortBuffers* SortBuffers() const { return FSortBuffers; }
+
     // Yield hook and log sink for long loads and saves; may be null.
     void SetHooks(const TRunHooks* hooks) { FHooks = hooks; }
     const TRunHooks* Hooks() const { return FHooks; }
@@ -110,6 +120,7 @@ private:
     char* NewBlock();
     TNode* AllocNode();
     TNode* BuildBalanced(char** items, std::size_t n, int depth, int redDepth);
+    void BuildFrom(char* base, std::size_t n);
 
     std::size_t FBlockSize;
     std::vector<char> FBlank;
@@ -119,6 +130,7 @@ private:
     std::size_t FCount = 0;
     bool FMergedInOrder = false;
     const TRunHooks* FHooks = nullptr;
+    TSortBuffers* FSortBuffers = nullptr;
 
     // Arenas: nodes and blocks are taken in chunks, never one allocation per record.
     std::vector<std::unique_ptr<TNode[]>> FNodeChunks;

@@ -174,11 +174,24 @@ void TRbtreeBynaryIndex::AddEntries(const char* records, std::size_t count, std:
     entries.resize(used);
 }
 
+TSortBuffer& TRbtreeBynaryIndex::FileBuffer()
+{
+    if (SortBuffers()) return SortBuffers()->File;
+    if (!FOwnFile) FOwnFile = std::make_unique<TSortBuffer>();
+    return *FOwnFile;
+}
+
+void TRbtreeBynaryIndex::DropFile()
+{
+    // A kept buffer stays for the run's next file; the tree's own is given back.
+    if (SortBuffers()) SortBuffers()->File.Clear();
+    FOwnFile.reset();
+    FHaveFile = false;
+}
+
 void TRbtreeBynaryIndex::Build(const std::string& path, bool except, std::uint32_t from, std::uint32_t to, bool keep)
 {
-    FFile.clear();
-    FFile.shrink_to_fit();
-    FHaveFile = false;
+    DropFile();
     FDroppedTail = false;
     FWholeRecords = 0;
     FBuiltPath = path;
@@ -193,16 +206,14 @@ void TRbtreeBynaryIndex::Build(const std::string& path, bool except, std::uint32
     entries.reserve(records * BlockSize());
     std::uint64_t tail = 0;
     if (static_cast<std::uint64_t>(size) <= SortMemoryBudget()) {
-        ReadWholeFile(path, FFile);
-        const std::uint64_t whole = FFile.size() / L;
-        tail = FFile.size() % L;
-        AddEntries(FFile.data(), whole, 0, except, from, to, entries);
+        TSortBuffer& file = FileBuffer();
+        file.ReadFile(path);
+        const std::uint64_t whole = file.Size() / L;
+        tail = file.Size() % L;
+        AddEntries(file.Data(), whole, 0, except, from, to, entries);
         FWholeRecords = whole;
         FHaveFile = keep;
-        if (!keep) {
-            FFile.clear();
-            FFile.shrink_to_fit();
-        }
+        if (!keep) DropFile();
     } else {
         // Too large for memory: one sequential pass keeps the entries only.
         TBlockReader in(path);
@@ -251,7 +262,7 @@ void TRbtreeBynaryIndex::WriteJV(TNode* node)
     const auto* e = reinterpret_cast<const TIndexEntry*>(node->Data);
     const std::size_t L = FSpec.RecordLength;
     if (!FInput) {
-        FSortOutput->Write(FFile.data() + e->Position, L);
+        FSortOutput->Write(FileBuffer().Data() + e->Position, L);
     } else if (FInput->ReadAt(FRecordBuffer.data(), L, e->Position) == L) {
         FSortOutput->Write(FRecordBuffer.data(), L);
     } else {
@@ -271,7 +282,7 @@ int TRbtreeBynaryIndex::SaveSortedJVFile(const std::string& source, const std::s
         if (!(FHaveFile && source == FBuiltPath)) {
             const std::int64_t size = StoreFileSize(source);
             if (size >= 0 && static_cast<std::uint64_t>(size) <= SortMemoryBudget()) {
-                ReadWholeFile(source, FFile);
+                FileBuffer().ReadFile(source);
                 FHaveFile = true;
                 FBuiltPath = source;
             } else {
@@ -281,10 +292,10 @@ int TRbtreeBynaryIndex::SaveSortedJVFile(const std::string& source, const std::s
         }
         if (FHaveFile) {
             // Entries beyond the file held in memory would be a file changed meanwhile.
-            const std::uint64_t whole = FFile.size() / FSpec.RecordLength;
+            const std::uint64_t whole = FileBuffer().Size() / FSpec.RecordLength;
             if (whole < FWholeRecords) throw std::runtime_error(source + " changed while it was sorted");
         }
-        TReplacingWriter out(destination, destination);
+        TReplacingWriter out(destination, destination, SortBuffers() ? &SortBuffers()->Output : nullptr);
         FInput = reader.get();
         FSortOutput = &out;
         Walk(Root(), static_cast<TWalkCallback>(&TRbtreeBynaryIndex::WriteJV));
@@ -296,9 +307,7 @@ int TRbtreeBynaryIndex::SaveSortedJVFile(const std::string& source, const std::s
     }
     FInput = nullptr;
     FSortOutput = nullptr;
-    FFile.clear();
-    FFile.shrink_to_fit();
-    FHaveFile = false;
+    DropFile();
     return result;
 }
 
@@ -325,9 +334,7 @@ int TRbtreeBynaryIndex::SortJVFile(const std::string& path)
     Build(path, false, 0, 0, true);
     if (Count() > 0 && MergedInOrder() && !FDroppedTail) {
         // Already in key order with nothing to drop: the file stays as it is.
-        FFile.clear();
-        FFile.shrink_to_fit();
-        FHaveFile = false;
+        DropFile();
         return 0;
     }
     if (int r = SaveSortedJVFile(path, path + ".sort")) return r;

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "store/Rbtree.h"
+#include "store/RbtreeFileIO.h"
 
 struct TRunHooks;
-class TBlockReader;
 
 // The entry a position-index tree keeps per record: where the record starts and the
 // key fields parsed from its first bytes. Which fields a kind fills is its layout.
@@ -124,8 +125,11 @@ private:
     void Log(const std::string& line) const;
 
     TBynaryIndexSpec FSpec;
-    // The data file held in memory by the last build, when it fitted the budget.
-    std::vector<char> FFile;
+    // The data file held in memory by the last build, when it fitted the budget: in
+    // the run's kept buffer, or in one of the tree's own.
+    TSortBuffer& FileBuffer();
+    void DropFile();
+    std::unique_ptr<TSortBuffer> FOwnFile;
     bool FHaveFile = false;
     std::uint64_t FWholeRecords = 0;
     bool FDroppedTail = false;

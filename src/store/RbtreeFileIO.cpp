@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "store/StoreFile.h"
@@ -20,6 +22,9 @@ std::uint64_t& BudgetValue()
 }
 
 constexpr std::size_t IoBufferSize = 4 << 20;
+// The write buffer of a writer without a kept one: enough to make writes large.
+constexpr std::size_t OwnWriteBufferSize = 1 << 20;
+constexpr std::size_t HugePage = 2 << 20;
 
 [[noreturn]] void ThrowIo(const char* what, const std::string& path)
 {
@@ -51,7 +56,11 @@ bool StoreFileExists(const std::string& path)
     return StoreFileSize(path) >= 0;
 }
 
-void ReadWholeFile(const std::string& path, std::vector<char>& out)
+namespace {
+
+// Reads the whole file into the room that room(size) gives; the bytes read (fewer when
+// the file shrank meanwhile).
+template <class Room> std::size_t ReadWholeInto(const std::string& path, Room&& room)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowIo("cannot open", path);
@@ -62,18 +71,63 @@ void ReadWholeFile(const std::string& path, std::vector<char>& out)
     } guard{fd};
     off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 0 || ::lseek(fd, 0, SEEK_SET) < 0) ThrowIo("cannot seek", path);
-    out.resize(static_cast<std::size_t>(size));
+    const std::size_t want = static_cast<std::size_t>(size);
+    char* data = room(want);
     std::size_t done = 0;
-    while (done < out.size()) {
-        ssize_t r = ::read(fd, out.data() + done, out.size() - done);
+    while (done < want) {
+        ssize_t r = ::read(fd, data + done, want - done);
         if (r < 0) {
             if (errno == EINTR) continue;
             ThrowIo("cannot read", path);
         }
-        if (r == 0) break; // the file shrank meanwhile
+        if (r == 0) break;
         done += static_cast<std::size_t>(r);
     }
-    out.resize(done);
+    return done;
+}
+
+} // namespace
+
+void ReadWholeFile(const std::string& path, std::vector<char>& out)
+{
+    out.resize(ReadWholeInto(path, [&](std::size_t size) {
+        out.resize(size);
+        return out.data();
+    }));
+}
+
+TSortBuffer::~TSortBuffer()
+{
+    Release();
+}
+
+void TSortBuffer::Release()
+{
+    if (FData) ::munmap(FData, FCapacity);
+    FData = nullptr;
+    FSize = FCapacity = 0;
+}
+
+void TSortBuffer::Reserve(std::size_t bytes)
+{
+    FSize = 0;
+    if (bytes <= FCapacity) return;
+    Release();
+    const std::size_t capacity = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    // Fewer faults and page-table entries for a buffer of many megabytes; only a hint.
+    ::madvise(p, capacity, MADV_HUGEPAGE);
+    FData = static_cast<char*>(p);
+    FCapacity = capacity;
+}
+
+void TSortBuffer::ReadFile(const std::string& path)
+{
+    FSize = ReadWholeInto(path, [this](std::size_t size) {
+        Reserve(size);
+        return FData;
+    });
 }
 
 TBlockReader::TBlockReader(const std::string& path) : FPath(path)
@@ -106,14 +160,27 @@ std::size_t TBlockReader::ReadAt(char* buf, std::size_t n, std::int64_t pos)
     return Read(buf, n);
 }
 
-TReplacingWriter::TReplacingWriter(const std::string& target, const std::string& temp)
+TReplacingWriter::TReplacingWriter(const std::string& target, const std::string& temp, TSortBuffer* buffer)
     : FTarget(target), FTemp(temp.empty() ? target + ".sort" : temp)
 {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(FTarget).parent_path(), ec);
     FFile = std::fopen(FTemp.c_str(), "wb");
     if (!FFile) ThrowIo("cannot create", FTemp);
-    std::setvbuf(FFile, nullptr, _IOFBF, IoBufferSize);
+    // stdio ignores the size asked for when it allocates the buffer itself: without a
+    // buffer of our own every few kilobytes would be one write.
+    char* data;
+    std::size_t size;
+    if (buffer) {
+        if (buffer->Capacity() < IoBufferSize) buffer->Reserve(IoBufferSize);
+        data = buffer->Data();
+        size = IoBufferSize;
+    } else {
+        FOwnBuffer.reset(new char[OwnWriteBufferSize]);
+        data = FOwnBuffer.get();
+        size = OwnWriteBufferSize;
+    }
+    std::setvbuf(FFile, data, _IOFBF, size);
 }
 
 TReplacingWriter::~TReplacingWriter()

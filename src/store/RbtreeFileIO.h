@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,41 @@ bool StoreFileExists(const std::string& path);
 
 // Reads the whole file; throws std::runtime_error when it cannot be opened or read.
 void ReadWholeFile(const std::string& path, std::vector<char>& out);
+
+// A byte buffer that a run over many files keeps: it grows to the largest file it held
+// and is neither cleared nor faulted in again for the next one (a vector would zero
+// and fault in every file's bytes). Large buffers ask for huge pages.
+class TSortBuffer
+{
+public:
+    TSortBuffer() = default;
+    ~TSortBuffer();
+    TSortBuffer(const TSortBuffer&) = delete;
+    TSortBuffer& operator=(const TSortBuffer&) = delete;
+
+    char* Data() { return FData; }
+    const char* Data() const { return FData; }
+    std::size_t Size() const { return FSize; }
+    std::size_t Capacity() const { return FCapacity; }
+    // Room for bytes without keeping the contents; the size becomes 0.
+    void Reserve(std::size_t bytes);
+    void Clear() { FSize = 0; }
+    void Release();
+    // Reads the whole file in place of the contents; throws like ReadWholeFile.
+    void ReadFile(const std::string& path);
+
+private:
+    char* FData = nullptr;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
+};
+
+// The buffers a sort run keeps across its files: the file in memory and the output.
+struct TSortBuffers
+{
+    TSortBuffer File;
+    TSortBuffer Output;
+};
 
 // Sequential reader with a large buffer. Throws on open and read errors.
 class TBlockReader
@@ -46,8 +82,10 @@ private:
 class TReplacingWriter
 {
 public:
-    // temp: the temporary file's path, beside the target (target + ".sort" by default).
-    explicit TReplacingWriter(const std::string& target, const std::string& temp = std::string());
+    // temp: the temporary file's path, beside the target (target + ".sort" by default);
+    // buffer: the write buffer to use (a run over many files keeps one), or null.
+    explicit TReplacingWriter(const std::string& target, const std::string& temp = std::string(),
+                              TSortBuffer* buffer = nullptr);
     ~TReplacingWriter();
     TReplacingWriter(const TReplacingWriter&) = delete;
     TReplacingWriter& operator=(const TReplacingWriter&) = delete;
@@ -62,6 +100,7 @@ public:
 
 private:
     std::FILE* FFile = nullptr;
+    std::unique_ptr<char[]> FOwnBuffer;
     std::string FTarget;
     std::string FTemp;
     std::uint64_t FWritten = 0;

@@ -59,6 +59,35 @@ struct SortFixture : ::testing::Test
 
 } // namespace
 
+// A run keeps its buffers from one file to the next: a file sorted after a larger one,
+// and a whole-record kind after an indexed one, come out as if each were sorted alone.
+TEST_F(SortFixture, OneRunSortsEveryFileAsIfAlone)
+{
+    std::vector<std::string> runners;
+    for (int i = 0; i < 40; ++i)
+        runners.push_back(MakeSE("202401060601", "01", "2019100" + std::to_string(100 + i)));
+    std::string big, bigSorted;
+    for (int i = 0; i < 40; ++i) {
+        big += runners[(i * 17) % 40];
+        bigSorted += runners[i];
+    }
+    const std::string bigPath = folder / "Data/SE/201.DAT";
+    WriteFile(bigPath, big);
+    const std::string smallPath = Put("Data/SE/202.DAT", "SE");
+    const std::string hnPath = folder / "Data/HN1/HN.DAT";
+    WriteFile(hnPath, Unsorted("HN") + "HN1"); // a partial record at the end is dropped
+    const std::string raPath = Put("Data/RA/RA.DAT", "RA");
+
+    TSortFileName s;
+    for (const std::string& p : {bigPath, smallPath, hnPath, raPath})
+        s.AddSortFileName(p);
+    s.SortJVFiles(true, h.hooks, view);
+    EXPECT_EQ(ReadFile(bigPath), bigSorted);
+    EXPECT_EQ(ReadFile(smallPath), SortedOf(Unsorted("SE")));
+    EXPECT_EQ(ReadFile(hnPath), SortedOf(Unsorted("HN")));
+    EXPECT_EQ(ReadFile(raPath), SortedOf(Unsorted("RA")));
+}
+
 TEST_F(SortFixture, ListsEachPathOnce)
 {
     TSortFileName s;
