@@ -141,10 +141,12 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
 
     std::string year;
     std::size_t n = 0;
+    FUnwritten.clear();
     try {
         for (; n < FList.size(); ++n) {
             hooks.Yield();
             if (hooks.IsCancelled()) {
+                FlushYear(rs);
                 SaveKettoRefuge(n, true);
                 break;
             }
@@ -152,14 +154,16 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
             const std::string& entry = FList[n];
             const std::string_view y = std::string_view(entry).substr(0, 4);
             if (y != year) {
+                FlushYear(rs);
                 rs.CloseSK();
                 year = y;
                 if (rs.OpenSK(y) != 0) {
                     year.clear(); // the next number of this year tries again
                     continue;
                 }
+                LoadYear(rs, n);
             }
-            const std::int64_t row = rs.FindSK(entry);
+            const std::int64_t row = FYearRows[n - FYearFirst];
             if (row < 0) {
                 hooks.Log("> 産駒構造体取得失敗 " + SjisToUtf8(entry));
                 KeepEntry(n);
@@ -167,31 +171,119 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
             }
             // The block goes only into the record of its own horse: an index out of step
             // with its year file keeps the number for a later run instead.
-            if (rs.ReadSK(row, FRecord) != 0 || RecSanku::OwnKettoNum.Of(FRecord) != entry) {
+            char* record = YearRecord(row);
+            if (!record || RecSanku::OwnKettoNum.Of(std::string_view(record, SankuRecordLength)) != entry) {
                 if (ErrorLog)
                     ErrorLog->WriteError(-900, WriteProcess, "offspring row missing or of another horse",
                                          SjisToUtf8(entry) + " " + std::to_string(row));
                 KeepEntry(n);
                 continue;
             }
+            const std::string_view recordView(record, SankuRecordLength);
             const std::int64_t blockPos = row * static_cast<std::int64_t>(SankuRecordLength) +
                                           static_cast<std::int64_t>(SankuLayout::KettoBlockOffset);
-            const int m = MakeKetto(rs, hooks, RecSankuField::FatherNum.Of(FRecord),
-                                    RecSankuField::MotherNum.Of(FRecord), blockPos);
+            const int m = BuildKetto(rs, hooks, RecSankuField::FatherNum.Of(recordView),
+                                     RecSankuField::MotherNum.Of(recordView), blockPos);
+            if (m != -901 && m != -999) {
+                // Written back with the nearby rows when the year is done.
+                std::memcpy(record + SankuLayout::KettoBlockOffset, FBlock.data(), FBlock.size());
+                auto span = std::upper_bound(FSpans.begin(), FSpans.end(), row,
+                                             [](std::int64_t r, const TSpan& s) { return r < s.FirstRow; }) -
+                            1;
+                if (span->DirtyFirst < 0 || row < span->DirtyFirst) span->DirtyFirst = row;
+                span->DirtyLast = std::max(span->DirtyLast, row);
+                FUnwritten.push_back(n);
+            }
             // A stopped horse is unfinished whatever its age; a missing ancestor keeps only
             // horses young enough for the service to deliver it later.
             if (m == -901 || (m != 0 && TRecordField{0, 4}.AsInt(entry) >= RetryFromYear)) KeepEntry(n);
         }
+        FlushYear(rs);
     } catch (...) {
         FPending = false;
-        SaveKettoRefuge(n, true);
+        // Blocks not yet written back stay unfinished too.
+        SaveKettoRefuge(FUnwritten.empty() ? n : std::min(n, FUnwritten.front()), true);
+        FUnwritten.clear();
         rs.CloseHN();
         rs.CloseSK();
         throw;
     }
     FPending = false;
+    FYearBytes.Release();
     rs.CloseHN();
     rs.CloseSK();
+}
+
+void TSankuKetto::LoadYear(TReadStructure& rs, std::size_t first)
+{
+    constexpr std::int64_t W = static_cast<std::int64_t>(SankuRecordLength);
+    // Rows this close share one read; a span holds at most a few megabytes.
+    constexpr std::int64_t NearRows = 8;
+    constexpr std::int64_t SpanRows = 1024;
+    FYearFirst = first;
+    FYearRows.clear();
+    FSpans.clear();
+    const std::string_view year = std::string_view(FList[first]).substr(0, 4);
+    for (std::size_t i = first; i < FList.size() && std::string_view(FList[i]).substr(0, 4) == year; ++i)
+        FYearRows.push_back(rs.FindSK(FList[i]));
+    std::vector<std::int64_t> rows;
+    for (std::int64_t r : FYearRows)
+        if (r >= 0) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j] - rows[j - 1] <= NearRows && rows[j] - rows[i] < SpanRows)
+            ++j;
+        FSpans.push_back({rows[i], rows[j - 1] - rows[i] + 1, bytes});
+        bytes += static_cast<std::size_t>(FSpans.back().Rows * W);
+        i = j;
+    }
+    FYearBytes.Reserve(bytes);
+    for (TSpan& span : FSpans) {
+        const std::size_t got = rs.fsSK.ReadAt(span.FirstRow * W, FYearBytes.Data() + span.Offset,
+                                               static_cast<std::size_t>(span.Rows * W));
+        span.Rows = static_cast<std::int64_t>(got) / W; // rows past the end are missing
+    }
+}
+
+char* TSankuKetto::YearRecord(std::int64_t row)
+{
+    auto span = std::upper_bound(FSpans.begin(), FSpans.end(), row,
+                                 [](std::int64_t r, const TSpan& s) { return r < s.FirstRow; });
+    if (span == FSpans.begin()) return nullptr;
+    --span;
+    if (row >= span->FirstRow + span->Rows) return nullptr;
+    return FYearBytes.Data() + span->Offset + static_cast<std::size_t>(row - span->FirstRow) * SankuRecordLength;
+}
+
+void TSankuKetto::FlushYear(TReadStructure& rs)
+{
+    if (FUnwritten.empty()) return;
+    constexpr std::int64_t W = static_cast<std::int64_t>(SankuRecordLength);
+    constexpr std::int64_t Block = static_cast<std::int64_t>(SankuLayout::KettoBlockOffset);
+    try {
+        // From the first block to the last of each span: the bytes between are those
+        // just read.
+        for (TSpan& span : FSpans) {
+            if (span.DirtyFirst < 0) continue;
+            const std::int64_t from = span.DirtyFirst * W + Block;
+            const std::int64_t to = span.DirtyLast * W + Block + static_cast<std::int64_t>(SankuLayout::KettoBlockLength);
+            rs.fsSKWrite.WriteAt(from, FYearBytes.Data() + span.Offset + static_cast<std::size_t>(from - span.FirstRow * W),
+                                 static_cast<std::size_t>(to - from));
+            span.DirtyFirst = span.DirtyLast = -1;
+        }
+    } catch (const std::exception& e) {
+        // Every block not written stays for a later run, as a failed write of one would.
+        for (std::size_t n : FUnwritten) {
+            const std::int64_t row = FYearRows[n - FYearFirst];
+            if (ErrorLog)
+                ErrorLog->WriteError(-999, "TSankuKetto.MakeKetto", e.what(),
+                                     std::to_string(row * W + Block));
+            if (TRecordField{0, 4}.AsInt(FList[n]) >= RetryFromYear) KeepEntry(n);
+        }
+    }
+    FUnwritten.clear();
 }
 
 const TSankuKetto::TAncestor& TSankuKetto::FindAncestor(TReadStructure& rs, const std::string& num)
@@ -243,6 +335,20 @@ void TSankuKetto::SetKettoSlotShort(int i, const TAncestor& a)
 int TSankuKetto::MakeKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
                            std::int64_t blockPos)
 {
+    const int result = BuildKetto(rs, hooks, sire, dam, blockPos);
+    if (result == -901 || result == -999) return result;
+    try {
+        rs.fsSKWrite.WriteAt(blockPos, FBlock.data(), FBlock.size());
+        return result;
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteError(-999, "TSankuKetto.MakeKetto", e.what(), std::to_string(blockPos));
+        return -999;
+    }
+}
+
+int TSankuKetto::BuildKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
+                            std::int64_t blockPos)
+{
     try {
         FBlock.fill('\0');
         for (std::string& num : FNums)
@@ -267,7 +373,6 @@ int TSankuKetto::MakeKetto(TReadStructure& rs, const TRunHooks& hooks, std::stri
             else
                 SetKettoSlotShort(i, a);
         }
-        rs.fsSKWrite.WriteAt(blockPos, FBlock.data(), FBlock.size());
         return result;
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteError(-999, "TSankuKetto.MakeKetto", e.what(), std::to_string(blockPos));

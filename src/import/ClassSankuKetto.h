@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/RbtreeFileIO.h"
 #include "store/UnitSankuRecord.h"
 
 struct TRunHooks;
@@ -73,6 +74,16 @@ private:
         char Mother[10];
     };
     const TAncestor& FindAncestor(TReadStructure& rs, const std::string& num);
+    // Fills FBlock from the sire and dam: the result codes of MakeKetto.
+    int BuildKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
+                   std::int64_t blockPos);
+    // Finds the rows of the list's numbers from first on that are of the same year and
+    // reads their records from the open year file, nearby rows in one span each.
+    void LoadYear(TReadStructure& rs, std::size_t first);
+    // The record at row as read by LoadYear, or null.
+    char* YearRecord(std::int64_t row);
+    // Writes the spans that took blocks back to the year file, one write each.
+    void FlushYear(TReadStructure& rs);
     void SetKettoSlot(int i, const TAncestor& a);
     void SetKettoSlotShort(int i, const TAncestor& a);
     void KeepEntry(std::size_t n);
@@ -88,5 +99,21 @@ private:
     std::array<char, SankuLayout::KettoBlockLength> FBlock{};
     std::array<std::string, SankuLayout::SlotCount> FNums;
     std::string FHNRecord;
-    std::string FRecord;
+
+    // The year being written back: the rows of its numbers (by list position from
+    // FYearFirst), the spans read (first row, rows) laid end to end in FYearBytes, and
+    // which spans took a block.
+    struct TSpan
+    {
+        std::int64_t FirstRow;
+        std::int64_t Rows;     // rows read whole
+        std::size_t Offset;    // of the first row in FYearBytes
+        std::int64_t DirtyFirst = -1, DirtyLast = -1;
+    };
+    std::size_t FYearFirst = 0;
+    std::vector<std::int64_t> FYearRows;
+    std::vector<TSpan> FSpans;
+    TSortBuffer FYearBytes;
+    // List positions whose blocks wait in FYearBytes to be written.
+    std::vector<std::size_t> FUnwritten;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -260,4 +261,51 @@ TEST(SankuKetto, BlockGoesOnlyIntoTheRecordOfItsHorse)
     EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")), stored);
     EXPECT_EQ(TStoreFixture::ReadFile(ketto.RefugePath()), "2019100001\r\n");
     EXPECT_TRUE(fx.LogContains("TSankuKetto.WriteKetto"));
+}
+
+// The write-back reads the rows of a year in spans of nearby rows and writes each span
+// back at once: horses stored out of order, with others between them, get their own
+// block and nothing else of the files changes.
+TEST(SankuKetto, BlocksOfManyHorsesGoIntoTheirRowsAndNothingElseChanges)
+{
+    TImportFixture fx;
+    TTree tree;
+    tree.WriteHN(fx);
+    std::vector<std::string> listed;
+    std::map<std::string, std::vector<int>> listedRows;
+    for (const char* year : {"2018", "2019"}) {
+        // Rows 0-4 listed ascending, 5-16 not listed, 17-21 listed descending.
+        std::vector<std::string> order;
+        for (int i = 0; i < 5; ++i)
+            order.push_back(std::string(year) + "1000" + Two(i));
+        for (int i = 0; i < 12; ++i)
+            order.push_back(std::string(year) + "2000" + Two(i));
+        for (int i = 9; i >= 5; --i)
+            order.push_back(std::string(year) + "1000" + Two(i));
+        for (std::size_t row = 0; row < order.size(); ++row) {
+            ASSERT_EQ(fx.Write(Offspring(order[row], tree)), 0);
+            if (order[row][4] == '1') {
+                listed.push_back(order[row]);
+                listedRows[year].push_back(static_cast<int>(row));
+            }
+        }
+    }
+    fx.Finish();
+    std::map<std::string, std::string> expect;
+    for (const auto& [year, rows] : listedRows) {
+        expect[year] = TStoreFixture::ReadFile(GetSKDatPath(year));
+        for (int row : rows)
+            expect[year].replace(row * 4694 + 96, 4398, tree.Block());
+    }
+
+    TSankuKetto ketto;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it)
+        ketto.AddKetto(*it);
+    ketto.OpenKettoRefuge();
+    TRun run;
+    ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+    ketto.CloseKettoRefuge();
+    for (const auto& [year, bytes] : expect)
+        EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath(year)), bytes) << year;
+    EXPECT_FALSE(std::filesystem::exists(ketto.RefugePath()));
 }
