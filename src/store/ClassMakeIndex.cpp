@@ -29,9 +29,19 @@ void AppendEntry(std::vector<char>& out, const char* rec, std::initializer_list<
     for (const TRecordField& f : fields)
         out.insert(out.end(), rec + f.Offset, rec + f.Offset + f.Width);
     out.insert(out.end(), tag.begin(), tag.end());
+    // At least eight digits, as "%.8lld" gives them (a formatted print per entry would
+    // cost more than the rest of the entry).
     char digits[24];
-    int n = std::snprintf(digits, sizeof digits, "%.8lld\r\n", static_cast<long long>(row));
-    out.insert(out.end(), digits, digits + n);
+    char* end = digits + sizeof digits;
+    char* p = end;
+    *--p = '\n';
+    *--p = '\r';
+    auto v = static_cast<unsigned long long>(row);
+    for (int i = 0; i < 8 || v != 0; ++i) {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out.insert(out.end(), p, end);
 }
 
 // Writes the entries in key order over the index file and reopens it in the read layer.
