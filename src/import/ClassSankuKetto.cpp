@@ -182,8 +182,8 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
             const std::string_view recordView(record, SankuRecordLength);
             const std::int64_t blockPos = row * static_cast<std::int64_t>(SankuRecordLength) +
                                           static_cast<std::int64_t>(SankuLayout::KettoBlockOffset);
-            const int m = BuildKetto(rs, hooks, RecSankuField::FatherNum.Of(recordView),
-                                     RecSankuField::MotherNum.Of(recordView), blockPos);
+            const int m = BuildKetto(rs, hooks, RecSanku::FatherNum.Of(recordView),
+                                     RecSanku::MotherNum.Of(recordView), blockPos);
             if (m != -901 && m != -999) {
                 // Written back with the nearby rows when the year is done.
                 std::memcpy(record + SankuLayout::KettoBlockOffset, FBlock.data(), FBlock.size());

@@ -158,9 +158,9 @@ bool TKyosobaProfile::LoadProfile(std::string_view kettoNum, std::string_view bi
     FHeader.MotherName = SjisToUtf8(FSandaiInfo[1].Name);
     const bool masterFound = (preference == 0 || preference == 1) && master == 0;
     if (!masterFound) {
-        FHeader.Seisansya = GetSeisansyaName(ProfileSanku::BreederCode.Of(FSanku));
+        FHeader.Seisansya = GetSeisansyaName(RecSanku::BreederCode.Of(FSanku));
         if (FHeader.Bamei.empty() && !FHeader.MotherName.empty())
-            FHeader.Bamei = FHeader.MotherName + "の" + std::string(ProfileSanku::BirthYear2.Of(FSanku));
+            FHeader.Bamei = FHeader.MotherName + "の" + std::string(RecSanku::BirthYear2.Of(FSanku));
     }
     return true;
 }
@@ -174,35 +174,35 @@ int TKyosobaProfile::LoadSankuHeader(std::string_view kettoNum, std::string_view
         std::string rec;
         const std::int64_t row = FRs->FindSK(kettoNum);
         // The index is keyed by the number alone: the record read must be this horse's.
-        if (row < 0 || FRs->ReadSK(row, rec) != 0 || ProfileSanku::OwnKettoNum.Of(rec) != kettoNum.substr(0, 10)) {
+        if (row < 0 || FRs->ReadSK(row, rec) != 0 || RecSanku::OwnKettoNum.Of(rec) != kettoNum.substr(0, 10)) {
             FRs->CloseSK();
             return -902;
         }
         FSanku = rec;
         for (int k = 0; k < 14; ++k) {
-            const std::string name = TrimSjis(ProfileSanku::SlotName(k).Of(rec));
+            const std::string name = TrimSjis(RecSanku::SlotName(k).Of(rec));
             if (name.empty()) continue;
             TSandaiInfo& s = FSandaiInfo[static_cast<std::size_t>(k)];
             s.Name = name;
-            const int year = Num(rec, ProfileSanku::SlotBirthYear(k));
-            s.Year = year != 0 ? std::string(ProfileSanku::SlotBirthYear(k).Of(rec)) + "年" : std::string();
-            KeiroToText(Num(rec, ProfileSanku::SlotKeiroCD(k)), s.Keiro);
+            const int year = Num(rec, RecSanku::SlotBirthYear(k));
+            s.Year = year != 0 ? std::string(RecSanku::SlotBirthYear(k).Of(rec)) + "年" : std::string();
+            KeiroToText(Num(rec, RecSanku::SlotKeiroCD(k)), s.Keiro);
         }
-        if (ProfileSanku::MarketKettoNum.Of(rec) == ProfileSanku::OwnKettoNum.Of(rec)) {
-            const std::int64_t price = StrToInt64Def(ProfileSanku::Price.Of(rec), 0);
+        if (RecSanku::MarketKettoNum.Of(rec) == RecSanku::OwnKettoNum.Of(rec)) {
+            const std::int64_t price = StrToInt64Def(RecSanku::SalePrice.Of(rec), 0);
             if (price != 0) FHeader.Price = FormatMoney(price);
         }
         const int year = FCurrentYear != 0 ? FCurrentYear : SystemYear();
-        FHeader.Age = std::to_string(year - Num(rec, ProfileSanku::BirthYear)) + "歳";
-        const std::string_view saleAge = ProfileSanku::SaleAge.Of(rec);
+        FHeader.Age = std::to_string(year - Num(rec, RecSanku::BirthYear)) + "歳";
+        const std::string_view saleAge = RecSanku::SaleAge.Of(rec);
         if (!IsBlank(saleAge)) FHeader.BAge = SjisToUtf8(saleAge) + "歳";
-        FHeader.Sijyo = SjisToUtf8(ProfileSanku::MarketName.Of(rec));
-        KeiroToText(Num(rec, ProfileSanku::KeiroCD), FHeader.Keiro);
-        FHeader.BirthDate = std::string(ProfileSanku::BirthYear.Of(rec)) + "年" +
-                            std::string(ProfileSanku::BirthMonth.Of(rec)) + "月" +
-                            std::string(ProfileSanku::BirthDay.Of(rec)) + "日" + "生まれ";
-        SexToText(Num(rec, ProfileSanku::SexCD), FHeader.Sex);
-        FHeader.Seisanti = Text(rec, ProfileSanku::SanchiName);
+        FHeader.Sijyo = SjisToUtf8(RecSanku::MarketName.Of(rec));
+        KeiroToText(Num(rec, RecSanku::KeiroCD), FHeader.Keiro);
+        FHeader.BirthDate = std::string(RecSanku::BirthYear.Of(rec)) + "年" +
+                            std::string(RecSanku::BirthMonth.Of(rec)) + "月" + std::string(RecSanku::BirthDay.Of(rec)) +
+                            "日" + "生まれ";
+        SexToText(Num(rec, RecSanku::SexCD), FHeader.Sex);
+        FHeader.Seisanti = Text(rec, RecSanku::SanchiName);
     } catch (...) {
         FRs->CloseSK();
         throw;

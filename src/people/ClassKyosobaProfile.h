@@ -11,28 +11,8 @@
 
 class TReadStructure;
 
-// Fields of the horse records the profile reads (positions from 0).
-namespace ProfileSanku {
-inline constexpr TRecordField OwnKettoNum{0, 10};
-inline constexpr TRecordField BirthYear{31, 4};
-inline constexpr TRecordField BirthYear2{33, 2};
-inline constexpr TRecordField BirthMonth{35, 2};
-inline constexpr TRecordField BirthDay{37, 2};
-inline constexpr TRecordField SexCD{39, 1};
-inline constexpr TRecordField KeiroCD{41, 2};
-inline constexpr TRecordField BreederCode{48, 8};
-inline constexpr TRecordField SanchiName{56, 20};
-inline constexpr TRecordField MarketKettoNum{4505, 10};
-inline constexpr TRecordField MarketName{4585, 80};
-inline constexpr TRecordField SaleAge{4681, 1};
-inline constexpr TRecordField Price{4682, 10};
-// Ancestor slot k of the first three generations.
-constexpr TRecordField SlotName(int k) { return {106 + 153 * static_cast<std::size_t>(k), 36}; }
-constexpr TRecordField SlotBirthYear(int k) { return {222 + 153 * static_cast<std::size_t>(k), 4}; }
-constexpr TRecordField SlotKeiroCD(int k) { return {226 + 153 * static_cast<std::size_t>(k), 2}; }
-} // namespace ProfileSanku
-
-// UM and NU share these positions.
+// Fields of the horse records the profile reads (positions from 0); UM and NU share
+// these positions.
 namespace ProfileUma {
 inline constexpr TRecordField Bamei{46, 36};
 inline constexpr TRecordField Zaikyu{178, 1};

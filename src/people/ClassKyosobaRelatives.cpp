@@ -13,18 +13,6 @@
 
 namespace {
 
-// The offspring record of a foal.
-namespace Foal {
-constexpr TRecordField Ketto{0, 10};
-constexpr TRecordField BirthYear{31, 4};
-constexpr TRecordField BirthDate{31, 8};
-constexpr TRecordField Sex{39, 1};
-constexpr TRecordField Keiro{41, 2};
-constexpr TRecordField Breeder{48, 8};
-constexpr TRecordField SireName{106, 36};
-constexpr TRecordField DamName{259, 36};
-} // namespace Foal
-
 // The horse masters (UM and NU alike unless named).
 namespace Master {
 constexpr TRecordField Name{46, 36};
@@ -42,19 +30,6 @@ constexpr TRecordField Breeder{890, 72};
 constexpr TRecordField Owner{988, 64};
 constexpr TRecordField HorseNum{11, 10};
 } // namespace Master
-
-// The mares of a relatives list: pedigree slots 1 (dam), 5 (granddam), 13 (great-granddam).
-constexpr TRecordField MareNum(int slot)
-{
-    return {96 + 153 * static_cast<std::size_t>(slot), 10};
-}
-constexpr TRecordField MareYear(int slot)
-{
-    return {96 + 153 * static_cast<std::size_t>(slot) + 126, 4};
-}
-
-// The sire's and dam's places of production (first generation).
-constexpr TRecordField Sanchi[2] = {{228, 20}, {381, 20}};
 
 constexpr std::size_t ShortSlotBase = 2238, ShortSlotLength = 47, ShortNameOffset = 10, NameLength = 36;
 
@@ -100,9 +75,11 @@ void TKyosobaRelatives::Collect(std::string_view sankuRecord, std::string_view k
     const std::int64_t self = StrToInt64Def(kettoNum, -1);
     const std::vector<int> mares = kind == TRelativeKind::Brother ? std::vector<int>{1} : std::vector<int>{1, 5, 13};
     for (int slot : mares) {
-        FLookup.SearchSankuFolder(MareNum(slot).Of(sankuRecord), MareYear(slot).Of(sankuRecord), folder,
-                                  TDamKey::Service, 0, [&](const std::string& foal) {
-                                      if (StrToInt64Def(Foal::Ketto.Of(foal), -2) == self) return;
+        // The mares: pedigree slots 1 (dam), 5 (granddam), 13 (great-granddam).
+        const TRecordField mare = RecSanku::SlotBreedingNum(slot), year = RecSanku::SlotBirthYear(slot);
+        FLookup.SearchSankuFolder(mare.Of(sankuRecord), year.Of(sankuRecord), folder, TDamKey::Service, 0,
+                                  [&](const std::string& foal) {
+                                      if (StrToInt64Def(RecSanku::OwnKettoNum.Of(foal), -2) == self) return;
                                       onFoal(foal);
                                   });
     }
@@ -111,19 +88,19 @@ void TKyosobaRelatives::Collect(std::string_view sankuRecord, std::string_view k
 TRelativeRow TKyosobaRelatives::MakeRow(std::string_view foal)
 {
     TRelativeRow row;
-    const TUmaMasters m = FLookup.ReadMasters(Foal::Ketto.Of(foal));
+    const TUmaMasters m = FLookup.ReadMasters(RecSanku::OwnKettoNum.Of(foal));
     const int choice = TUmaLookup::ChooseMaster(m);
     if (choice == 0) {
-        FLookup.SearchBRRecord(Foal::Breeder.Of(foal), GetBRDatPath(), FBR);
-        row[RelativeCol::Bamei] = Text(Foal::DamName, foal) + "の" + std::string(Foal::BirthYear.Of(foal));
-        row[RelativeCol::Sex] = Code(SexToText, Num(Foal::Sex, foal));
-        row[RelativeCol::Age] = std::to_string(FYear - Num(Foal::BirthYear, foal)) + "歳";
-        row[RelativeCol::Keiro] = Code(KeiroToText, Num(Foal::Keiro, foal));
-        row[RelativeCol::Father] = Text(Foal::SireName, foal);
-        row[RelativeCol::Mother] = Text(Foal::DamName, foal);
+        FLookup.SearchBRRecord(RecSanku::BreederCode.Of(foal), GetBRDatPath(), FBR);
+        row[RelativeCol::Bamei] = Text(RecSanku::MotherName, foal) + "の" + std::string(RecSanku::BirthYear.Of(foal));
+        row[RelativeCol::Sex] = Code(SexToText, Num(RecSanku::SexCD, foal));
+        row[RelativeCol::Age] = std::to_string(FYear - Num(RecSanku::BirthYear, foal)) + "歳";
+        row[RelativeCol::Keiro] = Code(KeiroToText, Num(RecSanku::KeiroCD, foal));
+        row[RelativeCol::Father] = Text(RecSanku::FatherName, foal);
+        row[RelativeCol::Mother] = Text(RecSanku::MotherName, foal);
         row[RelativeCol::Breeder] = Text(LookupField::BRName, FBR);
-        row[RelativeCol::BirthDate] = std::string(Foal::BirthDate.Of(foal));
-        row[RelativeCol::KettoNum] = std::string(Foal::Ketto.Of(foal));
+        row[RelativeCol::BirthDate] = std::string(RecSanku::BirthDate.Of(foal));
+        row[RelativeCol::KettoNum] = std::string(RecSanku::OwnKettoNum.Of(foal));
         return row;
     }
     const std::string& rec = choice == 1 ? m.UM : m.NU;
@@ -164,7 +141,7 @@ TGodaiCells FillGodai(std::string& rec, const std::array<TSandaiInfo, 14>& sanda
     for (int k = 0; k < 2; ++k)
         cells[0][static_cast<std::size_t>(16 * k)] =
             "<body><br><br><br><br><br><br><br><font size=12><b>" + name(k) + "</b></font><br><br><br>" + year(k) +
-            " " + sandai[static_cast<std::size_t>(k)].Keiro + " " + Text(Sanchi[k], rec) + "</body>";
+            " " + sandai[static_cast<std::size_t>(k)].Keiro + " " + Text(RecSanku::SlotSanchiName(k), rec) + "</body>";
     for (int k = 2; k < 6; ++k)
         cells[1][static_cast<std::size_t>(8 * (k - 2))] =
             "<body><br><br><br><font size=11><b>" + name(k) + "</b></font><br><br><br>" + year(k) + "</body>";

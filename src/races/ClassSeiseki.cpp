@@ -340,11 +340,11 @@ void TSeisekiData::ReadSKInfo(int umaban, std::string& rec)
     // The index is keyed by the number alone: the record must be this horse's; the
     // market part counts only when the market merge wrote it for this horse.
     if (row < 0 || rs->ReadSK(row, rec) != 0 || RecSanku::OwnKettoNum.Of(rec) != ketto ||
-        RecSankuField::MarketKettoNum.Of(rec) != ketto)
+        RecSanku::MarketKettoNum.Of(rec) != ketto)
         return;
-    const std::int64_t price = StrToInt64Def(RecSankuField::SalePrice.Of(rec), 0);
+    const std::int64_t price = StrToInt64Def(RecSanku::SalePrice.Of(rec), 0);
     if (price != 0) SKInfo[umaban].SalePrice = FormatMoney(price);
-    SKInfo[umaban].Market = Trimmed(RecSankuField::MarketName, rec);
+    SKInfo[umaban].Market = Trimmed(RecSanku::MarketName, rec);
 }
 
 int TSeisekiData::LoadZenJiso()

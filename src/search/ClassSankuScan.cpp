@@ -18,31 +18,11 @@
 
 namespace {
 
-// The offspring record.
-namespace Sk {
-constexpr TRecordField Ketto{0, 10};
-constexpr TRecordField HorseNum{21, 10};
-constexpr TRecordField BirthYear{31, 4};
-constexpr TRecordField BirthMonth{35, 2};
-constexpr TRecordField BirthDay{37, 2};
-constexpr TRecordField Sex{39, 1};
-constexpr TRecordField Keiro{41, 2};
-constexpr TRecordField BreederCode{48, 8};
-constexpr TRecordField DamNum{86, 10};
-constexpr TRecordField SireName{106, 36};
-constexpr TRecordField DamName{259, 36};
-constexpr TRecordField SiresSireName{412, 36};
-constexpr TRecordField DamsSireName{718, 36};
-constexpr TRecordField SireKeiro{96 + 130, 2};
-constexpr TRecordField DamKeiro{96 + 153 + 130, 2};
-constexpr TRecordField MarketKetto{4505, 10};
-constexpr TRecordField MarketName{4585, 80};
-constexpr TRecordField MarketAge{4681, 1};
-constexpr TRecordField MarketPrice{4682, 10};
-// Breeding numbers of the sire line: sire, sire's sire, its sire, then generations 4 and 5.
-constexpr TRecordField SireLine[] = {
-    {96, 10}, {96 + 2 * 153, 10}, {96 + 6 * 153, 10}, {2238, 10}, {2238 + 16 * 47, 10}};
-} // namespace Sk
+// Breeding numbers of the sire line of an offspring record: sire, sire's sire, its
+// sire, then generations 4 and 5.
+constexpr TRecordField SireLine[] = {RecSanku::SlotBreedingNum(0), RecSanku::SlotBreedingNum(2),
+                                     RecSanku::SlotBreedingNum(6), TRecordField{2238, 10},
+                                     TRecordField{2238 + 16 * 47, 10}};
 
 // The horse masters UM and NU (same places for everything used here).
 namespace Ms {
@@ -76,16 +56,6 @@ constexpr TRecordField HorseNum{29, 10};
 constexpr TRecordField BirthYear{196, 4};
 constexpr TRecordField Motikomi{204, 1};
 } // namespace Hn
-
-// Breeding number and birth year of pedigree slot k (0 to 13).
-constexpr TRecordField SlotNum(int k)
-{
-    return {96 + 153 * static_cast<std::size_t>(k), 10};
-}
-constexpr TRecordField SlotYear(int k)
-{
-    return {96 + 153 * static_cast<std::size_t>(k) + 126, 4};
-}
 
 std::string SankuFolder()
 {
@@ -321,11 +291,11 @@ void TSankuScan::StoreHit(std::string_view rec)
     for (const std::string& entry : FLineEntries)
         FRow.Inbreeds.push_back(Utf8(entry));
     FRow.Cols[31] = std::to_string(FRow.Inbreeds.size());
-    FRow.Cols[30] = std::string(Sk::Ketto.Of(rec));
+    FRow.Cols[30] = std::string(RecSanku::OwnKettoNum.Of(rec));
     std::string sex;
-    SexToText(IntField(Sk::Sex, rec), sex);
+    SexToText(IntField(RecSanku::SexCD, rec), sex);
     FRow.Cols[1] = sex;
-    SetKyosobaColumns(ReadKyosoba(Sk::HorseNum.Of(rec)));
+    SetKyosobaColumns(ReadKyosoba(RecSanku::KettoNum.Of(rec)));
     FRows.push_back(FRow);
     if (FView.HitCount) FView.HitCount(static_cast<int>(FRows.size()));
 }
@@ -356,32 +326,32 @@ void TSankuScan::SetKyosobaColumns(int choice)
 
 int TSankuScan::CheckSanku(std::string_view rec)
 {
-    const int birthYear = IntField(Sk::BirthYear, rec);
+    const int birthYear = IntField(RecSanku::BirthYear, rec);
     if (!FC.ZenSedai && birthYear != StrToIntDef(FC.Year, -1)) return -900;
-    const int sex = IntField(Sk::Sex, rec);
+    const int sex = IntField(RecSanku::SexCD, rec);
     if (FC.SexIndex == 3 && sex == 2) return -900;
     if ((FC.SexIndex == 1 || FC.SexIndex == 2) && sex != FC.SexIndex) return -900;
-    const int month = IntField(Sk::BirthMonth, rec);
+    const int month = IntField(RecSanku::BirthMonth, rec);
     if (month < FJ.MonthFrom || month > FJ.MonthTo) return -900;
     const std::string keiro = SankuItems::At(SankuItems::Keiro(), FC.KeiroIndex);
     if (!keiro.empty()) {
         if (keiro == "父と同じ") {
-            if (Sk::Keiro.Of(rec) != Sk::SireKeiro.Of(rec)) return -900;
+            if (RecSanku::KeiroCD.Of(rec) != RecSanku::SlotKeiroCD(0).Of(rec)) return -900;
         } else if (keiro == "母と同じ") {
-            if (Sk::Keiro.Of(rec) != Sk::DamKeiro.Of(rec)) return -900;
-        } else if (IntField(Sk::Keiro, rec) != KeiroTextToCode(keiro)) {
+            if (RecSanku::KeiroCD.Of(rec) != RecSanku::SlotKeiroCD(1).Of(rec)) return -900;
+        } else if (IntField(RecSanku::KeiroCD, rec) != KeiroTextToCode(keiro)) {
             return -900;
         }
     }
-    if (!FJ.Sijyo.empty() && !Normalized(Sk::MarketName.Of(rec), FJ.Sijyo)) return -900;
-    if (!FC.Price.empty() && StrToInt64Def(Sk::MarketPrice.Of(rec), 0) < StrToInt64Def(FC.Price, 0) * 10000)
+    if (!FJ.Sijyo.empty() && !Normalized(RecSanku::MarketName.Of(rec), FJ.Sijyo)) return -900;
+    if (!FC.Price.empty() && StrToInt64Def(RecSanku::SalePrice.Of(rec), 0) < StrToInt64Def(FC.Price, 0) * 10000)
         return -900;
     const std::string age = SankuItems::At(SankuItems::SaleAge(), FC.AgeIndex);
-    if (!age.empty() && Sk::MarketAge.Of(rec) != age) return -900;
-    if (!FJ.Father.empty() && !Normalized(Sk::SireName.Of(rec), FJ.Father)) return -900;
-    if (!FJ.Mother.empty() && !Normalized(Sk::DamName.Of(rec), FJ.Mother)) return -900;
-    if (!FJ.FFather.empty() && !Normalized(Sk::SiresSireName.Of(rec), FJ.FFather)) return -900;
-    if (!FJ.MFather.empty() && !Normalized(Sk::DamsSireName.Of(rec), FJ.MFather)) return -900;
+    if (!age.empty() && RecSanku::SaleAge.Of(rec) != age) return -900;
+    if (!FJ.Father.empty() && !Normalized(RecSanku::FatherName.Of(rec), FJ.Father)) return -900;
+    if (!FJ.Mother.empty() && !Normalized(RecSanku::MotherName.Of(rec), FJ.Mother)) return -900;
+    if (!FJ.FFather.empty() && !Normalized(RecSanku::SlotName(2).Of(rec), FJ.FFather)) return -900;
+    if (!FJ.MFather.empty() && !Normalized(RecSanku::SlotName(4).Of(rec), FJ.MFather)) return -900;
 
     // Inbreeding: every kept cross of the horse (a dropped cross between two kept ones
     // does not end the list).
@@ -414,7 +384,7 @@ int TSankuScan::CheckSanku(std::string_view rec)
         FRow.Cols[27] = Utf8(FInbreedText);
     } else {
         if (!FC.Outbreed) return -900;
-        FRow.Cols[27] = Trimmed(Sk::DamName.Of(rec)).empty() ? "" : "アウトブリード";
+        FRow.Cols[27] = Trimmed(RecSanku::MotherName.Of(rec)).empty() ? "" : "アウトブリード";
     }
 
     auto& c = FRow.Cols;
@@ -422,22 +392,22 @@ int TSankuScan::CheckSanku(std::string_view rec)
     std::string sexText;
     SexToText(sex, sexText);
     c[1] = sexText;
-    c[10] = std::string(Sk::BirthYear.Of(rec)) + "年" + std::string(Sk::BirthMonth.Of(rec)) + "月" +
-            std::string(Sk::BirthDay.Of(rec)) + "日";
+    c[10] = std::string(RecSanku::BirthYear.Of(rec)) + "年" + std::string(RecSanku::BirthMonth.Of(rec)) + "月" +
+            std::string(RecSanku::BirthDay.Of(rec)) + "日";
     std::string keiroText;
-    KeiroToText(IntField(Sk::Keiro, rec), keiroText);
+    KeiroToText(IntField(RecSanku::KeiroCD, rec), keiroText);
     c[9] = keiroText;
-    if (Sk::MarketKetto.Of(rec) == Sk::Ketto.Of(rec)) {
-        c[8] = Utf8(Trimmed(Sk::MarketName.Of(rec)));
-        const std::int64_t price = StrToInt64Def(Sk::MarketPrice.Of(rec), 0);
+    if (RecSanku::MarketKettoNum.Of(rec) == RecSanku::OwnKettoNum.Of(rec)) {
+        c[8] = Utf8(Trimmed(RecSanku::MarketName.Of(rec)));
+        const std::int64_t price = StrToInt64Def(RecSanku::SalePrice.Of(rec), 0);
         c[5] = price == 0 ? "" : FormatMoney(price);
-        c[6] = std::string(Sk::MarketAge.Of(rec));
+        c[6] = std::string(RecSanku::SaleAge.Of(rec));
     }
-    c[30] = std::string(Sk::Ketto.Of(rec));
-    c[12] = Utf8(Trimmed(Sk::SireName.Of(rec)));
-    c[14] = Utf8(Trimmed(Sk::DamName.Of(rec)));
-    c[13] = Utf8(Trimmed(Sk::SiresSireName.Of(rec)));
-    c[15] = Utf8(Trimmed(Sk::DamsSireName.Of(rec)));
+    c[30] = std::string(RecSanku::OwnKettoNum.Of(rec));
+    c[12] = Utf8(Trimmed(RecSanku::FatherName.Of(rec)));
+    c[14] = Utf8(Trimmed(RecSanku::MotherName.Of(rec)));
+    c[13] = Utf8(Trimmed(RecSanku::SlotName(2).Of(rec)));
+    c[15] = Utf8(Trimmed(RecSanku::SlotName(4).Of(rec)));
     return 0;
 }
 
@@ -474,7 +444,7 @@ int TSankuScan::CheckHanro(std::string_view rec)
 {
     if (!FJ.Hanro) return 0;
     if (!FRS.fsHC.IsOpen()) return -900;
-    const std::string key = std::string(Sk::Ketto.Of(rec)) + "000000000000";
+    const std::string key = std::string(RecSanku::OwnKettoNum.Of(rec)) + "000000000000";
     if (FRS.ListHC(key) != 0) return 0;
     if (FRS.ResultList.empty()) return -900;
     const int n = StrToIntDef(SankuItems::At(SankuItems::Furlong(), FC.FurlongIndex), 0);
@@ -517,7 +487,7 @@ std::string TSankuScan::LineageOf(std::string_view breedingNum) const
 int TSankuScan::CheckKeito(std::string_view rec)
 {
     std::string name;
-    for (const TRecordField& f : Sk::SireLine) {
+    for (const TRecordField& f : SireLine) {
         name = LineageOf(f.Of(rec));
         if (!name.empty()) break;
     }
@@ -578,7 +548,7 @@ bool TSankuScan::CheckMaster(const std::string& m, bool local)
 int TSankuScan::CheckKyosoba(std::string_view rec)
 {
     FHooks.Yield();
-    const int choice = ReadKyosoba(Sk::HorseNum.Of(rec));
+    const int choice = ReadKyosoba(RecSanku::KettoNum.Of(rec));
     if (choice == 0) return -900;
     if (!CheckMaster(choice == 1 ? FUM : FNU, choice == 2)) return -900;
     if (FJ.Prize != 0 && PrizeOf(FUM) + PrizeOf(FNU) < static_cast<std::int64_t>(FJ.Prize) * 100) return -900;
@@ -591,7 +561,7 @@ int TSankuScan::CheckSeisansya(std::string_view rec)
     if (FMasterRead) {
         name = Trimmed(Ms::Breeder.Of(FChoice == 2 ? FNU : FUM));
     } else {
-        name = FRS.GetBRName(Sk::BreederCode.Of(rec));
+        name = FRS.GetBRName(RecSanku::BreederCode.Of(rec));
         if (name.empty()) return -900;
     }
     if (!SjisContains(NormalizeSankuName(name), FJ.Seisansya)) return -900;
@@ -602,8 +572,8 @@ int TSankuScan::CheckSeisansya(std::string_view rec)
 int TSankuScan::CheckComment(std::string_view rec)
 {
     std::string comment;
-    if (!FComment || !FComment(Trimmed(Sk::DamName.Of(rec)), IntField(Sk::BirthYear, rec),
-                               StrToInt64Def(Sk::Ketto.Of(rec), 0), comment))
+    if (!FComment || !FComment(Trimmed(RecSanku::MotherName.Of(rec)), IntField(RecSanku::BirthYear, rec),
+                               StrToInt64Def(RecSanku::OwnKettoNum.Of(rec), 0), comment))
         return -900;
     if (FC.Comment) return 0;
     for (const std::string& k : FJ.AndKeywords)
@@ -621,9 +591,9 @@ int TSankuScan::CheckHaha(std::string_view rec)
     // 1. The dam in the breeding-horse file: her age at the foal's birth and import class.
     int age = 0;
     std::string damHorseNum;
-    const std::int64_t hnRow = FRS.FindHN(Sk::DamNum.Of(rec));
+    const std::int64_t hnRow = FRS.FindHN(RecSanku::MotherNum.Of(rec));
     if (hnRow >= 0 && FRS.ReadHN(hnRow, FBuffer) == 0) {
-        const int y = IntField(Sk::BirthYear, rec), b = IntField(Hn::BirthYear, FBuffer);
+        const int y = IntField(RecSanku::BirthYear, rec), b = IntField(Hn::BirthYear, FBuffer);
         if (y != 0 && b != 0) {
             age = y - b;
             FRow.Cols[19] = std::to_string(age) + "歳";
@@ -668,8 +638,9 @@ int TSankuScan::CheckHaha(std::string_view rec)
     FRow.Cols[20] = FormatMoney(prize);
     // 9. A placeholder name, replaced by the horse's own when it has a master record.
     if (!FMasterRead) {
-        const std::string dam = Trimmed(Sk::DamName.Of(rec));
-        FRow.Cols[0] = dam.empty() ? "データ無し" : Utf8(dam) + "の" + std::string(Sk::BirthYear.Of(rec).substr(2, 2));
+        const std::string dam = Trimmed(RecSanku::MotherName.Of(rec));
+        FRow.Cols[0] =
+            dam.empty() ? "データ無し" : Utf8(dam) + "の" + std::string(RecSanku::BirthYear.Of(rec).substr(2, 2));
     }
     return 0;
 }
@@ -700,7 +671,7 @@ int TSankuScan::CheckKyodai(std::string_view rec)
 {
     if (BlankText(FC.BrAvg) && BlankText(FC.BrMax) && !FC.BrNasi) return 0;
     if (FC.BrNotRaceHorse)
-        SearchSankuFolder(rec, SlotNum(1).Of(rec), SlotYear(1).Of(rec), SankuFolder());
+        SearchSankuFolder(rec, RecSanku::SlotBreedingNum(1).Of(rec), RecSanku::SlotBirthYear(1).Of(rec), SankuFolder());
     else
         AddOffspringOf(rec, 1);
     FSums.SiblingsAdded = true;
@@ -722,7 +693,8 @@ int TSankuScan::CheckKinsin(std::string_view rec)
     for (int slot : {1, 5, 13}) {
         if (slot == 1 && FSums.SiblingsAdded) continue;
         if (FC.BrNotRaceHorse)
-            SearchSankuFolder(rec, SlotNum(slot).Of(rec), SlotYear(slot).Of(rec), SankuFolder());
+            SearchSankuFolder(rec, RecSanku::SlotBreedingNum(slot).Of(rec), RecSanku::SlotBirthYear(slot).Of(rec),
+                              SankuFolder());
         else
             AddOffspringOf(rec, slot);
     }
@@ -735,10 +707,10 @@ int TSankuScan::CheckKinsin(std::string_view rec)
 
 void TSankuScan::AddOffspringOf(std::string_view rec, int slot)
 {
-    const std::string_view mare = SlotNum(slot).Of(rec);
-    if (!IsDigitText(SlotYear(slot).Of(rec), 4)) return;
+    const std::string_view mare = RecSanku::SlotBreedingNum(slot).Of(rec);
+    if (!IsDigitText(RecSanku::SlotBirthYear(slot).Of(rec), 4)) return;
     const std::string key = std::string(mare) + "0000000000";
-    const std::string_view self = Sk::Ketto.Of(rec);
+    const std::string_view self = RecSanku::OwnKettoNum.Of(rec);
     struct TWalk
     {
         TIndexFile& Index;
@@ -763,9 +735,9 @@ void TSankuScan::AddOffspringOf(std::string_view rec, int slot)
 void TSankuScan::SearchSankuFolder(std::string_view rec, std::string_view mare, std::string_view birthYear,
                                    const std::string& folder)
 {
-    const std::string self(Sk::Ketto.Of(rec));
+    const std::string self(RecSanku::OwnKettoNum.Of(rec));
     FLookup.SearchSankuFolder(mare, birthYear, folder, TDamKey::Pedigree, CurrentYear(), [&](const std::string& foal) {
-        const std::string ketto(Sk::Ketto.Of(foal));
+        const std::string ketto(RecSanku::OwnKettoNum.Of(foal));
         // The first foal of the mare in the file is the horse itself: nothing from this file.
         if (!FC.BrSelf && ketto == self) return;
         AddKyodaiPrize(ketto);

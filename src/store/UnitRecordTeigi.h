@@ -235,12 +235,38 @@ inline constexpr TRecordField BirthYear{21, 4};
 } // namespace RecSK
 
 // The program's own offspring record: the pedigree number, then the service's SK
-// record from its first byte, so an SK field at p lies at p + 10.
+// record from its first byte, so an SK field at p lies at p + 10; the pedigree block
+// from 96 and the market part from 4494 (see store/UnitSankuRecord.h).
 namespace RecSanku {
 inline constexpr TRecordField OwnKettoNum{0, 10};
 inline constexpr TRecordField DataKubun{12, 1};
+inline constexpr TRecordField MakeDate{13, 8};
 inline constexpr TRecordField KettoNum{21, 10};
 inline constexpr TRecordField BirthYear{31, 4};
+inline constexpr TRecordField BirthYear2{33, 2}; // the last two digits
+inline constexpr TRecordField BirthDate{31, 8};
+inline constexpr TRecordField BirthMonth{35, 2};
+inline constexpr TRecordField BirthDay{37, 2};
+inline constexpr TRecordField SexCD{39, 1};
+inline constexpr TRecordField KeiroCD{41, 2};
+inline constexpr TRecordField BreederCode{48, 8};
+inline constexpr TRecordField SanchiName{56, 20};
+inline constexpr TRecordField FatherNum{76, 10};
+inline constexpr TRecordField MotherNum{86, 10};
+// Pedigree slot k of the first three generations (0 sire, 1 dam, the parents of k in
+// 2k + 2 and 2k + 3, up to 13): 153 bytes each from 96.
+constexpr std::size_t SlotOffset(int k) { return 96 + 153 * static_cast<std::size_t>(k); }
+constexpr TRecordField SlotBreedingNum(int k) { return {SlotOffset(k), 10}; }
+constexpr TRecordField SlotName(int k) { return {SlotOffset(k) + 10, 36}; }
+constexpr TRecordField SlotBirthYear(int k) { return {SlotOffset(k) + 126, 4}; }
+constexpr TRecordField SlotKeiroCD(int k) { return {SlotOffset(k) + 130, 2}; }
+constexpr TRecordField SlotSanchiName(int k) { return {SlotOffset(k) + 132, 20}; }
+inline constexpr TRecordField FatherName = SlotName(0);
+inline constexpr TRecordField MotherName = SlotName(1);
+inline constexpr TRecordField MarketKettoNum{4505, 10};
+inline constexpr TRecordField MarketName{4585, 80};
+inline constexpr TRecordField SaleAge{4681, 1};
+inline constexpr TRecordField SalePrice{4682, 10}; // yen
 } // namespace RecSanku
 
 namespace RecKS {

@@ -39,6 +39,7 @@ constexpr std::size_t SlotLength(int i)
     return i < LongSlotCount ? LongSlotLength : ShortSlotLength;
 }
 static_assert(SlotOffset(SlotCount) == KettoBlockLength);
+static_assert(RecSanku::SlotOffset(1) == KettoBlockOffset + SlotOffset(1));
 
 // Fields of a long slot (a short one is breeding number, name and the import flag).
 inline constexpr TRecordField SlotBreedingNum{0, 10};
@@ -50,17 +51,6 @@ inline constexpr TRecordField SlotSanchiName{132, 20};
 inline constexpr std::size_t LongSlotFlag = 152;
 inline constexpr std::size_t ShortSlotFlag = 46;
 } // namespace SankuLayout
-
-// Fields of the offspring record the producers use.
-namespace RecSankuField {
-inline constexpr TRecordField MakeDate{13, 8};
-inline constexpr TRecordField BirthDate{31, 8};
-inline constexpr TRecordField FatherNum{76, 10};
-inline constexpr TRecordField MotherNum{86, 10};
-inline constexpr TRecordField MarketKettoNum{4505, 10};
-inline constexpr TRecordField MarketName{4585, 80};
-inline constexpr TRecordField SalePrice{4682, 10}; // yen
-} // namespace RecSankuField
 
 // Fields of the service's HN record that fill a pedigree slot.
 namespace RecHNSlot {

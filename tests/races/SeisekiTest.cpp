@@ -75,9 +75,9 @@ void PutMarket(const std::string& year, const std::string& ketto, const std::str
     for (std::size_t at = 0; at + SankuRecordLength <= bytes.size(); at += SankuRecordLength) {
         if (bytes.compare(at, 10, ketto) != 0) continue;
         std::string rec = bytes.substr(at, SankuRecordLength);
-        Put(rec, RecSankuField::MarketKettoNum, marketKetto);
-        Put(rec, RecSankuField::MarketName, Utf8ToSjis(nameUtf8));
-        Put(rec, RecSankuField::SalePrice, price);
+        Put(rec, RecSanku::MarketKettoNum, marketKetto);
+        Put(rec, RecSanku::MarketName, Utf8ToSjis(nameUtf8));
+        Put(rec, RecSanku::SalePrice, price);
         bytes.replace(at, SankuRecordLength, rec);
     }
     TStoreFixture::WriteFile(path, bytes);
