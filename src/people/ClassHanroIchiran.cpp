@@ -33,16 +33,6 @@ constexpr TRecordField Lap2{52, 3};
 constexpr TRecordField Lap1{55, 3};
 } // namespace FieldHD
 
-namespace FieldUM {
-constexpr TRecordField BirthDate{38, 8};
-constexpr TRecordField Name{46, 36};
-constexpr TRecordField Sex{200, 1};
-constexpr TRecordField SyozokuCD{848, 1};
-constexpr TRecordField Chokyosi{854, 8};
-constexpr TRecordField Region{862, 20};
-constexpr TRecordField Syutoku{1088, 9};
-} // namespace FieldUM
-
 // Miho's four-furlong times are kept from this day on.
 constexpr std::string_view MihoFourFurlongsFrom = "20041130";
 
@@ -252,16 +242,16 @@ void SetHanroCells(std::vector<std::string>& row, std::string_view hd, std::stri
         row[BirthYear].assign(ketto.substr(0, 4));
         return;
     }
-    row[Name] = SjisToUtf8(TrimSjis(FieldUM::Name.Of(um)));
-    SexToChar(StrToIntDef(FieldUM::Sex.Of(um), 0), row[SexAge]);
+    row[Name] = SjisToUtf8(TrimSjis(RecUM::Bamei.Of(um)));
+    SexToChar(StrToIntDef(RecUM::SexCD.Of(um), 0), row[SexAge]);
     std::chrono::year_month_day birth, training;
-    if (ReadDate8(FieldUM::BirthDate.Of(um), birth) && ReadDate8(date, training))
+    if (ReadDate8(RecUM::BirthDate.Of(um), birth) && ReadDate8(date, training))
         row[SexAge] += std::to_string(CalcAge(birth, training));
-    row[Syutoku] = FormatMoney(StrToInt64Def(FieldUM::Syutoku.Of(um), 0) * 100);
+    row[Syutoku] = FormatMoney(StrToInt64Def(RecUM::SyutokuSyokin.Of(um), 0) * 100);
     std::string syozoku;
-    SyozokuToText(FieldUM::SyozokuCD.Of(um), FieldUM::Region.Of(um), syozoku);
-    row[Chokyosi] = "(" + FirstCharacter(syozoku) + ")" + SjisToUtf8(FieldUM::Chokyosi.Of(um));
-    row[BirthYear].assign(FieldUM::BirthDate.Of(um).substr(0, 4));
+    SyozokuToText(RecUM::SyozokuCD.Of(um), RecUM::RegionName.Of(um), syozoku);
+    row[Chokyosi] = "(" + FirstCharacter(syozoku) + ")" + SjisToUtf8(RecUM::ChokyosiRyakusyo.Of(um));
+    row[BirthYear].assign(RecUM::BirthDate.Of(um).substr(0, 4));
 }
 
 std::string HanroTitle(std::string_view dayKey)

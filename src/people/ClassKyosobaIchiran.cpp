@@ -14,25 +14,6 @@
 
 namespace
 {
-// The fields the list reads; the central and the local master share these places.
-namespace Field {
-constexpr TRecordField DeleteDate{30, 8};
-constexpr TRecordField BirthDate{38, 8};
-constexpr TRecordField BirthYear{38, 4};
-constexpr TRecordField Name{46, 36};
-constexpr TRecordField Zaikyu{178, 1};
-constexpr TRecordField Sex{200, 1};
-constexpr TRecordField Keiro{202, 2};
-constexpr TRecordField Father{214, 36};
-constexpr TRecordField Mother{260, 36};
-constexpr TRecordField SyozokuCD{848, 1};
-constexpr TRecordField Trainer{854, 8};
-constexpr TRecordField Region{862, 20};
-constexpr TRecordField Breeder{890, 72};
-constexpr TRecordField Banusi{988, 64};
-constexpr TRecordField Honsyokin{1052, 9};
-} // namespace Field
-
 constexpr std::size_t KeyLength = IdxLayout::UM.KeyLength;
 
 std::string Text(std::string_view cp932)
@@ -160,8 +141,8 @@ std::string KyosobaStartKey(int year, int ageTo)
 std::string GetHorseSyozoku(std::string_view umRecord, std::string_view nuRecord)
 {
     std::string central, local;
-    if (!umRecord.empty()) SyozokuToText(Field::SyozokuCD.Of(umRecord), Field::Region.Of(umRecord), central);
-    if (!nuRecord.empty()) SyozokuToText(Field::SyozokuCD.Of(nuRecord), Field::Region.Of(nuRecord), local);
+    if (!umRecord.empty()) SyozokuToText(RecUM::SyozokuCD.Of(umRecord), RecUM::RegionName.Of(umRecord), central);
+    if (!nuRecord.empty()) SyozokuToText(RecUM::SyozokuCD.Of(nuRecord), RecUM::RegionName.Of(nuRecord), local);
     return PreferFirstSyozoku(central, local) ? central : local;
 }
 
@@ -207,16 +188,16 @@ void SetKyosobaCells(TIchiranRow& row, std::string_view rec, const TKyosobaField
 {
     using namespace KyosobaIchiranCol;
     row.resize(Count);
-    row[Name] = Text(Field::Name.Of(rec));
-    SetSexAgeCells(row, Field::BirthDate.Of(rec), Field::Sex.Of(rec), year);
-    row[Trainer] = SjisToUtf8(Field::Trainer.Of(rec));
+    row[Name] = Text(RecUM::Bamei.Of(rec));
+    SetSexAgeCells(row, RecUM::BirthDate.Of(rec), RecUM::SexCD.Of(rec), year);
+    row[Trainer] = SjisToUtf8(RecUM::ChokyosiRyakusyo.Of(rec));
     SetChakudosuCell(row, TRecordField{fields.Chakudosu, 18}.Of(rec));
-    SetPrizeCells(row, Field::Honsyokin.Of(rec), TRecordField{fields.Syutoku, 9}.Of(rec));
-    KeiroToShortText(StrToIntDef(Field::Keiro.Of(rec), 0), row[Keiro]);
-    row[Father] = Text(Field::Father.Of(rec));
-    row[Mother] = Text(Field::Mother.Of(rec));
-    row[Banusi] = Text(Field::Banusi.Of(rec));
-    row[Breeder] = Text(Field::Breeder.Of(rec));
+    SetPrizeCells(row, RecUM::HonSyokinHeichi.Of(rec), TRecordField{fields.Syutoku, 9}.Of(rec));
+    KeiroToShortText(StrToIntDef(RecUM::KeiroCD.Of(rec), 0), row[Keiro]);
+    row[Father] = Text(RecUM::FatherName.Of(rec));
+    row[Mother] = Text(RecUM::MotherName.Of(rec));
+    row[Banusi] = Text(RecUM::BanusiName.Of(rec));
+    row[Breeder] = Text(RecUM::BreederName.Of(rec));
     row[KettoNum].assign(RecUM::KettoNum.Of(rec));
 }
 
@@ -260,7 +241,7 @@ int FillKyosobaIchiran(TReadStructure& rs, const TKyosobaSearch& search, const T
         if ((rs.*(own.Read))(EntryRow(entry, IdxLayout::UM), rec) != 0) continue;
         std::string syozoku;
         if (banei) {
-            const int birthYear = YearOf(Field::BirthYear.Of(rec));
+            const int birthYear = YearOf(RecUM::BirthYear.Of(rec));
             if (birthYear < firstYear || birthYear > lastYear) continue;
         } else {
             const std::string_view found = others->Find(entry);
@@ -269,7 +250,7 @@ int FillKyosobaIchiran(TReadStructure& rs, const TKyosobaSearch& search, const T
         }
         SetKyosobaCells(row, rec, own.Fields, search.Year);
         if (search.Tab == TIchiranTab::JRA)
-            SetStatusCell(row, Field::Zaikyu.Of(rec), Field::DeleteDate.Of(rec));
+            SetStatusCell(row, RecUM::ZaikyuFlag.Of(rec), RecUM::DeleteDate.Of(rec));
         else
             row[KyosobaIchiranCol::Status].clear();
         row[KyosobaIchiranCol::Syozoku] = std::move(syozoku);

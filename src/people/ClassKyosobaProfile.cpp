@@ -231,24 +231,25 @@ int TKyosobaProfile::LoadMasterHeader(bool local, std::string_view kettoNum)
     if (int r = ReadMaster(local, kettoNum, rec)) return r;
     buffer = rec;
     for (int k = 0; k < 14; ++k) {
-        const std::string name = TrimSjis(ProfileUma::SlotName(k).Of(rec));
+        const std::string name = TrimSjis(RecUM::SlotName(k).Of(rec));
         if (!name.empty()) FSandaiInfo[static_cast<std::size_t>(k)].Name = name;
     }
-    FHeader.Bamei = Text(rec, ProfileUma::Bamei);
+    FHeader.Bamei = Text(rec, RecUM::Bamei);
     if (local) {
         FHeader.ZaikyuVisible = false;
     } else {
-        FHeader.ZaikyuMarked = TrimSjis(ProfileUma::Zaikyu.Of(rec)) == "1";
+        FHeader.ZaikyuMarked = TrimSjis(RecUM::ZaikyuFlag.Of(rec)) == "1";
         FHeader.ZaikyuJotai = FHeader.ZaikyuMarked ? "在" : "未";
     }
-    FHeader.Seisansya = SjisToUtf8(ProfileUma::BreederName.Of(rec));
-    FHeader.Banusi = SjisToUtf8(ProfileUma::BanusiName.Of(rec));
+    FHeader.Seisansya = SjisToUtf8(RecUM::BreederName.Of(rec));
+    FHeader.Banusi = SjisToUtf8(RecUM::BanusiName.Of(rec));
     ShowChokyosi();
-    (local ? FHeader.NARSyokin : FHeader.JRASyokin) = FormatMoney(StrToInt64Def(ProfileUma::HonSyokin.Of(rec), 0) * 100);
+    (local ? FHeader.NARSyokin : FHeader.JRASyokin) =
+        FormatMoney(StrToInt64Def(RecUM::HonSyokinHeichi.Of(rec), 0) * 100);
 
     FHeader.FukuPath.clear();
     std::string owner;
-    const std::string_view key = ProfileUma::BanusiKey.Of(rec);
+    const std::string_view key = RecUM::BanusiKey.Of(rec);
     const int found = local ? FRs->LookupNN(key, owner) : FRs->LookupBN(key, owner);
     local ? FRs->CloseNN() : FRs->CloseBN();
     const TFukuBitmapFunc& fuku = local ? FNVFuku : FJVFuku;
@@ -274,7 +275,8 @@ int TKyosobaProfile::LoadSyokin(bool local, std::string_view kettoNum)
     std::string rec;
     if (int r = ReadMaster(local, kettoNum, rec)) return r;
     (local ? FNU : FUM) = rec;
-    (local ? FHeader.NARSyokin : FHeader.JRASyokin) = FormatMoney(StrToInt64Def(ProfileUma::HonSyokin.Of(rec), 0) * 100);
+    (local ? FHeader.NARSyokin : FHeader.JRASyokin) =
+        FormatMoney(StrToInt64Def(RecUM::HonSyokinHeichi.Of(rec), 0) * 100);
     return 0;
 }
 
@@ -294,12 +296,12 @@ void TKyosobaProfile::ShowChokyosi()
     const bool ch = FRs->OpenCH() == 0, nc = FRs->OpenNC() == 0;
     std::string rec;
     // A master not read yet holds zero bytes: its trainer is not looked up.
-    const std::string_view umCode = ProfileUma::ChokyosiCode.Of(FUM);
+    const std::string_view umCode = RecUM::ChokyosiCode.Of(FUM);
     if (ch && umCode[0] != '\0' && FRs->SearchCH(umCode, rec) == 0) {
         jraName = Text(rec, ProfileTrainer::Ryakusyo);
         SyozokuToText(ProfileTrainer::SyozokuCD.Of(rec), ProfileTrainer::Region.Of(rec), jraSyozoku);
     }
-    const std::string_view nuCode = ProfileUma::ChokyosiCode.Of(FNU);
+    const std::string_view nuCode = RecUM::ChokyosiCode.Of(FNU);
     if (nc && nuCode[0] != '\0' && FRs->SearchNC(nuCode, rec) == 0) {
         narName = Text(rec, ProfileTrainer::Ryakusyo);
         SyozokuToText(ProfileTrainer::SyozokuCD.Of(rec), ProfileTrainer::Region.Of(rec), narSyozoku);

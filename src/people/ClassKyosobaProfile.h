@@ -11,20 +11,6 @@
 
 class TReadStructure;
 
-// Fields of the horse records the profile reads (positions from 0); UM and NU share
-// these positions.
-namespace ProfileUma {
-inline constexpr TRecordField Bamei{46, 36};
-inline constexpr TRecordField Zaikyu{178, 1};
-inline constexpr TRecordField ChokyosiCode{849, 5};
-inline constexpr TRecordField BreederName{890, 72};
-inline constexpr TRecordField BanusiCode{982, 6};
-inline constexpr TRecordField BanusiName{988, 64};
-inline constexpr TRecordField BanusiKey{982, 70};
-inline constexpr TRecordField HonSyokin{1052, 9};
-constexpr TRecordField SlotName(int k) { return {214 + 46 * static_cast<std::size_t>(k), 36}; }
-} // namespace ProfileUma
-
 namespace ProfileOwner {
 inline constexpr TRecordField Fuku{295, 60};
 } // namespace ProfileOwner

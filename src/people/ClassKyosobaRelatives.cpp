@@ -13,24 +13,6 @@
 
 namespace {
 
-// The horse masters (UM and NU alike unless named).
-namespace Master {
-constexpr TRecordField Name{46, 36};
-constexpr TRecordField Zaikyu{178, 1};
-constexpr TRecordField BirthYear{38, 4};
-constexpr TRecordField BirthDate{38, 8};
-constexpr TRecordField Sex{200, 1};
-constexpr TRecordField Keiro{202, 2};
-constexpr TRecordField SireName{214, 36};
-constexpr TRecordField DamName{260, 36};
-constexpr TRecordField Syozoku{848, 1};
-constexpr TRecordField Trainer{854, 8};
-constexpr TRecordField LocalSyozoku{862, 20};
-constexpr TRecordField Breeder{890, 72};
-constexpr TRecordField Owner{988, 64};
-constexpr TRecordField HorseNum{11, 10};
-} // namespace Master
-
 constexpr std::size_t ShortSlotBase = 2238, ShortSlotLength = 47, ShortNameOffset = 10, NameLength = 36;
 
 // Trimmed of blanks and of the NUL bytes an absent record holds.
@@ -107,25 +89,25 @@ TRelativeRow TKyosobaRelatives::MakeRow(std::string_view foal)
     std::int64_t prize = 0;
     if (m.HasUM()) prize += TUmaLookup::PrizeYen(m.UM);
     if (m.HasNU()) prize += TUmaLookup::PrizeYen(m.NU);
-    row[RelativeCol::Bamei] = Text(Master::Name, rec);
-    row[RelativeCol::Sex] = Code(SexToText, Num(Master::Sex, rec));
-    row[RelativeCol::Age] = std::to_string(FYear - Num(Master::BirthYear, rec)) + "歳";
+    row[RelativeCol::Bamei] = Text(RecUM::Bamei, rec);
+    row[RelativeCol::Sex] = Code(SexToText, Num(RecUM::SexCD, rec));
+    row[RelativeCol::Age] = std::to_string(FYear - Num(RecUM::BirthYear, rec)) + "歳";
     if (choice == 1) {
-        row[RelativeCol::Zaikyu] = Master::Zaikyu.Of(rec) == "1" ? "在" : "";
-        const std::string_view syozoku = Master::Syozoku.Of(rec);
+        row[RelativeCol::Zaikyu] = RecUM::ZaikyuFlag.Of(rec) == "1" ? "在" : "";
+        const std::string_view syozoku = RecUM::SyozokuCD.Of(rec);
         SyozokuCharToText(syozoku.empty() ? ' ' : syozoku[0], row[RelativeCol::Syozoku]);
     } else {
-        row[RelativeCol::Syozoku] = Text(Master::LocalSyozoku, rec);
+        row[RelativeCol::Syozoku] = Text(RecUM::RegionName, rec);
     }
-    row[RelativeCol::Chokyosi] = Text(Master::Trainer, rec);
+    row[RelativeCol::Chokyosi] = Text(RecUM::ChokyosiRyakusyo, rec);
     row[RelativeCol::Syoukin] = FormatMoney(prize);
-    row[RelativeCol::Keiro] = Code(KeiroToText, Num(Master::Keiro, rec));
-    row[RelativeCol::Father] = Text(Master::SireName, rec);
-    row[RelativeCol::Mother] = Text(Master::DamName, rec);
-    row[RelativeCol::Banusi] = Text(Master::Owner, rec);
-    row[RelativeCol::Breeder] = Text(Master::Breeder, rec);
-    row[RelativeCol::BirthDate] = std::string(Master::BirthDate.Of(rec));
-    row[RelativeCol::KettoNum] = std::string(Master::HorseNum.Of(rec));
+    row[RelativeCol::Keiro] = Code(KeiroToText, Num(RecUM::KeiroCD, rec));
+    row[RelativeCol::Father] = Text(RecUM::FatherName, rec);
+    row[RelativeCol::Mother] = Text(RecUM::MotherName, rec);
+    row[RelativeCol::Banusi] = Text(RecUM::BanusiName, rec);
+    row[RelativeCol::Breeder] = Text(RecUM::BreederName, rec);
+    row[RelativeCol::BirthDate] = std::string(RecUM::BirthDate.Of(rec));
+    row[RelativeCol::KettoNum] = std::string(RecUM::KettoNum.Of(rec));
     return row;
 }
 

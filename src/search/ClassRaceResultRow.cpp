@@ -28,12 +28,6 @@ constexpr TRecordField Kigo{618, 3}, Juryo{621, 1}, Class{634, 3}, JokenPart{643
 constexpr TRecordField Track{705, 2}, Runners{883, 2}, Tenko{887, 1}, Turf{888, 1}, Dirt{889, 1}, Suibun{888, 2};
 } // namespace RA
 
-// UM and NU share these positions.
-namespace Horse {
-constexpr TRecordField BirthYear{38, 4}, BirthMonth{42, 2}, Name{46, 36}, Father{214, 36}, Mother{260, 36};
-constexpr TRecordField FFather{306, 36}, MFather{398, 36}, Seisansya{882, 80}, SeisansyaName{890, 72};
-} // namespace Horse
-
 namespace NC {
 constexpr TRecordField Region{195, 20};
 } // namespace NC
@@ -283,15 +277,15 @@ void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_vie
 
     // Horse columns.
     const std::string_view horse = Found(StrToIntDef(raCourse, 0) > 10 ? nu : um);
-    SetSjis(c[19], TrimSjis(Horse::Name.Of(horse)));
-    SetSjis(c[24], TrimSjis(Horse::SeisansyaName.Of(horse)));
-    SetText(c[25], std::string(Horse::BirthYear.Of(horse)));
-    SetText(c[26], FormatInt("%2d", Int(Horse::BirthMonth, horse)));
-    SetSjis(c[30], TrimSjis(Horse::Father.Of(horse)));
-    SetSjis(c[31], TrimSjis(Horse::Mother.Of(horse)));
-    SetSjis(c[32], TrimSjis(Horse::FFather.Of(horse)));
-    SetSjis(c[33], TrimSjis(Horse::MFather.Of(horse)));
-    SetSjis(c[56], Horse::Seisansya.Of(horse));
+    SetSjis(c[19], TrimSjis(RecUM::Bamei.Of(horse)));
+    SetSjis(c[24], TrimSjis(RecUM::BreederName.Of(horse)));
+    SetText(c[25], std::string(RecUM::BirthYear.Of(horse)));
+    SetText(c[26], FormatInt("%2d", Int(RecUM::BirthMonth, horse)));
+    SetSjis(c[30], TrimSjis(RecUM::FatherName.Of(horse)));
+    SetSjis(c[31], TrimSjis(RecUM::MotherName.Of(horse)));
+    SetSjis(c[32], TrimSjis(RecUM::FatherFatherName.Of(horse)));
+    SetSjis(c[33], TrimSjis(RecUM::MotherFatherName.Of(horse)));
+    SetSjis(c[56], RecUM::BreederKey.Of(horse));
 
     // Hidden columns.
     SetText(c[50], GetFukusyoOdds(se, hr));

@@ -24,22 +24,6 @@ constexpr TRecordField SireLine[] = {RecSanku::SlotBreedingNum(0), RecSanku::Slo
                                      RecSanku::SlotBreedingNum(6), TRecordField{2238, 10},
                                      TRecordField{2238 + 16 * 47, 10}};
 
-// The horse masters UM and NU (same places for everything used here).
-namespace Ms {
-constexpr TRecordField CreateDate{3, 8};
-constexpr TRecordField HorseNum{11, 10};
-constexpr TRecordField DeleteDate{30, 8};
-constexpr TRecordField Name{46, 36};
-constexpr TRecordField Stabled{178, 1};
-constexpr TRecordField Sex{200, 1};
-constexpr TRecordField Syozoku{848, 1};
-constexpr TRecordField Trainer{854, 8};
-constexpr TRecordField Region{862, 20};
-constexpr TRecordField Breeder{890, 72};
-constexpr TRecordField Owner{988, 64};
-constexpr TRecordField Prize{1052, 9}; // units of 100 yen
-} // namespace Ms
-
 namespace Hc {
 constexpr TRecordField T4{34, 4};
 constexpr TRecordField L4{38, 3};
@@ -108,7 +92,7 @@ bool IsBlankRecord(const std::string& buf)
 
 std::int64_t PrizeOf(const std::string& buf)
 {
-    return IsBlankRecord(buf) ? 0 : StrToInt64Def(Ms::Prize.Of(buf), 0);
+    return IsBlankRecord(buf) ? 0 : StrToInt64Def(RecUM::HonSyokinHeichi.Of(buf), 0);
 }
 
 int IntField(const TRecordField& f, std::string_view rec)
@@ -305,21 +289,21 @@ void TSankuScan::SetKyosobaColumns(int choice)
     if (choice == 1 || choice == 2) {
         const std::string& m = choice == 1 ? FUM : FNU;
         auto& c = FRow.Cols;
-        c[0] = Utf8(Trimmed(Ms::Name.Of(m)));
-        const std::string_view aff = Ms::Syozoku.Of(m);
+        c[0] = Utf8(Trimmed(RecUM::Bamei.Of(m)));
+        const std::string_view aff = RecUM::SyozokuCD.Of(m);
         c[2] = aff == "1" || aff == "2" ? "済" : "";
         std::string syozoku;
-        SyozokuToText(aff, Ms::Region.Of(m), syozoku);
+        SyozokuToText(aff, RecUM::RegionName.Of(m), syozoku);
         c[4] = syozoku;
         if (FJ.Sex == 3) {
             std::string sex;
-            SexToText(IntField(Ms::Sex, m), sex);
+            SexToText(IntField(RecUM::SexCD, m), sex);
             c[1] = sex;
         }
-        c[17] = Utf8(Trimmed(Ms::Owner.Of(m)));
-        c[16] = Utf8(Trimmed(Ms::Breeder.Of(m)));
-        c[3] = Ms::Stabled.Of(m) == "1" ? "在" : "";
-        c[18] = Utf8(Ms::Trainer.Of(m));
+        c[17] = Utf8(Trimmed(RecUM::BanusiName.Of(m)));
+        c[16] = Utf8(Trimmed(RecUM::BreederName.Of(m)));
+        c[3] = RecUM::ZaikyuFlag.Of(m) == "1" ? "在" : "";
+        c[18] = Utf8(RecUM::ChokyosiRyakusyo.Of(m));
     }
     FRow.Cols[11] = FormatMoney((PrizeOf(FUM) + PrizeOf(FNU)) * 100);
 }
@@ -517,18 +501,18 @@ int TSankuScan::ChooseKyosoba() const
 {
     const bool central = !IsBlankRecord(FUM), local = !IsBlankRecord(FNU);
     if (!central && !local) return 0;
-    if (Ms::Syozoku.Of(FUM) == "3") return local ? 2 : 1;
-    const std::string_view deleted = Ms::DeleteDate.Of(FUM);
+    if (RecUM::SyozokuCD.Of(FUM) == "3") return local ? 2 : 1;
+    const std::string_view deleted = RecUM::DeleteDate.Of(FUM);
     if (deleted == "00000000") return 1;
-    return deleted > Ms::CreateDate.Of(FNU) ? 1 : 2;
+    return deleted > RecHeader::MakeDate.Of(FNU) ? 1 : 2;
 }
 
 bool TSankuScan::CheckMaster(const std::string& m, bool local)
 {
-    const std::string_view aff = Ms::Syozoku.Of(m);
+    const std::string_view aff = RecUM::SyozokuCD.Of(m);
     if (FJ.JRAEntry && aff != "1" && aff != "2") return false;
     if (!FJ.HorseName.empty()) {
-        const std::string name = NormalizeSankuName(Trimmed(Ms::Name.Of(m)));
+        const std::string name = NormalizeSankuName(Trimmed(RecUM::Bamei.Of(m)));
         if (FC.BameiCmp) {
             if (name != FJ.HorseName) return false;
             FExactHit = true;
@@ -537,11 +521,11 @@ bool TSankuScan::CheckMaster(const std::string& m, bool local)
         }
     }
     if (FJ.Tozai >= 1 && FJ.Tozai <= 4 && (aff.empty() || aff[0] != static_cast<char>('0' + FJ.Tozai))) return false;
-    if (local && FJ.Banei && Ms::HorseNum.Of(m).substr(0, 2) != "21") return false;
-    if (FJ.Sex == 3 && Ms::Sex.Of(m) != "3") return false;
-    if (!FJ.Banusi.empty() && !Normalized(Ms::Owner.Of(m), FJ.Banusi)) return false;
-    if (FJ.Nyukyu && Ms::Stabled.Of(m) != "1") return false;
-    if (!FJ.Chokyosi.empty() && !Normalized(Ms::Trainer.Of(m), FJ.Chokyosi)) return false;
+    if (local && FJ.Banei && RecUM::KettoNum.Of(m).substr(0, 2) != "21") return false;
+    if (FJ.Sex == 3 && RecUM::SexCD.Of(m) != "3") return false;
+    if (!FJ.Banusi.empty() && !Normalized(RecUM::BanusiName.Of(m), FJ.Banusi)) return false;
+    if (FJ.Nyukyu && RecUM::ZaikyuFlag.Of(m) != "1") return false;
+    if (!FJ.Chokyosi.empty() && !Normalized(RecUM::ChokyosiRyakusyo.Of(m), FJ.Chokyosi)) return false;
     return true;
 }
 
@@ -559,7 +543,7 @@ int TSankuScan::CheckSeisansya(std::string_view rec)
 {
     std::string name;
     if (FMasterRead) {
-        name = Trimmed(Ms::Breeder.Of(FChoice == 2 ? FNU : FUM));
+        name = Trimmed(RecUM::BreederName.Of(FChoice == 2 ? FNU : FUM));
     } else {
         name = FRS.GetBRName(RecSanku::BreederCode.Of(rec));
         if (name.empty()) return -900;
@@ -620,12 +604,12 @@ int TSankuScan::CheckHaha(std::string_view rec)
     if (!TrimSjis(damHorseNum).empty()) {
         const std::int64_t um = FRS.FindUM(damHorseNum);
         if (um >= 0 && FRS.ReadUM(um, FDamUM) == 0) {
-            affiliation = IntField(Ms::Syozoku, FDamUM);
+            affiliation = IntField(RecUM::SyozokuCD, FDamUM);
             prize = TUmaLookup::PrizeYen(FDamUM);
         }
         const std::int64_t nu = FRS.FindNU(damHorseNum);
         if (nu >= 0 && FRS.ReadNU(nu, FDamNU) == 0) {
-            if (affiliation == 0 || affiliation == 3) affiliation = IntField(Ms::Syozoku, FDamNU);
+            if (affiliation == 0 || affiliation == 3) affiliation = IntField(RecUM::SyozokuCD, FDamNU);
             prize += TUmaLookup::PrizeYen(FDamNU);
         }
     }

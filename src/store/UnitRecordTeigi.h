@@ -203,20 +203,35 @@ inline constexpr THRPayKind PayKinds[8] = {Tansyo, Fukusyo, Wakuren, Umaren, Wid
 // Central horse record; the local horse record (NU) has these fields at the same places.
 namespace RecUM {
 inline constexpr TRecordField KettoNum{11, 10};
+inline constexpr TRecordField DeleteDate{30, 8}; // "00000000" while registered centrally
 inline constexpr TRecordField BirthDate{38, 8};
+inline constexpr TRecordField BirthYear{38, 4};
+inline constexpr TRecordField BirthMonth{42, 2};
+inline constexpr TRecordField Bamei{46, 36};
 inline constexpr TRecordField ZaikyuFlag{178, 1};
 inline constexpr TRecordField UmaKigoCD{198, 2};
+inline constexpr TRecordField SexCD{200, 1};
 inline constexpr TRecordField KeiroCD{202, 2};
+// The three-generation block: 14 slots of breeding number (10) and name (36) from 204.
+constexpr TRecordField SlotName(int k) { return {214 + 46 * static_cast<std::size_t>(k), 36}; }
 inline constexpr TRecordField FatherName{214, 36};
 inline constexpr TRecordField MotherName{260, 36};
+inline constexpr TRecordField FatherFatherName{306, 36};
 inline constexpr TRecordField MotherFatherName{398, 36};
 inline constexpr TRecordField MotherMotherName{444, 36};
-inline constexpr TRecordField BreederName{890, 72};
-inline constexpr TRecordField SanchiName{962, 20};
-inline constexpr TRecordField BanusiName{988, 64};
 inline constexpr TRecordField DamBreedingNum{250, 10};
 inline constexpr TRecordField SyozokuCD{848, 1};
+inline constexpr TRecordField ChokyosiCode{849, 5};
+inline constexpr TRecordField ChokyosiRyakusyo{854, 8};
+inline constexpr TRecordField RegionName{862, 20}; // the local region of affiliation 3
+inline constexpr TRecordField BreederKey{882, 80}; // code and name
+inline constexpr TRecordField BreederName{890, 72};
+inline constexpr TRecordField SanchiName{962, 20};
+inline constexpr TRecordField BanusiCode{982, 6};
+inline constexpr TRecordField BanusiKey{982, 70}; // code and name
+inline constexpr TRecordField BanusiName{988, 64};
 inline constexpr TRecordField HonSyokinHeichi{1052, 9}; // units of 100 yen
+inline constexpr TRecordField SyutokuSyokin{1088, 9};   // units of 100 yen; central only
 } // namespace RecUM
 
 namespace RecNU {
