@@ -12,55 +12,6 @@
 
 namespace
 {
-// Fields of the runner and race records of the race record.
-namespace SE {
-constexpr TRecordField DataKubun{2, 1};
-constexpr TRecordField Year{11, 4};
-constexpr TRecordField Month{15, 2};
-constexpr TRecordField Day{17, 2};
-constexpr TRecordField Date{11, 8};
-constexpr TRecordField DateCourse{11, 10};
-constexpr TRecordField JyoCD{19, 2};
-constexpr TRecordField RaceNum{25, 2};
-constexpr TRecordField Umaban{28, 2};
-constexpr TRecordField BreedCD{79, 1};
-constexpr TRecordField Age{82, 2};
-constexpr TRecordField ChokyosiRyakusyo{90, 8};
-constexpr TRecordField Futan{288, 3};
-constexpr TRecordField KisyuRyakusyo{306, 8};
-constexpr TRecordField Bataiju{324, 3};
-constexpr TRecordField IjoCD{331, 1};
-constexpr TRecordField Chakujun{334, 2};
-constexpr TRecordField Time{338, 4};
-constexpr TRecordField Corner1{351, 2};
-constexpr TRecordField Corner2{353, 2};
-constexpr TRecordField Corner3{355, 2};
-constexpr TRecordField Corner4{357, 2};
-constexpr TRecordField Odds{359, 4};
-constexpr TRecordField Ninki{363, 2};
-constexpr TRecordField Honsyokin{365, 8};
-constexpr TRecordField HaronTimeL3{390, 3};
-constexpr TRecordField PartnerName{403, 36};
-constexpr TRecordField TimeDiff{531, 4};
-} // namespace SE
-
-namespace RA {
-constexpr TRecordField DataKubun{2, 1};
-constexpr TRecordField Date{11, 8};
-constexpr TRecordField JyoCD{19, 2};
-constexpr TRecordField Ryakusyo10{572, 20};
-constexpr TRecordField SyubetuCD{616, 2};
-constexpr TRecordField JyokenCD{634, 3};
-constexpr TRecordField JyokenName{637, 60};
-constexpr TRecordField Kyori{697, 4};
-constexpr TRecordField TrackCD{705, 2};
-constexpr TRecordField SyussoTosu{883, 2};
-constexpr TRecordField TenkoCD{887, 1};
-constexpr TRecordField SibaBabaCD{888, 1};
-constexpr TRecordField DirtBabaCD{889, 1};
-constexpr TRecordField Moisture{888, 2};
-} // namespace RA
-
 std::string Text(std::string_view rec, const TRecordField& f)
 {
     return SjisToUtf8(TrimSjis(f.Of(rec)));
@@ -336,82 +287,82 @@ int TKyosobaProfile::FillSeiseki(std::string_view kettoNum, std::vector<TSeiseki
         std::string ra;
         for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
             const std::string& se = *it;
-            if (!SE::Umaban.IsDigits(se) || Num(se, SE::Umaban) == 0) continue;
-            const std::string_view kubun = SE::DataKubun.Of(se);
+            if (!RecSE::Umaban.IsDigits(se) || Num(se, RecSE::Umaban) == 0) continue;
+            const std::string_view kubun = RecSE::DataKubun.Of(se);
             if (kubun == "1" || kubun == "2" || kubun == "9") continue;
             TSeisekiRow row;
             using namespace SeisekiCol;
-            row[Date] = std::string(SE::Year.Of(se)) + "/" + std::string(SE::Month.Of(se)) + "/" +
-                        std::string(SE::Day.Of(se));
-            CourseCodeToName(SE::JyoCD.Of(se), row[Kaisai]);
-            row[JyoCD] = std::string(SE::JyoCD.Of(se));
-            row[RaceNum] = NumText(se, SE::RaceNum);
-            row[Umaban] = NumText(se, SE::Umaban);
-            const int ijo = Num(se, SE::IjoCD);
+            row[Date] = std::string(RecRace::Year.Of(se)) + "/" + std::string(RecRace::Month.Of(se)) + "/" +
+                        std::string(RecRace::Day.Of(se));
+            CourseCodeToName(RecSE::JyoCD.Of(se), row[Kaisai]);
+            row[JyoCD] = std::string(RecSE::JyoCD.Of(se));
+            row[RaceNum] = NumText(se, RecSE::RaceNum);
+            row[Umaban] = NumText(se, RecSE::Umaban);
+            const int ijo = Num(se, RecSE::IJyoCD);
             const bool stopped = ijo >= 1 && ijo <= 4;
-            FormatChakujun(Num(se, SE::Chakujun), ijo, row[Chakujun]);
-            row[Kisyu] = Text(se, SE::KisyuRyakusyo);
-            row[Chokyosi] = Text(se, SE::ChokyosiRyakusyo);
+            FormatChakujun(Num(se, RecSE::KakuteiJyuni), ijo, row[Chakujun]);
+            row[Kisyu] = Text(se, RecSE::KisyuRyakusyo);
+            row[Chokyosi] = Text(se, RecSE::ChokyosiRyakusyo);
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%2d", Num(se, SE::Age));
+            std::snprintf(buf, sizeof buf, "%2d", Num(se, RecSE::Barei));
             row[Age] = std::string(buf) + "歳";
-            row[Partner] = Text(se, SE::PartnerName);
-            if (!stopped && SE::Time.Of(se) != "0000") {
-                const int t = Num(se, SE::Time);
+            row[Partner] = Text(se, RecSE::ChakuUmaBamei(1));
+            if (!stopped && RecSE::Time.Of(se) != "0000") {
+                const int t = Num(se, RecSE::Time);
                 std::snprintf(buf, sizeof buf, "%d.%02d.%d", t / 1000, t / 10 % 100, t % 10);
                 row[Time] = buf;
             }
-            const std::string_view diff = SE::TimeDiff.Of(se);
+            const std::string_view diff = RecSE::TimeDiff.Of(se);
             const std::string trimmed = TrimSjis(diff);
             if (!trimmed.empty() && trimmed != "9999" && trimmed != "0000" && diff.size() == 4)
                 row[Chakusa] = std::string(diff.substr(0, 1)) + std::to_string(StrToIntDef(diff.substr(1, 2), 0)) +
                                "." + std::string(diff.substr(3, 1));
             if (kubun == "7") {
-                FormatWinOddsNinki(SE::Date.Of(se), SE::Odds.Of(se), SE::Ninki.Of(se), SE::IjoCD.Of(se), row[Odds],
-                                   row[Ninki]);
-                row[Syokin] = FormatMoney(StrToInt64Def(SE::Honsyokin.Of(se), 0) * 100);
+                FormatWinOddsNinki(RecSE::Date.Of(se), RecSE::Odds.Of(se), RecSE::Ninki.Of(se), RecSE::IJyoCD.Of(se),
+                                   row[Odds], row[Ninki]);
+                row[Syokin] = FormatMoney(StrToInt64Def(RecSE::Honsyokin.Of(se), 0) * 100);
             }
-            const int weight = ParseNumberByKind(SE::BreedCD.Of(se), SE::Bataiju.Of(se), 0);
+            const int weight = ParseNumberByKind(RecSE::HinsyuCD.Of(se), RecSE::BaTaijyu.Of(se), 0);
             if (weight != 0) row[Bataiju] = std::to_string(weight);
 
-            const std::string raceKey =
-                std::string(SE::DateCourse.Of(se)) + std::string(SE::RaceNum.Of(se));
+            const std::string raceKey = std::string(RecRace::DateJyo.Of(se)) + std::string(RecSE::RaceNum.Of(se));
             const std::int64_t raRow = FRs->FindRA(raceKey);
             if (raRow >= 0 && FRs->ReadRA(raRow, ra) == 0) {
-                const std::string_view course = RA::JyoCD.Of(ra);
+                const std::string_view course = RecRA::JyoCD.Of(ra);
                 if (StrToIntDef(course, 0) >= 11)
-                    row[Joken] = JokenShortText(RA::JyokenName.Of(ra));
+                    row[Joken] = JokenShortText(RecRA::JyokenName.Of(ra));
                 else
-                    RaceClassTextFromChars(RA::Date.Of(ra), RA::JyokenCD.Of(ra), row[Joken]);
-                row[RaceName] = Text(ra, RA::Ryakusyo10);
-                RaceShubetsuToText(Num(ra, RA::SyubetuCD), row[Shubetsu]);
-                row[Tosu] = NumText(ra, RA::SyussoTosu);
-                const int track = Num(ra, RA::TrackCD);
+                    RaceClassTextFromChars(RecRA::Date.Of(ra), RecRA::JyokenCDYoungest.Of(ra), row[Joken]);
+                row[RaceName] = Text(ra, RecRA::Ryakusyo10);
+                RaceShubetsuToText(Num(ra, RecRA::SyubetuCD), row[Shubetsu]);
+                row[Tosu] = NumText(ra, RecRA::SyussoTosu);
+                const int track = Num(ra, RecRA::TrackCD);
                 TrackCodeToSurfaceText(track, row[Track]);
-                row[Kyori] = NumText(ra, RA::Kyori);
-                TenkoToText(Num(ra, RA::TenkoCD), row[Tenko]);
+                row[Kyori] = NumText(ra, RecRA::Kyori);
+                TenkoToText(Num(ra, RecRA::TenkoCD), row[Tenko]);
                 if (!IsBaneiCourse(course)) {
-                    std::snprintf(buf, sizeof buf, "%.1f", Num(se, SE::Futan) / 10.0);
+                    std::snprintf(buf, sizeof buf, "%.1f", Num(se, RecSE::Futan) / 10.0);
                     row[Kinryo] = buf;
                     jyotaiTitle = "状態";
-                    BabaToText(Num(ra, (track < 10 || track >= 23) ? RA::DirtBabaCD : RA::SibaBabaCD), row[Jyotai]);
+                    BabaToText(Num(ra, (track < 10 || track >= 23) ? RecRA::DirtBabaCD : RecRA::SibaBabaCD),
+                               row[Jyotai]);
                     if (!stopped) {
-                        const std::string_view a3f = SE::HaronTimeL3.Of(se);
+                        const std::string_view a3f = RecSE::HaronTimeL3.Of(se);
                         if (a3f != "000" && a3f.size() == 3)
                             row[A3F] = std::string(a3f.substr(0, 2)) + "." + std::string(a3f.substr(2, 1));
-                        row[Tukajun] = FormatCornerOrder(SE::Corner1.Of(se), SE::Corner2.Of(se), SE::Corner3.Of(se),
-                                                         SE::Corner4.Of(se));
+                        row[Tukajun] = FormatCornerOrder(RecSE::Jyuni1c.Of(se), RecSE::Jyuni2c.Of(se),
+                                                         RecSE::Jyuni3c.Of(se), RecSE::Jyuni4c.Of(se));
                     }
                 } else {
-                    row[Kinryo] = std::to_string(HexToIntDef(SE::Futan.Of(se), 0));
+                    row[Kinryo] = std::to_string(HexToIntDef(RecSE::Futan.Of(se), 0));
                     jyotaiTitle = "水分";
-                    const int moisture = HexToIntDef(RA::Moisture.Of(ra), 0);
+                    const int moisture = HexToIntDef(RecRA::BabaPair.Of(ra), 0);
                     if (moisture != 0) {
                         std::snprintf(buf, sizeof buf, "%.1f", moisture / 10.0);
                         row[Jyotai] = buf;
                     }
                 }
-                row[DataKubun] = std::string(RA::DataKubun.Of(ra));
+                row[DataKubun] = std::string(RecRA::DataKubun.Of(ra));
             }
             rows.push_back(std::move(row));
         }

@@ -11,21 +11,9 @@
 
 namespace {
 
-// The fields the row reads, (offset, width) from 0.
-namespace SE {
-constexpr TRecordField Year{11, 4}, Month{15, 2}, Day{17, 2}, Date{11, 8}, Course{19, 2}, RaceNum{25, 2};
-constexpr TRecordField MonthDay{15, 4}, Wakuban{27, 1}, Umaban{28, 2}, Ketto{30, 10}, Sex{78, 1}, Breed{79, 1};
-constexpr TRecordField Keiro{80, 2}, Age{82, 2}, Syozoku{84, 1}, ChokyosiCode{85, 5}, ChokyosiName{90, 8};
-constexpr TRecordField BanusiCode{98, 6}, BanusiName{104, 64}, Banusi{98, 70}, Futan{288, 3}, KisyuCode{296, 5};
-constexpr TRecordField KisyuName{306, 8}, Weight{324, 3}, Ijo{331, 1}, Chakujun{334, 2}, Time{338, 4};
-constexpr TRecordField Corner1{351, 2}, Corner2{353, 2}, Corner3{355, 2}, Corner4{357, 2}, Odds{359, 4};
-constexpr TRecordField Ninki{363, 2}, Honsyokin{365, 8}, Fukasyokin{373, 8}, Haron3{390, 3};
-} // namespace SE
-
+// A race record field the table of the record kinds does not name, (offset, width) from 0.
 namespace RA {
-constexpr TRecordField Date{11, 8}, Course{19, 2}, RaceName{572, 20}, Grade{614, 1}, Shubetsu{616, 2};
-constexpr TRecordField Kigo{618, 3}, Juryo{621, 1}, Class{634, 3}, JokenPart{643, 4}, Kyori{697, 4};
-constexpr TRecordField Track{705, 2}, Runners{883, 2}, Tenko{887, 1}, Turf{888, 1}, Dirt{889, 1}, Suibun{888, 2};
+constexpr TRecordField JokenPart{643, 4};
 } // namespace RA
 
 namespace NC {
@@ -107,7 +95,7 @@ std::string GetFukusyoOdds(std::string_view se, std::string_view hr)
 {
     se = Found(se);
     hr = Found(hr);
-    const int umaban = Int(SE::Umaban, se);
+    const int umaban = Int(RecSE::Umaban, se);
     if (umaban == 0) return {};
     for (size_t i = 0; i < kFukuEntries; ++i) {
         const size_t at = kFukuOffset + kFukuEntry * i;
@@ -138,102 +126,102 @@ void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_vie
     ra = Found(ra);
     auto& c = out.Cells;
     std::string text;
-    const std::string_view course = SE::Course.Of(se);
+    const std::string_view course = RecSE::JyoCD.Of(se);
     const bool banei = IsBaneiCourse(course);
     out.Banei = banei;
-    const int ijo = Int(SE::Ijo, se);
+    const int ijo = Int(RecSE::IJyoCD, se);
     const bool scratched = ijo >= 1 && ijo <= 3;
     const bool unfinished = ijo >= 1 && ijo <= 4;
 
     // Race columns.
-    SetText(c[0], std::string(SE::Year.Of(se)));
-    SetText(c[1], FormatInt("%2d", Int(SE::Month, se)));
-    SetText(c[2], FormatInt("%2d", Int(SE::Day, se)));
+    SetText(c[0], std::string(RecRace::Year.Of(se)));
+    SetText(c[1], FormatInt("%2d", Int(RecRace::Month, se)));
+    SetText(c[2], FormatInt("%2d", Int(RecRace::Day, se)));
     text.clear();
     CourseCodeToName(course, text);
     SetText(c[3], text);
-    SetText(c[4], FormatInt("%2d", Int(SE::RaceNum, se)));
-    SetSjis(c[5], RA::RaceName.Of(ra));
-    const int track = Int(RA::Track, ra);
+    SetText(c[4], FormatInt("%2d", Int(RecSE::RaceNum, se)));
+    SetSjis(c[5], RecRA::Ryakusyo10.Of(ra));
+    const int track = Int(RecRA::TrackCD, ra);
     text.clear();
-    TrackCodeToText(AdjustTrackCode(course, track, SE::Date.Of(se)), text);
+    TrackCodeToText(AdjustTrackCode(course, track, RecSE::Date.Of(se)), text);
     SetText(c[6], text);
     text.clear();
-    GradeToText(RA::Grade.Of(ra), course, text);
+    GradeToText(RecRA::GradeCD.Of(ra), course, text);
     SetText(c[7], text);
     text.clear();
-    JuryoShubetsuToText(RA::Juryo.Of(ra), text);
+    JuryoShubetsuToText(RecRA::JyuryoCD.Of(ra), text);
     SetText(c[8], text);
     text.clear();
-    RaceShubetsuToText(Int(RA::Shubetsu, ra), text);
+    RaceShubetsuToText(Int(RecRA::SyubetuCD, ra), text);
     SetText(c[9], text);
-    const std::string_view raCourse = RA::Course.Of(ra);
+    const std::string_view raCourse = RecRA::JyoCD.Of(ra);
     if (StrToIntDef(raCourse, 0) <= 10) {
         text.clear();
-        RaceClassTextFromChars(RA::Date.Of(ra), RA::Class.Of(ra), text);
+        RaceClassTextFromChars(RecRA::Date.Of(ra), RecRA::JyokenCDYoungest.Of(ra), text);
         SetText(c[10], text);
     } else {
         SetSjis(c[10], LocalJoken(RA::JokenPart.Of(ra)));
     }
     text.clear();
-    RaceKigoToText(RA::Kigo.Of(ra), raCourse, text);
+    RaceKigoToText(RecRA::KigoCD.Of(ra), raCourse, text);
     SetText(c[11], text);
-    SetText(c[12], FormatInt("%4d", Int(RA::Kyori, ra)));
+    SetText(c[12], FormatInt("%4d", Int(RecRA::Kyori, ra)));
 
     // Going or moisture.
     if (banei) {
-        const int moisture = HexToIntDef(RA::Suibun.Of(ra), 0);
+        const int moisture = HexToIntDef(RecRA::BabaPair.Of(ra), 0);
         SetText(c[13], {});
         SetText(c[14], moisture == 0 ? std::string() : FormatFixed1(moisture / 10.0, 0));
     } else {
         text.clear();
-        BabaToText(SelectByTurfDirt(track, Int(RA::Turf, ra), Int(RA::Dirt, ra)), text);
+        BabaToText(SelectByTurfDirt(track, Int(RecRA::SibaBabaCD, ra), Int(RecRA::DirtBabaCD, ra)), text);
         SetText(c[13], text);
         SetText(c[14], {});
     }
     text.clear();
-    TenkoToText(Int(RA::Tenko, ra), text);
+    TenkoToText(Int(RecRA::TenkoCD, ra), text);
     SetText(c[15], text);
-    const int runners = Int(RA::Runners, ra);
+    const int runners = Int(RecRA::SyussoTosu, ra);
     SetText(c[16], FormatInt("%2d", runners));
-    SetText(c[17], std::string(SE::Wakuban.Of(se)));
-    SetText(c[18], FormatInt("%2d", Int(SE::Umaban, se)));
+    SetText(c[17], std::string(RecSE::Wakuban.Of(se)));
+    SetText(c[18], FormatInt("%2d", Int(RecSE::Umaban, se)));
 
     // Runner columns.
-    SetSjis(c[21], SE::KisyuName.Of(se));
-    SetSjis(c[22], SE::ChokyosiName.Of(se));
-    SetSjis(c[23], TrimSjis(SE::BanusiName.Of(se)));
-    SetText(c[27], FormatInt("%2d", Int(SE::Age, se)));
+    SetSjis(c[21], RecSE::KisyuRyakusyo.Of(se));
+    SetSjis(c[22], RecSE::ChokyosiRyakusyo.Of(se));
+    SetSjis(c[23], TrimSjis(RecSE::BanusiName.Of(se)));
+    SetText(c[27], FormatInt("%2d", Int(RecSE::Barei, se)));
     text.clear();
-    SexToText(Int(SE::Sex, se), text);
+    SexToText(Int(RecSE::SexCD, se), text);
     SetText(c[28], text);
     text.clear();
-    KeiroToText(Int(SE::Keiro, se), text);
+    KeiroToText(Int(RecSE::KeiroCD, se), text);
     SetText(c[29], text);
     std::string odds, ninki;
-    FormatWinOddsNinki(SE::Date.Of(se), SE::Odds.Of(se), SE::Ninki.Of(se), SE::Ijo.Of(se), odds, ninki);
+    FormatWinOddsNinki(RecSE::Date.Of(se), RecSE::Odds.Of(se), RecSE::Ninki.Of(se), RecSE::IJyoCD.Of(se), odds, ninki);
     SetText(c[34], odds);
     SetText(c[35], ninki);
     text.clear();
-    FormatChakujunLong(Int(SE::Chakujun, se), ijo, text);
+    FormatChakujunLong(Int(RecSE::KakuteiJyuni, se), ijo, text);
     SetText(c[37], text);
     SetText(c[36], text);
-    SetText(c[38], SetSyokin(SE::Honsyokin.Of(se)));
-    SetText(c[39], SetSyokin(SE::Fukasyokin.Of(se)));
-    std::string weight = FormatInt("%5d", ParseNumberByKind(SE::Breed.Of(se), SE::Weight.Of(se), 0));
+    SetText(c[38], SetSyokin(RecSE::Honsyokin.Of(se)));
+    SetText(c[39], SetSyokin(RecSE::Fukasyokin.Of(se)));
+    std::string weight = FormatInt("%5d", ParseNumberByKind(RecSE::HinsyuCD.Of(se), RecSE::BaTaijyu.Of(se), 0));
     if (weight == "    0") weight.clear();
     if (banei) {
-        SetText(c[40], FormatInt("%d", HexToIntDef(SE::Futan.Of(se), 0)));
+        SetText(c[40], FormatInt("%d", HexToIntDef(RecSE::Futan.Of(se), 0)));
         if (weight == " 4095") weight = "計不";
     } else {
-        SetText(c[40], FormatFixed1(Int(SE::Futan, se) / 10.0, 0));
+        SetText(c[40], FormatFixed1(Int(RecSE::Futan, se) / 10.0, 0));
         if (weight == "  999") weight = "計不";
     }
     SetText(c[41], weight);
-    SetText(c[43], std::string(SE::Ijo.Of(se)));
-    SetText(c[57], std::string(SE::Ijo.Of(se)));
+    SetText(c[43], std::string(RecSE::IJyoCD.Of(se)));
+    SetText(c[57], std::string(RecSE::IJyoCD.Of(se)));
     if (!unfinished) {
-        const std::string_view t = SE::Time.Of(se);
+        const std::string_view t = RecSE::Time.Of(se);
         std::string time;
         if (t.size() == 4) time = std::string(t.substr(0, 1)) + "." + std::string(t.substr(1, 2)) + "." + t[3];
         SetText(c[44], time);
@@ -244,8 +232,8 @@ void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_vie
         SetText(c[42], {});
     } else {
         text.clear();
-        KyakusituToText(GetKyakusitu(runners, Int(SE::Corner1, se), Int(SE::Corner2, se), Int(SE::Corner3, se),
-                                     Int(SE::Corner4, se)),
+        KyakusituToText(GetKyakusitu(runners, Int(RecSE::Jyuni1c, se), Int(RecSE::Jyuni2c, se), Int(RecSE::Jyuni3c, se),
+                                     Int(RecSE::Jyuni4c, se)),
                         text);
         SetText(c[42], text);
     }
@@ -253,18 +241,18 @@ void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_vie
         for (int col = 45; col <= 49; ++col)
             SetText(c[static_cast<size_t>(col)], {});
     } else {
-        const std::string_view f = SE::Haron3.Of(se);
+        const std::string_view f = RecSE::HaronTimeL3.Of(se);
         std::string haron;
         if (f.size() == 3 && f != "000") haron = std::string(f.substr(0, 2)) + "." + f[2];
         SetText(c[45], haron);
-        SetText(c[46], FormatNumberOrBlank(SE::Corner1.Of(se)));
-        SetText(c[47], FormatNumberOrBlank(SE::Corner2.Of(se)));
-        SetText(c[48], FormatNumberOrBlank(SE::Corner3.Of(se)));
-        SetText(c[49], FormatNumberOrBlank(SE::Corner4.Of(se)));
+        SetText(c[46], FormatNumberOrBlank(RecSE::Jyuni1c.Of(se)));
+        SetText(c[47], FormatNumberOrBlank(RecSE::Jyuni2c.Of(se)));
+        SetText(c[48], FormatNumberOrBlank(RecSE::Jyuni3c.Of(se)));
+        SetText(c[49], FormatNumberOrBlank(RecSE::Jyuni4c.Of(se)));
     }
 
     // Affiliation: a local trainer's region comes from the local trainer record.
-    const std::string_view syozoku = SE::Syozoku.Of(se);
+    const std::string_view syozoku = RecSE::SyozokuCD.Of(se);
     if (StrToIntDef(syozoku, 0) == 3) {
         static const std::string kChiho = Utf8ToSjis("地方");
         const std::string region = TrimSjis(NC::Region.Of(nc));
@@ -289,11 +277,11 @@ void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_vie
 
     // Hidden columns.
     SetText(c[50], GetFukusyoOdds(se, hr));
-    std::string key(SE::Year.Of(se));
-    key.append(SE::MonthDay.Of(se)).append(course).append(SE::RaceNum.Of(se));
+    std::string key(RecRace::Year.Of(se));
+    key.append(RecRace::MonthDay.Of(se)).append(course).append(RecSE::RaceNum.Of(se));
     SetText(c[51], key);
-    SetText(c[52], std::string(SE::Ketto.Of(se)));
-    SetText(c[53], std::string(SE::KisyuCode.Of(se)));
-    SetText(c[54], std::string(SE::ChokyosiCode.Of(se)));
-    SetSjis(c[55], SE::Banusi.Of(se));
+    SetText(c[52], std::string(RecSE::KettoNum.Of(se)));
+    SetText(c[53], std::string(RecSE::KisyuCode.Of(se)));
+    SetText(c[54], std::string(RecSE::ChokyosiCode.Of(se)));
+    SetSjis(c[55], RecSE::BanusiKey.Of(se));
 }

@@ -79,7 +79,10 @@ inline constexpr TRecordField MakeDate{3, 8};
 namespace RecRace {
 inline constexpr TRecordField Year{11, 4};
 inline constexpr TRecordField MonthDay{15, 4};
+inline constexpr TRecordField Month{15, 2};
+inline constexpr TRecordField Day{17, 2};
 inline constexpr TRecordField Date{11, 8};
+inline constexpr TRecordField DateJyo{11, 10}; // the date and the racecourse
 inline constexpr TRecordField JyoCD{19, 2};
 inline constexpr TRecordField Kaiji{21, 2};
 inline constexpr TRecordField Nichiji{23, 2};
@@ -137,7 +140,9 @@ inline constexpr TRecordField HinsyuCD{79, 1}; // "A" to "I": Banei, weights in 
 inline constexpr TRecordField KeiroCD{80, 2};
 inline constexpr TRecordField Barei{82, 2};
 inline constexpr TRecordField ChokyosiCode{85, 5};
+inline constexpr TRecordField SyozokuCD{84, 1};
 inline constexpr TRecordField ChokyosiRyakusyo{90, 8};
+inline constexpr TRecordField BanusiKey{98, 70}; // code and name
 inline constexpr TRecordField BanusiName{104, 64};
 inline constexpr TRecordField Fukusyoku{168, 60};
 inline constexpr TRecordField Futan{288, 3};
@@ -158,6 +163,8 @@ inline constexpr TRecordField Jyuni3c{355, 2};
 inline constexpr TRecordField Jyuni4c{357, 2};
 inline constexpr TRecordField Odds{359, 4};
 inline constexpr TRecordField Ninki{363, 2};
+inline constexpr TRecordField Honsyokin{365, 8};  // units of 100 yen
+inline constexpr TRecordField Fukasyokin{373, 8}; // units of 100 yen
 inline constexpr TRecordField HaronTimeL3{390, 3};
 inline constexpr TRecordField TimeDiff{531, 4};
 // Margin codes 1 to 3; first-place horses 1 to 3 (pedigree number 10, name 36).
