@@ -33,6 +33,26 @@ int NumberOr(std::string_view text, int def)
     return IsIntegerText(t) ? StrToIntDef(t, def) : def;
 }
 
+// A from-to condition of two boxes: both boxes with range; else the first box alone
+// (lowest and singleHighest stand in for a box that is not a number); else everything.
+// False when the range is the wrong way round.
+template <class T>
+bool ReadRange(std::string_view from, std::string_view to, bool range, int lowest, int highest, int singleHighest,
+               T& lo, T& hi)
+{
+    if (range) {
+        lo = static_cast<T>(NumberOr(from, lowest));
+        hi = static_cast<T>(NumberOr(to, highest));
+    } else if (!AnsiTrimView(from).empty()) {
+        lo = static_cast<T>(NumberOr(from, lowest));
+        hi = static_cast<T>(NumberOr(from, singleHighest));
+    } else {
+        lo = static_cast<T>(lowest);
+        hi = static_cast<T>(highest);
+    }
+    return lo <= hi;
+}
+
 int CurrentYear()
 {
     const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
@@ -122,17 +142,7 @@ int TKensakuJoken::SetMFather(std::string_view name)
 int TKensakuJoken::SetBirthYear(std::string_view from, std::string_view to, bool range)
 {
     _KyosobaJoken& k = Joken.Kyosoba;
-    if (range) {
-        k.BirthYearFrom = static_cast<std::uint16_t>(NumberOr(from, 1900));
-        k.BirthYearTo = static_cast<std::uint16_t>(NumberOr(to, ThisYear));
-    } else if (!AnsiTrimView(from).empty()) {
-        k.BirthYearFrom = static_cast<std::uint16_t>(NumberOr(from, 1900));
-        k.BirthYearTo = static_cast<std::uint16_t>(NumberOr(from, ThisYear));
-    } else {
-        k.BirthYearFrom = 1900;
-        k.BirthYearTo = static_cast<std::uint16_t>(ThisYear);
-    }
-    if (k.BirthYearFrom > k.BirthYearTo) {
+    if (!ReadRange(from, to, range, 1900, ThisYear, ThisYear, k.BirthYearFrom, k.BirthYearTo)) {
         Warn("生年欄の左側の値が右側の値より大きくなっています");
         return -900;
     }
@@ -142,16 +152,7 @@ int TKensakuJoken::SetBirthYear(std::string_view from, std::string_view to, bool
 int TKensakuJoken::SetAge(std::string_view from, std::string_view to, bool range)
 {
     _KyosobaJoken& k = Joken.Kyosoba;
-    if (range) {
-        k.AgeFrom = static_cast<std::uint8_t>(NumberOr(from, 0));
-        k.AgeTo = static_cast<std::uint8_t>(NumberOr(to, 99));
-    } else if (!AnsiTrimView(from).empty()) {
-        k.AgeFrom = k.AgeTo = static_cast<std::uint8_t>(NumberOr(from, 0));
-    } else {
-        k.AgeFrom = 0;
-        k.AgeTo = 99;
-    }
-    if (k.AgeFrom > k.AgeTo) {
+    if (!ReadRange(from, to, range, 0, 99, 0, k.AgeFrom, k.AgeTo)) {
         Warn("馬齢欄の左側の値が右側の値より大きくなっています");
         return -900;
     }
@@ -161,16 +162,7 @@ int TKensakuJoken::SetAge(std::string_view from, std::string_view to, bool range
 int TKensakuJoken::SetBirthMonth(std::string_view from, std::string_view to, bool range)
 {
     _KyosobaJoken& k = Joken.Kyosoba;
-    if (range) {
-        k.BirthMonthFrom = static_cast<std::uint8_t>(NumberOr(from, 1));
-        k.BirthMonthTo = static_cast<std::uint8_t>(NumberOr(to, 12));
-    } else if (!AnsiTrimView(from).empty()) {
-        k.BirthMonthFrom = k.BirthMonthTo = static_cast<std::uint8_t>(NumberOr(from, 1));
-    } else {
-        k.BirthMonthFrom = 1;
-        k.BirthMonthTo = 12;
-    }
-    if (k.BirthMonthFrom > k.BirthMonthTo) {
+    if (!ReadRange(from, to, range, 1, 12, 1, k.BirthMonthFrom, k.BirthMonthTo)) {
         Warn("誕生月欄の左側の値が右側の値より大きくなっています");
         return -900;
     }
@@ -181,16 +173,7 @@ int TKensakuJoken::SetHaitoRange(int betType, std::string_view from, std::string
 {
     if (betType < 1 || betType > 8) return 0;
     _HaitoRange& h = Joken.Haito[static_cast<size_t>(betType)];
-    if (range) {
-        h.From = NumberOr(from, 0);
-        h.To = NumberOr(to, HaitoMax);
-    } else if (!AnsiTrimView(from).empty()) {
-        h.From = h.To = NumberOr(from, 0);
-    } else {
-        h.From = 0;
-        h.To = HaitoMax;
-    }
-    if (h.To < h.From) {
+    if (!ReadRange(from, to, range, 0, HaitoMax, 0, h.From, h.To)) {
         Warn(std::string("配当（") + kBetNames[betType] + "）欄の左側の値が右側の値より大きくなっています");
         return -900;
     }
