@@ -58,6 +58,11 @@ void TRbtree::CopyData(char* target, const char* source) const
     std::memcpy(target, source, FBlockSize);
 }
 
+bool TRbtree::OrderKey(const char*, TOrderKey&) const
+{
+    return false;
+}
+
 int TRbtree::CompareDate(const char*, const char*) const
 {
     return 0;
@@ -222,6 +227,70 @@ void TRbtree::MergeAllKept(char* blocks, std::size_t bytes)
     BuildFrom(blocks, n);
 }
 
+bool TRbtree::SortByCompare(std::vector<char*>& items)
+{
+    const std::size_t n = items.size();
+    bool inOrder = true;
+    for (std::size_t i = 1; i < n && inOrder; ++i)
+        inOrder = Compare(items[i - 1], items[i]) < 0;
+    if (inOrder) return true;
+    // Pointers grow with the file position, so they break ties in file order and the
+    // fold below meets equal keys as the merge step would.
+    std::sort(items.begin(), items.end(), [this](const char* a, const char* b) {
+        int c = Compare(a, b);
+        return c < 0 || (c == 0 && a < b);
+    });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out > 0 && Compare(items[out - 1], items[i]) == 0) {
+            if (CompareDate(items[out - 1], items[i]) == -1) items[out - 1] = items[i];
+        } else {
+            items[out++] = items[i];
+        }
+    }
+    items.resize(out);
+    return false;
+}
+
+bool TRbtree::SortByKeys(std::vector<char*>& items)
+{
+    // The same sort and fold as SortByCompare, on keys worked out once per block.
+    struct TKeyed
+    {
+        TOrderKey Key;
+        char* Item;
+    };
+    const std::size_t n = items.size();
+    std::vector<TKeyed> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        OrderKey(items[i], keyed[i].Key);
+        keyed[i].Item = items[i];
+    }
+    auto less = [](const TOrderKey& a, const TOrderKey& b) {
+        return a.High != b.High ? a.High < b.High : a.Low < b.Low;
+    };
+    auto same = [](const TOrderKey& a, const TOrderKey& b) { return a.High == b.High && a.Low == b.Low; };
+    bool inOrder = true;
+    for (std::size_t i = 1; i < n && inOrder; ++i)
+        inOrder = less(keyed[i - 1].Key, keyed[i].Key);
+    if (inOrder) return true;
+    std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
+        return less(a.Key, b.Key) || (same(a.Key, b.Key) && a.Item < b.Item);
+    });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out > 0 && same(keyed[out - 1].Key, keyed[i].Key)) {
+            if (CompareDate(keyed[out - 1].Item, keyed[i].Item) == -1) keyed[out - 1].Item = keyed[i].Item;
+        } else {
+            keyed[out++] = keyed[i];
+        }
+    }
+    items.resize(out);
+    for (std::size_t i = 0; i < out; ++i)
+        items[i] = keyed[i].Item;
+    return false;
+}
+
 void TRbtree::BuildFrom(char* base, std::size_t n)
 {
     const std::size_t bs = FBlockSize;
@@ -229,26 +298,8 @@ void TRbtree::BuildFrom(char* base, std::size_t n)
     std::vector<char*> items(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i] = base + i * bs;
-    bool inOrder = true;
-    for (std::size_t i = 1; i < n && inOrder; ++i)
-        inOrder = Compare(items[i - 1], items[i]) < 0;
-    if (!inOrder) {
-        // Pointers grow with the file position, so they break ties in file order and
-        // the fold below meets equal keys as the merge step would.
-        std::sort(items.begin(), items.end(), [this](const char* a, const char* b) {
-            int c = Compare(a, b);
-            return c < 0 || (c == 0 && a < b);
-        });
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (out > 0 && Compare(items[out - 1], items[i]) == 0) {
-                if (CompareDate(items[out - 1], items[i]) == -1) items[out - 1] = items[i];
-            } else {
-                items[out++] = items[i];
-            }
-        }
-        items.resize(out);
-    }
+    TOrderKey probe;
+    const bool inOrder = n > 1 && OrderKey(base, probe) ? SortByKeys(items) : SortByCompare(items);
     FMergedInOrder = inOrder;
     const std::size_t m = items.size();
     int height = 0;

@@ -10,6 +10,13 @@ struct TRunHooks;
 class TReplacingWriter;
 struct TSortBuffers;
 
+// A key whose unsigned order (High, then Low) is the order of a tree's Compare.
+struct TOrderKey
+{
+    std::uint64_t High = 0;
+    std::uint64_t Low = 0;
+};
+
 // One element of a tree: its links, colour and fixed-size data block. Nodes and
 // blocks live in the tree's arenas and die with the tree.
 struct TNode
@@ -76,6 +83,9 @@ public:
     // The operations a subclass supplies, in slot order.
     virtual int Compare(const char* a, const char* b) const = 0;
     virtual void CopyData(char* target, const char* source) const;
+    // The block's key as a TOrderKey, for kinds whose order fits one: a tree filled at
+    // once sorts these instead of calling Compare. Default: false (no such key).
+    virtual bool OrderKey(const char* block, TOrderKey& key) const;
     // -1 when the stored block gives way to the candidate of equal key. Default: the
     // stored block stays.
     virtual int CompareDate(const char* stored, const char* candidate) const;
@@ -121,6 +131,10 @@ private:
     TNode* AllocNode();
     TNode* BuildBalanced(char** items, std::size_t n, int depth, int redDepth);
     void BuildFrom(char* base, std::size_t n);
+    // Sort the items into key order, the equal keys folded as the merge step would;
+    // true when they were in strictly ascending order already (nothing moved).
+    bool SortByCompare(std::vector<char*>& items);
+    bool SortByKeys(std::vector<char*>& items);
 
     std::size_t FBlockSize;
     std::vector<char> FBlank;

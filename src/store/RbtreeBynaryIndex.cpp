@@ -126,6 +126,54 @@ int TRbtreeBynaryIndex::Compare(const char* pa, const char* pb) const
     return 0;
 }
 
+namespace {
+
+// Signed ids in unsigned order.
+std::uint64_t IdKey(std::int64_t id)
+{
+    return static_cast<std::uint64_t>(id) ^ (std::uint64_t(1) << 63);
+}
+
+// Race date, course bytes, race number: the order of CmpRace.
+std::uint64_t RaceKey(const TIndexEntry& e)
+{
+    return std::uint64_t(e.Day) << 32 | std::uint64_t(static_cast<unsigned char>(e.Course[0])) << 24 |
+           std::uint64_t(static_cast<unsigned char>(e.Course[1])) << 16 | std::uint64_t(e.Number) << 8;
+}
+
+} // namespace
+
+bool TRbtreeBynaryIndex::OrderKey(const char* block, TOrderKey& key) const
+{
+    const auto& e = *reinterpret_cast<const TIndexEntry*>(block);
+    switch (FSpec.Order) {
+    case TIndexOrder::Race:
+        key = {RaceKey(e), 0};
+        return true;
+    case TIndexOrder::RunnerByHorse:
+        key = {IdKey(e.Id), RaceKey(e)};
+        return true;
+    case TIndexOrder::RunnerByRace:
+        key = {RaceKey(e), IdKey(e.Id)};
+        return true;
+    case TIndexOrder::Horse:
+        key = {IdKey(e.Id), 0};
+        return true;
+    case TIndexOrder::Code:
+        key = {e.Code, 0};
+        return true;
+    case TIndexOrder::Name:
+        return false; // names decide where both codes are 0
+    case TIndexOrder::TrainingByHorse:
+        key = {IdKey(e.Id), std::uint64_t(e.Day) << 32 | std::uint64_t(e.Time) << 16};
+        return true;
+    case TIndexOrder::TrainingByCentre:
+        key = {std::uint64_t(e.Number) << 48 | std::uint64_t(e.Day) << 16 | e.Time, IdKey(e.Id)};
+        return true;
+    }
+    return false;
+}
+
 int TRbtreeBynaryIndex::CompareDate(const char* ps, const char* pc) const
 {
     const auto& s = *reinterpret_cast<const TIndexEntry*>(ps);

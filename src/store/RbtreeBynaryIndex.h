@@ -86,6 +86,7 @@ public:
     explicit TRbtreeBynaryIndex(const TBynaryIndexSpec& spec);
 
     int Compare(const char* a, const char* b) const override;
+    bool OrderKey(const char* block, TOrderKey& key) const override;
     int CompareDate(const char* stored, const char* candidate) const override;
     std::string ClassName() const override { return FSpec.ClassName; }
     const TBynaryIndexSpec& Spec() const { return FSpec; }

@@ -1,11 +1,16 @@
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "store/RbtreeBynaryIndexBN.h"
 #include "store/RbtreeBynaryIndexHC.h"
+#include "store/RbtreeBynaryIndexH1.h"
 #include "store/RbtreeBynaryIndexHD.h"
+#include "store/RbtreeBynaryIndexKS.h"
 #include "store/RbtreeBynaryIndexRA.h"
 #include "store/RbtreeBynaryIndexSD.h"
 #include "store/RbtreeBynaryIndexSE.h"
@@ -52,7 +57,75 @@ template <class Tree> std::string Sorted(const std::string& path, const std::str
     return ReadFile(path);
 }
 
+// A tree that lists the record positions of its entries in key order.
+template <class Tree> struct TListed : Tree
+{
+    std::vector<std::int64_t> Positions;
+    void VisitNode(TNode* node) override
+    {
+        Positions.push_back(reinterpret_cast<const TIndexEntry*>(node->Data)->Position);
+    }
+    std::vector<std::int64_t> List()
+    {
+        Positions.clear();
+        this->VisitAll();
+        return Positions;
+    }
+};
+
+// Filled at once (sorted on keys worked out per entry) and filled entry by entry (the
+// merge step's comparisons), a tree holds the same entries in the same order.
+template <class Tree> void ExpectSameAsMergeStep(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Tree probe;
+    const std::size_t bs = probe.BlockSize();
+    // Headers drawn from a few keys that differ from one another in a few bytes (so
+    // later fields decide too), with odd bytes where digits belong (a CP932 lead byte
+    // among them); each record varies only the data kubun and the creation date, so
+    // keys repeat.
+    const char alphabet[] = "0129 A\x82";
+    std::string base(160, '0');
+    for (std::size_t i = 11; i < base.size(); ++i)
+        base[i] = alphabet[rng() % 7];
+    std::vector<std::string> keys(16, base);
+    for (std::string& k : keys)
+        for (std::size_t i = 11; i < k.size(); ++i)
+            if (rng() % 12 == 0) k[i] = alphabet[rng() % 7];
+    std::vector<char> blocks(400 * bs, '\0');
+    for (std::size_t i = 0; i < 400; ++i) {
+        std::string h = keys[rng() % keys.size()];
+        h[2] = "1A7"[rng() % 3];
+        for (std::size_t d = 3; d < 11; ++d)
+            h[d] = alphabet[rng() % 4];
+        auto* e = reinterpret_cast<TIndexEntry*>(blocks.data() + i * bs);
+        e->Position = static_cast<std::int64_t>(i);
+        probe.ParseKey(h.data(), e);
+    }
+    TListed<Tree> atOnce, oneByOne;
+    atOnce.MergeAll(std::vector<char>(blocks));
+    for (std::size_t i = 0; i < 400; ++i)
+        oneByOne.Merge(blocks.data() + i * bs);
+    EXPECT_EQ(atOnce.List(), oneByOne.List()) << probe.ClassName();
+    EXPECT_LT(atOnce.Count(), 400u) << probe.ClassName();
+}
+
 } // namespace
+
+TEST(TreeIndex, FilledAtOnceOrEntryByEntryTheTreesAgree)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexH1>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexRA>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexSE>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexSD>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexUM>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexKS>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexHC>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexHD>(seed);
+        ExpectSameAsMergeStep<TRbtreeBynaryIndexBN>(seed);
+    }
+}
 
 TEST(TreeIndex, KubunARecordGivesWayWhateverTheDates)
 {
