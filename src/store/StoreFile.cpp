@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "foundation/UnitGeneral.h"
@@ -20,7 +22,7 @@ namespace {
 }
 
 // Entries per block of an image; a block is split when it doubles.
-constexpr std::size_t BlockEntries = 4096;
+constexpr std::size_t BlockEntries = 1024;
 
 void WriteAll(int fd, const char* buf, std::size_t n, std::int64_t offset, const std::string& path)
 {
@@ -34,6 +36,51 @@ void WriteAll(int fd, const char* buf, std::size_t n, std::int64_t offset, const
         n -= static_cast<std::size_t>(w);
         offset += w;
     }
+}
+
+// Pieces joined in one write (at most MaxVector).
+constexpr std::size_t MaxVector = 512;
+
+void WriteVector(int fd, const std::vector<iovec>& pieces, std::int64_t offset, std::size_t total,
+                 const std::string& path)
+{
+    if (pieces.empty()) return;
+    ssize_t w;
+    do
+        w = ::pwritev(fd, pieces.data(), static_cast<int>(pieces.size()), offset);
+    while (w < 0 && errno == EINTR);
+    if (w < 0) RaiseErrno("cannot write " + path);
+    if (static_cast<std::size_t>(w) == total) return;
+    // A short write: the rest piece by piece.
+    std::size_t skip = static_cast<std::size_t>(w);
+    for (const iovec& piece : pieces) {
+        const std::size_t n = piece.iov_len;
+        if (skip >= n) {
+            skip -= n;
+        } else {
+            WriteAll(fd, static_cast<const char*>(piece.iov_base) + skip, n - skip,
+                     offset + static_cast<std::int64_t>(w), path);
+            w += static_cast<ssize_t>(n - skip);
+            skip = 0;
+        }
+    }
+}
+
+// Copies bytes of one file into another at the given offsets in the kernel; where the
+// file system cannot, writes them from the mapped source.
+void CopyRange(int from, std::int64_t fromOffset, int to, std::int64_t toOffset, std::size_t n, const char* mapped,
+               const std::string& path)
+{
+    loff_t in = fromOffset, out = toOffset;
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t c = ::copy_file_range(from, &in, to, &out, n - done, 0);
+        if (c < 0 && errno == EINTR) continue;
+        if (c <= 0) break;
+        done += static_cast<std::size_t>(c);
+    }
+    if (done < n)
+        WriteAll(to, mapped + done, n - done, toOffset + static_cast<std::int64_t>(done), path);
 }
 
 } // namespace
@@ -183,6 +230,59 @@ void WriteFileDurably(const std::string& path, std::string_view bytes, const std
 namespace {
 // Gathered bytes of one file written in one go once they pass this size.
 constexpr std::size_t GatherBytes = 4 << 20;
+// Rewrites of stored records gathered per file before they are written out: a small
+// buffer, reused all along, where a large one would touch megabytes of fresh memory.
+constexpr std::size_t PatchBytes = 256 << 10;
+
+// Gathering buffers of closed writers, kept for the process's next writers: memory
+// touched for the first time costs a page fault per page, and an import's writers
+// would otherwise fault in megabytes of it every run.
+class TSpareBuffers
+{
+public:
+    TSpareBuffers(std::size_t capacity, std::size_t count) : FCapacity(capacity), FCount(count) {}
+
+    // A buffer of the pool's capacity, empty.
+    void Take(std::string& buffer, std::size_t n)
+    {
+        if (buffer.capacity() >= FCapacity) return;
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (!FBuffers.empty()) {
+                buffer.swap(FBuffers.back());
+                FBuffers.pop_back();
+                buffer.clear();
+            }
+        }
+        buffer.reserve(FCapacity + n);
+    }
+    void Give(std::string& buffer)
+    {
+        if (buffer.capacity() < FCapacity) return;
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FBuffers.size() >= FCount) return;
+        FBuffers.emplace_back().swap(buffer);
+        FBuffers.back().clear();
+    }
+
+private:
+    const std::size_t FCapacity, FCount;
+    std::mutex FMutex;
+    std::vector<std::string> FBuffers;
+};
+
+// Never destroyed: writers may close while the process ends.
+TSpareBuffers& SpareTails()
+{
+    static TSpareBuffers* spares = new TSpareBuffers(GatherBytes, 16);
+    return *spares;
+}
+TSpareBuffers& SparePatches()
+{
+    static TSpareBuffers* spares = new TSpareBuffers(PatchBytes, 64);
+    return *spares;
+}
+
 } // namespace
 
 void TDataFileWriter::Open(const std::string& path, std::size_t width)
@@ -199,6 +299,7 @@ void TDataFileWriter::Open(const std::string& path, std::size_t width)
     FSize = FFile.Size();
     FBase = AppendOffset();
     FTail.clear();
+    FUnsynced = true; // a file just made needs its folder synced
 }
 
 void TDataFileWriter::Close()
@@ -207,26 +308,53 @@ void TDataFileWriter::Close()
     Flush();
     FFile.Close();
     FSize = FBase = 0;
+    SpareTails().Give(FTail);
+    SparePatches().Give(FPatchBytes);
 }
 
 void TDataFileWriter::WriteAt(std::int64_t offset, const char* data, std::size_t n)
 {
+    FUnsynced = true;
     const std::int64_t end = FBase + static_cast<std::int64_t>(FTail.size());
     if (offset == end) {
+        // One buffer for the writer's life: growing it would copy and fault in new pages.
+        if (FTail.size() + n > FTail.capacity()) SpareTails().Take(FTail, n);
         FTail.append(data, n);
     } else if (offset >= FBase && offset < end) {
         const std::size_t at = static_cast<std::size_t>(offset - FBase);
         if (at + n > FTail.size()) FTail.resize(at + n);
         std::memcpy(FTail.data() + at, data, n);
+    } else if (offset >= 0 && offset + static_cast<std::int64_t>(n) <= FBase) {
+        Patch(offset, data, n);
     } else {
-        // Before the gathered bytes the file is current; a write past them puts them first.
-        if (offset + static_cast<std::int64_t>(n) > FBase) Flush();
+        // A write across the start of the gathered bytes or past their end puts them first.
+        Flush();
         if (FBeforeWrite && *FBeforeWrite) (*FBeforeWrite)();
         FFile.WriteAt(offset, data, n);
-        if (FTail.empty()) FBase = std::max(FBase, offset + static_cast<std::int64_t>(n));
+        FBase = std::max(FBase, offset + static_cast<std::int64_t>(n));
     }
     FSize = std::max(FSize, offset + static_cast<std::int64_t>(n));
-    if (FTail.size() >= GatherBytes) Flush();
+    if (PendingBytes() >= GatherBytes) Flush();
+}
+
+void TDataFileWriter::Patch(std::int64_t offset, const char* data, std::size_t n)
+{
+    const std::int64_t end = offset + static_cast<std::int64_t>(n);
+    auto it = FPatches.lower_bound(offset);
+    if (it != FPatches.end() && it->first == offset && it->second.Size == n) {
+        std::memcpy(FPatchBytes.data() + it->second.At, data, n); // the same record again
+        return;
+    }
+    const bool overlapsNext = it != FPatches.end() && it->first < end;
+    const bool overlapsPrevious = it != FPatches.begin() && std::prev(it)->first +
+                                                                     static_cast<std::int64_t>(std::prev(it)->second.Size) >
+                                                                 offset;
+    // Records are rewritten whole: a write over part of another is written out first.
+    if (overlapsNext || overlapsPrevious) WritePatches();
+    if (FPatchBytes.size() + n > PatchBytes) WritePatches();
+    if (FPatchBytes.size() + n > FPatchBytes.capacity()) SparePatches().Take(FPatchBytes, n);
+    FPatches.emplace(offset, TPatch{FPatchBytes.size(), n});
+    FPatchBytes.append(data, n);
 }
 
 bool TDataFileWriter::ReadAt(std::int64_t offset, char* data, std::size_t n)
@@ -236,12 +364,54 @@ bool TDataFileWriter::ReadAt(std::int64_t offset, char* data, std::size_t n)
         std::memcpy(data, FTail.data() + (offset - FBase), n);
         return true;
     }
-    if (end > FBase) Flush();
-    return FFile.ReadAt(offset, data, n) == n;
+    if (end > FBase) {
+        Flush();
+        return FFile.ReadAt(offset, data, n) == n;
+    }
+    // Rewrites not yet written lie over the file's bytes.
+    auto it = FPatches.upper_bound(offset);
+    if (it != FPatches.begin()) --it;
+    const bool covered = it != FPatches.end() && it->first <= offset &&
+                         it->first + static_cast<std::int64_t>(it->second.Size) >= end;
+    if (!covered && FFile.ReadAt(offset, data, n) != n) return false;
+    for (; it != FPatches.end() && it->first < end; ++it) {
+        const std::int64_t from = std::max(offset, it->first);
+        const std::int64_t to = std::min(end, it->first + static_cast<std::int64_t>(it->second.Size));
+        if (from < to)
+            std::memcpy(data + (from - offset), FPatchBytes.data() + it->second.At + (from - it->first),
+                        static_cast<std::size_t>(to - from));
+    }
+    return true;
+}
+
+void TDataFileWriter::WritePatches()
+{
+    if (FPatches.empty()) return;
+    if (FBeforeWrite && *FBeforeWrite) (*FBeforeWrite)();
+    // Neighbouring rewrites go out in one write.
+    std::vector<iovec> run;
+    std::int64_t at = FPatches.begin()->first, bytes = 0;
+    auto write = [&] {
+        WriteVector(FFile.Handle(), run, at, static_cast<std::size_t>(bytes), FFile.Path());
+        run.clear();
+    };
+    for (const auto& [offset, patch] : FPatches) {
+        if (offset != at + bytes || run.size() == MaxVector) {
+            write();
+            at = offset;
+            bytes = 0;
+        }
+        run.push_back({FPatchBytes.data() + patch.At, patch.Size});
+        bytes += static_cast<std::int64_t>(patch.Size);
+    }
+    write();
+    FPatches.clear();
+    FPatchBytes.clear();
 }
 
 void TDataFileWriter::Flush()
 {
+    WritePatches();
     if (FTail.empty()) return;
     if (FBeforeWrite && *FBeforeWrite) (*FBeforeWrite)();
     FFile.WriteAt(FBase, FTail.data(), FTail.size());
@@ -253,6 +423,7 @@ void TDataFileWriter::Sync()
 {
     Flush();
     FFile.Sync();
+    FUnsynced = false;
 }
 
 TDataFileSet::~TDataFileSet()
@@ -274,7 +445,6 @@ TDataFileWriter& TDataFileSet::Get(const std::string& path, std::size_t width)
     auto writer = std::make_unique<TDataFileWriter>();
     writer->SetBeforeWrite(&FBeforeWrite);
     writer->Open(path, width);
-    FWritten.insert(path);
     FOpen.emplace_front(path, std::move(writer));
     Evict();
     return *FOpen.front().second;
@@ -283,7 +453,7 @@ TDataFileWriter& TDataFileSet::Get(const std::string& path, std::size_t width)
 void TDataFileSet::Evict()
 {
     while (FOpen.size() > FMaxOpen) {
-        FOpen.back().second->Close();
+        Release(FOpen.back());
         FOpen.pop_back();
     }
 }
@@ -306,35 +476,51 @@ void TDataFileSet::Sync()
 {
     Flush();
     std::set<std::string> folders;
-    for (auto& [path, w] : FOpen)
+    for (auto& [path, w] : FOpen) {
+        if (!w->IsUnsynced()) continue;
         w->Sync();
+        folders.insert(std::filesystem::path(path).parent_path().string());
+    }
     for (const std::string& path : FWritten) {
-        bool open = false;
-        for (auto& [p, w] : FOpen)
-            open = open || p == path;
-        if (!open) SyncFile(path);
+        SyncFile(path);
         folders.insert(std::filesystem::path(path).parent_path().string());
     }
     for (const std::string& folder : folders)
         SyncFolderOf(folder + "/.");
     FWritten.clear();
-    for (auto& [path, w] : FOpen)
-        FWritten.insert(path); // still open: later writes are synced next time
+}
+
+void TDataFileSet::Release(std::pair<std::string, std::unique_ptr<TDataFileWriter>>& file)
+{
+    file.second->Close();
+    // Its bytes are on the file now; the next Sync makes them durable.
+    if (file.second->IsUnsynced()) FWritten.insert(file.first);
 }
 
 void TDataFileSet::CloseAll()
 {
     while (!FOpen.empty()) {
-        FOpen.front().second->Close();
+        Release(FOpen.front());
         FOpen.pop_front();
     }
 }
 
-// Blocks of whole entries with the number of the first entry of each block.
+// Blocks of whole entries with the number of the first entry of each block. A block
+// reads the file's mapping until its first change, which copies it into memory: making
+// an image costs nothing, and only the blocks an import touches are copied.
 struct TIndexFile::TImage
 {
+    struct TBlock
+    {
+        const char* Mapped = nullptr; // the entries in the mapping, while unchanged
+        std::size_t Entries = 0;
+        std::vector<char> Owned;
+
+        const char* Data() const { return Mapped ? Mapped : Owned.data(); }
+    };
+
     std::size_t Width;
-    std::vector<std::vector<char>> Blocks;
+    std::vector<TBlock> Blocks;
     std::vector<std::int64_t> Starts;
     std::int64_t Count = 0;
 
@@ -349,10 +535,26 @@ struct TIndexFile::TImage
     const char* At(std::int64_t n) const
     {
         std::size_t b = BlockOf(n);
-        return Blocks[b].data() + static_cast<std::size_t>(n - Starts[b]) * Width;
+        return Blocks[b].Data() + static_cast<std::size_t>(n - Starts[b]) * Width;
     }
 
-    char* At(std::int64_t n) { return const_cast<char*>(static_cast<const TImage*>(this)->At(n)); }
+    // The block's entries in memory, ready to change.
+    std::vector<char>& Own(std::size_t b)
+    {
+        TBlock& blk = Blocks[b];
+        if (blk.Mapped) {
+            blk.Owned.reserve(2 * BlockEntries * Width);
+            blk.Owned.assign(blk.Mapped, blk.Mapped + blk.Entries * Width);
+            blk.Mapped = nullptr;
+        }
+        return blk.Owned;
+    }
+
+    char* Change(std::int64_t n)
+    {
+        std::size_t b = BlockOf(n);
+        return Own(b).data() + static_cast<std::size_t>(n - Starts[b]) * Width;
+    }
 
     void Insert(std::int64_t pos, const char* entry)
     {
@@ -362,16 +564,21 @@ struct TIndexFile::TImage
         }
         // An entry at the very end goes to the last block.
         std::size_t b = pos >= Count ? Blocks.size() - 1 : BlockOf(pos);
-        std::vector<char>& blk = Blocks[b];
+        std::vector<char>& blk = Own(b);
         std::size_t at = static_cast<std::size_t>(pos - Starts[b]) * Width;
         blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(at), entry, entry + Width);
+        ++Blocks[b].Entries;
         ++Count;
         for (std::size_t i = b + 1; i < Starts.size(); ++i)
             ++Starts[i];
-        if (blk.size() >= 2 * BlockEntries * Width) {
+        if (Blocks[b].Entries >= 2 * BlockEntries) {
             std::size_t half = BlockEntries * Width;
-            std::vector<char> tail(blk.begin() + static_cast<std::ptrdiff_t>(half), blk.end());
+            TBlock tail;
+            tail.Owned.reserve(2 * half);
+            tail.Owned.assign(blk.begin() + static_cast<std::ptrdiff_t>(half), blk.end());
+            tail.Entries = Blocks[b].Entries - BlockEntries;
             blk.resize(half);
+            Blocks[b].Entries = BlockEntries;
             Blocks.insert(Blocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
             Starts.insert(Starts.begin() + static_cast<std::ptrdiff_t>(b + 1), Starts[b] + BlockEntries);
         }
@@ -462,14 +669,20 @@ void TIndexFile::LoadImage()
 {
     if (FImage) return;
     auto image = std::make_unique<TImage>(FWidth);
-    std::int64_t count = FFile.Count(FWidth);
-    const std::size_t blockBytes = BlockEntries * FWidth;
+    const std::int64_t count = Count();
     for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(BlockEntries)) {
-        std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(BlockEntries), count - first);
-        std::vector<char> blk(static_cast<std::size_t>(n) * FWidth);
-        if (FFile.ReadAt(first * static_cast<std::int64_t>(FWidth), blk.data(), blk.size()) != blk.size())
-            throw std::system_error(std::make_error_code(std::errc::io_error), "short read of " + FFile.Path());
-        blk.reserve(blockBytes * 2);
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(BlockEntries), count - first));
+        TImage::TBlock blk;
+        blk.Entries = n;
+        if (FMapped) {
+            blk.Mapped = FMapped + static_cast<std::size_t>(first) * FWidth;
+        } else {
+            blk.Owned.resize(n * FWidth);
+            if (FFile.ReadAt(first * static_cast<std::int64_t>(FWidth), blk.Owned.data(), blk.Owned.size()) !=
+                blk.Owned.size())
+                throw std::system_error(std::make_error_code(std::errc::io_error), "short read of " + FFile.Path());
+        }
         image->Blocks.push_back(std::move(blk));
         image->Starts.push_back(first);
     }
@@ -492,7 +705,7 @@ void TIndexFile::Overwrite(std::int64_t pos, std::string_view entry)
     if (entry.size() != FWidth) throw std::invalid_argument("index entry of the wrong width");
     LoadImage();
     if (pos < 0 || pos >= FImage->Count) throw std::out_of_range("index entry beyond the end");
-    std::memcpy(FImage->At(pos), entry.data(), FWidth);
+    std::memcpy(FImage->Change(pos), entry.data(), FWidth);
     FDirty = true;
 }
 
@@ -500,16 +713,34 @@ void TIndexFile::Flush()
 {
     if (!FImage || !FDirty || !FFile.IsOpen()) return;
     const std::string path = FFile.Path();
+    const int from = FFile.Handle();
     ReplaceDurably(path, path + ".tmp", [&](int fd, const std::string& tmp) {
         std::int64_t offset = 0;
-        for (const std::vector<char>& blk : FImage->Blocks) {
-            WriteAll(fd, blk.data(), blk.size(), offset, tmp);
-            offset += static_cast<std::int64_t>(blk.size());
+        const auto& blocks = FImage->Blocks;
+        for (std::size_t b = 0; b < blocks.size();) {
+            if (!blocks[b].Mapped) {
+                const std::size_t bytes = blocks[b].Entries * FWidth;
+                WriteAll(fd, blocks[b].Owned.data(), bytes, offset, tmp);
+                offset += static_cast<std::int64_t>(bytes);
+                ++b;
+                continue;
+            }
+            // Unchanged blocks stand in the file one after another: copied by the
+            // kernel in one go.
+            const char* first = blocks[b].Mapped;
+            std::size_t bytes = 0;
+            for (; b < blocks.size() && blocks[b].Mapped == first + bytes; ++b)
+                bytes += blocks[b].Entries * FWidth;
+            CopyRange(from, first - FMapped, fd, offset, bytes, first, tmp);
+            offset += static_cast<std::int64_t>(bytes);
         }
     });
+    FImage.reset();
+    FDirty = false;
     FFile.Open(path, true);
     Map();
-    FDirty = false;
+    // Later reads and changes go on in an image over the rewritten file.
+    LoadImage();
 }
 
 void TIndexFile::DiscardImage()

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <map>
+#include <memory_resource>
 #include <set>
 #include <memory>
 #include <string>
@@ -61,10 +63,12 @@ void SyncFolderOf(const std::string& path);
 // Writes the bytes beside the file, syncs, renames over it and syncs the folder.
 void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp = std::string());
 
-// A data file written by an import: writes that extend the file or fall inside its
-// unwritten end are gathered in memory and reach the file in one write at Flush (or
-// when they pass the buffer size); other writes go straight to the file. Reads see the
-// gathered bytes. What is on disk is the file as of the last Flush plus the direct
+// A data file written by an import: appends (writes that extend the file or fall
+// inside its unwritten end) and rewrites of records already in the file are gathered
+// in memory and reach the file at Flush (or when they pass the buffer size), the
+// rewrites in the order of their offsets with neighbours joined, the appends in one
+// write; a write that leaves a gap past the end goes straight to the file. Reads see
+// the gathered bytes. What is on disk is the file as of the last Flush plus the direct
 // writes; Sync makes it durable.
 class TDataFileWriter
 {
@@ -86,9 +90,11 @@ public:
     void Append(const char* data, std::size_t n) { WriteAt(AppendOffset(), data, n); }
     // False when the bytes are not all there.
     bool ReadAt(std::int64_t offset, char* data, std::size_t n);
-    std::size_t PendingBytes() const { return FTail.size(); }
+    std::size_t PendingBytes() const { return FTail.size() + FPatchBytes.size(); }
     void Flush();
     void Sync();
+    // Opened or written since the last Sync.
+    bool IsUnsynced() const { return FUnsynced; }
     // Called before gathered bytes reach the file (see TDataFileSet::SetBeforeWrite).
     void SetBeforeWrite(const std::function<void()>* hook) { FBeforeWrite = hook; }
 
@@ -99,11 +105,26 @@ private:
     std::int64_t FSize = 0;
     std::int64_t FBase = 0; // offset of the first gathered byte
     std::string FTail;
+    bool FUnsynced = false;
+    // Rewrites before FBase by offset, none overlapping another; their bytes stand in
+    // FPatchBytes, the map's nodes come from a pool kept across flushes.
+    struct TPatch
+    {
+        std::size_t At;
+        std::size_t Size;
+    };
+    std::pmr::unsynchronized_pool_resource FPatchPool;
+    std::pmr::map<std::int64_t, TPatch> FPatches{&FPatchPool};
+    std::string FPatchBytes;
+
+    void Patch(std::int64_t offset, const char* data, std::size_t n);
+    void WritePatches();
 };
 
 // The data files an import writes, kept open across records and file switches. Flush
-// writes the gathered bytes of every file; Sync makes every file written since the
-// last Sync durable (files closed meanwhile included) with their folders.
+// writes the gathered bytes of every file; Sync makes every file opened or written
+// since the last Sync durable (files closed meanwhile included) with their folders; a
+// file left untouched since is not synced again.
 class TDataFileSet
 {
 public:
@@ -127,10 +148,11 @@ public:
 
 private:
     void Evict();
+    void Release(std::pair<std::string, std::unique_ptr<TDataFileWriter>>& file);
 
     std::size_t FMaxOpen;
     std::list<std::pair<std::string, std::unique_ptr<TDataFileWriter>>> FOpen; // most recent first
-    std::set<std::string> FWritten;
+    std::set<std::string> FWritten; // closed or noted files not synced since
     std::function<void()> FBeforeWrite;
 };
 
@@ -198,11 +220,11 @@ std::int64_t LowerBound(std::int64_t count, const TRunHooks* hooks, ReadItem&& r
 
 // An index file of fixed-width entries. Reads go to a read-only mapping of the file
 // (a search costs no system call per probe) until the first change: then the file's
-// entries are held as an in-memory image
-// (blocks, so an insertion moves a few kilobytes, not the whole tail) and every
-// later read and change uses it until Flush writes the image back through a
-// temporary file and a rename. The bytes on disk are those of inserting and
-// rewriting entry by entry.
+// entries are held as an image of blocks that read the mapping until they are first
+// changed (an insertion moves a few kilobytes, not the whole tail), and every later
+// read and change uses it until Flush writes the image back through a temporary file
+// and a rename, the unchanged blocks copied by the kernel. The bytes on disk are those
+// of inserting and rewriting entry by entry.
 class TIndexFile
 {
 public:

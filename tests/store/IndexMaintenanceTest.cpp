@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -389,4 +390,65 @@ TEST(IndexMaintenance, TheMappedIndexFollowsEveryRewrite)
     EXPECT_EQ(rs.FindRA(Race1), 0);
     EXPECT_EQ(rs.FindRA(Race2), 1);
     EXPECT_EQ(rs.fsRAIdx.Entry(2), nullptr);
+}
+
+// The image of a changed index reads the file's mapping until a block is changed; the
+// entries seen meanwhile and the bytes written back must be those of changing a plain
+// list entry by entry, across blocks, splits and rewrites of unchanged blocks.
+TEST(IndexMaintenance, AnImageOverTheMappingWritesTheBytesOfEntryByEntryChanges)
+{
+    TTempProgramFolder folder;
+    const std::string path = folder / "Data/X/X.IDX";
+    auto entry = [](int key, char tag) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%05d\r\n", tag, key);
+        return std::string(text, 8);
+    };
+    std::vector<std::string> model;
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) {
+        model.push_back(entry(i * 2, 'k'));
+        bytes += model.back();
+    }
+    TStoreFixture::WriteFile(path, bytes);
+    TIndexFile idx(8);
+    idx.Open(path);
+    auto same = [&](const char* when) {
+        ASSERT_EQ(idx.Count(), static_cast<std::int64_t>(model.size())) << when;
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(std::string(idx.Entry(static_cast<std::int64_t>(i)), 8), model[i]) << when << " entry " << i;
+        EXPECT_EQ(idx.Entry(static_cast<std::int64_t>(model.size())), nullptr) << when;
+    };
+    auto insert = [&](std::size_t pos, const std::string& e) {
+        idx.Insert(static_cast<std::int64_t>(pos), e);
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(pos), e);
+    };
+    auto overwrite = [&](std::size_t pos, const std::string& e) {
+        idx.Overwrite(static_cast<std::int64_t>(pos), e);
+        model[pos] = e;
+    };
+    auto written = [&] {
+        std::string all;
+        for (const std::string& e : model)
+            all += e;
+        return all;
+    };
+
+    insert(0, entry(0, 'a'));          // the first block
+    insert(model.size(), entry(1, 'z')); // the end
+    overwrite(4500, entry(9000, 'o'));  // a block nothing is inserted into
+    for (int i = 0; i < 2500; ++i)     // enough into one block to split it twice
+        insert(1500 + static_cast<std::size_t>(i), entry(i, 'n'));
+    same("before the flush");
+    EXPECT_EQ(TStoreFixture::ReadFile(path), bytes) << "nothing reaches the file before the flush";
+    idx.Flush();
+    EXPECT_EQ(TStoreFixture::ReadFile(path), written());
+    same("after the flush");
+
+    // Changes after a rewrite read and copy the new file.
+    insert(3, entry(3, 'b'));
+    overwrite(model.size() - 1, entry(2, 'z'));
+    same("after the second change");
+    idx.Close();
+    EXPECT_EQ(TStoreFixture::ReadFile(path), written()) << "the close writes the image back";
 }

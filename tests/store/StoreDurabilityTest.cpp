@@ -29,20 +29,33 @@ TEST(DataFileWriter, GatheredWritesReachTheFileAtFlushAndReadsSeeThemMeanwhile)
 {
     TTempProgramFolder folder;
     const std::string path = folder / "Data/X/X.DAT";
-    TStoreFixture::WriteFile(path, "AAAA" "BB"); // one record of four and a partial tail
+    TStoreFixture::WriteFile(path, "AAAA" "BBBB" "DDDD" "EE"); // three records and a partial tail
     TDataFileWriter w;
     w.Open(path, 4);
-    EXPECT_EQ(w.Count(), 1);
-    w.Append("CCCC", 4);     // over the partial tail
-    w.WriteAt(0, "aaaa", 4); // before the gathered bytes: straight to the file
-    w.WriteAt(4, "cc", 2);   // inside them
-    char back[4];
+    EXPECT_EQ(w.Count(), 3);
+    w.Append("CCCC", 4);      // over the partial tail
+    w.WriteAt(0, "aaaa", 4);  // rewrites of stored records
+    w.WriteAt(8, "dddd", 4);
+    w.WriteAt(0, "a1a1", 4);  // the same record again
+    w.WriteAt(12, "cc", 2);   // inside the appended bytes
+    char back[12];
     ASSERT_TRUE(w.ReadAt(4, back, 4));
+    EXPECT_EQ(std::string(back, 4), "BBBB");
+    ASSERT_TRUE(w.ReadAt(0, back, 12)) << "a read across rewrites and stored bytes";
+    EXPECT_EQ(std::string(back, 12), "a1a1" "BBBB" "dddd");
+    ASSERT_TRUE(w.ReadAt(12, back, 4));
     EXPECT_EQ(std::string(back, 4), "ccCC");
-    EXPECT_EQ(TStoreFixture::ReadFile(path), "aaaa" "BB") << "nothing gathered is on disk before the flush";
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "AAAA" "BBBB" "DDDD" "EE") << "nothing gathered is on disk before the flush";
+
+    // A write over part of a gathered rewrite puts the rewrites first, then lies over them.
+    w.WriteAt(6, "xxxx", 4);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "a1a1" "BBBB" "dddd" "EE");
+    ASSERT_TRUE(w.ReadAt(4, back, 8));
+    EXPECT_EQ(std::string(back, 8), "BBxx" "xxdd");
     w.Flush();
-    EXPECT_EQ(TStoreFixture::ReadFile(path), "aaaa" "ccCC");
-    EXPECT_EQ(w.Count(), 2);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "a1a1" "BBxx" "xxdd" "ccCC");
+    EXPECT_EQ(w.Count(), 4);
+    EXPECT_EQ(w.PendingBytes(), 0u);
 }
 
 TEST(StoreCommit, IndexesAndCountersReachTheDiskOnlyWithTheirRecords)
