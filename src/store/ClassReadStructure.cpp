@@ -92,7 +92,15 @@ void TMaxRowList::Save(const std::string& path) const
         bytes += line;
         bytes += "\r\n";
     }
+    if (path == FSavedPath && bytes == FSaved) {
+        std::ifstream f(path, std::ios::binary);
+        const std::string onDisk((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (onDisk == bytes) return;
+    }
+    FSavedPath.clear();
     WriteFileDurably(path, bytes);
+    FSavedPath = path;
+    FSaved = std::move(bytes);
 }
 
 std::int64_t TMaxRowList::Get(std::string_view tag) const

@@ -20,6 +20,8 @@ public:
     TMaxRowList(std::size_t tagWidth, std::size_t recordWidth) : FTagWidth(tagWidth), FRecordWidth(recordWidth) {}
 
     void Load(const std::string& path);
+    // Writes the lines durably, unless the file holds the very bytes this list last
+    // saved there (a commit that handed out no row leaves the file alone).
     void Save(const std::string& path) const;
     const std::vector<std::string>& Lines() const { return FLines; }
     // Adds a line unless the very same line is there, keeping the order.
@@ -47,6 +49,7 @@ private:
     std::size_t FRecordWidth;
     std::vector<std::string> FLines;
     std::set<std::string> FChecked;
+    mutable std::string FSavedPath, FSaved; // the last durable save
 };
 
 // The one access object of the record store: opens, reads and searches the data and

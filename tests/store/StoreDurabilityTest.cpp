@@ -92,6 +92,30 @@ TEST(MaxRowList, ClearForgetsWhichTagsWereCheckedAgainstTheirFiles)
     EXPECT_NE(correction.find("missing"), std::string::npos);
 }
 
+// A save that would write the bytes the file already holds from this list's last save
+// leaves it alone; any other content on disk is written over.
+TEST(MaxRowList, ASaveOfUnchangedCountersLeavesTheFileAloneUnlessItChanged)
+{
+    TTempProgramFolder folder;
+    const std::string path = folder / "Data/SE/SEMaxRow.IDX";
+    TMaxRowList list(3, 555);
+    EXPECT_EQ(list.NextRow("201", 0, nullptr), 0);
+    list.Save(path);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "20100000001\r\n");
+    const auto written = std::filesystem::last_write_time(path);
+    TStoreFixture::WriteFile(path + ".tmp", "left over"); // a rewrite would replace it
+    list.Save(path);
+    EXPECT_TRUE(std::filesystem::exists(path + ".tmp")) << "the unchanged counters were written again";
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);
+
+    TStoreFixture::WriteFile(path, "20100000000\r\n"); // changed behind the list's back
+    list.Save(path);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "20100000001\r\n");
+    EXPECT_EQ(list.NextRow("201", 0, nullptr), 1);
+    list.Save(path);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "20100000002\r\n");
+}
+
 TEST(RaceWalk, StartsAtTheFirstEntryOfTheRaceWhereverAProbeHits)
 {
     struct Case
