@@ -113,21 +113,32 @@ void TRecordImage::Insert(std::int64_t pos, const char* rec)
     }
     const std::size_t b = pos >= FCount ? FBlocks.size() - 1 : BlockOf(pos);
     std::vector<char>& block = FBlocks[b];
-    const std::size_t at = static_cast<std::size_t>(std::min(pos, FCount) - FStarts[b]) * FWidth;
-    block.insert(block.begin() + static_cast<std::ptrdiff_t>(at), rec, rec + FWidth);
+    const std::size_t at = static_cast<std::size_t>(std::min(pos, FCount) - FStarts[b]);
+    const std::size_t records = block.size() / FWidth + 1;
     for (std::size_t j = b + 1; j < FStarts.size(); ++j)
         ++FStarts[j];
     ++FCount;
     FDirty = true;
-    const std::size_t records = block.size() / FWidth;
-    if (records >= 2 * FBlockRecords) {
-        const std::size_t half = records / 2;
-        std::vector<char> tail(block.begin() + static_cast<std::ptrdiff_t>(half * FWidth), block.end());
-        block.resize(half * FWidth);
-        FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
-        FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1),
-                       FStarts[b] + static_cast<std::int64_t>(half));
+    if (records < 2 * FBlockRecords) {
+        block.insert(block.begin() + static_cast<std::ptrdiff_t>(at * FWidth), rec, rec + FWidth);
+        return;
     }
+    // The block is full: its records and the new one go straight into two halves, so no
+    // block ever holds the doubled size (a large record would take fresh pages for it).
+    const std::size_t half = records / 2;
+    auto copy = [&](std::size_t from, std::size_t to, std::vector<char>& out) {
+        out.reserve((to - from) * FWidth);
+        for (std::size_t i = from; i < to; ++i) {
+            const char* r = i < at ? block.data() + i * FWidth : i == at ? rec : block.data() + (i - 1) * FWidth;
+            out.insert(out.end(), r, r + FWidth);
+        }
+    };
+    std::vector<char> left, right;
+    copy(0, half, left);
+    copy(half, records, right);
+    block.swap(left);
+    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(right));
+    FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1), FStarts[b] + static_cast<std::int64_t>(half));
 }
 
 void TRecordImage::Overwrite(std::int64_t pos, const char* rec)
