@@ -70,9 +70,11 @@ bool TRecordImage::Load(const std::string& path)
     FStarts.clear();
     FCount = 0;
     FDirty = false;
+    FPartialTail = false;
     const std::int64_t size = StoreFileSize(path);
     if (size < 0) return false;
     const std::int64_t whole = size / static_cast<std::int64_t>(FWidth);
+    FPartialTail = whole * static_cast<std::int64_t>(FWidth) != size;
     TBlockReader in(path);
     for (std::int64_t start = 0; start < whole; start += static_cast<std::int64_t>(FBlockRecords)) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(FBlockRecords, whole - start));
@@ -144,7 +146,11 @@ void TRecordImage::Insert(std::int64_t pos, const char* rec)
 void TRecordImage::Overwrite(std::int64_t pos, const char* rec)
 {
     const std::size_t b = BlockOf(pos);
-    std::memcpy(FBlocks[b].data() + static_cast<std::size_t>(pos - FStarts[b]) * FWidth, rec, FWidth);
+    char* stored = FBlocks[b].data() + static_cast<std::size_t>(pos - FStarts[b]) * FWidth;
+    // The same record delivered again leaves the file as it is (unless a save is owed
+    // anyway to drop a partial tail).
+    if (!FPartialTail && std::memcmp(stored, rec, FWidth) == 0) return;
+    std::memcpy(stored, rec, FWidth);
     FDirty = true;
 }
 
@@ -708,6 +714,8 @@ void TJVTables::WriteIndexed(const TJVIndexedWriter& w, std::string_view rec, st
         FSanku.replace(from, SankuRecordLength - 2 - from, FStored, from, SankuRecordLength - 2 - from);
         data = FSanku;
     }
+    // The same record delivered again: the file already holds these bytes.
+    if (std::memcmp(FStored.data(), data.data(), w.Width) == 0) return;
     file.WriteAt(row * width, data.data(), w.Width);
 }
 

@@ -56,6 +56,7 @@ private:
     std::vector<std::int64_t> FStarts; // number of the first record of each block
     std::int64_t FCount = 0;
     bool FDirty = false;
+    bool FPartialTail = false; // the file ends in part of a record, which a save drops
 };
 
 // When an incoming record replaces the stored record of its key.
