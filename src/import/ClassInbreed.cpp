@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -445,15 +446,28 @@ void TInbreed::LoadList(TNameList& list, const char* fileName)
 void TInbreed::WriteLists(std::initializer_list<std::pair<const TNameList*, const char*>> lists)
 {
     // Every file is written beside its target first, so a failure leaves all of them
-    // as they were; then each takes its target's place.
+    // as they were; then each takes its target's place. A list whose file already holds
+    // its bytes is left alone: most imports add no name, and each rewrite costs two syncs.
     std::vector<std::unique_ptr<TReplacingWriter>> writers;
+    std::string bytes;
+    std::vector<char> stored;
     for (const auto& [list, fileName] : lists) {
         const std::string path = ComboBoxPath(fileName);
-        auto w = std::make_unique<TReplacingWriter>(path, path + ".tmp");
+        bytes.clear();
         for (const std::string& name : list->Names()) {
-            w->Write(name.data(), name.size());
-            w->Write("\r\n", 2);
+            bytes += name;
+            bytes += "\r\n";
         }
+        if (StoreFileSize(path) == static_cast<std::int64_t>(bytes.size())) {
+            try {
+                ReadWholeFile(path, stored);
+                if (std::string_view(stored.data(), stored.size()) == bytes) continue;
+            } catch (const std::exception&) {
+                // Unreadable: write it again below.
+            }
+        }
+        auto w = std::make_unique<TReplacingWriter>(path, path + ".tmp");
+        w->Write(bytes.data(), bytes.size());
         writers.push_back(std::move(w));
     }
     for (auto& w : writers)

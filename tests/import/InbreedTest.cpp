@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
@@ -308,6 +309,27 @@ TEST_F(NameListTest, SireListsMergeFoldCaseAndKeepOldNames)
     WriteYear(Year - 10, {});
     ASSERT_EQ(in.MakeSireLists(), 0);
     EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"Old Sire", "Zeta", "ディープ"}));
+}
+
+TEST_F(NameListTest, AListThatGainsNoNameKeepsItsFile)
+{
+    WriteYear(Year - 1, {SireRecord(Year - 1, "Zeta", "Alpha", "Beta")});
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    ASSERT_EQ(in.MakeSireLists(), 0);
+    auto inode = [](const char* f) {
+        struct stat st {};
+        return ::stat(TInbreed::ComboBoxPath(f).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t father = inode(TInbreed::FatherFile), dams = inode(TInbreed::MFatherFile);
+    // A replaced file is a new one (temporary file renamed over it); an unchanged list is
+    // not written again, while a list that gains a name is.
+    WriteYear(Year - 2, {SireRecord(Year - 2, "Zeta", "Alpha", "Gamma")});
+    ASSERT_EQ(in.MakeSireLists(), 0);
+    EXPECT_EQ(inode(TInbreed::FatherFile), father);
+    EXPECT_NE(inode(TInbreed::MFatherFile), dams);
+    EXPECT_EQ(ListBytes(TInbreed::MFatherFile), Lines({"Beta", "Gamma"}));
+    EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"Zeta"}));
 }
 
 TEST_F(NameListTest, InbreedListTakesKeptCrossesOfTwoYears)
