@@ -8,7 +8,6 @@
 #include "foundation/ClassComboMaster.h"
 #include "foundation/ClassConfig.h"
 #include "foundation/UnitSjis.h"
-#include "import/ClassTablesNV.h"
 #include "import/ImportTestSupport.h"
 #include "store/ClassReadStructure.h"
 #include "support/RaceFixture.h"
@@ -24,7 +23,7 @@
 //   2024-01-06 Nakayama 12R  no payout record; h1 pop 1, h2 pop 2
 //   2024-01-06 Oi 5R         local: h5 (central 父C, local 父A) pop 1, h6 (central 父A, local 父C)
 //                            pop 2, a local trainer; ３連単 98,000 yen
-class TStatsStore : public TImportFixture
+class TStatsStore : public TBothImportsFixture
 {
 public:
     static constexpr const char* Old = "202312300611";
@@ -40,8 +39,6 @@ public:
 
     explicit TStatsStore(bool withLocal = true)
     {
-        Nv.SetSetupModeQuery([] { return false; });
-        Nv.Sokuho().SetPauseMs(0);
         Settings = std::make_unique<TConfig>();
         Settings->LoadConfig();
         FSavedConfig = Config;
@@ -126,25 +123,6 @@ public:
         Rs->FlushIndexFiles();
     }
 
-    int WriteNV(std::string_view rec)
-    {
-        const std::string p = Rs->GetDataFileName(rec, 0);
-        if (!p.empty() && p != FNvPath1) {
-            Nv.CloseOutFile();
-            Nv.OpenOutFile(rec, p);
-            FNvPath1 = p;
-        }
-        if (rec.substr(0, 2) == "SE") {
-            const std::string p2 = Rs->GetDataFileName(rec, 1);
-            if (p2 != FNvPath2) {
-                Nv.CloseOutFile2();
-                Nv.OpenOutFile2(rec, p2);
-                FNvPath2 = p2;
-            }
-        }
-        return Nv.ReflectText(rec);
-    }
-
     // Settings saved and loaded again, as at a restart.
     void RestartSettings()
     {
@@ -154,12 +132,10 @@ public:
         Config = Settings.get();
     }
 
-    TNVTables Nv{Rs.get()};
     std::unique_ptr<TConfig> Settings;
     TComboMaster Combo;
 
 private:
-    std::string FNvPath1, FNvPath2;
     TConfig* FSavedConfig = nullptr;
     TComboMaster* FSavedCombo = nullptr;
     TReadStructure* FSavedRs = nullptr;
