@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/UnitGeneral.h"
@@ -17,3 +19,10 @@ public:
 private:
     std::string FPrevious;
 };
+
+// Writes a file of a benchmark's store, making its folder.
+inline void WriteBenchFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}

@@ -13,6 +13,7 @@
 
 #include <QDate>
 
+#include "BenchFolder.h"
 #include "foundation/UnitGeneral.h"
 #include "import/ClassInbreed.h"
 #include "import/UnitRecordBlocks.h"
@@ -78,12 +79,12 @@ struct TInbreedStore
                 um += m;
                 umIdx += MakeIndexEntry(ketto, row++);
             }
-            Write(GetSKDatPath(std::to_string(y)), bytes);
+            WriteBenchFile(GetSKDatPath(std::to_string(y)), bytes);
         }
-        Write(GetUMDatPath(), um);
-        Write(GetUMIdxPath(), umIdx);
+        WriteBenchFile(GetUMDatPath(), um);
+        WriteBenchFile(GetUMIdxPath(), umIdx);
         for (const std::string& empty : {GetBTDatPath(), GetHNDatPath(), GetBRDatPath(), GetNUDatPath()})
-            Write(empty, "");
+            WriteBenchFile(empty, "");
         Rs.OpenIndexFiles();
     }
     ~TInbreedStore()
@@ -99,11 +100,6 @@ struct TInbreedStore
         sk.replace(11, 10, ketto);
         sk.replace(21, 4, std::to_string(year));
         return MakeSankuRecord(sk);
-    }
-    static void Write(const std::string& path, const std::string& bytes)
-    {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 };
 

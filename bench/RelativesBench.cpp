@@ -14,6 +14,7 @@
 
 #include <QDate>
 
+#include "BenchFolder.h"
 #include "foundation/UnitGeneral.h"
 #include "import/ClassUmaLookup.h"
 #include "import/UnitRecordBlocks.h"
@@ -89,13 +90,13 @@ struct TRelativesStore
                     umIdx += MakeIndexEntry(ketto, row++);
                 }
             }
-            Write(GetSKDatPath(std::to_string(y)), bytes);
+            WriteBenchFile(GetSKDatPath(std::to_string(y)), bytes);
         }
-        Write(GetUMDatPath(), um);
-        Write(GetUMIdxPath(), umIdx);
+        WriteBenchFile(GetUMDatPath(), um);
+        WriteBenchFile(GetUMIdxPath(), umIdx);
         for (const std::string& empty : {GetBTDatPath(), GetHNDatPath(), GetBRDatPath(), GetNUDatPath(), GetNUIdxPath(),
                                          GetUM2IdxPath(), GetNU2IdxPath()})
-            Write(empty, "");
+            WriteBenchFile(empty, "");
         Rs.OpenIndexFiles();
     }
     ~TRelativesStore()
@@ -103,11 +104,6 @@ struct TRelativesStore
         Rs.CloseIndexFiles();
         std::error_code ec;
         fs::remove_all(Path, ec);
-    }
-    static void Write(const std::string& path, const std::string& bytes)
-    {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 };
 

@@ -49,12 +49,6 @@ TBenchFolder& Folder()
     return folder;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string RaceKey(std::int64_t i)
 {
     // 175,000 distinct races spread over ten years.
@@ -94,7 +88,7 @@ const TRaceIndex& RaceIndex()
         for (int i = 0; i < Finds; ++i)
             r.Probes.push_back(keys[gen() % keys.size()]);
         TProgramFolderScope scope(Folder().Path);
-        WriteFile(GetRAIdxPath(), r.Bytes);
+        WriteBenchFile(GetRAIdxPath(), r.Bytes);
         return r;
     }();
     return index;
@@ -124,7 +118,7 @@ const std::string& PristineSEIndex()
             bytes += "\r\n";
         }
         std::string p = Folder().Path + "/SE.IDX.pristine";
-        WriteFile(p, bytes);
+        WriteBenchFile(p, bytes);
         return p;
     }();
     return path;
