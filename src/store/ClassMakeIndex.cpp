@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -23,12 +24,9 @@ namespace {
 constexpr std::size_t ChunkBytes = 4 << 20;
 
 // Appends the fields of a record, then the row as eight digits and CR LF.
-void AppendEntry(std::vector<char>& out, const char* rec, std::initializer_list<TRecordField> fields,
-                 std::string_view tag, std::int64_t row)
+void AppendEntry(TSortBuffer& out, const char* rec, std::initializer_list<TRecordField> fields, std::string_view tag,
+                 std::int64_t row)
 {
-    for (const TRecordField& f : fields)
-        out.insert(out.end(), rec + f.Offset, rec + f.Offset + f.Width);
-    out.insert(out.end(), tag.begin(), tag.end());
     // At least eight digits, as "%.8lld" gives them (a formatted print per entry would
     // cost more than the rest of the entry).
     char digits[24];
@@ -41,15 +39,35 @@ void AppendEntry(std::vector<char>& out, const char* rec, std::initializer_list<
         *--p = static_cast<char>('0' + v % 10);
         v /= 10;
     }
-    out.insert(out.end(), p, end);
+    std::size_t width = tag.size() + static_cast<std::size_t>(end - p);
+    for (const TRecordField& f : fields)
+        width += f.Width;
+    char* at = out.Append(width);
+    for (const TRecordField& f : fields) {
+        std::memcpy(at, rec + f.Offset, f.Width);
+        at += f.Width;
+    }
+    std::memcpy(at, tag.data(), tag.size());
+    std::memcpy(at + tag.size(), p, static_cast<std::size_t>(end - p));
 }
 
-// Writes the entries in key order over the index file and reopens it in the read layer.
-void WriteIndex(const std::string& path, TRbtree& tree, std::vector<char>&& entries, int (TReadStructure::*reopen)(),
-                TReadStructure& rs)
+// The buffers of one rebuild: on large pages and never cleared, since first touches of
+// fresh memory cost more than the rebuild's own work.
+struct TRebuildBuffers
 {
-    tree.MergeAll(std::move(entries));
-    tree.SaveFile(path);
+    TSortBuffer Chunk;   // records read at once
+    TSortBuffer Entries; // the index rows, laid end to end
+    TSortBuffer Sibling; // the rows of UM2 and NU2
+    TSortBuffer Work;    // their order
+    TSortBuffer Output;  // the index file's write buffer
+};
+
+// Writes the entries in key order over the index file and reopens it in the read layer.
+void WriteIndex(const std::string& path, const TRbtree& tree, TSortBuffer& entries, TRebuildBuffers& buffers,
+                int (TReadStructure::*reopen)(), TReadStructure& rs)
+{
+    const std::size_t count = tree.SortBlocks(entries.Data(), entries.Size(), buffers.Work);
+    tree.SaveBlocks(path, TRbtree::Items(buffers.Work), count, &buffers.Output);
     if ((rs.*reopen)() != 0) throw std::runtime_error("cannot reopen " + path);
 }
 
@@ -182,27 +200,32 @@ int TMakeIndex::MakeOneFile(const TOneFileKind& k, const TRunHooks& hooks, const
     const bool missing = r == -902 && FMissingIsEmpty && !StoreFileExists(k.DataPath());
     if (r != 0 && !missing) return r;
     hooks.Log(k.Heading);
-    std::vector<char> main, sibling;
+    TRebuildBuffers buffers;
+    TSortBuffer& main = buffers.Entries;
+    TSortBuffer& sibling = buffers.Sibling;
     bool cancelled = false;
     try {
         (rs.*k.Index).Close();
         if (k.Index2) (rs.*k.Index2).Close();
         TStoreFile& data = rs.*k.Data;
         const std::int64_t records = missing ? 0 : data.Count(k.Length);
-        main.reserve(static_cast<std::size_t>(records) * (k.KeyLength + 10));
+        main.Reserve(static_cast<std::size_t>(records) * (k.KeyLength + 10));
+        if (k.Index2) sibling.Reserve(static_cast<std::size_t>(records) * 30);
         const std::size_t perChunk = std::max<std::size_t>(1, ChunkBytes / k.Length);
-        std::vector<char> chunk(perChunk * k.Length);
+        buffers.Chunk.Reserve(perChunk * k.Length);
+        const char* chunk = buffers.Chunk.Data();
         for (std::int64_t row = 0; row < records && !cancelled;) {
             const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(perChunk, records - row));
             const std::size_t got =
-                data.ReadAt(row * static_cast<std::int64_t>(k.Length), chunk.data(), want * k.Length) / k.Length;
+                data.ReadAt(row * static_cast<std::int64_t>(k.Length), buffers.Chunk.Data(), want * k.Length) /
+                k.Length;
             for (std::size_t i = 0; i < got; ++i, ++row) {
                 hooks.Yield();
                 if (IsCancelled(hooks)) {
                     cancelled = true;
                     break;
                 }
-                const char* rec = chunk.data() + i * k.Length;
+                const char* rec = chunk + i * k.Length;
                 AppendEntry(main, rec, k.Fields, {}, row);
                 if (k.Index2) AppendEntry(sibling, rec, {RecUM::DamBreedingNum, RecUM::KettoNum}, {}, row);
             }
@@ -212,8 +235,8 @@ int TMakeIndex::MakeOneFile(const TOneFileKind& k, const TRunHooks& hooks, const
         // Sorted even when the data file is: a failed sort must not leave an index
         // that binary searches cannot use. A sorted file gives the same bytes.
         TRbtreeEntryIndex mainTree("TRbtreeEntryIndex", k.KeyLength + 10, k.KeyLength);
-        mainTree.MergeAll(std::move(main));
-        if (!cancelled && static_cast<std::int64_t>(mainTree.Count()) < records) {
+        const std::size_t count = mainTree.SortBlocks(main.Data(), main.Size(), buffers.Work);
+        if (!cancelled && static_cast<std::int64_t>(count) < records) {
             // Keys held twice (a sort that never ran): one entry per key would leave
             // records unreachable. The file is sorted (the newest record of a key
             // stays) and indexed again; a file that cannot be sorted keeps its flag and
@@ -235,12 +258,12 @@ int TMakeIndex::MakeOneFile(const TOneFileKind& k, const TRunHooks& hooks, const
             if (k.Index2) (rs.*k.Index2).Close();
             cancelled = true; // the flag stays
         }
-        mainTree.SaveFile(k.IndexPath());
+        mainTree.SaveBlocks(k.IndexPath(), TRbtree::Items(buffers.Work), count, &buffers.Output);
         if ((rs.*k.Reopen)() != 0) throw std::runtime_error("cannot reopen " + k.IndexPath());
         if (k.Index2) {
             Show(view, 1, k.Sorting2);
             TRbtreeUM2Index siblingTree;
-            WriteIndex(k.Index2Path(), siblingTree, std::move(sibling), k.Reopen2, rs);
+            WriteIndex(k.Index2Path(), siblingTree, sibling, buffers, k.Reopen2, rs);
         }
     } catch (...) {
         if (!missing) (rs.*k.Close)();
@@ -263,7 +286,8 @@ int TMakeIndex::MakeSplit(const TSplitKind& k, const TRunHooks& hooks, const TSo
     std::sort(names.begin(), names.end());
     TMaxRowList& rows = rs.*k.Rows;
     rows.Clear();
-    std::vector<char> entries;
+    TRebuildBuffers buffers;
+    TSortBuffer& entries = buffers.Entries;
     bool cancelled = false;
     int result = 0;
     std::unique_ptr<TRbtree> tree(k.NewTree());
@@ -271,7 +295,15 @@ int TMakeIndex::MakeSplit(const TSplitKind& k, const TRunHooks& hooks, const TSo
     try {
         (rs.*k.Index).Close();
         const std::size_t perChunk = std::max<std::size_t>(1, ChunkBytes / k.Length);
-        std::vector<char> chunk(perChunk * k.Length);
+        buffers.Chunk.Reserve(perChunk * k.Length);
+        char* chunk = buffers.Chunk.Data();
+        // Room for every file's rows at once rather than growing file by file.
+        std::size_t rowsInFolder = 0;
+        for (const std::string& name : names)
+            if (IsSplitName(name, k.TagWidth))
+                rowsInFolder += static_cast<std::size_t>(std::max<std::int64_t>(0, StoreFileSize(folder + "/" + name))) /
+                                k.Length;
+        entries.Reserve(rowsInFolder * width);
         for (const std::string& name : names) {
             // Only the split files themselves; the index, the row counter and leftovers
             // such as "201.DAT.sort" stay out.
@@ -281,19 +313,18 @@ int TMakeIndex::MakeSplit(const TSplitKind& k, const TRunHooks& hooks, const TSo
             if ((result = (rs.*k.Open)(tag)) != 0) break;
             TStoreFile& data = rs.*k.Data;
             const std::int64_t records = data.Count(k.Length);
-            entries.reserve(entries.size() + static_cast<std::size_t>(records) * width);
             std::int64_t row = 0;
             while (row < records && !cancelled) {
                 const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(perChunk, records - row));
                 const std::size_t got =
-                    data.ReadAt(row * static_cast<std::int64_t>(k.Length), chunk.data(), want * k.Length) / k.Length;
+                    data.ReadAt(row * static_cast<std::int64_t>(k.Length), chunk, want * k.Length) / k.Length;
                 for (std::size_t i = 0; i < got; ++i, ++row) {
                     hooks.Yield();
                     if (IsCancelled(hooks)) {
                         cancelled = true;
                         break;
                     }
-                    AppendEntry(entries, chunk.data() + i * k.Length, k.Fields, tag, row);
+                    AppendEntry(entries, chunk + i * k.Length, k.Fields, tag, row);
                 }
                 if (got < want) break;
             }
@@ -304,7 +335,7 @@ int TMakeIndex::MakeSplit(const TSplitKind& k, const TRunHooks& hooks, const TSo
             rows.Add(line);
         }
         Show(view, 1, k.Sorting);
-        WriteIndex(k.IndexPath(), *tree, std::move(entries), k.Reopen, rs);
+        WriteIndex(k.IndexPath(), *tree, entries, buffers, k.Reopen, rs);
     } catch (...) {
         (rs.*k.Close)();
         if (!(rs.*k.Index).IsOpen()) (rs.*k.Reopen)();

@@ -227,16 +227,53 @@ void TRbtree::MergeAllKept(char* blocks, std::size_t bytes)
     BuildFrom(blocks, n);
 }
 
-bool TRbtree::SortByCompare(std::vector<char*>& items)
+namespace {
+
+struct TKeyed
 {
-    const std::size_t n = items.size();
-    bool inOrder = true;
+    TOrderKey Key;
+    char* Item;
+};
+
+bool KeyLess(const TOrderKey& a, const TOrderKey& b)
+{
+    return a.High != b.High ? a.High < b.High : a.Low < b.Low;
+}
+
+bool KeySame(const TOrderKey& a, const TOrderKey& b)
+{
+    return a.High == b.High && a.Low == b.Low;
+}
+
+} // namespace
+
+bool TRbtree::OrderPrefix(const char*, TOrderKey&) const
+{
+    return false;
+}
+
+std::size_t TRbtree::SortScratch(std::size_t n)
+{
+    return n * sizeof(TKeyed);
+}
+
+std::size_t TRbtree::SortItems(char** items, std::size_t n, char* scratch, bool& inOrder) const
+{
+    TOrderKey probe;
+    if (n > 1 && OrderKey(items[0], probe)) return SortByKeys<true>(items, n, scratch, inOrder);
+    if (n > 1 && OrderPrefix(items[0], probe)) return SortByKeys<false>(items, n, scratch, inOrder);
+    return SortByCompare(items, n, inOrder);
+}
+
+std::size_t TRbtree::SortByCompare(char** items, std::size_t n, bool& inOrder) const
+{
+    inOrder = true;
     for (std::size_t i = 1; i < n && inOrder; ++i)
         inOrder = Compare(items[i - 1], items[i]) < 0;
-    if (inOrder) return true;
+    if (inOrder) return n;
     // Pointers grow with the file position, so they break ties in file order and the
     // fold below meets equal keys as the merge step would.
-    std::sort(items.begin(), items.end(), [this](const char* a, const char* b) {
+    std::sort(items, items + n, [this](const char* a, const char* b) {
         int c = Compare(a, b);
         return c < 0 || (c == 0 && a < b);
     });
@@ -248,47 +285,52 @@ bool TRbtree::SortByCompare(std::vector<char*>& items)
             items[out++] = items[i];
         }
     }
-    items.resize(out);
-    return false;
+    return out;
 }
 
-bool TRbtree::SortByKeys(std::vector<char*>& items)
+template <bool Exact>
+std::size_t TRbtree::SortByKeys(char** items, std::size_t n, char* scratch, bool& inOrder) const
 {
-    // The same sort and fold as SortByCompare, on keys worked out once per block.
-    struct TKeyed
-    {
-        TOrderKey Key;
-        char* Item;
-    };
-    const std::size_t n = items.size();
-    std::vector<TKeyed> keyed(n);
+    // The same sort and fold as SortByCompare, on keys worked out once per block; a key
+    // of the first bytes only leaves equal keys to Compare.
+    std::unique_ptr<char[]> own;
+    if (!scratch) {
+        own.reset(new char[SortScratch(n)]);
+        scratch = own.get();
+    }
+    auto* keyed = reinterpret_cast<TKeyed*>(scratch);
     for (std::size_t i = 0; i < n; ++i) {
-        OrderKey(items[i], keyed[i].Key);
+        if constexpr (Exact)
+            OrderKey(items[i], keyed[i].Key);
+        else
+            OrderPrefix(items[i], keyed[i].Key);
         keyed[i].Item = items[i];
     }
-    auto less = [](const TOrderKey& a, const TOrderKey& b) {
-        return a.High != b.High ? a.High < b.High : a.Low < b.Low;
+    auto order = [this](const TKeyed& a, const TKeyed& b) {
+        if (KeyLess(a.Key, b.Key)) return -1;
+        if (KeyLess(b.Key, a.Key)) return 1;
+        return Exact ? 0 : Compare(a.Item, b.Item);
     };
-    auto same = [](const TOrderKey& a, const TOrderKey& b) { return a.High == b.High && a.Low == b.Low; };
-    bool inOrder = true;
+    inOrder = true;
     for (std::size_t i = 1; i < n && inOrder; ++i)
-        inOrder = less(keyed[i - 1].Key, keyed[i].Key);
-    if (inOrder) return true;
-    std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
-        return less(a.Key, b.Key) || (same(a.Key, b.Key) && a.Item < b.Item);
+        inOrder = order(keyed[i - 1], keyed[i]) < 0;
+    if (inOrder) return n;
+    std::sort(keyed, keyed + n, [&](const TKeyed& a, const TKeyed& b) {
+        int c = order(a, b);
+        return c < 0 || (c == 0 && a.Item < b.Item);
     });
     std::size_t out = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (out > 0 && same(keyed[out - 1].Key, keyed[i].Key)) {
+        if (out > 0 && KeySame(keyed[out - 1].Key, keyed[i].Key) &&
+            (Exact || Compare(keyed[out - 1].Item, keyed[i].Item) == 0)) {
             if (CompareDate(keyed[out - 1].Item, keyed[i].Item) == -1) keyed[out - 1].Item = keyed[i].Item;
         } else {
             keyed[out++] = keyed[i];
         }
     }
-    items.resize(out);
     for (std::size_t i = 0; i < out; ++i)
         items[i] = keyed[i].Item;
-    return false;
+    return out;
 }
 
 void TRbtree::BuildFrom(char* base, std::size_t n)
@@ -298,10 +340,9 @@ void TRbtree::BuildFrom(char* base, std::size_t n)
     std::vector<char*> items(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i] = base + i * bs;
-    TOrderKey probe;
-    const bool inOrder = n > 1 && OrderKey(base, probe) ? SortByKeys(items) : SortByCompare(items);
+    bool inOrder = true;
+    const std::size_t m = SortItems(items.data(), n, nullptr, inOrder);
     FMergedInOrder = inOrder;
-    const std::size_t m = items.size();
     int height = 0;
     while ((std::size_t(1) << (height + 1)) - 1 < m)
         ++height; // levels 0..height hold m nodes
@@ -309,6 +350,30 @@ void TRbtree::BuildFrom(char* base, std::size_t n)
     FHead.Right = BuildBalanced(items.data(), m, 0, perfect ? -1 : height);
     if (m) FHead.Right->Red = false;
     FCount = m;
+}
+
+std::size_t TRbtree::SortBlocks(char* blocks, std::size_t bytes, TSortBuffer& work) const
+{
+    const std::size_t n = bytes / FBlockSize;
+    work.Reserve(n * sizeof(char*) + SortScratch(n));
+    char** items = reinterpret_cast<char**>(work.Data());
+    for (std::size_t i = 0; i < n; ++i)
+        items[i] = blocks + i * FBlockSize;
+    bool inOrder = true;
+    return SortItems(items, n, work.Data() + n * sizeof(char*), inOrder);
+}
+
+char* const* TRbtree::Items(const TSortBuffer& work)
+{
+    return reinterpret_cast<char* const*>(work.Data());
+}
+
+void TRbtree::SaveBlocks(const std::string& path, char* const* items, std::size_t count, TSortBuffer* output) const
+{
+    TReplacingWriter out(path, std::string(), output);
+    for (std::size_t i = 0; i < count; ++i)
+        out.Write(items[i], FBlockSize);
+    out.Commit();
 }
 
 void TRbtree::LogPartialTail(const std::string& path, std::uint64_t bytes) const

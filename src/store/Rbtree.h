@@ -8,6 +8,7 @@
 
 struct TRunHooks;
 class TReplacingWriter;
+class TSortBuffer;
 struct TSortBuffers;
 
 // A key whose unsigned order (High, then Low) is the order of a tree's Compare.
@@ -76,6 +77,16 @@ public:
     // The same over blocks the caller keeps alive as long as the tree (which may change
     // them) instead of handing them over.
     void MergeAllKept(char* blocks, std::size_t bytes);
+    // The merge step's survivors without the tree, for a caller that only writes them
+    // out: the blocks (laid end to end, kept alive by the caller) in key order, equal
+    // keys folded as MergeAll into an empty tree folds them. work holds the result, the
+    // survivors' addresses from its start (Items); gives their number.
+    std::size_t SortBlocks(char* blocks, std::size_t bytes, TSortBuffer& work) const;
+    static char* const* Items(const TSortBuffer& work);
+    // Writes those blocks as they stand to a temporary file beside path and renames it
+    // over path, as SaveFile does with a tree of the same blocks. output: the write
+    // buffer to use, or null.
+    void SaveBlocks(const std::string& path, char* const* items, std::size_t count, TSortBuffer* output) const;
     // True when the last MergeAll into an empty tree met its blocks already in
     // strictly ascending order, so nothing moved and nothing was merged away.
     bool MergedInOrder() const { return FMergedInOrder; }
@@ -86,6 +97,10 @@ public:
     // The block's key as a TOrderKey, for kinds whose order fits one: a tree filled at
     // once sorts these instead of calling Compare. Default: false (no such key).
     virtual bool OrderKey(const char* block, TOrderKey& key) const;
+    // For kinds whose order is too long for one key: a key made of the block's first
+    // bytes, whose order is Compare's wherever two keys differ (equal keys leave the
+    // order to Compare). Default: false (no such key).
+    virtual bool OrderPrefix(const char* block, TOrderKey& key) const;
     // -1 when the stored block gives way to the candidate of equal key. Default: the
     // stored block stays.
     virtual int CompareDate(const char* stored, const char* candidate) const;
@@ -131,10 +146,13 @@ private:
     TNode* AllocNode();
     TNode* BuildBalanced(char** items, std::size_t n, int depth, int redDepth);
     void BuildFrom(char* base, std::size_t n);
-    // Sort the items into key order, the equal keys folded as the merge step would;
-    // true when they were in strictly ascending order already (nothing moved).
-    bool SortByCompare(std::vector<char*>& items);
-    bool SortByKeys(std::vector<char*>& items);
+    // Sort the n items into key order, the equal keys folded as the merge step would;
+    // gives the number left (at the front). inOrder: they were in strictly ascending
+    // order already (nothing moved). scratch: room for SortScratch(n) bytes.
+    std::size_t SortItems(char** items, std::size_t n, char* scratch, bool& inOrder) const;
+    std::size_t SortByCompare(char** items, std::size_t n, bool& inOrder) const;
+    template <bool Exact> std::size_t SortByKeys(char** items, std::size_t n, char* scratch, bool& inOrder) const;
+    static std::size_t SortScratch(std::size_t n);
 
     std::size_t FBlockSize;
     std::vector<char> FBlank;

@@ -15,6 +15,9 @@ public:
 
     int Compare(const char* a, const char* b) const override { return CompareBytes(a, b, FKeyLength); }
     int CompareDate(const char* stored, const char* candidate) const override;
+    // Keys of up to 16 bytes order exactly; longer ones by their first 16 bytes.
+    bool OrderKey(const char* block, TOrderKey& key) const override;
+    bool OrderPrefix(const char* block, TOrderKey& key) const override;
     std::string ClassName() const override { return FClassName; }
 
 private:

@@ -1,5 +1,6 @@
 #include "store/RbtreeFileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -108,11 +109,8 @@ void TSortBuffer::Release()
     FSize = FCapacity = 0;
 }
 
-void TSortBuffer::Reserve(std::size_t bytes)
+void TSortBuffer::Map(std::size_t bytes)
 {
-    FSize = 0;
-    if (bytes <= FCapacity) return;
-    Release();
     const std::size_t capacity = (bytes + HugePage - 1) / HugePage * HugePage;
     void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
@@ -120,6 +118,30 @@ void TSortBuffer::Reserve(std::size_t bytes)
     ::madvise(p, capacity, MADV_HUGEPAGE);
     FData = static_cast<char*>(p);
     FCapacity = capacity;
+}
+
+void TSortBuffer::Reserve(std::size_t bytes)
+{
+    FSize = 0;
+    if (bytes <= FCapacity) return;
+    Release();
+    Map(bytes);
+}
+
+char* TSortBuffer::Append(std::size_t n)
+{
+    if (FCapacity - FSize < n) {
+        char* old = FData;
+        const std::size_t oldCapacity = FCapacity;
+        Map(std::max(FSize + n, 2 * FCapacity));
+        if (old) {
+            std::memcpy(FData, old, FSize);
+            ::munmap(old, oldCapacity);
+        }
+    }
+    char* at = FData + FSize;
+    FSize += n;
+    return at;
 }
 
 void TSortBuffer::ReadFile(const std::string& path)
@@ -194,7 +216,8 @@ TReplacingWriter::~TReplacingWriter()
 
 void TReplacingWriter::Write(const char* data, std::size_t n)
 {
-    if (n && std::fwrite(data, 1, n, FFile) != n) ThrowIo("cannot write", FTemp);
+    // One writer per stream: the stream's lock per small block is pure cost.
+    if (n && ::fwrite_unlocked(data, 1, n, FFile) != n) ThrowIo("cannot write", FTemp);
     FWritten += n;
 }
 

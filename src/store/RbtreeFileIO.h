@@ -39,11 +39,16 @@ public:
     // Room for bytes without keeping the contents; the size becomes 0.
     void Reserve(std::size_t bytes);
     void Clear() { FSize = 0; }
+    // n more bytes at the end, keeping the contents (the room grows by doubling); the
+    // new bytes are not cleared.
+    char* Append(std::size_t n);
     void Release();
     // Reads the whole file in place of the contents; throws like ReadWholeFile.
     void ReadFile(const std::string& path);
 
 private:
+    void Map(std::size_t bytes);
+
     char* FData = nullptr;
     std::size_t FSize = 0;
     std::size_t FCapacity = 0;
