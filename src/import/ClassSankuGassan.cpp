@@ -1,6 +1,7 @@
 #include "import/ClassSankuGassan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "foundation/ClassErrorLog.h"
@@ -114,7 +115,7 @@ void TSankuGassan::Merge(TReadStructure& rs, const TRunHooks& hooks, const TSort
 
     std::string year;
     std::size_t i = 0;
-    char stored[10];
+    std::array<char, SankuRecordLength> stored;
     try {
         for (; i < FList.size(); ++i) {
             hooks.Yield();
@@ -143,21 +144,24 @@ void TSankuGassan::Merge(TReadStructure& rs, const TRunHooks& hooks, const TSort
             // An index out of step with its year file must not send the sale into
             // another horse's record or past the end of the file.
             if (rs.fsSK.Size() < at + static_cast<std::int64_t>(SankuRecordLength) ||
-                rs.fsSK.ReadAt(at, stored, sizeof stored) != sizeof stored) {
+                rs.fsSK.ReadAt(at, stored.data(), stored.size()) != stored.size()) {
                 if (ErrorLog)
                     ErrorLog->WriteError(-900, MergeProcess, "offspring row beyond the end of its year file",
                                          SjisToUtf8(ketto) + " " + std::to_string(row));
                 SaveRefuge(i, false);
                 continue;
             }
-            if (std::memcmp(stored, ketto.data(), sizeof stored) != 0) {
+            if (std::memcmp(stored.data(), ketto.data(), ketto.size()) != 0) {
                 hooks.Log("> 産駒と市場の血統登録番号が異なります");
                 hooks.Log("> 産駒 =" + SjisToUtf8(ketto));
-                hooks.Log("> 市場 =" + SjisToUtf8(std::string_view(stored, sizeof stored)));
+                hooks.Log("> 市場 =" + SjisToUtf8(std::string_view(stored.data(), ketto.size())));
                 hooks.Log("> 市場データを合算しません");
                 continue;
             }
-            rs.fsSKWrite.WriteAt(at + static_cast<std::int64_t>(SankuLayout::MarketOffset), entry.data(),
+            // A sale delivered again finds its bytes in place: the year file stays untouched.
+            if (std::memcmp(stored.data() + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength) == 0)
+                continue;
+            rs.WriteSK(at + static_cast<std::int64_t>(SankuLayout::MarketOffset), entry.data(),
                                  SankuLayout::MarketLength);
         }
     } catch (...) {

@@ -134,6 +134,8 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
         FPending = false;
         return;
     }
+    // Tens of thousands of ancestors: one mapping instead of a read each.
+    FHN.Map(rs.fsHN.Handle());
     hooks.Log("");
     hooks.Log("> ５代血統書き込み中");
     if (view.Status) view.Status(1, "５代血統書き込み中");
@@ -184,7 +186,10 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
                                           static_cast<std::int64_t>(SankuLayout::KettoBlockOffset);
             const int m = BuildKetto(rs, hooks, RecSanku::FatherNum.Of(recordView),
                                      RecSanku::MotherNum.Of(recordView), blockPos);
-            if (m != -901 && m != -999) {
+            // A block equal to the stored one is not written: a week delivered again
+            // leaves its year files untouched.
+            if (m != -901 && m != -999 &&
+                std::memcmp(record + SankuLayout::KettoBlockOffset, FBlock.data(), FBlock.size()) != 0) {
                 // Written back with the nearby rows when the year is done.
                 std::memcpy(record + SankuLayout::KettoBlockOffset, FBlock.data(), FBlock.size());
                 auto span = std::upper_bound(FSpans.begin(), FSpans.end(), row,
@@ -204,12 +209,14 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
         // Blocks not yet written back stay unfinished too.
         SaveKettoRefuge(FUnwritten.empty() ? n : std::min(n, FUnwritten.front()), true);
         FUnwritten.clear();
+        FHN.Unmap();
         rs.CloseHN();
         rs.CloseSK();
         throw;
     }
     FPending = false;
     FYearBytes.Release();
+    FHN.Unmap();
     rs.CloseHN();
     rs.CloseSK();
 }
@@ -269,7 +276,7 @@ void TSankuKetto::FlushYear(TReadStructure& rs)
             if (span.DirtyFirst < 0) continue;
             const std::int64_t from = span.DirtyFirst * W + Block;
             const std::int64_t to = span.DirtyLast * W + Block + static_cast<std::int64_t>(SankuLayout::KettoBlockLength);
-            rs.fsSKWrite.WriteAt(from, FYearBytes.Data() + span.Offset + static_cast<std::size_t>(from - span.FirstRow * W),
+            rs.WriteSK(from, FYearBytes.Data() + span.Offset + static_cast<std::size_t>(from - span.FirstRow * W),
                                  static_cast<std::size_t>(to - from));
             span.DirtyFirst = span.DirtyLast = -1;
         }
@@ -286,9 +293,19 @@ void TSankuKetto::FlushYear(TReadStructure& rs)
     FUnwritten.clear();
 }
 
+TSankuKetto::TNumKey::TNumKey(std::string_view num)
+{
+    char bytes[16] = {};
+    const std::size_t n = std::min<std::size_t>(num.size(), 15);
+    std::memcpy(bytes, num.data(), n);
+    bytes[15] = static_cast<char>(num.size());
+    std::memcpy(&Lo, bytes, 8);
+    std::memcpy(&Hi, bytes + 8, 8);
+}
+
 const TSankuKetto::TAncestor& TSankuKetto::FindAncestor(TReadStructure& rs, const std::string& num)
 {
-    auto [it, added] = FAncestors.try_emplace(num);
+    auto [it, added] = FAncestors.try_emplace(TNumKey(num));
     TAncestor& a = it->second;
     if (!added) return a;
     const std::int64_t row = rs.FindHN(num);
@@ -296,20 +313,28 @@ const TSankuKetto::TAncestor& TSankuKetto::FindAncestor(TReadStructure& rs, cons
         a.State = TAncestor::NotInIndex;
         return a;
     }
-    if (rs.ReadHN(row, FHNRecord) != 0) {
+    // From the mapped file when there is one, as a read would give it.
+    constexpr std::size_t W = StoreWidth::HN;
+    std::string_view rec;
+    if (FHN.IsMapped()) {
+        if (static_cast<std::uint64_t>(row) * W + W <= FHN.Size()) rec = std::string_view(FHN.Data() + row * W, W);
+    } else if (rs.ReadHN(row, FHNRecord) == 0) {
+        rec = FHNRecord;
+    }
+    if (rec.empty()) {
         a.State = TAncestor::Unreadable;
         return a;
     }
     using namespace SankuLayout;
-    CopyField(a.Slot + SlotBreedingNum.Offset, FHNRecord, RecHN::BreedingNum);
-    CopyField(a.Slot + SlotName.Offset, FHNRecord, RecHNSlot::Name);
-    CopyField(a.Slot + SlotNameEng.Offset, FHNRecord, RecHNSlot::NameEng);
-    CopyField(a.Slot + SlotBirthYear.Offset, FHNRecord, RecHNSlot::BirthYear);
-    CopyField(a.Slot + SlotKeiroCD.Offset, FHNRecord, RecHNSlot::KeiroCD);
-    CopyField(a.Slot + SlotSanchiName.Offset, FHNRecord, RecHNSlot::SanchiName);
-    a.Slot[LongSlotFlag] = RecHNSlot::YunyuKubun.AsInt(FHNRecord, -1) == 3 ? '1' : '0';
-    CopyField(a.Father, FHNRecord, RecHNSlot::FatherNum);
-    CopyField(a.Mother, FHNRecord, RecHNSlot::MotherNum);
+    CopyField(a.Slot + SlotBreedingNum.Offset, rec, RecHN::BreedingNum);
+    CopyField(a.Slot + SlotName.Offset, rec, RecHNSlot::Name);
+    CopyField(a.Slot + SlotNameEng.Offset, rec, RecHNSlot::NameEng);
+    CopyField(a.Slot + SlotBirthYear.Offset, rec, RecHNSlot::BirthYear);
+    CopyField(a.Slot + SlotKeiroCD.Offset, rec, RecHNSlot::KeiroCD);
+    CopyField(a.Slot + SlotSanchiName.Offset, rec, RecHNSlot::SanchiName);
+    a.Slot[LongSlotFlag] = RecHNSlot::YunyuKubun.AsInt(rec, -1) == 3 ? '1' : '0';
+    CopyField(a.Father, rec, RecHNSlot::FatherNum);
+    CopyField(a.Mother, rec, RecHNSlot::MotherNum);
     a.State = TAncestor::Found;
     return a;
 }
@@ -338,7 +363,7 @@ int TSankuKetto::MakeKetto(TReadStructure& rs, const TRunHooks& hooks, std::stri
     const int result = BuildKetto(rs, hooks, sire, dam, blockPos);
     if (result == -901 || result == -999) return result;
     try {
-        rs.fsSKWrite.WriteAt(blockPos, FBlock.data(), FBlock.size());
+        rs.WriteSK(blockPos, FBlock.data(), FBlock.size());
         return result;
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteError(-999, "TSankuKetto.MakeKetto", e.what(), std::to_string(blockPos));

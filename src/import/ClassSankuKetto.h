@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/MappedView.h"
 #include "store/RbtreeFileIO.h"
 #include "store/UnitSankuRecord.h"
 
@@ -73,6 +74,21 @@ private:
         char Father[10];
         char Mother[10];
     };
+    // A breeding number as a fixed key: its bytes (ten in every field that holds one,
+    // at most fifteen taken) and its length.
+    struct TNumKey
+    {
+        std::uint64_t Lo = 0, Hi = 0;
+        explicit TNumKey(std::string_view num);
+        bool operator==(const TNumKey&) const = default;
+    };
+    struct TNumKeyHash
+    {
+        std::size_t operator()(const TNumKey& k) const
+        {
+            return static_cast<std::size_t>((k.Lo ^ (k.Hi * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full >> 17);
+        }
+    };
     const TAncestor& FindAncestor(TReadStructure& rs, const std::string& num);
     // Fills FBlock from the sire and dam: the result codes of MakeKetto.
     int BuildKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
@@ -95,7 +111,8 @@ private:
     mutable bool FSorted = true;
     TRefugeFile FRefuge;
     bool FPending = false;
-    std::unordered_map<std::string, TAncestor> FAncestors;
+    std::unordered_map<TNumKey, TAncestor, TNumKeyHash> FAncestors;
+    TMappedView FHN; // HN.DAT during the write-back
     std::array<char, SankuLayout::KettoBlockLength> FBlock{};
     std::array<std::string, SankuLayout::SlotCount> FNums;
     std::string FHNRecord;

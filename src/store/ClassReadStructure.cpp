@@ -404,9 +404,16 @@ int TReadStructure::OpenSK(std::string_view key)
     }
     int r = OpenData(fsSK, path, false);
     if (r == 0 && (r = OpenData(fsSKWrite, path, true)) != 0) fsSK.Close();
-    // The pedigree write-back and the sale merge write through fsSKWrite.
-    if (r == 0) DataFiles.NoteWritten(path);
+    // The pedigree write-back and the sale merge write through fsSKWrite and note the
+    // file for the next commit's sync when they do (WriteSK).
     return r;
+}
+
+void TReadStructure::WriteSK(std::int64_t offset, const char* data, std::size_t n)
+{
+    // Noted at each write: a commit between two writes syncs and forgets the file.
+    DataFiles.NoteWritten(fsSKWrite.Path());
+    fsSKWrite.WriteAt(offset, data, n);
 }
 
 int TReadStructure::ReadSK(std::int64_t row, std::string& buffer)

@@ -114,6 +114,9 @@ public:
     // key: a text beginning with the birth year; opens fsSK and fsSKWrite.
     int OpenSK(std::string_view key);
     int ReadSK(std::int64_t row, std::string& buffer);
+    // Writes into the open year file through fsSKWrite, noting it for the next commit's
+    // sync (a year file only read is not synced).
+    void WriteSK(std::int64_t offset, const char* data, std::size_t n);
     int CloseSK();
     // key: pedigree number (or its three-character tag).
     int OpenSE(std::string_view key);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,4 +138,36 @@ TEST(SankuGassan, RecordOfAnotherHorseAtTheRowIsLeftAlone)
     EXPECT_TRUE(run.Logged("> 産駒 =2019100001"));
     EXPECT_TRUE(run.Logged("> 市場 =2019777777"));
     EXPECT_TRUE(run.Logged("> 市場データを合算しません"));
+}
+
+// A sale delivered again is already in its record: the year file is not written, so
+// its time stays that of the last change; a changed sale is written as before.
+TEST(SankuGassan, ASaleDeliveredAgainLeavesTheYearFileAlone)
+{
+    namespace fs = std::filesystem;
+    TImportFixture fx;
+    ASSERT_EQ(fx.WriteAll({MakeSK("2019100001", "2019")}), 0);
+    fx.Finish();
+    TSankuGassan& merger = fx.Tables.SankuGassan();
+    const auto merge = [&](const std::string& sale) {
+        merger.Clear();
+        merger.OpenRefuge();
+        ASSERT_EQ(fx.Write(sale), 0);
+        fx.Finish();
+        TRun run;
+        merger.Merge(*fx.Rs, run.Hooks, run.View);
+        merger.CloseRefuge();
+    };
+    const std::string sale = Sale("2019100001", "0000100000");
+    merge(sale);
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(GetSKDatPath("2019"), past);
+
+    merge(sale);
+    EXPECT_EQ(fs::last_write_time(GetSKDatPath("2019")), past);
+
+    const std::string dearer = Sale("2019100001", "0000200000");
+    merge(dearer);
+    EXPECT_NE(fs::last_write_time(GetSKDatPath("2019")), past);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")).substr(4494, 198), dearer.substr(0, 198));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -308,4 +309,45 @@ TEST(SankuKetto, BlocksOfManyHorsesGoIntoTheirRowsAndNothingElseChanges)
     for (const auto& [year, bytes] : expect)
         EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath(year)), bytes) << year;
     EXPECT_FALSE(std::filesystem::exists(ketto.RefugePath()));
+}
+
+// A horse whose stored block is already the one its ancestors give is not written
+// again (a week delivered again leaves the year files alone); a block left unfinished,
+// as by a run killed after the record was written, still gets its write-back.
+TEST(SankuKetto, OnlyBlocksThatDifferFromTheStoredOnesAreWritten)
+{
+    namespace fs = std::filesystem;
+    TImportFixture fx;
+    TTree tree;
+    tree.WriteHN(fx);
+    for (const char* h : {"2018100001", "2019100001"})
+        ASSERT_EQ(fx.Write(Offspring(h, tree)), 0);
+    fx.Finish();
+    const auto writeBack = [&fx] {
+        TSankuKetto ketto;
+        for (const char* h : {"2018100001", "2019100001"})
+            ketto.AddKetto(h);
+        ketto.OpenKettoRefuge();
+        TRun run;
+        ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+        ketto.CloseKettoRefuge();
+        EXPECT_FALSE(fs::exists(ketto.RefugePath()));
+    };
+    writeBack();
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* y : {"2018", "2019"})
+        fs::last_write_time(GetSKDatPath(y), past);
+    const std::string stored2018 = TStoreFixture::ReadFile(GetSKDatPath("2018"));
+
+    writeBack();
+    for (const char* y : {"2018", "2019"})
+        EXPECT_EQ(fs::last_write_time(GetSKDatPath(y)), past) << y;
+
+    std::string unfinished = TStoreFixture::ReadFile(GetSKDatPath("2019"));
+    unfinished.replace(96, 4398, std::string(4398, ' '));
+    TStoreFixture::WriteFile(GetSKDatPath("2019"), unfinished);
+    writeBack();
+    EXPECT_EQ(StoredBlock("2019"), tree.Block());
+    EXPECT_EQ(fs::last_write_time(GetSKDatPath("2018")), past);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2018")), stored2018);
 }
