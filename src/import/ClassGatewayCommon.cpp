@@ -293,14 +293,21 @@ int MakeComboLists(TInbreed& inbreed, const TGatewayLog& log, const std::functio
     };
     if (log) log("");
     try {
+        // Most imports change few of the files the lists are made from.
+        inbreed.BeginListStamp();
         for (const TStep& step : steps) {
             if (log) log(step.Line);
             if (pump) pump();
             const int r = (inbreed.*step.Make)();
-            if (r != 0) return r;
+            if (r != 0) {
+                inbreed.EndListStamp(false);
+                return r;
+            }
         }
+        inbreed.EndListStamp(true);
         return 0;
     } catch (const std::exception& e) {
+        inbreed.EndListStamp(false);
         if (ErrorLog) ErrorLog->WriteException(e, process, "インポート処理");
         return -999;
     }

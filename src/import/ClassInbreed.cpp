@@ -6,8 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -414,6 +417,177 @@ void AddTrimmed(TNameList& list, std::string_view field)
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------
+// The stamp of the list builds
+
+namespace {
+
+// Raised whenever what a build takes from its sources changes.
+constexpr const char* StampVersion = "combo lists 1";
+
+// A file's identity and state: inode, size and the times of its last change in
+// nanoseconds ("-" when missing). Writing a file changes its times, replacing it its inode.
+struct TFileState
+{
+    std::string Text;
+    std::int64_t Modified = 0;
+};
+
+TFileState StateOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {"-", 0};
+    const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    TFileState out;
+    out.Modified = ns(st.st_mtim);
+    out.Text = std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' + std::to_string(out.Modified) +
+               ' ' + std::to_string(ns(st.st_ctim));
+    return out;
+}
+
+std::uint64_t Fnv1a(std::string_view bytes)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// A list file as its content: size and hash ("-" when it cannot be read).
+std::string ListState(const std::string& path)
+{
+    std::vector<char> bytes;
+    try {
+        ReadWholeFile(path, bytes);
+    } catch (const std::exception&) {
+        return "-";
+    }
+    return std::to_string(bytes.size()) + ' ' + std::to_string(Fnv1a(std::string_view(bytes.data(), bytes.size())));
+}
+
+} // namespace
+
+// Lines "key<TAB>value", per group of lists: "<group> year", "<group> src <path>" (the
+// state of a source file as the group's build read it) and "<group> list <file>" (a list
+// file as the build left it); closed by a line with the hash of the lines before it.
+class TInbreed::TListStamp
+{
+public:
+    std::map<std::string, std::string> Old, New;
+    bool Loaded = false;
+    std::int64_t Saved = 0; // the stamp file's modification time
+
+    void Load()
+    {
+        const std::string path = ListStampPath();
+        std::vector<char> raw;
+        try {
+            ReadWholeFile(path, raw);
+        } catch (const std::exception&) {
+            return;
+        }
+        const std::string_view text(raw.data(), raw.size());
+        const std::size_t last = text.rfind("sum\t");
+        if (last == std::string_view::npos || (last > 0 && text[last - 1] != '\n') ||
+            text.substr(last + 4) != std::to_string(Fnv1a(text.substr(0, last))) + "\n")
+            return;
+        std::map<std::string, std::string> lines;
+        for (std::size_t at = 0; at < last;) {
+            const std::size_t end = text.find('\n', at);
+            const std::string_view line = text.substr(at, end - at);
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string_view::npos) return;
+            lines.emplace(line.substr(0, tab), line.substr(tab + 1));
+            at = end + 1;
+        }
+        if (lines["version"] != StampVersion) return;
+        Old = std::move(lines);
+        Saved = StateOf(path).Modified;
+        Loaded = true;
+    }
+    // Fresh when the state is the stamped one and older than the stamp: a file written in
+    // the same tick of the file clock as the stamp could change again without its time.
+    bool Fresh(const std::string& key, const TFileState& state) const
+    {
+        const auto it = Old.find(key);
+        return Loaded && it != Old.end() && it->second == state.Text && state.Modified < Saved;
+    }
+    bool Same(const std::string& key, const std::string& value) const
+    {
+        const auto it = Old.find(key);
+        return Loaded && it != Old.end() && it->second == value;
+    }
+    void Save()
+    {
+        New["version"] = StampVersion;
+        if (Loaded && New == Old) return;
+        std::string text;
+        for (const auto& [key, value] : New)
+            text += key + '\t' + value + '\n';
+        text += "sum\t" + std::to_string(Fnv1a(text)) + '\n';
+        WriteFileDurably(ListStampPath(), text);
+    }
+};
+
+std::string TInbreed::ListStampPath()
+{
+    return GetProgramFolder() + "/Temp/ComboLists.stamp";
+}
+
+void TInbreed::BeginListStamp()
+{
+    FStamp = std::make_unique<TListStamp>();
+    FStamp->Load();
+}
+
+void TInbreed::EndListStamp(bool save)
+{
+    if (!FStamp) return;
+    const std::unique_ptr<TListStamp> stamp = std::move(FStamp);
+    if (save) stamp->Save();
+}
+
+bool TInbreed::ListsKept(const char* group, int year, std::initializer_list<const char*> fileNames) const
+{
+    if (!FStamp || !FStamp->Same(std::string(group) + " year", std::to_string(year))) return false;
+    for (const char* f : fileNames)
+        if (!FStamp->Same(std::string(group) + " list " + f, ListState(ComboBoxPath(f)))) return false;
+    return true;
+}
+
+bool TInbreed::SourceFresh(const char* group, std::initializer_list<std::string> paths)
+{
+    if (!FStamp) return false;
+    bool fresh = true;
+    for (const std::string& path : paths) {
+        const TFileState state = StateOf(path);
+        const std::string key = std::string(group) + " src " + path;
+        fresh = FStamp->Fresh(key, state) && fresh;
+        FStamp->New[key] = state.Text;
+    }
+    return fresh;
+}
+
+void TInbreed::ForgetSource(const char* group, std::initializer_list<std::string> paths)
+{
+    if (!FStamp) return;
+    for (const std::string& path : paths)
+        FStamp->New.erase(std::string(group) + " src " + path);
+}
+
+void TInbreed::NoteLists(const char* group, int year, std::initializer_list<const char*> fileNames)
+{
+    if (!FStamp) return;
+    FStamp->New[std::string(group) + " year"] = std::to_string(year);
+    for (const char* f : fileNames)
+        FStamp->New[std::string(group) + " list " + f] = ListState(ComboBoxPath(f));
+}
+
+// ---------------------------------------------------------------------------------------
+// The builders
+
 int TInbreed::CurrentYear() const
 {
     return FYear > 0 ? FYear : QDate::currentDate().year();
@@ -424,15 +598,30 @@ TReadStructure* TInbreed::Store() const
     return FRS ? FRS : GetReadStructure();
 }
 
-bool TInbreed::OpenYear(int year)
+namespace {
+
+std::string YearPath(int year)
 {
-    TReadStructure* rs = Store();
-    if (!rs) return false;
     char key[16];
     std::snprintf(key, sizeof key, "%04d", year);
-    // Another year file left open would be read in its place.
-    if (rs->fsSK.IsOpen() && rs->fsSK.Path() != GetSKDatPath(key)) rs->CloseSK();
-    return rs->OpenSK(key) == 0;
+    return GetSKDatPath(key);
+}
+
+} // namespace
+
+bool TInbreed::OpenYear(int year)
+{
+    // Read through a handle of its own: the import's handles would note the file as
+    // written and sync it at the next commit.
+    FYearFile.Close();
+    if (!Store()) return false;
+    const std::string path = YearPath(year);
+    return !path.empty() && FYearFile.Open(path, false);
+}
+
+void TInbreed::CloseYear()
+{
+    FYearFile.Close();
 }
 
 void TInbreed::LoadList(TNameList& list, const char* fileName)
@@ -476,14 +665,21 @@ void TInbreed::WriteLists(std::initializer_list<std::pair<const TNameList*, cons
 
 int TInbreed::MakeInbreedList()
 {
+    const int y = CurrentYear();
+    const bool kept = ListsKept("inbreed", y, {InbreedFile});
+    std::vector<int> years;
+    for (int year : {y - 2, y - 3})
+        if (!(SourceFresh("inbreed", {YearPath(year)}) && kept)) years.push_back(year);
+    if (years.empty()) {
+        NoteLists("inbreed", y, {InbreedFile});
+        return 0;
+    }
     TNameList list;
     LoadList(list, InbreedFile);
-    TReadStructure* rs = Store();
-    const int y = CurrentYear();
-    for (int year : {y - 2, y - 3}) {
+    for (int year : years) {
         if (!OpenYear(year)) continue;
         try {
-            ForEachStoreRecord(rs->fsSK, StoreWidth::SK, FHooks, [&](std::string_view rec) {
+            ForEachStoreRecord(FYearFile, StoreWidth::SK, FHooks, [&](std::string_view rec) {
                 if (FindInbreeds(rec) == 0) return;
                 for (int i = 1; i <= LineCount; ++i) {
                     if (InbreedLine(i).empty()) continue;
@@ -492,47 +688,55 @@ int TInbreed::MakeInbreedList()
                 }
             });
         } catch (...) {
-            rs->CloseSK();
+            CloseYear();
             throw;
         }
-        rs->CloseSK();
+        CloseYear();
     }
     WriteLists({{&list, InbreedFile}});
+    NoteLists("inbreed", y, {InbreedFile});
     return 0;
 }
 
 int TInbreed::MakeSireLists()
 {
+    const int y = CurrentYear();
+    const bool kept = ListsKept("sire", y, {FatherFile, FFatherFile, MFatherFile});
+    std::vector<int> years;
+    for (int year = y - 1; year >= y - 10; --year)
+        if (!(SourceFresh("sire", {YearPath(year)}) && kept)) years.push_back(year);
+    if (years.empty()) {
+        NoteLists("sire", y, {FatherFile, FFatherFile, MFatherFile});
+        return 0;
+    }
     LoadList(*FList1, FatherFile);
     LoadList(*FList2, FFatherFile);
     LoadList(*FList3, MFatherFile);
-    TReadStructure* rs = Store();
-    const int y = CurrentYear();
-    for (int year = y - 1; year >= y - 10; --year) {
+    for (int year : years) {
         if (!OpenYear(year)) continue;
         try {
-            ForEachStoreRecord(rs->fsSK, StoreWidth::SK, FHooks, [&](std::string_view rec) {
+            ForEachStoreRecord(FYearFile, StoreWidth::SK, FHooks, [&](std::string_view rec) {
                 AddTrimmed(*FList1, SireName.Of(rec));
                 AddTrimmed(*FList2, SiresSireName.Of(rec));
                 AddTrimmed(*FList3, DamsSireName.Of(rec));
             });
         } catch (...) {
-            rs->CloseSK();
+            CloseYear();
             throw;
         }
-        rs->CloseSK();
+        CloseYear();
     }
     WriteLists({{FList1.get(), FatherFile}, {FList2.get(), FFatherFile}, {FList3.get(), MFatherFile}});
+    NoteLists("sire", y, {FatherFile, FFatherFile, MFatherFile});
     return 0;
 }
 
-void TInbreed::PersonPass(bool local)
+bool TInbreed::PersonPass(bool local, int y)
 {
     TReadStructure* rs = Store();
-    if (!rs) return;
+    if (!rs) return false;
     local ? rs->OpenNU() : rs->OpenUM();
     TIndexFile& idx = local ? rs->fsNUIdx : rs->fsUMIdx;
-    const int y = CurrentYear();
     bool met = false;
     std::int64_t unread = 0;
     try {
@@ -568,16 +772,26 @@ void TInbreed::PersonPass(bool local)
     if (unread > 0 && ErrorLog)
         ErrorLog->WriteLog(std::string("TInbreed.MakePersonLists: ") + (local ? "NU" : "UM") +
                            " の索引が指すレコードを読めませんでした: " + std::to_string(unread) + " 件");
+    return idx.IsOpen() && unread == 0;
 }
 
 int TInbreed::MakePersonLists()
 {
-    LoadList(*FList1, BanusiFile);
-    LoadList(*FList2, SeisansyaFile);
-    LoadList(*FList3, ChokyosiFile);
-    PersonPass(false);
-    PersonPass(true);
-    WriteLists({{FList1.get(), BanusiFile}, {FList2.get(), SeisansyaFile}, {FList3.get(), ChokyosiFile}});
+    const int y = CurrentYear();
+    const bool kept = ListsKept("person", y, {BanusiFile, SeisansyaFile, ChokyosiFile});
+    const bool umFresh = SourceFresh("person", {GetUMDatPath(), GetUMIdxPath()}) && kept;
+    const bool nuFresh = SourceFresh("person", {GetNUDatPath(), GetNUIdxPath()}) && kept;
+    if (!umFresh || !nuFresh) {
+        LoadList(*FList1, BanusiFile);
+        LoadList(*FList2, SeisansyaFile);
+        LoadList(*FList3, ChokyosiFile);
+        // A pass that could not read everything (no index, unreadable rows) runs again
+        // next time, with its log line.
+        if (!umFresh && !PersonPass(false, y)) ForgetSource("person", {GetUMDatPath(), GetUMIdxPath()});
+        if (!nuFresh && !PersonPass(true, y)) ForgetSource("person", {GetNUDatPath(), GetNUIdxPath()});
+        WriteLists({{FList1.get(), BanusiFile}, {FList2.get(), SeisansyaFile}, {FList3.get(), ChokyosiFile}});
+    }
+    NoteLists("person", y, {BanusiFile, SeisansyaFile, ChokyosiFile});
     return 0;
 }
 

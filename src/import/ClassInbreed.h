@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/RunHooks.h"
+#include "store/StoreFile.h"
 
 class TReadStructure;
 
@@ -125,6 +126,16 @@ public:
     int MakeInbreedList();
     int MakeSireLists();
     int MakePersonLists();
+    // Builds between BeginListStamp and EndListStamp keep a stamp of what they read: a
+    // list whose file is as its last build left it re-reads only the source files that
+    // changed since (its names are those of the file and of every source, so the result
+    // is that of a full build), and with nothing changed nothing is read or written.
+    // EndListStamp(true) saves the stamp once every list is written (false: a build
+    // failed, the old stamp stays); a missing, damaged or outdated stamp, another year or
+    // a changed list file means a full build.
+    void BeginListStamp();
+    void EndListStamp(bool save);
+    static std::string ListStampPath();
     // The lines of a list file, in file order; none when the file is missing.
     static std::vector<std::string> ReadNameList(std::string_view fileName);
     // The path of a list: the program folder + "/Data/ComboBox/" + the file name; empty
@@ -138,9 +149,19 @@ private:
     int CurrentYear() const;
     TReadStructure* Store() const;
     bool OpenYear(int year);
+    void CloseYear();
+    // With a stamp, per group of lists built together: the list files are as the group's
+    // last build left them, for the same year Y (taken before the build reads).
+    bool ListsKept(const char* group, int year, std::initializer_list<const char*> fileNames) const;
+    // With a stamp: the files are as the group's last build read them. Notes their state
+    // (taken before they are read) for the next stamp either way.
+    bool SourceFresh(const char* group, std::initializer_list<std::string> paths);
+    void ForgetSource(const char* group, std::initializer_list<std::string> paths);
+    void NoteLists(const char* group, int year, std::initializer_list<const char*> fileNames);
     void LoadList(TNameList& list, const char* fileName);
     void WriteLists(std::initializer_list<std::pair<const TNameList*, const char*>> lists);
-    void PersonPass(bool local);
+    // False when the pass could not read every horse it should (no index, unreadable rows).
+    bool PersonPass(bool local, int y);
 
     TReadStructure* FRS;
     TRunHooks FHooks;
@@ -149,4 +170,7 @@ private:
     std::array<_CIInfo, LineCount + 1> FLines;
     std::string FRecord; // one record read by row
     std::unique_ptr<TNameList> FList1, FList2, FList3;
+    class TListStamp;
+    std::unique_ptr<TListStamp> FStamp;
+    TStoreFile FYearFile; // the offspring year file being read, read-only
 };

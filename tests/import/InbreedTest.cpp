@@ -1,5 +1,8 @@
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
+#include "import/ClassGatewayCommon.h"
 #include "import/ClassInbreed.h"
 #include "store/StoreLayout.h"
 #include "store/StoreTestSupport.h"
@@ -374,4 +378,156 @@ TEST_F(NameListTest, PersonListsTakeFiveBirthYearsFromTheYoungest)
     EXPECT_EQ(ListBytes(TInbreed::ChokyosiFile), Lines({"TR2", "地方", "調教"}));
     // UM: one, two, two, six, seven (the end); the eight is never read. NU: its one horse.
     EXPECT_EQ(entries, 5 + 1);
+}
+
+// The lists of an import keep a stamp of what they were made from: with nothing changed
+// nothing is read or written, a changed source is read alone, and anything the stamp
+// cannot vouch for (missing or damaged stamp, a list file not as the last build left
+// it, another year) means a full build. Each build is checked against what a full
+// build gives.
+class ComboListStampTest : public NameListTest
+{
+protected:
+    const std::string y1 = std::to_string(Year - 1), y2 = std::to_string(Year - 2);
+    // What a full build reads: the records of the inbreed years (3) and the sire years
+    // (4), the UM index entries met (2) and the NU one.
+    static constexpr int All = 3 + 4 + 2 + 1;
+
+    void SetUp() override
+    {
+        TPedigree cross(y2 + "100001");
+        cross.Same(4, 2);
+        WriteYear(Year - 1, {SireRecord(Year - 1, "Zeta", "Alpha", "Beta")});
+        WriteYear(Year - 2, {cross.Rec, SireRecord(Year - 2, "Eta", "Alpha", "Beta")});
+        WriteYear(Year - 3, {SireRecord(Year - 3, "Theta", "Alpha", "Gamma")});
+        WriteHorses(false, {{y2 + "100001", "Owner Two", "Br Two", "TR2"}, {y1 + "100001", "Owner One", "Br One", "TR1"}});
+        WriteHorses(true, {{y2 + "300001", "Local Owner", "Br Two", "地方"}});
+    }
+    // Files written within the same tick of the file clock as the stamp are never
+    // trusted, so the sources are dated back as an earlier import would have left them.
+    static void DateSourcesBack()
+    {
+        namespace fs = std::filesystem;
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& e : fs::recursive_directory_iterator(GetProgramFolder() + "/Data"))
+            if (e.is_regular_file() && e.path().parent_path().filename() != "ComboBox")
+                fs::last_write_time(e.path(), past);
+    }
+    // One import's lists: the records and index entries read.
+    int Build(int year = Year)
+    {
+        TInbreed in(Store.Rs.get());
+        in.SetCurrentYear(year);
+        int read = 0;
+        TRunHooks hooks;
+        hooks.yield = [&] { ++read; };
+        in.SetRunHooks(hooks);
+        EXPECT_EQ(MakeComboLists(in, {}, {}, "test"), 0);
+        return read;
+    }
+    static std::string AllBytes()
+    {
+        std::string out;
+        for (const char* f : AllLists)
+            out += std::string(f) + ":" + ListBytes(f) + "|";
+        return out;
+    }
+    // What a build without a stamp makes from the same files.
+    std::string FullBuild()
+    {
+        std::vector<std::string> stored;
+        for (const char* f : AllLists)
+            stored.push_back(ListBytes(f));
+        std::filesystem::remove(TInbreed::ListStampPath());
+        Build();
+        const std::string full = AllBytes();
+        for (std::size_t i = 0; i < std::size(AllLists); ++i)
+            WriteFileBytes(TInbreed::ComboBoxPath(AllLists[i]), stored[i]);
+        return full;
+    }
+};
+
+TEST_F(ComboListStampTest, UnchangedSourcesAreNotReadAgain)
+{
+    DateSourcesBack();
+    EXPECT_EQ(Build(), All);
+    const std::string first = AllBytes();
+    EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"ANC00", "Eta", "Theta", "Zeta"}));
+    struct stat before {};
+    ASSERT_EQ(::stat(TInbreed::ListStampPath().c_str(), &before), 0);
+
+    EXPECT_EQ(Build(), 0);
+    EXPECT_EQ(AllBytes(), first);
+    struct stat after {};
+    ASSERT_EQ(::stat(TInbreed::ListStampPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // nothing changed, the stamp is not rewritten
+
+    // A horse of one year: that year alone is read, and the lists are those of a full build.
+    WriteYear(Year - 3, {SireRecord(Year - 3, "Theta", "Alpha", "Gamma"), SireRecord(Year - 3, "iota", "Alpha", "Beta")});
+    EXPECT_EQ(Build(), 2 + 2); // for the inbreed and the sire lists
+    EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"ANC00", "Eta", "iota", "Theta", "Zeta"}));
+    EXPECT_EQ(AllBytes(), FullBuild());
+}
+
+TEST_F(ComboListStampTest, WhatTheStampCannotVouchForIsReadInFull)
+{
+    const std::string stamp = TInbreed::ListStampPath();
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Spoil;
+        int Reads; // the sources read: all of them, or those of the list's group
+        int YearShift = 0;
+    };
+    const TCase cases[] = {
+        {"stamp missing", [&] { std::filesystem::remove(stamp); }, All},
+        {"stamp cut short", [&] { std::filesystem::resize_file(stamp, std::filesystem::file_size(stamp) / 2); }, All},
+        {"stamp with a changed byte",
+         [&] {
+             std::string bytes = ReadFileBytes(stamp);
+             bytes[bytes.find("src ") + 4] ^= 1;
+             WriteFileBytes(stamp, bytes);
+         },
+         All},
+        {"a list file edited", [] { WriteFileBytes(TInbreed::ComboBoxPath(TInbreed::BanusiFile), ""); }, 2 + 1},
+        {"a list file deleted", [] { std::filesystem::remove(TInbreed::ComboBoxPath(TInbreed::FFatherFile)); }, 4},
+        {"another year", [] {}, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        DateSourcesBack();
+        std::filesystem::remove(stamp);
+        EXPECT_EQ(Build(), All) << c.Name;
+        ASSERT_EQ(Build(), 0) << c.Name;
+        const std::string expect = AllBytes();
+        c.Spoil();
+        if (c.YearShift == 0) {
+            EXPECT_EQ(Build(), c.Reads) << c.Name;
+            EXPECT_EQ(AllBytes(), expect) << c.Name;
+        } else {
+            EXPECT_GT(Build(Year + c.YearShift), 0) << c.Name;
+        }
+    }
+}
+
+// A run killed after it wrote the lists but before its stamp: the old stamp no longer
+// matches the list files, so the next build reads everything; a run that dies before
+// it writes the lists leaves sources newer than the stamp, which are read again.
+TEST_F(ComboListStampTest, AKillBetweenTheListsAndTheStampMeansAFullBuild)
+{
+    DateSourcesBack();
+    EXPECT_EQ(Build(), All);
+    WriteYear(Year - 1, {SireRecord(Year - 1, "Zeta", "Alpha", "Beta"), SireRecord(Year - 1, "Kappa", "Alpha", "Beta")});
+    {
+        TInbreed in(Store.Rs.get());
+        in.SetCurrentYear(Year);
+        in.BeginListStamp();
+        ASSERT_EQ(in.MakeInbreedList(), 0);
+        ASSERT_EQ(in.MakeSireLists(), 0);
+        ASSERT_EQ(in.MakePersonLists(), 0);
+        in.EndListStamp(false); // killed before the stamp
+    }
+    EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"ANC00", "Eta", "Kappa", "Theta", "Zeta"}));
+    // Only the sire lists changed: their three years are read in full, nothing else.
+    EXPECT_EQ(Build(), 2 + 2 + 1);
+    EXPECT_EQ(AllBytes(), FullBuild());
 }
