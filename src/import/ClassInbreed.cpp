@@ -737,12 +737,15 @@ bool TInbreed::PersonPass(bool local, int y)
     if (!rs) return false;
     local ? rs->OpenNU() : rs->OpenUM();
     TIndexFile& idx = local ? rs->fsNUIdx : rs->fsUMIdx;
-    bool met = false;
+    TStoreFile& file = local ? rs->fsNU : rs->fsUM;
+    const std::int64_t width = static_cast<std::int64_t>(local ? StoreWidth::NU : StoreWidth::UM);
+    std::vector<std::int64_t> rows; // of the horses in the range, youngest first
     std::int64_t unread = 0;
     try {
         if (idx.IsOpen()) {
             // Youngest horses first: the index is ordered by horse number, which begins
             // with the birth year, so the pass ends at the first horse older than the range.
+            bool met = false;
             for (std::int64_t n = idx.Count() - 1; n >= 0; --n) {
                 FHooks.Yield();
                 const char* entry = idx.Entry(n);
@@ -754,15 +757,54 @@ bool TInbreed::PersonPass(bool local, int y)
                     continue;
                 }
                 met = true;
-                const std::int64_t row = EntryRow(entry, IdxLayout::UM);
-                if ((local ? rs->ReadNU(row, FRecord) : rs->ReadUM(row, FRecord)) != 0) {
-                    ++unread;
-                    continue;
-                }
-                AddTrimmed(*FList1, OwnerName.Of(FRecord));
-                AddTrimmed(*FList2, BreederName.Of(FRecord));
-                AddTrimmed(*FList3, TrainerShortName.Of(FRecord));
+                rows.push_back(EntryRow(entry, IdxLayout::UM));
             }
+        }
+        // The records are read in row order, nearby rows in one read (thousands of
+        // single reads otherwise), keeping only the three names; the names are then
+        // added youngest first, as the lists' first forms depend on that order.
+        constexpr std::size_t Owner = 0, Breeder = Owner + OwnerName.Width, Trainer = Breeder + BreederName.Width,
+                              NamesWidth = Trainer + TrainerShortName.Width;
+        constexpr std::int64_t NearRows = 8, SpanRows = 512;
+        std::vector<std::size_t> order(rows.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows[a] < rows[b]; });
+        FPersonNames.assign(rows.size() * NamesWidth, ' ');
+        std::vector<char> read(rows.size(), 0);
+        for (std::size_t i = 0; i < order.size() && file.IsOpen();) {
+            const std::int64_t first = rows[order[i]];
+            std::size_t j = i + 1;
+            if (first < 0) {
+                i = j;
+                continue;
+            }
+            while (j < order.size() && rows[order[j]] - rows[order[j - 1]] <= NearRows &&
+                   rows[order[j]] - first < SpanRows)
+                ++j;
+            FRecord.resize(static_cast<std::size_t>((rows[order[j - 1]] - first + 1) * width));
+            const std::size_t got = file.ReadAt(first * width, FRecord.data(), FRecord.size());
+            for (std::size_t k = i; k < j; ++k) {
+                const std::size_t at = static_cast<std::size_t>((rows[order[k]] - first) * width);
+                if (at + static_cast<std::size_t>(width) > got) continue;
+                const std::string_view rec(FRecord.data() + at, static_cast<std::size_t>(width));
+                char* names = FPersonNames.data() + order[k] * NamesWidth;
+                std::memcpy(names + Owner, OwnerName.Of(rec).data(), OwnerName.Width);
+                std::memcpy(names + Breeder, BreederName.Of(rec).data(), BreederName.Width);
+                std::memcpy(names + Trainer, TrainerShortName.Of(rec).data(), TrainerShortName.Width);
+                read[order[k]] = 1;
+            }
+            i = j;
+        }
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (!read[k]) {
+                ++unread;
+                continue;
+            }
+            const char* names = FPersonNames.data() + k * NamesWidth;
+            AddTrimmed(*FList1, std::string_view(names + Owner, OwnerName.Width));
+            AddTrimmed(*FList2, std::string_view(names + Breeder, BreederName.Width));
+            AddTrimmed(*FList3, std::string_view(names + Trainer, TrainerShortName.Width));
         }
     } catch (...) {
         local ? rs->CloseNU() : rs->CloseUM();

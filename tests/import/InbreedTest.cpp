@@ -380,6 +380,34 @@ TEST_F(NameListTest, PersonListsTakeFiveBirthYearsFromTheYoungest)
     EXPECT_EQ(entries, 5 + 1);
 }
 
+// The horses' records are read in row order, nearby rows together, but their names go
+// into the lists youngest first (the first form of a name stays), and a row the index
+// names beyond the file is counted in the log while the others are still taken.
+TEST_F(NameListTest, PersonNamesKeepTheIndexOrderWhateverTheRowOrder)
+{
+    const std::string y2 = std::to_string(Year - 2), y3 = std::to_string(Year - 3);
+    std::string dat, idx;
+    const auto horse = [](const std::string& ketto, const std::string& owner) {
+        return TRecordBuilder("UM").Set(11, ketto).Set(988, owner).Set(890, "Br").Set(854, "TR").Str();
+    };
+    // Rows: 0 the older horse ("OWNER X"), 1-20 others far from it, 40 the younger ("Owner x").
+    dat += horse(y3 + "100001", "OWNER X");
+    for (int i = 1; i <= 40; ++i)
+        dat += horse(y3 + "2000" + std::to_string(10 + i), i == 40 ? "Owner x" : "Filler");
+    idx += MakeIndexEntry(y3 + "100001", 0);
+    idx += MakeIndexEntry(y2 + "100001", 40);
+    idx += MakeIndexEntry(y2 + "100002", 99); // beyond the file
+    TStoreFixture::WriteFile(GetUMDatPath(), dat);
+    TStoreFixture::WriteFile(GetUMIdxPath(), idx);
+    Store.Reload();
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    ASSERT_EQ(in.MakePersonLists(), 0);
+    EXPECT_EQ(ListBytes(TInbreed::BanusiFile), Lines({"Owner x"}));
+    EXPECT_EQ(ListBytes(TInbreed::SeisansyaFile), Lines({"Br"}));
+    EXPECT_TRUE(Store.LogContains("UM の索引が指すレコードを読めませんでした: 1 件"));
+}
+
 // The lists of an import keep a stamp of what they were made from: with nothing changed
 // nothing is read or written, a changed source is read alone, and anything the stamp
 // cannot vouch for (missing or damaged stamp, a list file not as the last build left
