@@ -228,8 +228,11 @@ void WriteFileDurably(const std::string& path, std::string_view bytes, const std
 // Data files of an import
 
 namespace {
-// Gathered bytes of one file written in one go once they pass this size.
-constexpr std::size_t GatherBytes = 4 << 20;
+// Appended bytes of one file written in one go once they pass this size. Small on
+// purpose: a set-up keeps dozens of files open, and megabytes gathered per file would be
+// memory touched for the first time (a page fault per page) and copied again by the
+// kernel from far outside the processor's caches; a system call per 256 KB costs little.
+constexpr std::size_t GatherBytes = 256 << 10;
 // Rewrites of stored records gathered per file before they are written out: a small
 // buffer, reused all along, where a large one would touch megabytes of fresh memory.
 constexpr std::size_t PatchBytes = 256 << 10;
