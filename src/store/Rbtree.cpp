@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 #include "foundation/ClassErrorLog.h"
@@ -35,6 +36,12 @@ char* TRbtree::NewBlock()
 
 TNode* TRbtree::AllocNode()
 {
+    if (FPoolLeft) {
+        --FPoolLeft;
+        TNode* n = new (FPool++) TNode;
+        n->Left = n->Right = &FSentinel;
+        return n;
+    }
     if (FNodesLeft == 0) {
         FNodeChunks.emplace_back(new TNode[NodesPerChunk]);
         FNodesLeft = NodesPerChunk;
@@ -337,17 +344,35 @@ void TRbtree::BuildFrom(char* base, std::size_t n)
 {
     const std::size_t bs = FBlockSize;
 
-    std::vector<char*> items(n);
+    // A run over many files keeps the order and the nodes in its buffers rather than
+    // faulting in fresh memory for every file.
+    std::vector<char*> own;
+    char** items;
+    char* scratch = nullptr;
+    if (FSortBuffers) {
+        TSortBuffer& work = FSortBuffers->Work;
+        work.Reserve(n * sizeof(char*) + SortScratch(n));
+        items = reinterpret_cast<char**>(work.Data());
+        scratch = work.Data() + n * sizeof(char*);
+    } else {
+        own.resize(n);
+        items = own.data();
+    }
     for (std::size_t i = 0; i < n; ++i)
         items[i] = base + i * bs;
     bool inOrder = true;
-    const std::size_t m = SortItems(items.data(), n, nullptr, inOrder);
+    const std::size_t m = SortItems(items, n, scratch, inOrder);
     FMergedInOrder = inOrder;
+    if (FSortBuffers && m) {
+        FSortBuffers->Nodes.Reserve(m * sizeof(TNode));
+        FPool = reinterpret_cast<TNode*>(FSortBuffers->Nodes.Data());
+        FPoolLeft = m;
+    }
     int height = 0;
     while ((std::size_t(1) << (height + 1)) - 1 < m)
         ++height; // levels 0..height hold m nodes
     bool perfect = ((m + 1) & m) == 0;
-    FHead.Right = BuildBalanced(items.data(), m, 0, perfect ? -1 : height);
+    FHead.Right = BuildBalanced(items, m, 0, perfect ? -1 : height);
     if (m) FHead.Right->Red = false;
     FCount = m;
 }

@@ -167,6 +167,9 @@ private:
     // Arenas: nodes and blocks are taken in chunks, never one allocation per record.
     std::vector<std::unique_ptr<TNode[]>> FNodeChunks;
     std::size_t FNodesLeft = 0;
+    // Nodes of a tree filled at once, in the run's kept buffer.
+    TNode* FPool = nullptr;
+    std::size_t FPoolLeft = 0;
     std::vector<std::unique_ptr<char[]>> FBlockChunks;
     std::size_t FBlocksLeft = 0;
     std::vector<std::vector<char>> FSlabs; // buffers handed over by MergeAll

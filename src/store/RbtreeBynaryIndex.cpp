@@ -35,6 +35,9 @@ int CmpRace(const TIndexEntry& a, const TIndexEntry& b)
     return Cmp(a.Number, b.Number);
 }
 
+// Pieces of one gathered write (the system's limit on one call).
+constexpr std::size_t GatherParts = 1024;
+
 std::size_t EntrySize(TEntryLayout layout)
 {
     return layout == TEntryLayout::Name ? sizeof(TNameIndexEntry) : sizeof(TIndexEntry);
@@ -200,15 +203,14 @@ std::uint32_t TRbtreeBynaryIndex::RangeField(const TIndexEntry& e) const
     return 0;
 }
 
-void TRbtreeBynaryIndex::AddEntries(const char* records, std::size_t count, std::int64_t firstPosition, bool except,
-                                    std::uint32_t from, std::uint32_t to, std::vector<char>& entries) const
+std::size_t TRbtreeBynaryIndex::AddEntries(const char* records, std::size_t count, std::int64_t firstPosition,
+                                           bool except, std::uint32_t from, std::uint32_t to, char* out) const
 {
     const std::size_t bs = BlockSize();
     const std::size_t L = FSpec.RecordLength;
-    std::size_t used = entries.size();
-    entries.resize(used + count * bs);
+    std::size_t used = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        char* block = entries.data() + used;
+        char* block = out + used;
         std::memset(block, 0, bs);
         auto* e = reinterpret_cast<TIndexEntry*>(block);
         e->Position = firstPosition + static_cast<std::int64_t>(i * L);
@@ -219,7 +221,7 @@ void TRbtreeBynaryIndex::AddEntries(const char* records, std::size_t count, std:
         }
         used += bs;
     }
-    entries.resize(used);
+    return used;
 }
 
 TSortBuffer& TRbtreeBynaryIndex::FileBuffer()
@@ -249,16 +251,30 @@ void TRbtreeBynaryIndex::Build(const std::string& path, bool except, std::uint32
         throw std::runtime_error("cannot open " + path + ": no such file");
     }
     const std::size_t L = FSpec.RecordLength;
-    std::vector<char> entries;
     const std::uint64_t records = static_cast<std::uint64_t>(size) / L;
-    entries.reserve(records * BlockSize());
+    // The entries go into the run's kept buffer when there is one (the tree then lives
+    // no longer than the buffer's next use), else into a vector the tree takes over.
+    std::vector<char> entries;
+    TSortBuffer* kept = SortBuffers() ? &SortBuffers()->Entries : nullptr;
+    if (kept)
+        kept->Reserve(records * BlockSize());
+    else
+        entries.reserve(records * BlockSize());
+    std::size_t used = 0;
+    // Room for n more bytes of entries after the used ones (a file that grew since its
+    // size was taken still gets them all).
+    auto room = [&](std::size_t n) {
+        if (kept) return kept->Room(used, n);
+        entries.resize(used + n);
+        return entries.data() + used;
+    };
     std::uint64_t tail = 0;
     if (static_cast<std::uint64_t>(size) <= SortMemoryBudget()) {
         TSortBuffer& file = FileBuffer();
         file.ReadFile(path);
         const std::uint64_t whole = file.Size() / L;
         tail = file.Size() % L;
-        AddEntries(file.Data(), whole, 0, except, from, to, entries);
+        used = AddEntries(file.Data(), whole, 0, except, from, to, room(whole * BlockSize()));
         FWholeRecords = whole;
         FHaveFile = keep;
         if (!keep) DropFile();
@@ -271,7 +287,7 @@ void TRbtreeBynaryIndex::Build(const std::string& path, bool except, std::uint32
         for (;;) {
             std::size_t got = in.Read(chunk.data(), chunk.size());
             std::size_t whole = got / L;
-            AddEntries(chunk.data(), whole, pos, except, from, to, entries);
+            used += AddEntries(chunk.data(), whole, pos, except, from, to, room(whole * BlockSize()));
             pos += static_cast<std::int64_t>(whole * L);
             FWholeRecords += whole;
             if (got < chunk.size()) {
@@ -285,7 +301,12 @@ void TRbtreeBynaryIndex::Build(const std::string& path, bool except, std::uint32
         FDroppedTail = true;
         LogPartialTail(path, tail);
     }
-    MergeAll(std::move(entries));
+    if (kept) {
+        MergeAllKept(kept->Data(), used);
+    } else {
+        entries.resize(used);
+        MergeAll(std::move(entries));
+    }
 }
 
 void TRbtreeBynaryIndex::BuildIndex(const std::string& path)
@@ -310,7 +331,15 @@ void TRbtreeBynaryIndex::WriteJV(TNode* node)
     const auto* e = reinterpret_cast<const TIndexEntry*>(node->Data);
     const std::size_t L = FSpec.RecordLength;
     if (!FInput) {
-        FSortOutput->Write(FileBuffer().Data() + e->Position, L);
+        // Straight from the file in memory, neighbours joined, without a copy into the
+        // write buffer.
+        char* at = FileBuffer().Data() + e->Position;
+        if (!FGather.empty() && static_cast<char*>(FGather.back().iov_base) + FGather.back().iov_len == at)
+            FGather.back().iov_len += L;
+        else {
+            if (FGather.size() == GatherParts) FlushGather();
+            FGather.push_back({at, L});
+        }
     } else if (FInput->ReadAt(FRecordBuffer.data(), L, e->Position) == L) {
         FSortOutput->Write(FRecordBuffer.data(), L);
     } else {
@@ -318,6 +347,12 @@ void TRbtreeBynaryIndex::WriteJV(TNode* node)
         throw std::runtime_error("short read at " + std::to_string(e->Position));
     }
     if (FSpec.Yields && Hooks()) Hooks()->Yield();
+}
+
+void TRbtreeBynaryIndex::FlushGather()
+{
+    if (FSortOutput) FSortOutput->WriteGather(FGather.data(), static_cast<int>(FGather.size()));
+    FGather.clear();
 }
 
 int TRbtreeBynaryIndex::SaveSortedJVFile(const std::string& source, const std::string& destination)
@@ -346,7 +381,10 @@ int TRbtreeBynaryIndex::SaveSortedJVFile(const std::string& source, const std::s
         TReplacingWriter out(destination, destination, SortBuffers() ? &SortBuffers()->Output : nullptr);
         FInput = reader.get();
         FSortOutput = &out;
+        FGather.clear();
+        FGather.reserve(GatherParts);
         Walk(Root(), static_cast<TWalkCallback>(&TRbtreeBynaryIndex::WriteJV));
+        FlushGather();
         out.Close();
     } catch (const std::exception& e) {
         result = -1;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/uio.h>
+
 #include "store/Rbtree.h"
 #include "store/RbtreeFileIO.h"
 
@@ -119,8 +121,9 @@ protected:
 
 private:
     void Build(const std::string& path, bool except, std::uint32_t from, std::uint32_t to, bool keep);
-    void AddEntries(const char* records, std::size_t count, std::int64_t firstPosition, bool except, std::uint32_t from,
-                    std::uint32_t to, std::vector<char>& entries) const;
+    // Fills the entries of count records at out; gives the bytes filled.
+    std::size_t AddEntries(const char* records, std::size_t count, std::int64_t firstPosition, bool except,
+                           std::uint32_t from, std::uint32_t to, char* out) const;
     std::uint32_t RangeField(const TIndexEntry& e) const;
     int Replace(const std::string& path);
     void Log(const std::string& line) const;
@@ -139,4 +142,7 @@ private:
     TBlockReader* FInput = nullptr;
     class TReplacingWriter* FSortOutput = nullptr;
     std::vector<char> FRecordBuffer;
+    // Records of the file in memory waiting to go out in one gathered write.
+    std::vector<struct iovec> FGather;
+    void FlushGather();
 };

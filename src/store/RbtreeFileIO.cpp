@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "store/StoreFile.h"
@@ -219,6 +220,35 @@ void TReplacingWriter::Write(const char* data, std::size_t n)
     // One writer per stream: the stream's lock per small block is pure cost.
     if (n && ::fwrite_unlocked(data, 1, n, FFile) != n) ThrowIo("cannot write", FTemp);
     FWritten += n;
+}
+
+void TReplacingWriter::WriteGather(const struct iovec* parts, int count)
+{
+    if (count <= 0) return;
+    if (std::fflush(FFile) != 0) ThrowIo("cannot write", FTemp);
+    const int fd = fileno(FFile);
+    std::vector<struct iovec> rest(parts, parts + count);
+    struct iovec* at = rest.data();
+    int left = count;
+    while (left > 0) {
+        ssize_t r = ::writev(fd, at, left);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ThrowIo("cannot write", FTemp);
+        }
+        FWritten += static_cast<std::uint64_t>(r);
+        // A short write: skip what went out and go on from there.
+        auto done = static_cast<std::size_t>(r);
+        while (left > 0 && done >= at->iov_len) {
+            done -= at->iov_len;
+            ++at;
+            --left;
+        }
+        if (left > 0) {
+            at->iov_base = static_cast<char*>(at->iov_base) + done;
+            at->iov_len -= done;
+        }
+    }
 }
 
 void TReplacingWriter::Close()

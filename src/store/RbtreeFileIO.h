@@ -42,6 +42,12 @@ public:
     // n more bytes at the end, keeping the contents (the room grows by doubling); the
     // new bytes are not cleared.
     char* Append(std::size_t n);
+    // The same after the first keep bytes (at most the size), which stay.
+    char* Room(std::size_t keep, std::size_t n)
+    {
+        FSize = keep;
+        return Append(n);
+    }
     void Release();
     // Reads the whole file in place of the contents; throws like ReadWholeFile.
     void ReadFile(const std::string& path);
@@ -54,11 +60,15 @@ private:
     std::size_t FCapacity = 0;
 };
 
-// The buffers a sort run keeps across its files: the file in memory and the output.
+// The buffers a sort run keeps across its files: the file in memory, the output, and
+// the trees' entries, order and nodes.
 struct TSortBuffers
 {
     TSortBuffer File;
     TSortBuffer Output;
+    TSortBuffer Entries;
+    TSortBuffer Work;
+    TSortBuffer Nodes;
 };
 
 // Sequential reader with a large buffer. Throws on open and read errors.
@@ -96,6 +106,8 @@ public:
     TReplacingWriter& operator=(const TReplacingWriter&) = delete;
 
     void Write(const char* data, std::size_t n);
+    // Writes the pieces straight from where they lie, past what Write buffered.
+    void WriteGather(const struct iovec* parts, int count);
     std::uint64_t Written() const { return FWritten; }
     // Flushes, syncs and renames over the target. Throws on failure (the target stays).
     void Commit();

@@ -88,6 +88,28 @@ TEST_F(SortFixture, OneRunSortsEveryFileAsIfAlone)
     EXPECT_EQ(ReadFile(raPath), SortedOf(Unsorted("RA")));
 }
 
+// More pieces than one gathered write takes, pairs of neighbours among them: the sorted
+// copy comes out whole and in order.
+TEST_F(SortFixture, AFileOfManyPiecesIsWrittenWhole)
+{
+    std::vector<std::string> runners;
+    for (int i = 0; i < 2400; ++i)
+        runners.push_back(MakeSE("202401060601", "01", "2019" + std::to_string(100000 + i)));
+    std::string file, sorted;
+    for (int b = 0; b < 1200; ++b) {
+        const int pair = (b * 7) % 1200;
+        file += runners[2 * pair] + runners[2 * pair + 1];
+    }
+    for (const std::string& r : runners)
+        sorted += r;
+    const std::string path = folder / "Data/SE/201.DAT";
+    WriteFile(path, file);
+    TSortFileName s;
+    s.AddSortFileName(path);
+    s.SortJVFiles(true, h.hooks, view);
+    EXPECT_EQ(ReadFile(path), sorted);
+}
+
 TEST_F(SortFixture, ListsEachPathOnce)
 {
     TSortFileName s;
