@@ -615,15 +615,13 @@ int TJVImport::ReadData(bool quiet)
                 continue;
             }
             if (!p.empty() && p != out1) {
-                FTables->CloseOutFile();
-                FTables->OpenOutFile(rec, p);
+                FTables->SwitchOutFile(rec, p);
                 out1 = p;
             }
             if (kind == "SK") FKetto->AddKetto(RecSK::KettoNum.Of(rec));
             if (twice) {
                 if (p2 != out2) {
-                    FTables->CloseOutFile2();
-                    FTables->OpenOutFile2(rec, p2);
+                    FTables->SwitchOutFile2(rec, p2);
                     out2 = p2;
                 }
             }

@@ -89,10 +89,23 @@ bool TRecordImage::Load(const std::string& path)
 
 void TRecordImage::Save(const std::string& path) const
 {
-    TReplacingWriter out(path, path + ".tmp");
-    for (const std::vector<char>& block : FBlocks)
-        out.Write(block.data(), block.size());
-    out.Commit();
+    TReplaceGroup group;
+    Save(path, group);
+    group.Commit();
+}
+
+void TRecordImage::Save(const std::string& path, TReplaceGroup& group) const
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    group.Add(path, path + ".tmp", [this](int fd, const std::string& tmp) {
+        // Straight from the blocks, many in one write: no buffer to copy them through.
+        std::vector<std::string_view> pieces;
+        pieces.reserve(FBlocks.size());
+        for (const auto& block : FBlocks)
+            pieces.emplace_back(block.data(), block.size());
+        WritePiecesAt(fd, pieces, 0, tmp);
+    });
 }
 
 std::size_t TRecordImage::BlockOf(std::int64_t n) const
@@ -406,13 +419,27 @@ void TJVTables::OpenOutFile2(std::string_view record, const std::string& path)
 void TJVTables::CloseOutFile()
 {
     CloseOut(FOut1);
-    FinishClose();
+    FinishClose(true);
 }
 
 void TJVTables::CloseOutFile2()
 {
     CloseOut(FOut2);
-    FinishClose();
+    FinishClose(true);
+}
+
+void TJVTables::SwitchOutFile(std::string_view record, const std::string& path)
+{
+    CloseOut(FOut1);
+    FinishClose(false);
+    OpenOutFile(record, path);
+}
+
+void TJVTables::SwitchOutFile2(std::string_view record, const std::string& path)
+{
+    CloseOut(FOut2);
+    FinishClose(false);
+    OpenOutFile2(record, path);
 }
 
 void TJVTables::DropOut(TOutFile& out)
@@ -505,10 +532,14 @@ void TJVTables::CloseOut(TOutFile& out)
     out.Open = false;
 }
 
-void TJVTables::FinishClose()
+void TJVTables::FinishClose(bool saveImages)
 {
     // Row counters are saved by the read layer's commit only, after the data files.
-    if (!FOut1.Open && !FOut2.Open) FlushOutFiles();
+    if (FOut1.Open || FOut2.Open) return;
+    if (saveImages)
+        FlushOutFiles();
+    else
+        FlushDataFiles();
 }
 
 // Images of closed files are held back while the read loop switches between files of
@@ -540,18 +571,34 @@ std::unique_ptr<TRecordImage> TJVTables::TakeCachedImage(const std::string& path
 
 void TJVTables::FlushOutFiles()
 {
+    SaveCachedImages();
+    FlushDataFiles();
+}
+
+void TJVTables::SaveCachedImages()
+{
+    // Every image is written beside its file first; then all are made durable together.
+    TReplaceGroup group;
+    std::vector<TCachedImage> saving;
     while (!FCache.empty()) {
         TCachedImage c = std::move(FCache.back());
         FCache.pop_back();
         FCacheBytes -= c.Image->Bytes();
         try {
-            c.Image->Save(c.Path);
+            c.Image->Save(c.Path, group);
+            saving.push_back(std::move(c));
         } catch (const std::exception& e) {
             FWriteFailed = true;
             ReportError("CloseOutFile", e.what(), c.Path, std::string_view());
         }
     }
-    FlushDataFiles();
+    try {
+        group.Commit();
+    } catch (const std::exception& e) {
+        FWriteFailed = true;
+        for (std::size_t i = group.Renamed(); i < saving.size(); ++i)
+            ReportError("CloseOutFile", e.what(), saving[i].Path, std::string_view());
+    }
 }
 
 int TJVTables::CommitStore(const std::function<void()>& refuges)

@@ -38,6 +38,8 @@ public:
     bool Load(const std::string& path);
     // Writes the records beside the file and puts them in its place.
     void Save(const std::string& path) const;
+    // The same as part of a group made durable together.
+    void Save(const std::string& path, TReplaceGroup& group) const;
 
     std::size_t Width() const { return FWidth; }
     std::int64_t Count() const { return FCount; }
@@ -132,6 +134,11 @@ public:
 
     void OpenOutFile(std::string_view record, const std::string& path);
     void OpenOutFile2(std::string_view record, const std::string& path);
+    // CloseOutFile (or CloseOutFile2) and then OpenOutFile (OpenOutFile2) for a record
+    // of another file, the read loop going on: images of closed files are held back
+    // until the next CloseOutFile or commit, which writes them together.
+    void SwitchOutFile(std::string_view record, const std::string& path);
+    void SwitchOutFile2(std::string_view record, const std::string& path);
     void CloseOutFile();
     void CloseOutFile2();
     // Writes one record: buffer up to its first NUL byte, at most highIndex + 1 bytes.
@@ -181,7 +188,8 @@ private:
     void OpenOut(TOutFile& out, int selector, std::string_view record, const std::string& path, const char* name);
     void CloseOut(TOutFile& out);
     void DropOut(TOutFile& out);
-    void FinishClose();
+    void FinishClose(bool saveImages);
+    void SaveCachedImages();
     void KeepImage(std::string path, std::unique_ptr<TRecordImage> image);
     std::unique_ptr<TRecordImage> TakeCachedImage(const std::string& path);
     TDataFileSet& Files() { return FRS ? FRS->DataFiles : FOwnFiles; }

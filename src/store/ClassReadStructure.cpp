@@ -189,13 +189,32 @@ int TReadStructure::CloseIndexFiles()
 
 int TReadStructure::FlushIndexFiles()
 {
-    int result = 0;
+    // The changed indexes are written beside their files first and made durable
+    // together; a failure leaves every index as it was on disk.
+    TReplaceGroup group;
+    std::vector<TIndexFile*> written;
     for (TIndexFile* f :
          {&fsUMIdx, &fsUM2Idx, &fsRAIdx, &fsSEIdx, &fsSDIdx, &fsHRIdx, &fsHNIdx, &fsSKIdx, &fsNUIdx, &fsNU2Idx}) {
         try {
-            f->Flush();
+            if (f->WriteImage(group)) written.push_back(f);
         } catch (const std::exception& e) {
             ReportError(-999, "TReadStructure.FlushIndexFiles", e.what(), f->Path(), std::string_view());
+            return -999;
+        }
+    }
+    int result = 0;
+    try {
+        group.Commit();
+    } catch (const TSyncError& e) {
+        ReportError(-999, "TReadStructure.FlushIndexFiles", e.what(), e.Path, std::string_view());
+        result = -999;
+    }
+    for (std::size_t i = 0; i < group.Renamed(); ++i) {
+        const std::string path = written[i]->Path();
+        try {
+            written[i]->Reopen();
+        } catch (const std::exception& e) {
+            ReportError(-999, "TReadStructure.FlushIndexFiles", e.what(), path, std::string_view());
             result = -999;
         }
     }

@@ -1,10 +1,12 @@
 #include "store/StoreFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -165,6 +167,75 @@ void TStoreFile::Sync()
     if (FFd >= 0 && ::fsync(FFd) != 0) RaiseErrno("cannot sync " + FPath);
 }
 
+void WritePiecesAt(int fd, const std::vector<std::string_view>& pieces, std::int64_t offset, const std::string& path)
+{
+    std::vector<iovec> run;
+    std::size_t bytes = 0;
+    auto write = [&] {
+        WriteVector(fd, run, offset, bytes, path);
+        offset += static_cast<std::int64_t>(bytes);
+        run.clear();
+        bytes = 0;
+    };
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        if (run.size() == MaxVector) write();
+        run.push_back({const_cast<char*>(piece.data()), piece.size()});
+        bytes += piece.size();
+    }
+    write();
+}
+
+namespace {
+
+std::function<bool(const std::string&)>& SyncFailureHook()
+{
+    static std::function<bool(const std::string&)> hook;
+    return hook;
+}
+
+// 0 or the error of the sync.
+int SyncHandle(int fd, const std::string& name)
+{
+    if (SyncFailureHook() && SyncFailureHook()(name)) return EIO;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Syncs waiting together are joined by the file system; more threads than this add
+// nothing but their start.
+constexpr std::size_t SyncThreads = 4;
+
+// The errors of syncing each file (0 where it succeeded), a few files at a time.
+std::vector<int> SyncEach(const std::vector<int>& files, const std::vector<std::string>& names)
+{
+    std::vector<int> errors(files.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < files.size();)
+            errors[i] = SyncHandle(files[i], names[i]);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t extra = std::min(SyncThreads, files.size()) - (files.empty() ? 0 : 1);
+    for (std::size_t t = 0; t < extra; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // this thread does the rest
+        }
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    return errors;
+}
+
+} // namespace
+
+void SetSyncFailureForTesting(std::function<bool(const std::string& name)> hook)
+{
+    SyncFailureHook() = std::move(hook);
+}
+
 void SyncFile(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -172,56 +243,127 @@ void SyncFile(const std::string& path)
         if (errno == ENOENT) return;
         RaiseErrno("cannot open " + path);
     }
-    const int r = ::fsync(fd);
-    const int e = errno;
+    const int e = SyncHandle(fd, path);
     ::close(fd);
-    if (r != 0) throw std::system_error(e, std::generic_category(), "cannot sync " + path);
+    if (e != 0) throw TSyncError(e, "cannot sync " + path, path);
+}
+
+void SyncTogether(const std::vector<int>& files, const std::vector<std::string>& names)
+{
+    const std::vector<int> errors = SyncEach(files, names);
+    for (std::size_t i = 0; i < errors.size(); ++i)
+        if (errors[i] != 0) throw TSyncError(errors[i], "cannot sync " + names[i], names[i]);
 }
 
 void SyncFolderOf(const std::string& path)
 {
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return; // a folder that cannot be opened has nothing of ours to sync
-    ::fsync(fd);
-    ::close(fd);
+    SyncFoldersOf({path});
 }
 
-namespace {
+void SyncFoldersOf(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> folders;
+    for (const std::string& path : paths) {
+        std::string folder = std::filesystem::path(path).parent_path().string();
+        if (folder.empty()) folder = ".";
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    std::vector<int> fds;
+    std::vector<std::string> names;
+    for (const std::string& folder : folders) {
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue; // a folder that cannot be opened has nothing of ours to sync
+        fds.push_back(fd);
+        names.push_back(folder);
+    }
+    // Some file systems cannot sync a folder; what could be synced is.
+    SyncEach(fds, names);
+    for (int fd : fds)
+        ::close(fd);
+}
 
-// Writes a file's new content beside it through write(fd, offset), syncs it, renames it
-// over the file and syncs the folder.
-void ReplaceDurably(const std::string& path, const std::string& tmp,
-                    const std::function<void(int fd, const std::string& tmp)>& write)
+TReplaceGroup::~TReplaceGroup()
+{
+    Abandon(0);
+}
+
+void TReplaceGroup::Abandon(std::size_t from)
+{
+    for (std::size_t i = from; i < FItems.size(); ++i) {
+        TItem& item = FItems[i];
+        if (item.Fd >= 0) ::close(item.Fd);
+        item.Fd = -1;
+        if (!item.Tmp.empty()) ::unlink(item.Tmp.c_str());
+        item.Tmp.clear();
+    }
+}
+
+void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const TWrite& write)
 {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) RaiseErrno("cannot create " + tmp);
+    FItems.push_back({path, tmp, fd});
     try {
         write(fd, tmp);
-        if (::fsync(fd) != 0) RaiseErrno("cannot write " + tmp);
     } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        Abandon(FItems.size() - 1);
+        FItems.pop_back();
         throw;
     }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        throw std::system_error(e, std::generic_category(), "cannot replace " + path);
-    }
-    SyncFolderOf(path);
 }
 
-} // namespace
+void TReplaceGroup::AddBytes(const std::string& path, std::string_view bytes)
+{
+    Add(path, path + ".tmp",
+        [&](int fd, const std::string& tmp) { WriteAll(fd, bytes.data(), bytes.size(), 0, tmp); });
+}
+
+void TReplaceGroup::Commit()
+{
+    std::vector<int> fds;
+    std::vector<std::string> names;
+    for (const TItem& item : FItems) {
+        fds.push_back(item.Fd);
+        names.push_back(item.Tmp);
+    }
+    const std::vector<int> errors = SyncEach(fds, names);
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] == 0) continue;
+        const std::string what = "cannot write " + FItems[i].Tmp, path = FItems[i].Path;
+        Abandon(0);
+        throw TSyncError(errors[i], what, path);
+    }
+    for (TItem& item : FItems) {
+        ::close(item.Fd);
+        item.Fd = -1;
+    }
+    std::vector<std::string> renamed;
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        TItem& item = FItems[i];
+        if (::rename(item.Tmp.c_str(), item.Path.c_str()) != 0) {
+            const int e = errno;
+            const std::string path = item.Path;
+            Abandon(i);
+            SyncFoldersOf(renamed);
+            FItems.clear();
+            throw TSyncError(e, "cannot replace " + path, path);
+        }
+        item.Tmp.clear();
+        renamed.push_back(item.Path);
+        ++FRenamed;
+    }
+    SyncFoldersOf(renamed);
+    FItems.clear();
+}
 
 void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp)
 {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    ReplaceDurably(path, temp.empty() ? path + ".tmp" : temp,
-                   [&](int fd, const std::string& tmp) { WriteAll(fd, bytes.data(), bytes.size(), 0, tmp); });
+    TReplaceGroup group;
+    group.Add(path, temp.empty() ? path + ".tmp" : temp,
+              [&](int fd, const std::string& tmp) { WriteAll(fd, bytes.data(), bytes.size(), 0, tmp); });
+    group.Commit();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -478,18 +620,51 @@ void TDataFileSet::Flush()
 void TDataFileSet::Sync()
 {
     Flush();
-    std::set<std::string> folders;
+    // Open files and files closed since the last sync, synced together.
+    std::vector<TDataFileWriter*> writers;
+    std::vector<int> fds;
+    std::vector<std::string> names;
     for (auto& [path, w] : FOpen) {
         if (!w->IsUnsynced()) continue;
-        w->Sync();
-        folders.insert(std::filesystem::path(path).parent_path().string());
+        writers.push_back(w.get());
+        fds.push_back(w->Handle());
+        names.push_back(path);
     }
+    struct TClosed
+    {
+        int Fd;
+        std::string Path;
+    };
+    std::vector<TClosed> closed;
+    auto release = [&] {
+        for (const TClosed& c : closed)
+            ::close(c.Fd);
+    };
     for (const std::string& path : FWritten) {
-        SyncFile(path);
-        folders.insert(std::filesystem::path(path).parent_path().string());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) continue; // removed since (a sort put it elsewhere)
+            const int e = errno;
+            release();
+            throw std::system_error(e, std::generic_category(), "cannot open " + path);
+        }
+        closed.push_back({fd, path});
+        fds.push_back(fd);
+        names.push_back(path);
     }
-    for (const std::string& folder : folders)
-        SyncFolderOf(folder + "/.");
+    const std::vector<int> errors = SyncEach(fds, names);
+    release();
+    for (std::size_t i = 0; i < writers.size(); ++i)
+        if (errors[i] == 0) writers[i]->MarkSynced();
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] == 0) continue;
+        // What was synced need not be again; the rest waits for the next sync.
+        for (std::size_t j = 0; j < closed.size(); ++j)
+            if (errors[writers.size() + j] == 0) FWritten.erase(closed[j].Path);
+        throw TSyncError(errors[i], "cannot sync " + names[i], names[i]);
+    }
+    names.insert(names.end(), FWritten.begin(), FWritten.end());
+    SyncFoldersOf(names);
     FWritten.clear();
 }
 
@@ -714,10 +889,18 @@ void TIndexFile::Overwrite(std::int64_t pos, std::string_view entry)
 
 void TIndexFile::Flush()
 {
-    if (!FImage || !FDirty || !FFile.IsOpen()) return;
-    const std::string path = FFile.Path();
+    TReplaceGroup group;
+    if (!WriteImage(group)) return;
+    group.Commit();
+    Reopen();
+}
+
+bool TIndexFile::WriteImage(TReplaceGroup& group)
+{
+    if (!FImage || !FDirty || !FFile.IsOpen()) return false;
+    const std::string& path = FFile.Path();
     const int from = FFile.Handle();
-    ReplaceDurably(path, path + ".tmp", [&](int fd, const std::string& tmp) {
+    group.Add(path, path + ".tmp", [&](int fd, const std::string& tmp) {
         std::int64_t offset = 0;
         const auto& blocks = FImage->Blocks;
         for (std::size_t b = 0; b < blocks.size();) {
@@ -738,6 +921,12 @@ void TIndexFile::Flush()
             offset += static_cast<std::int64_t>(bytes);
         }
     });
+    return true;
+}
+
+void TIndexFile::Reopen()
+{
+    const std::string path = FFile.Path();
     FImage.reset();
     FDirty = false;
     FFile.Open(path, true);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "store/UnitRecordTeigi.h"
@@ -63,6 +64,62 @@ void SyncFolderOf(const std::string& path);
 // Writes the bytes beside the file, syncs, renames over it and syncs the folder.
 void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp = std::string());
 
+// Writes the pieces one after another from the offset, many in one system call.
+void WritePiecesAt(int fd, const std::vector<std::string_view>& pieces, std::int64_t offset, const std::string& path);
+
+// A sync that failed, with the file it was for.
+class TSyncError : public std::system_error
+{
+public:
+    TSyncError(int error, const std::string& what, std::string path)
+        : std::system_error(error, std::generic_category(), what), Path(std::move(path))
+    {
+    }
+    std::string Path; // the file replaced or synced
+};
+
+// Syncs the open files a few at a time: the file system joins syncs that wait together
+// into one journal commit. Raises TSyncError for the first file (in the given order)
+// whose sync failed, once all have ended; names[i] is the text of files[i].
+void SyncTogether(const std::vector<int>& files, const std::vector<std::string>& names);
+// Syncs each folder once (the folder of each path), together; a folder that cannot be
+// opened or synced is passed over, as by SyncFolderOf.
+void SyncFoldersOf(const std::vector<std::string>& paths);
+// Tests: a sync of a file whose text the hook accepts fails with EIO.
+void SetSyncFailureForTesting(std::function<bool(const std::string& name)> hook);
+
+// Whole-file rewrites made durable together: each Add writes a temporary file beside
+// its file; Commit syncs them all together, renames each over its file and syncs each
+// folder once. When a write or sync fails nothing is renamed (every file keeps its old
+// bytes); when a rename fails, that file and the ones after it keep theirs. Failures
+// raise TSyncError naming the file. Temporary files not renamed are removed.
+class TReplaceGroup
+{
+public:
+    using TWrite = std::function<void(int fd, const std::string& tmp)>;
+    TReplaceGroup() = default;
+    ~TReplaceGroup();
+    TReplaceGroup(const TReplaceGroup&) = delete;
+    TReplaceGroup& operator=(const TReplaceGroup&) = delete;
+
+    void Add(const std::string& path, const std::string& tmp, const TWrite& write);
+    void AddBytes(const std::string& path, std::string_view bytes);
+    bool IsEmpty() const { return FItems.empty(); }
+    void Commit();
+    // Files renamed in place so far, the first ones added.
+    std::size_t Renamed() const { return FRenamed; }
+
+private:
+    struct TItem
+    {
+        std::string Path, Tmp;
+        int Fd = -1;
+    };
+    void Abandon(std::size_t from);
+    std::vector<TItem> FItems;
+    std::size_t FRenamed = 0;
+};
+
 // A data file written by an import: appends (writes that extend the file or fall
 // inside its unwritten end) and rewrites of records already in the file are gathered
 // in memory and reach the file at Flush (or when they pass the buffer size), the
@@ -95,6 +152,9 @@ public:
     void Sync();
     // Opened or written since the last Sync.
     bool IsUnsynced() const { return FUnsynced; }
+    // For syncs made together with other files' (TDataFileSet::Sync).
+    int Handle() const { return FFile.Handle(); }
+    void MarkSynced() { FUnsynced = false; }
     // Called before gathered bytes reach the file (see TDataFileSet::SetBeforeWrite).
     void SetBeforeWrite(const std::function<void()>* hook) { FBeforeWrite = hook; }
 
@@ -256,6 +316,11 @@ public:
     bool IsDirty() const { return FDirty; }
     // Writes a changed image back (temporary file and rename) and reopens the file.
     void Flush();
+    // The same in two halves, so that several files are made durable together: the
+    // changed image into a temporary file of the group (false when unchanged), then,
+    // once the group renamed it in place, the file reopened.
+    bool WriteImage(TReplaceGroup& group);
+    void Reopen();
     // Drops the image without writing (after a failed load, for instance).
     void DiscardImage();
 

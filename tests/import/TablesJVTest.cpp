@@ -391,3 +391,30 @@ TEST(TablesJV, FileThatCannotBeWrittenBackIsReportedOnce)
     EXPECT_FALSE(fx.Tables.TakeWriteFailure());
     EXPECT_EQ(TStoreFixture::ReadFile(GetKSDatPath()), ks);
 }
+
+TEST(TablesJV, SwitchedImagesWaitForTheCloseAndAFailedSyncKeepsEveryOldFile)
+{
+    // The read loop switches files at almost every record: the images of files left
+    // are written together at the close, and when one cannot be made durable none is
+    // put in place and the loop learns of it.
+    const std::string a = MakeO1("202405050511", "20240505", "05051030", "A");
+    const std::string b = MakeO1("202405060511", "20240506", "05061030", "B");
+    for (bool fail : {true, false}) {
+        SCOPED_TRACE(fail);
+        TImportFixture fx;
+        const std::string pathA = fx.Rs->GetDataFileName(a, 0), pathB = fx.Rs->GetDataFileName(b, 0);
+        ASSERT_NE(pathA, pathB);
+        TScopedSyncFailure failure([&](const std::string& name) { return fail && name == pathB + ".tmp"; });
+        fx.Tables.SwitchOutFile(a, pathA);
+        ASSERT_EQ(fx.Tables.ReflectText(a), 0);
+        fx.Tables.SwitchOutFile(b, pathB);
+        ASSERT_EQ(fx.Tables.ReflectText(b), 0);
+        EXPECT_EQ(TStoreFixture::ReadFile(pathA), "") << "written before the close";
+        fx.Tables.CloseOutFile();
+        EXPECT_EQ(fx.Tables.TakeWriteFailure(), fail);
+        EXPECT_EQ(TStoreFixture::ReadFile(pathA), fail ? "" : a);
+        EXPECT_EQ(TStoreFixture::ReadFile(pathB), fail ? "" : b);
+        EXPECT_FALSE(std::filesystem::exists(pathA + ".tmp") || std::filesystem::exists(pathB + ".tmp"));
+        EXPECT_EQ(fx.LogContains("CloseOutFile"), fail);
+    }
+}

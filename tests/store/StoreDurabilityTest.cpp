@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -242,4 +244,93 @@ TEST(SortRun, AFileThatCannotBeSortedStaysInTheRefuge)
     EXPECT_EQ(sorttest::ReadFile(s.RefugePath()), ra + "\r\n");
     EXPECT_EQ(sorttest::ReadFile(um), MakeUM("2019100001", "1") + MakeUM("2019100002", "1"));
     Config = nullptr;
+}
+
+// Every temporary file of a group is synced before the first rename: a failed sync
+// leaves every old file; a failed rename leaves that file and the ones after it.
+TEST(ReplaceGroup, AFailedSyncOrRenameLeavesTheOldFilesAndRemovesTheTemporaries)
+{
+    struct Case
+    {
+        const char* name;
+        bool failSync; // otherwise the rename of b fails (b is a folder)
+        const char* a;
+        std::size_t renamed;
+    };
+    for (const Case c : {Case{"sync of b", true, "old a", 0}, Case{"rename of b", false, "new a", 1}}) {
+        SCOPED_TRACE(c.name);
+        TTempProgramFolder folder;
+        const std::string a = folder / "X/a.DAT", b = folder / "X/b.DAT", z = folder / "Y/z.DAT";
+        TStoreFixture::WriteFile(a, "old a");
+        TStoreFixture::WriteFile(z, "old z");
+        if (c.failSync)
+            TStoreFixture::WriteFile(b, "old b");
+        else
+            TStoreFixture::WriteFile(b + "/in", "a folder in the way");
+        TScopedSyncFailure failure([&](const std::string& name) { return c.failSync && name == b + ".tmp"; });
+        TReplaceGroup group;
+        for (const std::string& path : {a, b, z})
+            group.AddBytes(path, "new");
+        try {
+            group.Commit();
+            ADD_FAILURE() << "the commit succeeded";
+        } catch (const TSyncError& e) {
+            EXPECT_EQ(e.Path, b);
+        }
+        EXPECT_EQ(group.Renamed(), c.renamed);
+        EXPECT_EQ(TStoreFixture::ReadFile(a), c.renamed ? "new" : "old a");
+        EXPECT_EQ(TStoreFixture::ReadFile(z), "old z");
+        for (const std::string& path : {a, b, z})
+            EXPECT_FALSE(fs::exists(path + ".tmp")) << path;
+    }
+}
+
+// A commit makes the data files durable, then the indexes, then the counters, then the
+// refuges; a sync failing in one step leaves the files of that step and of the later
+// ones as they were on disk, and the next commit writes them.
+TEST(StoreCommit, EachStepIsDurableBeforeTheNextAndAFailedSyncStopsTheCommit)
+{
+    TStoreFixture fx;
+    TReadStructure& rs = *fx.Rs;
+    const std::string se = MakeSE(Race, "07", "2019104321");
+    ASSERT_EQ(rs.SetIndexSE(se), 1);
+    rs.DataFiles.Get(GetSEDatPath("201"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
+
+    std::vector<std::string> synced; // syncs run on several threads
+    std::mutex mutex;
+    bool refuges = false;
+    {
+        TScopedSyncFailure failure([&](const std::string& name) {
+            std::lock_guard<std::mutex> lock(mutex);
+            synced.push_back(name);
+            return name == GetSEIdxPath() + ".tmp";
+        });
+        EXPECT_EQ(rs.Commit([&] { refuges = true; }), -999);
+    }
+    EXPECT_FALSE(refuges);
+    auto at = [&](const std::string& name) {
+        return std::find(synced.begin(), synced.end(), name) - synced.begin();
+    };
+    EXPECT_LT(at(GetSEDatPath("201")), at(GetSEIdxPath() + ".tmp"));
+    EXPECT_EQ(at(GetSEMaxRowIdxPath() + ".tmp"), static_cast<std::ptrdiff_t>(synced.size()))
+        << "counters written after a failed index step";
+    EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "");
+    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "");
+    EXPECT_FALSE(fs::exists(GetSEIdxPath() + ".tmp"));
+    EXPECT_TRUE(fx.LogContains("TReadStructure.FlushIndexFiles"));
+
+    synced.clear();
+    {
+        TScopedSyncFailure record([&](const std::string& name) {
+            std::lock_guard<std::mutex> lock(mutex);
+            synced.push_back(name);
+            return false;
+        });
+        ASSERT_EQ(rs.Commit([&] { refuges = true; }), 0);
+    }
+    EXPECT_TRUE(refuges);
+    EXPECT_LT(at(GetSEIdxPath() + ".tmp"), at(GetSEMaxRowIdxPath() + ".tmp"));
+    EXPECT_LT(at(GetSEMaxRowIdxPath() + ".tmp"), static_cast<std::ptrdiff_t>(synced.size()));
+    EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "2019104321" + Race + "07" "201" "00000000\r\n");
+    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "20100000001\r\n");
 }

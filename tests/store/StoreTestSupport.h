@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,4 +76,18 @@ public:
 
 private:
     std::unique_ptr<TErrorLog> FLog;
+};
+
+// Makes the syncs of the files whose text the hook accepts fail while in scope; the
+// hook also sees every sync asked for, in order.
+class TScopedSyncFailure
+{
+public:
+    explicit TScopedSyncFailure(std::function<bool(const std::string& name)> hook)
+    {
+        SetSyncFailureForTesting(std::move(hook));
+    }
+    ~TScopedSyncFailure() { SetSyncFailureForTesting({}); }
+    TScopedSyncFailure(const TScopedSyncFailure&) = delete;
+    TScopedSyncFailure& operator=(const TScopedSyncFailure&) = delete;
 };
