@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
 #include "foundation/ClassConfigKeys.h"
@@ -464,7 +465,12 @@ bool TConfig::SaveConfig()
         if (ini.LoadFromFile(IniFileName(), &error, DecodeForeignIni)) {
             TSaveVisitor saver(ini);
             VisitConfigKeys(*this, saver, TConfigKeyDefaults{});
-            ok = ini.SaveToFile(IniFileName(), &error);
+            // Settings equal to the file's are not written again (a durable write
+            // costs syncs).
+            std::ifstream in(IniFileName(), std::ios::binary);
+            const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string text = ini.SaveToText();
+            ok = (in && text == onDisk) || ini.SaveToFile(IniFileName(), &error);
         }
         if (!ok) LogLine("設定ファイルを書けません: " + error);
     } catch (const std::exception& e) {

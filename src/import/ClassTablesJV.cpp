@@ -805,20 +805,25 @@ void TJVTables::ReflectMining(std::string_view rec, std::size_t lineLength, cons
     }
     const std::string key = MiningKey(rec);
     const std::string_view line = rec.substr(0, lineLength);
-    FMiningDirty = true;
+    // The file is written back only when a line changed.
     for (auto it = FMiningLines.begin(); it != FMiningLines.end(); ++it) {
         FHooks.Yield();
         const std::string lineKey = MiningKey(*it);
         if (lineKey == key) {
-            if (MakeDate.Of(rec) > MakeDate.Of(*it)) it->assign(line);
+            if (MakeDate.Of(rec) > MakeDate.Of(*it) && *it != line) {
+                it->assign(line);
+                FMiningDirty = true;
+            }
             return;
         }
         if (CompareBytes(lineKey.data(), lineKey.size(), key) > 0) {
             FMiningLines.insert(it, std::string(line));
+            FMiningDirty = true;
             return;
         }
     }
     FMiningLines.emplace_back(line);
+    FMiningDirty = true;
 }
 
 // ---------------------------------------------------------------------------------------

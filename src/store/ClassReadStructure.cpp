@@ -82,6 +82,9 @@ void TMaxRowList::Load(const std::string& path)
         if (!line.empty()) Add(line);
         start = end + 1;
     }
+    // A save of the same counters finds these bytes on disk and leaves the file alone.
+    FSavedPath = path;
+    FSaved = std::move(text);
 }
 
 void TMaxRowList::Save(const std::string& path) const

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassConfigKeys.h"
 #include "foundation/ClassErrorLog.h"
@@ -173,6 +175,24 @@ TEST_F(ConfigTest, NoFileGivesTheDefaultsAndTheFirstSaveWritesSevenSections)
     EXPECT_NE(text.find("\nCatSortInfo[0].ColIndex=0\nCatSortInfo[0].DirectBool=1\n"), std::string::npos);
     EXPECT_NE(text.find("\nNARLatestKanriDate=2024/05/10\n"), std::string::npos);
     EXPECT_TRUE(Recorder.Boxes.empty());
+}
+
+TEST_F(ConfigTest, ASaveOfTheValuesTheFileHoldsLeavesItAlone)
+{
+    auto c = MakeConfig();
+    ASSERT_TRUE(c->SaveConfig());
+    // A rewrite puts a new file in the old one's place.
+    auto inode = [&] {
+        struct stat st{};
+        return ::stat(IniPath().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    ASSERT_TRUE(c->SaveConfig());
+    EXPECT_EQ(inode(), before) << "equal settings were written again";
+    c->strJvFromTime = "20240101000000";
+    ASSERT_TRUE(c->SaveConfig());
+    EXPECT_NE(inode(), before);
+    EXPECT_NE(ReadFileBytes(IniPath()).find("strJvFromTime=20240101000000\n"), std::string::npos);
 }
 
 TEST_F(ConfigTest, TableSpellsEveryKeyOnceAsTheFileHasIt)

@@ -143,8 +143,15 @@ TEST(TablesJV, MiningLinesReplaceOnlyWhenStrictlyNewer)
     const std::string path = GetDMDatPath("20240505");
     EXPECT_EQ(TStoreFixture::ReadFile(path), line(a) + line(b) + line(c));
 
+    // Lines delivered again leave the file alone (a rewrite would take the left-over
+    // temporary file with it); a newer line writes it.
+    TStoreFixture::WriteFile(path + ".tmp", "left over");
+    EXPECT_EQ(fx.WriteAll({a, b, sameDate}), 0);
+    fx.Finish();
+    EXPECT_TRUE(std::filesystem::exists(path + ".tmp")) << "the unchanged lines were written again";
     EXPECT_EQ(fx.Write(newer), 0);
     fx.Finish();
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(TStoreFixture::ReadFile(path), line(newer) + line(b) + line(c));
     const auto& sorted = fx.Tables.SortFileName().FileNames();
     EXPECT_EQ(std::find(sorted.begin(), sorted.end(), path), sorted.end());

@@ -110,6 +110,12 @@ TEST(MaxRowList, ASaveOfUnchangedCountersLeavesTheFileAloneUnlessItChanged)
     EXPECT_TRUE(std::filesystem::exists(path + ".tmp")) << "the unchanged counters were written again";
     EXPECT_EQ(std::filesystem::last_write_time(path), written);
 
+    // The same holds for counters as loaded from the file.
+    TMaxRowList loaded(3, 555);
+    loaded.Load(path);
+    loaded.Save(path);
+    EXPECT_TRUE(std::filesystem::exists(path + ".tmp")) << "the loaded counters were written again";
+
     TStoreFixture::WriteFile(path, "20100000000\r\n"); // changed behind the list's back
     list.Save(path);
     EXPECT_EQ(TStoreFixture::ReadFile(path), "20100000001\r\n");
