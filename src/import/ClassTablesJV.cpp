@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/uio.h>
+
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
@@ -33,6 +35,8 @@ constexpr const char* Process = "ClassTablesJV - ";
 constexpr std::size_t ImageBlockBytes = 8 * 1024;
 // Longest key of an image kind (BR: breeder code and name).
 constexpr std::size_t MaxKeyLength = 128;
+// Blocks of an image file read in one call.
+constexpr std::size_t ReadPieces = 512;
 
 constexpr TRecordField MakeDate = RecHeader::MakeDate;
 constexpr TRecordField HappyoTime = RecOdds::HappyoTime;
@@ -71,18 +75,32 @@ bool TRecordImage::Load(const std::string& path)
     FCount = 0;
     FDirty = false;
     FPartialTail = false;
-    const std::int64_t size = StoreFileSize(path);
-    if (size < 0) return false;
+    TStoreFile file;
+    if (!file.Open(path, false)) return false;
+    const std::int64_t size = file.Size();
     const std::int64_t whole = size / static_cast<std::int64_t>(FWidth);
     FPartialTail = whole * static_cast<std::int64_t>(FWidth) != size;
-    TBlockReader in(path);
+    // The blocks are read straight from the file, many in one call.
+    std::vector<iovec> pieces;
+    std::int64_t offset = 0;
+    std::size_t pending = 0;
+    auto read = [&] {
+        if (pieces.empty()) return;
+        if (file.ReadVector(offset, pieces) != pending) throw std::runtime_error("cannot read " + path);
+        offset += static_cast<std::int64_t>(pending);
+        pieces.clear();
+        pending = 0;
+    };
+    FBlocks.reserve(static_cast<std::size_t>(whole / static_cast<std::int64_t>(FBlockRecords) + 1));
     for (std::int64_t start = 0; start < whole; start += static_cast<std::int64_t>(FBlockRecords)) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(FBlockRecords, whole - start));
-        std::vector<char> block(n * FWidth);
-        if (in.Read(block.data(), block.size()) != block.size()) throw std::runtime_error("cannot read " + path);
-        FBlocks.push_back(std::move(block));
+        TBlock& block = FBlocks.emplace_back(n * FWidth);
         FStarts.push_back(start);
+        pieces.push_back({block.data(), block.size()});
+        pending += block.size();
+        if (pieces.size() == ReadPieces) read();
     }
+    read();
     FCount = whole;
     return true;
 }
@@ -127,7 +145,7 @@ void TRecordImage::Insert(std::int64_t pos, const char* rec)
         FStarts.push_back(0);
     }
     const std::size_t b = pos >= FCount ? FBlocks.size() - 1 : BlockOf(pos);
-    std::vector<char>& block = FBlocks[b];
+    TBlock& block = FBlocks[b];
     const std::size_t at = static_cast<std::size_t>(std::min(pos, FCount) - FStarts[b]);
     const std::size_t records = block.size() / FWidth + 1;
     for (std::size_t j = b + 1; j < FStarts.size(); ++j)
@@ -138,20 +156,23 @@ void TRecordImage::Insert(std::int64_t pos, const char* rec)
         block.insert(block.begin() + static_cast<std::ptrdiff_t>(at * FWidth), rec, rec + FWidth);
         return;
     }
-    // The block is full: its records and the new one go straight into two halves, so no
-    // block ever holds the doubled size (a large record would take fresh pages for it).
+    // The block is full: the records with the new one are split in two halves, the left
+    // one staying in the block, so only the right half is copied.
     const std::size_t half = records / 2;
-    auto copy = [&](std::size_t from, std::size_t to, std::vector<char>& out) {
-        out.reserve((to - from) * FWidth);
-        for (std::size_t i = from; i < to; ++i) {
-            const char* r = i < at ? block.data() + i * FWidth : i == at ? rec : block.data() + (i - 1) * FWidth;
-            out.insert(out.end(), r, r + FWidth);
-        }
-    };
-    std::vector<char> left, right;
-    copy(0, half, left);
-    copy(half, records, right);
-    block.swap(left);
+    const std::size_t w = FWidth;
+    TBlock right;
+    right.reserve((records - half) * w);
+    if (at < half) {
+        right.assign(block.begin() + static_cast<std::ptrdiff_t>((half - 1) * w), block.end());
+        block.resize((half - 1) * w);
+        block.insert(block.begin() + static_cast<std::ptrdiff_t>(at * w), rec, rec + w);
+    } else {
+        right.assign(block.begin() + static_cast<std::ptrdiff_t>(half * w),
+                     block.begin() + static_cast<std::ptrdiff_t>(at * w));
+        right.insert(right.end(), rec, rec + w);
+        right.insert(right.end(), block.begin() + static_cast<std::ptrdiff_t>(at * w), block.end());
+        block.resize(half * w);
+    }
     FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(right));
     FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1), FStarts[b] + static_cast<std::int64_t>(half));
 }

@@ -50,11 +50,26 @@ public:
     void Overwrite(std::int64_t pos, const char* rec);
 
 private:
+    // Bytes of a block: grown without being cleared first (the file's bytes are read
+    // straight into them).
+    template <class T> struct TUncleared : std::allocator<T>
+    {
+        template <class U> struct rebind
+        {
+            using other = TUncleared<U>;
+        };
+        TUncleared() = default;
+        template <class U> TUncleared(const TUncleared<U>&) {}
+        template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A> void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+    };
+    using TBlock = std::vector<char, TUncleared<char>>;
+
     std::size_t BlockOf(std::int64_t n) const;
 
     std::size_t FWidth;
     std::size_t FBlockRecords; // records per block before a block is split
-    std::vector<std::vector<char>> FBlocks;
+    std::vector<TBlock> FBlocks;
     std::vector<std::int64_t> FStarts; // number of the first record of each block
     std::int64_t FCount = 0;
     bool FDirty = false;

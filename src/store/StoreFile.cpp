@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -139,6 +140,37 @@ std::size_t TStoreFile::ReadAt(std::int64_t offset, char* buf, std::size_t n) co
         }
         if (r == 0) break;
         done += static_cast<std::size_t>(r);
+    }
+    return done;
+}
+
+std::size_t TStoreFile::ReadVector(std::int64_t offset, std::span<const iovec> pieces) const
+{
+    if (FFd < 0) throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "file not open");
+    std::size_t done = 0;
+    while (!pieces.empty()) {
+        const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
+        ssize_t r = ::preadv(FFd, pieces.data(), count, offset + static_cast<std::int64_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno("cannot read " + FPath);
+        }
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+        // Whole pieces read are passed; a piece read in part is finished on its own.
+        std::size_t got = static_cast<std::size_t>(r);
+        while (!pieces.empty() && got >= pieces.front().iov_len) {
+            got -= pieces.front().iov_len;
+            pieces = pieces.subspan(1);
+        }
+        if (got > 0) {
+            const iovec& piece = pieces.front();
+            const std::size_t rest = piece.iov_len - got;
+            const std::size_t more = ReadAt(offset + static_cast<std::int64_t>(done), static_cast<char*>(piece.iov_base) + got, rest);
+            done += more;
+            if (more < rest) break;
+            pieces = pieces.subspan(1);
+        }
     }
     return done;
 }

@@ -7,11 +7,14 @@
 #include <map>
 #include <memory_resource>
 #include <set>
+#include <span>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <sys/uio.h>
 
 #include "store/UnitRecordTeigi.h"
 #include "platform/RunHooks.h"
@@ -38,6 +41,9 @@ public:
     std::int64_t Size() const;
     // Reads up to n bytes at the offset; gives the number read (short at the end).
     std::size_t ReadAt(std::int64_t offset, char* buf, std::size_t n) const;
+    // Reads the pieces one after another from the offset on, in few calls; gives the
+    // number of bytes read (short at the end).
+    std::size_t ReadVector(std::int64_t offset, std::span<const iovec> pieces) const;
     void WriteAt(std::int64_t offset, const char* buf, std::size_t n);
     // Whole items of the given width; a partial tail is not counted.
     std::int64_t Count(std::size_t width) const { return width ? Size() / static_cast<std::int64_t>(width) : 0; }

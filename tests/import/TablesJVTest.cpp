@@ -268,6 +268,66 @@ TEST(TablesJV, ImageInsertsInKeyOrderAcrossManyBlocks)
     EXPECT_EQ(TStoreFixture::ReadFile(GetKSDatPath()), all);
 }
 
+// Inserts and overwrites over a loaded file, for widths that give blocks of many
+// records, of a few and of one: every record, and the bytes saved, are those of a plain
+// list changed the same way.
+TEST(RecordImage, ChangesOverALoadedFileMatchAPlainList)
+{
+    TTempProgramFolder folder;
+    struct Case
+    {
+        std::size_t width;
+        int stored;
+        bool partialTail;
+    };
+    for (const Case c : {Case{60, 700, false}, Case{962, 40, true}, Case{3000, 9, false}, Case{4173, 6, false},
+                         Case{962, 0, false}}) {
+        SCOPED_TRACE(c.width);
+        const std::string path = folder / ("Data/X/" + std::to_string(c.width) + ".DAT");
+        std::vector<std::string> list;
+        std::string bytes;
+        auto record = [&](int n) {
+            std::string rec(c.width, static_cast<char>('A' + n % 26));
+            const std::string tag = std::to_string(n);
+            rec.replace(0, tag.size(), tag);
+            rec.replace(c.width - tag.size(), tag.size(), tag);
+            return rec;
+        };
+        for (int i = 0; i < c.stored; ++i) {
+            list.push_back(record(i));
+            bytes += list.back();
+        }
+        TStoreFixture::WriteFile(path, bytes + (c.partialTail ? "tail" : ""));
+        TRecordImage image(c.width);
+        ASSERT_TRUE(image.Load(path));
+        ASSERT_EQ(image.Count(), c.stored);
+        std::mt19937 rng(static_cast<unsigned>(c.width));
+        for (int op = 0; op < 400; ++op) {
+            const std::string rec = record(1000 + op);
+            if (list.empty() || rng() % 3 != 0) {
+                const std::size_t pos = rng() % (list.size() + 1);
+                image.Insert(static_cast<std::int64_t>(pos), rec.data());
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), rec);
+            } else {
+                const std::size_t pos = rng() % list.size();
+                image.Overwrite(static_cast<std::int64_t>(pos), rec.data());
+                list[pos] = rec;
+            }
+            if (op % 50 == 0 || op == 399) {
+                ASSERT_EQ(image.Count(), static_cast<std::int64_t>(list.size()));
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    ASSERT_EQ(std::string_view(image.At(static_cast<std::int64_t>(i)), c.width), list[i])
+                        << "record " << i << " after change " << op;
+            }
+        }
+        image.Save(path);
+        std::string all;
+        for (const std::string& rec : list)
+            all += rec;
+        EXPECT_EQ(TStoreFixture::ReadFile(path), all);
+    }
+}
+
 TEST(TablesJV, AlternatingTrainingFilesAreCompleteAfterTheLoop)
 {
     // HC year files follow the horse, HD day files the training day: both switch at
