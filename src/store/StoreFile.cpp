@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -460,6 +461,30 @@ TSpareBuffers& SparePatches()
     return *spares;
 }
 
+// Spans of files read by the writers of this thread, shared by them all: a few buffers
+// touched once serve every file (a writer is used by one thread at a time). A span
+// belongs to one opening of one writer, named by a number never given twice.
+struct TSharedSpan
+{
+    std::uint64_t Owner = 0;
+    std::int64_t At = -1;  // a multiple of the span size
+    std::size_t Bytes = 0; // fewer than the span size at the end of the file
+    std::uint64_t Used = 0;
+    std::unique_ptr<char[]> Data;
+};
+constexpr std::size_t SharedSpanCount = 8;
+struct TSpanArena
+{
+    TSharedSpan Spans[SharedSpanCount];
+    std::uint64_t Clock = 0;
+};
+TSpanArena& Spans()
+{
+    thread_local TSpanArena arena;
+    return arena;
+}
+std::atomic<std::uint64_t> NextSpanOwner{1};
+
 } // namespace
 
 void TDataFileWriter::Open(const std::string& path, std::size_t width)
@@ -476,6 +501,7 @@ void TDataFileWriter::Open(const std::string& path, std::size_t width)
     FSize = FFile.Size();
     FBase = AppendOffset();
     FTail.clear();
+    DropSpans();
     FUnsynced = true; // a file just made needs its folder synced
 }
 
@@ -485,8 +511,74 @@ void TDataFileWriter::Close()
     Flush();
     FFile.Close();
     FSize = FBase = 0;
+    DropSpans();
     SpareTails().Give(FTail);
     SparePatches().Give(FPatchBytes);
+}
+
+void TDataFileWriter::DropSpans()
+{
+    // A new owner number: the spans of the old one are never served again.
+    FSpanOwner = NextSpanOwner.fetch_add(1);
+    FLastMiss = -1;
+}
+
+void TDataFileWriter::WriteFile(std::int64_t offset, const char* data, std::size_t n)
+{
+    try {
+        FFile.WriteAt(offset, data, n);
+    } catch (...) {
+        DropSpans(); // the file may hold part of the bytes
+        throw;
+    }
+    NoteWritten(offset, data, n);
+}
+
+void TDataFileWriter::NoteWritten(std::int64_t offset, const char* data, std::size_t n)
+{
+    const std::int64_t end = offset + static_cast<std::int64_t>(n);
+    for (TSharedSpan& span : Spans().Spans) {
+        if (span.Owner != FSpanOwner) continue;
+        // Bytes past what a span holds (the file grew) are never served from it.
+        const std::int64_t from = std::max(offset, span.At);
+        const std::int64_t to = std::min(end, span.At + static_cast<std::int64_t>(span.Bytes));
+        if (from < to)
+            std::memcpy(span.Data.get() + (from - span.At), data + (from - offset),
+                        static_cast<std::size_t>(to - from));
+    }
+}
+
+bool TDataFileWriter::ReadStored(std::int64_t offset, char* data, std::size_t n)
+{
+    const std::int64_t first = offset / static_cast<std::int64_t>(SpanBytes) * static_cast<std::int64_t>(SpanBytes);
+    const std::int64_t end = offset + static_cast<std::int64_t>(n);
+    if (end > first + static_cast<std::int64_t>(SpanBytes)) return FFile.ReadAt(offset, data, n) == n;
+    TSpanArena& arena = Spans();
+    TSharedSpan* oldest = &arena.Spans[0];
+    for (TSharedSpan& span : arena.Spans) {
+        if (span.Owner == FSpanOwner && span.At == first && end <= first + static_cast<std::int64_t>(span.Bytes)) {
+            std::memcpy(data, span.Data.get() + (offset - first), n);
+            span.Used = ++arena.Clock;
+            return true;
+        }
+        if (span.Used < oldest->Used) oldest = &span;
+    }
+    // A span is read only when the last read that none served lay close by: scattered
+    // reads stay single records.
+    const bool close = FLastMiss >= 0 && std::abs(offset - FLastMiss) < static_cast<std::int64_t>(SpanBytes);
+    FLastMiss = offset;
+    if (!close) return FFile.ReadAt(offset, data, n) == n;
+    TSharedSpan& span = *oldest;
+    if (!span.Data) span.Data.reset(new char[SpanBytes]);
+    span.Owner = 0;
+    span.At = -1;
+    span.Bytes = FFile.ReadAt(first, span.Data.get(), SpanBytes);
+    span.Owner = FSpanOwner;
+    span.At = first;
+    span.Used = ++arena.Clock;
+    if (end > first + static_cast<std::int64_t>(span.Bytes)) return false;
+    std::memcpy(data, span.Data.get() + (offset - first), n);
+    return true;
 }
 
 void TDataFileWriter::WriteAt(std::int64_t offset, const char* data, std::size_t n)
@@ -507,7 +599,7 @@ void TDataFileWriter::WriteAt(std::int64_t offset, const char* data, std::size_t
         // A write across the start of the gathered bytes or past their end puts them first.
         Flush();
         if (FBeforeWrite && *FBeforeWrite) (*FBeforeWrite)();
-        FFile.WriteAt(offset, data, n);
+        WriteFile(offset, data, n);
         FBase = std::max(FBase, offset + static_cast<std::int64_t>(n));
     }
     FSize = std::max(FSize, offset + static_cast<std::int64_t>(n));
@@ -543,14 +635,14 @@ bool TDataFileWriter::ReadAt(std::int64_t offset, char* data, std::size_t n)
     }
     if (end > FBase) {
         Flush();
-        return FFile.ReadAt(offset, data, n) == n;
+        return ReadStored(offset, data, n);
     }
     // Rewrites not yet written lie over the file's bytes.
     auto it = FPatches.upper_bound(offset);
     if (it != FPatches.begin()) --it;
     const bool covered = it != FPatches.end() && it->first <= offset &&
                          it->first + static_cast<std::int64_t>(it->second.Size) >= end;
-    if (!covered && FFile.ReadAt(offset, data, n) != n) return false;
+    if (!covered && !ReadStored(offset, data, n)) return false;
     for (; it != FPatches.end() && it->first < end; ++it) {
         const std::int64_t from = std::max(offset, it->first);
         const std::int64_t to = std::min(end, it->first + static_cast<std::int64_t>(it->second.Size));
@@ -569,7 +661,12 @@ void TDataFileWriter::WritePatches()
     std::vector<iovec> run;
     std::int64_t at = FPatches.begin()->first, bytes = 0;
     auto write = [&] {
-        WriteVector(FFile.Handle(), run, at, static_cast<std::size_t>(bytes), FFile.Path());
+        try {
+            WriteVector(FFile.Handle(), run, at, static_cast<std::size_t>(bytes), FFile.Path());
+        } catch (...) {
+            DropSpans(); // the file may hold part of the rewrites
+            throw;
+        }
         run.clear();
     };
     for (const auto& [offset, patch] : FPatches) {
@@ -582,6 +679,8 @@ void TDataFileWriter::WritePatches()
         bytes += static_cast<std::int64_t>(patch.Size);
     }
     write();
+    for (const auto& [offset, patch] : FPatches)
+        NoteWritten(offset, FPatchBytes.data() + patch.At, patch.Size);
     FPatches.clear();
     FPatchBytes.clear();
 }
@@ -591,7 +690,7 @@ void TDataFileWriter::Flush()
     WritePatches();
     if (FTail.empty()) return;
     if (FBeforeWrite && *FBeforeWrite) (*FBeforeWrite)();
-    FFile.WriteAt(FBase, FTail.data(), FTail.size());
+    WriteFile(FBase, FTail.data(), FTail.size());
     FBase += static_cast<std::int64_t>(FTail.size());
     FTail.clear();
 }
@@ -601,6 +700,9 @@ void TDataFileWriter::Sync()
     Flush();
     FFile.Sync();
     FUnsynced = false;
+    // At a commit other writers may take their turn at the file (the pedigree
+    // write-back, the sale merge): nothing read before is trusted after it.
+    DropSpans();
 }
 
 TDataFileSet::~TDataFileSet()

@@ -132,7 +132,9 @@ private:
 // rewrites in the order of their offsets with neighbours joined, the appends in one
 // write; a write that leaves a gap past the end goes straight to the file. Reads see
 // the gathered bytes. What is on disk is the file as of the last Flush plus the direct
-// writes; Sync makes it durable.
+// writes; Sync makes it durable. Reads of stored records are served from a few spans
+// of the file read whole once reads fall close together (a race's runners, a day's
+// races); every write to the file goes into the spans it covers.
 class TDataFileWriter
 {
 public:
@@ -185,6 +187,18 @@ private:
 
     void Patch(std::int64_t offset, const char* data, std::size_t n);
     void WritePatches();
+
+    // Reads of stored records go through spans of the file as it stands on disk, a
+    // few shared by the writers of a thread; FSpanOwner names this opening's spans.
+    static constexpr std::size_t SpanBytes = 64 << 10;
+    std::uint64_t FSpanOwner = 0;
+    std::int64_t FLastMiss = -1; // offset of the last read no span served
+    // Reads bytes of the file, through the spans.
+    bool ReadStored(std::int64_t offset, char* data, std::size_t n);
+    // Writes to the file, and into the spans the bytes fall in.
+    void WriteFile(std::int64_t offset, const char* data, std::size_t n);
+    void NoteWritten(std::int64_t offset, const char* data, std::size_t n);
+    void DropSpans();
 };
 
 // The data files an import writes, kept open across records and file switches. Flush

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -58,6 +60,104 @@ TEST(DataFileWriter, GatheredWritesReachTheFileAtFlushAndReadsSeeThemMeanwhile)
     EXPECT_EQ(TStoreFixture::ReadFile(path), "a1a1" "BBxx" "xxdd" "ccCC");
     EXPECT_EQ(w.Count(), 4);
     EXPECT_EQ(w.PendingBytes(), 0u);
+}
+
+// Reads of stored records through the writer's spans, against a plain copy of what the
+// file must hold, under a seeded mix of reads near each other and far apart, rewrites,
+// appends, flushes, commits and writes past the end. The record width does not divide
+// the span size, so records straddle spans.
+TEST(DataFileWriter, ReadsThroughItsSpansAlwaysGiveTheNewestBytes)
+{
+    TTempProgramFolder folder;
+    const std::string path = folder / "Data/X/X.DAT";
+    constexpr std::size_t W = 100;
+    std::string plain;
+    for (int i = 0; i < 2500; ++i) {
+        std::string rec(W, static_cast<char>('a' + i % 26));
+        std::snprintf(rec.data(), 8, "%07d", i);
+        plain += rec;
+    }
+    plain += "partial"; // a partial tail, written over by the first append
+    TStoreFixture::WriteFile(path, plain);
+    plain.resize(plain.size() / W * W);
+    TDataFileWriter w;
+    w.Open(path, W);
+    std::mt19937 rng(18);
+    std::int64_t near = 0;
+    std::string back(2 * W, '\0');
+    for (int op = 0; op < 20000; ++op) {
+        const std::int64_t count = static_cast<std::int64_t>(plain.size() / W);
+        const unsigned pick = rng() % 100;
+        // Mostly records near the last one, as a race's runners are.
+        const std::int64_t row = rng() % 4 == 0 ? static_cast<std::int64_t>(rng() % count)
+                                                : std::clamp<std::int64_t>(near + rng() % 41 - 20, 0, count - 1);
+        near = row;
+        if (pick < 60) {
+            const std::size_t n = pick < 5 ? 2 * W : W; // now and then two records in one read
+            const std::int64_t at = std::min<std::int64_t>(row * W, static_cast<std::int64_t>(plain.size() - n));
+            ASSERT_TRUE(w.ReadAt(at, back.data(), n)) << "op " << op;
+            ASSERT_EQ(back.substr(0, n), plain.substr(static_cast<std::size_t>(at), n)) << "op " << op;
+        } else if (pick < 85) {
+            std::string rec(W, static_cast<char>('A' + op % 26));
+            std::snprintf(rec.data(), 8, "%07d", op);
+            w.WriteAt(row * W, rec.data(), W);
+            plain.replace(static_cast<std::size_t>(row) * W, W, rec);
+        } else if (pick < 95) {
+            std::string rec(W, '+');
+            std::snprintf(rec.data(), 8, "%07d", op);
+            w.Append(rec.data(), W);
+            plain += rec;
+        } else if (pick < 97) {
+            w.Flush();
+        } else if (pick < 99) {
+            w.Sync();
+        } else {
+            // A write past the end leaves a gap of zero bytes.
+            std::string rec(W, '#');
+            const std::int64_t at = static_cast<std::int64_t>(plain.size() + W);
+            w.WriteAt(at, rec.data(), W);
+            plain += std::string(W, '\0') + rec;
+        }
+    }
+    w.Close();
+    EXPECT_EQ(TStoreFixture::ReadFile(path), plain);
+}
+
+// Spans read before a file was replaced, or before a commit after which another writer
+// changed it, are never served.
+TEST(DataFileWriter, NothingReadBeforeAReplaceOrACommitIsServedAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool reopen;
+    };
+    for (const Case c : {Case{"replaced while closed, then opened again", true},
+                         Case{"changed by another writer after a commit", false}}) {
+        SCOPED_TRACE(c.name);
+        TTempProgramFolder folder;
+        const std::string path = folder / "Data/X/X.DAT";
+        TStoreFixture::WriteFile(path, std::string(4000, 'o'));
+        TDataFileWriter w;
+        w.Open(path, 10);
+        char back[10];
+        for (int i = 0; i < 40; ++i) // close reads: the spans fill
+            ASSERT_TRUE(w.ReadAt(i * 10, back, 10));
+        if (c.reopen) {
+            w.Close();
+            TStoreFixture::WriteFile(path, std::string(4000, 'n'));
+            w.Open(path, 10);
+        } else {
+            w.Sync();
+            TStoreFile other;
+            ASSERT_TRUE(other.Open(path, true));
+            other.WriteAt(0, std::string(4000, 'n').data(), 4000);
+        }
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(w.ReadAt(i * 10, back, 10));
+            ASSERT_EQ(std::string(back, 10), std::string(10, 'n')) << "record " << i;
+        }
+    }
 }
 
 TEST(StoreCommit, IndexesAndCountersReachTheDiskOnlyWithTheirRecords)
