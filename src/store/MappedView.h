@@ -13,8 +13,13 @@ public:
     TMappedView(const TMappedView&) = delete;
     TMappedView& operator=(const TMappedView&) = delete;
 
+    // How the pages are reached: all at once, or a few scattered ones (searches).
+    enum class TAccess { Populate, Random };
+
     // False (and no view) when the file is empty or cannot be mapped: read it instead.
     bool Map(int fd);
+    // The first bytes of the file only.
+    bool Map(int fd, std::size_t bytes, TAccess access);
     void Unmap();
     bool IsMapped() const { return FData != nullptr; }
     const char* Data() const { return FData; }

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -345,9 +344,9 @@ void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const T
     }
 }
 
-void TReplaceGroup::AddBytes(const std::string& path, std::string_view bytes)
+void TReplaceGroup::AddBytes(const std::string& path, std::string_view bytes, const std::string& temp)
 {
-    Add(path, path + ".tmp",
+    Add(path, temp.empty() ? path + ".tmp" : temp,
         [&](int fd, const std::string& tmp) { WriteAll(fd, bytes.data(), bytes.size(), 0, tmp); });
 }
 
@@ -394,8 +393,7 @@ void WriteFileDurably(const std::string& path, std::string_view bytes, const std
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     TReplaceGroup group;
-    group.Add(path, temp.empty() ? path + ".tmp" : temp,
-              [&](int fd, const std::string& tmp) { WriteAll(fd, bytes.data(), bytes.size(), 0, tmp); });
+    group.AddBytes(path, bytes, temp);
     group.Commit();
 }
 
@@ -922,22 +920,14 @@ void TIndexFile::Map()
     Unmap();
     const std::int64_t size = FFile.Size();
     const std::size_t bytes = static_cast<std::size_t>(size) / FWidth * FWidth;
-    if (bytes > 0) {
-        void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, FFile.Handle(), 0);
-        // Without a mapping the reads go to the file, as they always may.
-        if (p == MAP_FAILED) return;
-        ::madvise(p, bytes, MADV_RANDOM);
-        FMapped = static_cast<const char*>(p);
-    }
-    FMappedBytes = bytes;
-    FHasMap = true;
+    // An empty file maps as no entries; without a mapping the reads go to the file, as
+    // they always may.
+    FHasMap = bytes == 0 || FView.Map(FFile.Handle(), bytes, TMappedView::TAccess::Random);
 }
 
 void TIndexFile::Unmap()
 {
-    if (FMapped) ::munmap(const_cast<char*>(FMapped), FMappedBytes);
-    FMapped = nullptr;
-    FMappedBytes = 0;
+    FView.Unmap();
     FHasMap = false;
 }
 
@@ -953,7 +943,7 @@ void TIndexFile::Close()
 std::int64_t TIndexFile::Count() const
 {
     if (FImage) return FImage->Count;
-    if (FHasMap) return static_cast<std::int64_t>(FMappedBytes / FWidth);
+    if (FHasMap) return static_cast<std::int64_t>(FView.Size() / FWidth);
     return FFile.IsOpen() ? FFile.Count(FWidth) : 0;
 }
 
@@ -962,7 +952,7 @@ const char* TIndexFile::Entry(std::int64_t n)
     if (n < 0) return nullptr;
     if (FImage) return n < FImage->Count ? FImage->At(n) : nullptr;
     if (FHasMap)
-        return static_cast<std::size_t>(n) < FMappedBytes / FWidth ? FMapped + static_cast<std::size_t>(n) * FWidth
+        return static_cast<std::size_t>(n) < FView.Size() / FWidth ? FView.Data() + static_cast<std::size_t>(n) * FWidth
                                                                    : nullptr;
     if (!FFile.IsOpen()) return nullptr;
     if (FFile.ReadAt(n * static_cast<std::int64_t>(FWidth), FEntry.data(), FWidth) != FWidth) return nullptr;
@@ -987,8 +977,8 @@ void TIndexFile::LoadImage()
             static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(BlockEntries), count - first));
         TImage::TBlock blk;
         blk.Entries = n;
-        if (FMapped) {
-            blk.Mapped = FMapped + static_cast<std::size_t>(first) * FWidth;
+        if (FView.Data()) {
+            blk.Mapped = FView.Data() + static_cast<std::size_t>(first) * FWidth;
         } else {
             blk.Owned.resize(n * FWidth);
             if (FFile.ReadAt(first * static_cast<std::int64_t>(FWidth), blk.Owned.data(), blk.Owned.size()) !=
@@ -1051,7 +1041,7 @@ bool TIndexFile::WriteImage(TReplaceGroup& group)
             std::size_t bytes = 0;
             for (; b < blocks.size() && blocks[b].Mapped == first + bytes; ++b)
                 bytes += blocks[b].Entries * FWidth;
-            CopyRange(from, first - FMapped, fd, offset, bytes, first, tmp);
+            CopyRange(from, first - FView.Data(), fd, offset, bytes, first, tmp);
             offset += static_cast<std::int64_t>(bytes);
         }
     });

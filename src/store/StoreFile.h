@@ -16,6 +16,7 @@
 
 #include <sys/uio.h>
 
+#include "store/MappedView.h"
 #include "store/UnitRecordTeigi.h"
 #include "platform/RunHooks.h"
 
@@ -109,7 +110,8 @@ public:
     TReplaceGroup& operator=(const TReplaceGroup&) = delete;
 
     void Add(const std::string& path, const std::string& tmp, const TWrite& write);
-    void AddBytes(const std::string& path, std::string_view bytes);
+    // temp: the temporary file beside path ("<path>.tmp" when empty).
+    void AddBytes(const std::string& path, std::string_view bytes, const std::string& temp = {});
     bool IsEmpty() const { return FItems.empty(); }
     void Commit();
     // Files renamed in place so far, the first ones added.
@@ -354,8 +356,7 @@ private:
     // and maps it again. An empty file is mapped as no bytes.
     void Map();
     void Unmap();
-    const char* FMapped = nullptr;
-    std::size_t FMappedBytes = 0;
+    TMappedView FView;
     bool FHasMap = false;
     std::size_t FWidth;
     TStoreFile FFile;
