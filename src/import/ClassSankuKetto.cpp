@@ -29,7 +29,10 @@ void CopyField(char* to, std::string_view rec, const TRecordField& f)
 
 } // namespace
 
-TSankuKetto::TSankuKetto() : FRefuge(GetProgramFolder() + "/Temp/KettoRefuge.dat") {}
+TSankuKetto::TSankuKetto() : FRefuge(GetProgramFolder() + "/Temp/KettoRefuge.dat")
+{
+    FNoNumber.State = TAncestor::NoNumber;
+}
 
 TSankuKetto::~TSankuKetto() = default;
 
@@ -303,14 +306,16 @@ TSankuKetto::TNumKey::TNumKey(std::string_view num)
     std::memcpy(&Hi, bytes + 8, 8);
 }
 
-const TSankuKetto::TAncestor& TSankuKetto::FindAncestor(TReadStructure& rs, const std::string& num)
+TSankuKetto::TAncestor& TSankuKetto::FindAncestor(TReadStructure& rs, std::string_view num)
 {
+    if (num.empty() || num == NoBreedingNum) return FNoNumber;
     auto [it, added] = FAncestors.try_emplace(TNumKey(num));
     TAncestor& a = it->second;
     if (!added) return a;
     const std::int64_t row = rs.FindHN(num);
     if (row < 0) {
         a.State = TAncestor::NotInIndex;
+        a.Excused = std::find(std::begin(KnownMissing), std::end(KnownMissing), num) != std::end(KnownMissing);
         return a;
     }
     // From the mapped file when there is one, as a read would give it.
@@ -342,8 +347,6 @@ const TSankuKetto::TAncestor& TSankuKetto::FindAncestor(TReadStructure& rs, cons
 void TSankuKetto::SetKettoSlot(int i, const TAncestor& a)
 {
     std::memcpy(FBlock.data() + SankuLayout::SlotOffset(i), a.Slot, SankuLayout::LongSlotLength);
-    FNums[2 * i + 2].assign(a.Father, sizeof a.Father);
-    FNums[2 * i + 3].assign(a.Mother, sizeof a.Mother);
 }
 
 void TSankuKetto::SetKettoSlotShort(int i, const TAncestor& a)
@@ -351,10 +354,6 @@ void TSankuKetto::SetKettoSlotShort(int i, const TAncestor& a)
     char* slot = FBlock.data() + SankuLayout::SlotOffset(i);
     std::memcpy(slot, a.Slot, SankuLayout::ShortSlotFlag); // breeding number and name
     slot[SankuLayout::ShortSlotFlag] = a.Slot[SankuLayout::LongSlotFlag];
-    if (i < SankuLayout::ParentedSlotCount) {
-        FNums[2 * i + 2].assign(a.Father, sizeof a.Father);
-        FNums[2 * i + 3].assign(a.Mother, sizeof a.Mother);
-    }
 }
 
 int TSankuKetto::MakeKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
@@ -376,27 +375,36 @@ int TSankuKetto::BuildKetto(TReadStructure& rs, const TRunHooks& hooks, std::str
 {
     try {
         FBlock.fill('\0');
-        for (std::string& num : FNums)
-            num.clear();
-        FNums[0] = sire;
-        FNums[1] = dam;
+        // Slot i's parents are slots 2i+2 and 2i+3, their numbers those of slot i's
+        // record; a slot left empty gives its parents none.
+        std::array<TAncestor*, SankuLayout::ParentedSlotCount> parents{};
         int result = 0;
         for (int i = 0; i < SankuLayout::SlotCount; ++i) {
             hooks.Yield();
             if (hooks.IsCancelled()) return -901;
-            const std::string& num = FNums[i];
-            if (num.empty() || num == NoBreedingNum) continue;
-            const TAncestor& a = FindAncestor(rs, num);
-            if (a.State == TAncestor::NotInIndex) {
-                if (std::find(std::begin(KnownMissing), std::end(KnownMissing), num) == std::end(KnownMissing))
-                    result = -902;
+            TAncestor* a;
+            if (i < 2) {
+                a = &FindAncestor(rs, i == 0 ? sire : dam);
+            } else {
+                TAncestor* child = parents[static_cast<std::size_t>((i - 2) / 2)];
+                if (!child) continue;
+                const bool father = i % 2 == 0;
+                TAncestor*& link = father ? child->FatherLink : child->MotherLink;
+                if (!link)
+                    link = &FindAncestor(rs, std::string_view(father ? child->Father : child->Mother,
+                                                              sizeof child->Father));
+                a = link;
+            }
+            if (a->State == TAncestor::NoNumber || a->State == TAncestor::Unreadable) continue;
+            if (a->State == TAncestor::NotInIndex) {
+                if (!a->Excused) result = -902;
                 continue;
             }
-            if (a.State == TAncestor::Unreadable) continue;
             if (i < SankuLayout::LongSlotCount)
-                SetKettoSlot(i, a);
+                SetKettoSlot(i, *a);
             else
-                SetKettoSlotShort(i, a);
+                SetKettoSlotShort(i, *a);
+            if (i < SankuLayout::ParentedSlotCount) parents[static_cast<std::size_t>(i)] = a;
         }
         return result;
     } catch (const std::exception& e) {

@@ -68,11 +68,17 @@ private:
         {
             Found,
             NotInIndex,
-            Unreadable
+            Unreadable,
+            NoNumber // empty or "0000000000": no ancestor to look up
         } State = NotInIndex;
+        bool Excused = false; // not in HN, but one the service is known not to deliver
         char Slot[SankuLayout::LongSlotLength];
         char Father[10];
         char Mother[10];
+        // The parents' entries once a block went through this one: most ancestors
+        // recur in many pedigrees, and following these spares a lookup per slot.
+        TAncestor* FatherLink = nullptr;
+        TAncestor* MotherLink = nullptr;
     };
     // A breeding number as a fixed key: its bytes (ten in every field that holds one,
     // at most fifteen taken) and its length.
@@ -89,7 +95,7 @@ private:
             return static_cast<std::size_t>((k.Lo ^ (k.Hi * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full >> 17);
         }
     };
-    const TAncestor& FindAncestor(TReadStructure& rs, const std::string& num);
+    TAncestor& FindAncestor(TReadStructure& rs, std::string_view num);
     // Fills FBlock from the sire and dam: the result codes of MakeKetto.
     int BuildKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
                    std::int64_t blockPos);
@@ -111,10 +117,11 @@ private:
     mutable bool FSorted = true;
     TRefugeFile FRefuge;
     bool FPending = false;
+    // Nodes stay where they are, so the entries' links hold across inserts.
     std::unordered_map<TNumKey, TAncestor, TNumKeyHash> FAncestors;
+    TAncestor FNoNumber;
     TMappedView FHN; // HN.DAT during the write-back
     std::array<char, SankuLayout::KettoBlockLength> FBlock{};
-    std::array<std::string, SankuLayout::SlotCount> FNums;
     std::string FHNRecord;
 
     // The year being written back: the rows of its numbers (by list position from

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -350,4 +351,65 @@ TEST(SankuKetto, OnlyBlocksThatDifferFromTheStoredOnesAreWritten)
     EXPECT_EQ(StoredBlock("2019"), tree.Block());
     EXPECT_EQ(fs::last_write_time(GetSKDatPath("2018")), past);
     EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2018")), stored2018);
+}
+
+// Ancestors are looked up once per run and reached again from the horses they are
+// parents of: horses that share ancestors in other slots, a missing ancestor met again
+// through another horse and a horse without dam must get the blocks, and leave the
+// refuge lines, of runs made one horse at a time.
+TEST(SankuKetto, HorsesSharingAncestorsGetTheBlocksOfSeparateRuns)
+{
+    TImportFixture fx;
+    TTree tree;
+    tree.Missing = 13; // the dam's dam of slot 1's dam
+    tree.WriteHN(fx);
+    const std::vector<std::array<std::string, 3>> horses = {
+        {"1984100001", tree.Nums[5], tree.Nums[2]}, // too old to be kept for the missing one
+        {"2019100001", tree.Nums[0], tree.Nums[1]},
+        {"2019100002", tree.Nums[2], tree.Nums[5]},
+        {"2019100003", tree.Nums[6], tree.Nums[0]},
+        {"2019100004", tree.Nums[12], "0000000000"},
+        {"2019100005", tree.Nums[1], tree.Nums[13]},
+    };
+    for (const auto& [horse, sire, dam] : horses)
+        ASSERT_EQ(fx.Write(TRecordBuilder("SK")
+                               .Set(RecSK::KettoNum, horse)
+                               .Set(RecSK::BirthYear, horse.substr(0, 4))
+                               .Set(66, sire)
+                               .Set(76, dam)
+                               .Str()),
+                  0);
+    fx.Finish();
+    const std::vector<std::string> blank = {TStoreFixture::ReadFile(GetSKDatPath("1984")),
+                                            TStoreFixture::ReadFile(GetSKDatPath("2019"))};
+    const auto writeBack = [&fx](const std::vector<std::string>& list) {
+        TSankuKetto ketto;
+        for (const std::string& h : list)
+            ketto.AddKetto(h);
+        ketto.OpenKettoRefuge();
+        TRun run;
+        ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+        ketto.CloseKettoRefuge();
+        const std::string refuge =
+            std::filesystem::exists(ketto.RefugePath()) ? TStoreFixture::ReadFile(ketto.RefugePath()) : "";
+        std::filesystem::remove(ketto.RefugePath());
+        return refuge;
+    };
+
+    std::string aloneRefuge;
+    for (const auto& h : horses)
+        aloneRefuge += writeBack({h[0]});
+    const std::vector<std::string> alone = {TStoreFixture::ReadFile(GetSKDatPath("1984")),
+                                            TStoreFixture::ReadFile(GetSKDatPath("2019"))};
+    EXPECT_EQ(aloneRefuge, "2019100001\r\n2019100002\r\n2019100005\r\n");
+    EXPECT_EQ(alone[1].substr(96, 4398), tree.Block());
+
+    TStoreFixture::WriteFile(GetSKDatPath("1984"), blank[0]);
+    TStoreFixture::WriteFile(GetSKDatPath("2019"), blank[1]);
+    std::vector<std::string> all;
+    for (auto it = horses.rbegin(); it != horses.rend(); ++it)
+        all.push_back((*it)[0]);
+    EXPECT_EQ(writeBack(all), aloneRefuge);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("1984")), alone[0]);
+    EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")), alone[1]);
 }
