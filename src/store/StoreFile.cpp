@@ -26,6 +26,12 @@ namespace {
 
 // Entries per block of an image; a block is split when it doubles.
 constexpr std::size_t BlockEntries = 1024;
+// Entries a block takes in while its file entries stay in the mapping; one more and
+// the block is copied into memory.
+constexpr std::size_t MaxAddedPerBlock = 64;
+// Unchanged runs of an index at least this long are copied from file to file by the
+// kernel; shorter ones are written from the mapping with the changed entries around them.
+constexpr std::size_t KernelCopyBytes = 64 * 1024;
 
 void WriteAll(int fd, const char* buf, std::size_t n, std::int64_t offset, const std::string& path)
 {
@@ -68,6 +74,44 @@ void WriteVector(int fd, const std::vector<iovec>& pieces, std::int64_t offset, 
         }
     }
 }
+
+// Pieces written one after another from an offset, joined into few writes.
+class TGatheredWrite
+{
+public:
+    TGatheredWrite(int fd, std::int64_t offset, const std::string& path) : FFd(fd), FOffset(offset), FPath(path) {}
+
+    void Add(const char* bytes, std::size_t n)
+    {
+        if (n == 0) return;
+        if (FPieces.size() == MaxVector) Write();
+        FPieces.push_back({const_cast<char*>(bytes), n});
+        FBytes += n;
+    }
+    // Writes what was added; the next pieces follow it.
+    void Write()
+    {
+        WriteVector(FFd, FPieces, FOffset, FBytes, FPath);
+        FOffset += static_cast<std::int64_t>(FBytes);
+        FPieces.clear();
+        FBytes = 0;
+    }
+    // Where the next piece goes once the added ones are written.
+    std::int64_t End() const { return FOffset + static_cast<std::int64_t>(FBytes); }
+    // Notes bytes written past the added ones by other means.
+    void Skip(std::size_t n)
+    {
+        Write();
+        FOffset += static_cast<std::int64_t>(n);
+    }
+
+private:
+    int FFd;
+    std::int64_t FOffset;
+    const std::string& FPath;
+    std::vector<iovec> FPieces;
+    std::size_t FBytes = 0;
+};
 
 // Copies bytes of one file into another at the given offsets in the kernel; where the
 // file system cannot, writes them from the mapped source.
@@ -201,21 +245,10 @@ void TStoreFile::Sync()
 
 void WritePiecesAt(int fd, const std::vector<std::string_view>& pieces, std::int64_t offset, const std::string& path)
 {
-    std::vector<iovec> run;
-    std::size_t bytes = 0;
-    auto write = [&] {
-        WriteVector(fd, run, offset, bytes, path);
-        offset += static_cast<std::int64_t>(bytes);
-        run.clear();
-        bytes = 0;
-    };
-    for (std::string_view piece : pieces) {
-        if (piece.empty()) continue;
-        if (run.size() == MaxVector) write();
-        run.push_back({const_cast<char*>(piece.data()), piece.size()});
-        bytes += piece.size();
-    }
-    write();
+    TGatheredWrite out(fd, offset, path);
+    for (std::string_view piece : pieces)
+        out.Add(piece.data(), piece.size());
+    out.Write();
 }
 
 namespace {
@@ -822,11 +855,29 @@ struct TIndexFile::TImage
 {
     struct TBlock
     {
-        const char* Mapped = nullptr; // the entries in the mapping, while unchanged
+        // While its file entries stay where the mapping has them: those entries, and
+        // the entries inserted among them since, by their place in the block.
+        const char* Mapped = nullptr;
+        std::vector<std::uint32_t> AddedAt;
+        std::vector<char> Added;
         std::size_t Entries = 0;
-        std::vector<char> Owned;
+        std::vector<char> Owned; // the block's entries, once copied out of the mapping
 
-        const char* Data() const { return Mapped ? Mapped : Owned.data(); }
+        // The number of entries inserted before place k, and whether k is one of them.
+        std::size_t AddedBefore(std::size_t k, bool& added) const
+        {
+            auto it = std::lower_bound(AddedAt.begin(), AddedAt.end(), static_cast<std::uint32_t>(k));
+            added = it != AddedAt.end() && *it == k;
+            return static_cast<std::size_t>(it - AddedAt.begin());
+        }
+
+        const char* At(std::size_t k, std::size_t width) const
+        {
+            if (!Mapped) return Owned.data() + k * width;
+            bool added = false;
+            const std::size_t i = AddedBefore(k, added);
+            return added ? Added.data() + i * width : Mapped + (k - i) * width;
+        }
     };
 
     std::size_t Width;
@@ -845,25 +896,41 @@ struct TIndexFile::TImage
     const char* At(std::int64_t n) const
     {
         std::size_t b = BlockOf(n);
-        return Blocks[b].Data() + static_cast<std::size_t>(n - Starts[b]) * Width;
+        return Blocks[b].At(static_cast<std::size_t>(n - Starts[b]), Width);
     }
 
     // The block's entries in memory, ready to change.
     std::vector<char>& Own(std::size_t b)
     {
         TBlock& blk = Blocks[b];
-        if (blk.Mapped) {
-            blk.Owned.reserve(2 * BlockEntries * Width);
-            blk.Owned.assign(blk.Mapped, blk.Mapped + blk.Entries * Width);
-            blk.Mapped = nullptr;
+        if (!blk.Mapped) return blk.Owned;
+        blk.Owned.reserve(2 * BlockEntries * Width);
+        std::size_t from = 0; // the next file entry
+        for (std::size_t i = 0; i < blk.AddedAt.size(); ++i) {
+            const std::size_t upto = blk.AddedAt[i] - i;
+            blk.Owned.insert(blk.Owned.end(), blk.Mapped + from * Width, blk.Mapped + upto * Width);
+            blk.Owned.insert(blk.Owned.end(), blk.Added.data() + i * Width, blk.Added.data() + (i + 1) * Width);
+            from = upto;
         }
+        const std::size_t fileEntries = blk.Entries - blk.AddedAt.size();
+        blk.Owned.insert(blk.Owned.end(), blk.Mapped + from * Width, blk.Mapped + fileEntries * Width);
+        blk.Mapped = nullptr;
+        blk.AddedAt = {};
+        blk.Added = {};
         return blk.Owned;
     }
 
     char* Change(std::int64_t n)
     {
         std::size_t b = BlockOf(n);
-        return Own(b).data() + static_cast<std::size_t>(n - Starts[b]) * Width;
+        const std::size_t k = static_cast<std::size_t>(n - Starts[b]);
+        TBlock& blk = Blocks[b];
+        if (blk.Mapped) {
+            bool added = false;
+            const std::size_t i = blk.AddedBefore(k, added);
+            if (added) return blk.Added.data() + i * Width;
+        }
+        return Own(b).data() + k * Width;
     }
 
     void Insert(std::int64_t pos, const char* entry)
@@ -874,23 +941,57 @@ struct TIndexFile::TImage
         }
         // An entry at the very end goes to the last block.
         std::size_t b = pos >= Count ? Blocks.size() - 1 : BlockOf(pos);
-        std::vector<char>& blk = Own(b);
-        std::size_t at = static_cast<std::size_t>(pos - Starts[b]) * Width;
-        blk.insert(blk.begin() + static_cast<std::ptrdiff_t>(at), entry, entry + Width);
-        ++Blocks[b].Entries;
+        const std::size_t k = static_cast<std::size_t>(pos - Starts[b]);
+        TBlock& blk = Blocks[b];
+        if (blk.Mapped && blk.AddedAt.size() < MaxAddedPerBlock) {
+            // A few entries among the mapped ones: the block stays where it is.
+            bool added = false;
+            const std::size_t i = blk.AddedBefore(k, added);
+            for (std::size_t j = i; j < blk.AddedAt.size(); ++j)
+                ++blk.AddedAt[j];
+            blk.AddedAt.insert(blk.AddedAt.begin() + static_cast<std::ptrdiff_t>(i), static_cast<std::uint32_t>(k));
+            blk.Added.insert(blk.Added.begin() + static_cast<std::ptrdiff_t>(i * Width), entry, entry + Width);
+        } else {
+            std::vector<char>& owned = Own(b);
+            owned.insert(owned.begin() + static_cast<std::ptrdiff_t>(k * Width), entry, entry + Width);
+        }
+        ++blk.Entries;
         ++Count;
         for (std::size_t i = b + 1; i < Starts.size(); ++i)
             ++Starts[i];
-        if (Blocks[b].Entries >= 2 * BlockEntries) {
+        if (blk.Entries >= 2 * BlockEntries) {
+            std::vector<char>& whole = blk.Owned;
             std::size_t half = BlockEntries * Width;
             TBlock tail;
             tail.Owned.reserve(2 * half);
-            tail.Owned.assign(blk.begin() + static_cast<std::ptrdiff_t>(half), blk.end());
-            tail.Entries = Blocks[b].Entries - BlockEntries;
-            blk.resize(half);
-            Blocks[b].Entries = BlockEntries;
+            tail.Owned.assign(whole.begin() + static_cast<std::ptrdiff_t>(half), whole.end());
+            tail.Entries = blk.Entries - BlockEntries;
+            whole.resize(half);
+            blk.Entries = BlockEntries;
             Blocks.insert(Blocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
             Starts.insert(Starts.begin() + static_cast<std::ptrdiff_t>(b + 1), Starts[b] + BlockEntries);
+        }
+    }
+
+    // Calls file(mapped, bytes) for runs of the file's entries in the mapping and
+    // memory(bytes, n) for entries held in memory, in the order of the entries.
+    template <typename TFile, typename TMemory>
+    void Walk(TFile&& file, TMemory&& memory) const
+    {
+        for (const TBlock& blk : Blocks) {
+            if (!blk.Mapped) {
+                memory(blk.Owned.data(), blk.Entries * Width);
+                continue;
+            }
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < blk.AddedAt.size(); ++i) {
+                const std::size_t upto = blk.AddedAt[i] - i;
+                if (upto > from) file(blk.Mapped + from * Width, (upto - from) * Width);
+                memory(blk.Added.data() + i * Width, Width);
+                from = upto;
+            }
+            const std::size_t fileEntries = blk.Entries - blk.AddedAt.size();
+            if (fileEntries > from) file(blk.Mapped + from * Width, (fileEntries - from) * Width);
         }
     }
 };
@@ -1025,25 +1126,35 @@ bool TIndexFile::WriteImage(TReplaceGroup& group)
     const std::string& path = FFile.Path();
     const int from = FFile.Handle();
     group.Add(path, path + ".tmp", [&](int fd, const std::string& tmp) {
-        std::int64_t offset = 0;
-        const auto& blocks = FImage->Blocks;
-        for (std::size_t b = 0; b < blocks.size();) {
-            if (!blocks[b].Mapped) {
-                const std::size_t bytes = blocks[b].Entries * FWidth;
-                WriteAll(fd, blocks[b].Owned.data(), bytes, offset, tmp);
-                offset += static_cast<std::int64_t>(bytes);
-                ++b;
-                continue;
+        // Pieces in memory (and short runs of the mapping) are gathered into few
+        // writes; long unchanged runs are copied by the kernel, which leaves the
+        // mapping's pages untouched.
+        TGatheredWrite out(fd, 0, tmp);
+        const char* run = nullptr; // the unchanged run seen last, not yet written
+        std::size_t runBytes = 0;
+        auto endRun = [&] {
+            if (runBytes >= KernelCopyBytes) {
+                out.Write();
+                CopyRange(from, run - FView.Data(), fd, out.End(), runBytes, run, tmp);
+                out.Skip(runBytes);
+            } else {
+                out.Add(run, runBytes);
             }
-            // Unchanged blocks stand in the file one after another: copied by the
-            // kernel in one go.
-            const char* first = blocks[b].Mapped;
-            std::size_t bytes = 0;
-            for (; b < blocks.size() && blocks[b].Mapped == first + bytes; ++b)
-                bytes += blocks[b].Entries * FWidth;
-            CopyRange(from, first - FView.Data(), fd, offset, bytes, first, tmp);
-            offset += static_cast<std::int64_t>(bytes);
-        }
+            runBytes = 0;
+        };
+        FImage->Walk(
+            [&](const char* mapped, std::size_t n) {
+                // Runs of neighbouring blocks follow each other in the file.
+                if (runBytes > 0 && run + runBytes != mapped) endRun();
+                if (runBytes == 0) run = mapped;
+                runBytes += n;
+            },
+            [&](const char* bytes, std::size_t n) {
+                endRun();
+                out.Add(bytes, n);
+            });
+        endRun();
+        out.Write();
     });
     return true;
 }

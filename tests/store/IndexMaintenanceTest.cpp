@@ -452,3 +452,83 @@ TEST(IndexMaintenance, AnImageOverTheMappingWritesTheBytesOfEntryByEntryChanges)
     idx.Close();
     EXPECT_EQ(TStoreFixture::ReadFile(path), written()) << "the close writes the image back";
 }
+
+// Changes scattered over the whole index keep most blocks in the mapping with a few
+// entries beside them, while changes packed into a few blocks copy those out: either
+// way every entry read and every byte written must be those of a plain list.
+TEST(IndexMaintenance, ScatteredAndPackedChangesReadAndWriteLikeAPlainList)
+{
+    struct TCase
+    {
+        const char* Name;
+        int FileEntries;
+        int Changes;
+        int Spread;      // the changes fall among the first Spread entries
+        bool Overwrites; // besides insertions
+    };
+    const TCase cases[] = {
+        {"scattered", 20000, 600, 20000, true},
+        {"packed", 5000, 1500, 2500, true},
+        {"packed insertions only", 5000, 1500, 2500, false},
+        {"before a long unchanged run", 40000, 300, 3000, true},
+        {"into an empty file", 0, 700, 1, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempProgramFolder folder;
+        const std::string path = folder / "Data/X/X.IDX";
+        auto entry = [](int key, char tag) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%c%05d\r\n", tag, key % 100000);
+            return std::string(text, 8);
+        };
+        std::vector<std::string> model;
+        std::string bytes;
+        for (int i = 0; i < c.FileEntries; ++i) {
+            model.push_back(entry(i, 'k'));
+            bytes += model.back();
+        }
+        TStoreFixture::WriteFile(path, bytes);
+        TIndexFile idx(8);
+        idx.Open(path);
+        std::mt19937 random(7);
+        auto change = [&](int round) {
+            for (int i = 0; i < c.Changes; ++i) {
+                const std::size_t limit = std::min<std::size_t>(model.size(), static_cast<std::size_t>(c.Spread));
+                const std::size_t pos = random() % (limit + 1);
+                if (c.Overwrites && random() % 4 == 0 && pos < model.size()) {
+                    model[pos] = entry(i, static_cast<char>('o' + round));
+                    idx.Overwrite(static_cast<std::int64_t>(pos), model[pos]);
+                } else {
+                    // Often right beside the last insertion, which may itself be new.
+                    const std::string e = entry(i, static_cast<char>('a' + round));
+                    model.insert(model.begin() + static_cast<std::ptrdiff_t>(pos), e);
+                    idx.Insert(static_cast<std::int64_t>(pos), e);
+                    if (c.Overwrites && random() % 2 == 0) {
+                        const std::size_t next = std::min(pos + 1, model.size() - 1);
+                        model[next] = entry(i, static_cast<char>('x' + round));
+                        idx.Overwrite(static_cast<std::int64_t>(next), model[next]);
+                    }
+                }
+            }
+        };
+        auto same = [&](const char* when) {
+            ASSERT_EQ(idx.Count(), static_cast<std::int64_t>(model.size())) << when;
+            for (std::size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(std::string(idx.Entry(static_cast<std::int64_t>(i)), 8), model[i]) << when << " entry " << i;
+        };
+        auto written = [&] {
+            std::string all;
+            for (const std::string& e : model)
+                all += e;
+            return all;
+        };
+        for (int round = 0; round < 2; ++round) {
+            change(round);
+            same("before the flush");
+            idx.Flush();
+            EXPECT_EQ(TStoreFixture::ReadFile(path), written()) << "round " << round;
+            same("after the flush");
+        }
+    }
+}
