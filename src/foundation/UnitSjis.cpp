@@ -229,6 +229,11 @@ unsigned SjisCharCode(std::string_view text, size_t pos, size_t* length)
 
 std::string TrimSjis(std::string_view text)
 {
+    return std::string(TrimSjisView(text));
+}
+
+std::string_view TrimSjisView(std::string_view text)
+{
     text = UpToZero(text);
     size_t begin = std::string_view::npos;
     size_t end = 0;
@@ -238,7 +243,7 @@ std::string TrimSjis(std::string_view text)
         end = pos + length;
     });
     if (begin == std::string_view::npos) return {};
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 int SjisLength(std::string_view text)

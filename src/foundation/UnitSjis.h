@@ -26,6 +26,8 @@ unsigned SjisCharCode(std::string_view text, size_t pos, size_t* length = nullpt
 
 // Takes CP932 text; gives it without half- and full-width blanks at both ends.
 std::string TrimSjis(std::string_view text);
+// The same as a view into text.
+std::string_view TrimSjisView(std::string_view text);
 // Takes CP932 text; gives its number of characters (a double-byte character counts once).
 int SjisLength(std::string_view text);
 // Takes CP932 text; gives it with half-width characters made full width. Kind 1: only

@@ -67,7 +67,13 @@ struct TNameList::TImpl
 
     QCollator Collator{QLocale(QLocale::Japanese, QLocale::Japan)};
     std::set<TEntry, TLess> Entries;
-    std::unordered_set<std::string> Tried; // byte forms already offered
+    // Byte forms already offered, found without making a string of each name offered.
+    struct THash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_set<std::string, THash, std::equal_to<>> Tried;
 
     static QString Fold(const QString& s)
     {
@@ -93,7 +99,8 @@ void TNameList::Clear()
 bool TNameList::Add(std::string_view name)
 {
     // Most names of a year file repeat; only a byte form not seen before is collated.
-    if (!F->Tried.emplace(name).second) return false;
+    if (F->Tried.find(name) != F->Tried.end()) return false;
+    F->Tried.emplace(name);
     const QString folded = TImpl::Fold(QString::fromStdString(SjisToUtf8(name)));
     TImpl::TEntry e{F->Collator.sortKey(folded), folded, std::string(name)};
     return F->Entries.insert(std::move(e)).second;
@@ -408,10 +415,12 @@ constexpr TRecordField OwnerName{988, 64};
 constexpr TRecordField SireName{106, 36};
 constexpr TRecordField SiresSireName{412, 36};
 constexpr TRecordField DamsSireName{718, 36};
+// Offspring records per read of a year file (about 300 KB).
+constexpr std::size_t YearBlockRecords = 64;
 
 void AddTrimmed(TNameList& list, std::string_view field)
 {
-    const std::string name = TrimSjis(field);
+    const std::string_view name = TrimSjisView(field);
     if (!name.empty()) list.Add(name);
 }
 
@@ -679,14 +688,14 @@ int TInbreed::MakeInbreedList()
     for (int year : years) {
         if (!OpenYear(year)) continue;
         try {
-            ForEachStoreRecord(FYearFile, StoreWidth::SK, FHooks, [&](std::string_view rec) {
+            ForEachStoreRecordIn(FYearBlock, FYearFile, StoreWidth::SK, FHooks, [&](std::string_view rec) {
                 if (FindInbreeds(rec) == 0) return;
                 for (int i = 1; i <= LineCount; ++i) {
                     if (InbreedLine(i).empty()) continue;
                     const std::string name = LineName(InbreedLine(i));
                     if (!name.empty()) list.Add(name);
                 }
-            });
+            }, YearBlockRecords);
         } catch (...) {
             CloseYear();
             throw;
@@ -715,11 +724,13 @@ int TInbreed::MakeSireLists()
     for (int year : years) {
         if (!OpenYear(year)) continue;
         try {
-            ForEachStoreRecord(FYearFile, StoreWidth::SK, FHooks, [&](std::string_view rec) {
+            // A year file is read in blocks that stay in the cache, into the buffer
+            // of the years before.
+            ForEachStoreRecordIn(FYearBlock, FYearFile, StoreWidth::SK, FHooks, [&](std::string_view rec) {
                 AddTrimmed(*FList1, SireName.Of(rec));
                 AddTrimmed(*FList2, SiresSireName.Of(rec));
                 AddTrimmed(*FList3, DamsSireName.Of(rec));
-            });
+            }, YearBlockRecords);
         } catch (...) {
             CloseYear();
             throw;

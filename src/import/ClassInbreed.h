@@ -174,4 +174,5 @@ private:
     class TListStamp;
     std::unique_ptr<TListStamp> FStamp;
     TStoreFile FYearFile; // the offspring year file being read, read-only
+    std::vector<char> FYearBlock; // its records, read a block at a time
 };

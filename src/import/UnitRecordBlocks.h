@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/RunHooks.h"
@@ -12,13 +13,14 @@
 // Reads an open data file from its start in large blocks and hands each whole record
 // to fn(std::string_view record), in file order; a partial tail is never handed out.
 // The yield hook runs before each record. fn may return false to end the walk early
-// (a void fn walks to the end). Gives the number of records handed out.
+// (a void fn walks to the end). Gives the number of records handed out. The blocks are
+// read into the caller's buffer, kept for the next walk (no fresh memory per file).
 template <class Fn>
-std::int64_t ForEachStoreRecord(const TStoreFile& file, std::size_t width, const TRunHooks& hooks, Fn&& fn,
-                                std::size_t recordsPerBlock = 256)
+std::int64_t ForEachStoreRecordIn(std::vector<char>& block, const TStoreFile& file, std::size_t width,
+                                  const TRunHooks& hooks, Fn&& fn, std::size_t recordsPerBlock = 256)
 {
     if (!file.IsOpen() || width == 0) return 0;
-    std::vector<char> block(width * recordsPerBlock);
+    block.resize(width * recordsPerBlock);
     std::int64_t offset = 0, count = 0;
     for (;;) {
         const std::size_t got = file.ReadAt(offset, block.data(), block.size());
@@ -37,4 +39,13 @@ std::int64_t ForEachStoreRecord(const TStoreFile& file, std::size_t width, const
         offset += static_cast<std::int64_t>(got);
     }
     return count;
+}
+
+// The same through a buffer of its own.
+template <class Fn>
+std::int64_t ForEachStoreRecord(const TStoreFile& file, std::size_t width, const TRunHooks& hooks, Fn&& fn,
+                                std::size_t recordsPerBlock = 256)
+{
+    std::vector<char> block;
+    return ForEachStoreRecordIn(block, file, width, hooks, std::forward<Fn>(fn), recordsPerBlock);
 }
