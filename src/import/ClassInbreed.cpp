@@ -74,6 +74,8 @@ struct TNameList::TImpl
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     std::unordered_set<std::string, THash, std::equal_to<>> Tried;
+    // Names of a written file not yet collated, in list order.
+    std::vector<std::string> Uncollated;
 
     static QString Fold(const QString& s)
     {
@@ -83,6 +85,18 @@ struct TNameList::TImpl
             if ((u >= u'A' && u <= u'Z') || (u >= 0xFF21 && u <= 0xFF3A)) c = QChar(static_cast<char16_t>(u + 0x20));
         }
         return out;
+    }
+    void Insert(std::string bytes)
+    {
+        const QString folded = Fold(QString::fromStdString(SjisToUtf8(bytes)));
+        TEntry e{Collator.sortKey(folded), folded, std::move(bytes)};
+        Entries.insert(std::move(e));
+    }
+    void Collate()
+    {
+        for (std::string& name : Uncollated)
+            Insert(std::move(name));
+        Uncollated.clear();
     }
 };
 
@@ -94,6 +108,7 @@ void TNameList::Clear()
 {
     F->Entries.clear();
     F->Tried.clear();
+    F->Uncollated.clear();
 }
 
 bool TNameList::Add(std::string_view name)
@@ -101,18 +116,20 @@ bool TNameList::Add(std::string_view name)
     // Most names of a year file repeat; only a byte form not seen before is collated.
     if (F->Tried.find(name) != F->Tried.end()) return false;
     F->Tried.emplace(name);
-    const QString folded = TImpl::Fold(QString::fromStdString(SjisToUtf8(name)));
-    TImpl::TEntry e{F->Collator.sortKey(folded), folded, std::string(name)};
-    return F->Entries.insert(std::move(e)).second;
+    F->Collate();
+    const std::size_t before = F->Entries.size();
+    F->Insert(std::string(name));
+    return F->Entries.size() != before;
 }
 
 std::size_t TNameList::Count() const
 {
-    return F->Entries.size();
+    return F->Entries.size() + F->Uncollated.size();
 }
 
 std::vector<std::string> TNameList::Names() const
 {
+    if (!F->Uncollated.empty()) return F->Uncollated; // nothing added since the load
     std::vector<std::string> out;
     out.reserve(F->Entries.size());
     for (const auto& e : F->Entries)
@@ -124,6 +141,17 @@ void TNameList::LoadFromFile(const std::string& path)
 {
     for (const std::string& line : ReadLines(path))
         if (!line.empty()) Add(line);
+}
+
+void TNameList::LoadWrittenFile(const std::string& path)
+{
+    F->Collate();
+    if (!F->Entries.empty()) {
+        LoadFromFile(path);
+        return;
+    }
+    for (std::string& line : ReadLines(path))
+        if (!line.empty() && F->Tried.emplace(line).second) F->Uncollated.push_back(std::move(line));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -633,12 +661,12 @@ void TInbreed::CloseYear()
     FYearFile.Close();
 }
 
-void TInbreed::LoadList(TNameList& list, const char* fileName)
+void TInbreed::LoadList(TNameList& list, const char* fileName, bool written)
 {
     const std::string path = ComboBoxPath(fileName);
     EnsureFileExists(path);
     list.Clear();
-    list.LoadFromFile(path);
+    written ? list.LoadWrittenFile(path) : list.LoadFromFile(path);
 }
 
 void TInbreed::WriteLists(std::initializer_list<std::pair<const TNameList*, const char*>> lists)
@@ -684,7 +712,7 @@ int TInbreed::MakeInbreedList()
         return 0;
     }
     TNameList list;
-    LoadList(list, InbreedFile);
+    LoadList(list, InbreedFile, kept);
     for (int year : years) {
         if (!OpenYear(year)) continue;
         try {
@@ -718,9 +746,9 @@ int TInbreed::MakeSireLists()
         NoteLists("sire", y, {FatherFile, FFatherFile, MFatherFile});
         return 0;
     }
-    LoadList(*FList1, FatherFile);
-    LoadList(*FList2, FFatherFile);
-    LoadList(*FList3, MFatherFile);
+    LoadList(*FList1, FatherFile, kept);
+    LoadList(*FList2, FFatherFile, kept);
+    LoadList(*FList3, MFatherFile, kept);
     for (int year : years) {
         if (!OpenYear(year)) continue;
         try {
@@ -835,9 +863,9 @@ int TInbreed::MakePersonLists()
     const bool umFresh = SourceFresh("person", {GetUMDatPath(), GetUMIdxPath()}) && kept;
     const bool nuFresh = SourceFresh("person", {GetNUDatPath(), GetNUIdxPath()}) && kept;
     if (!umFresh || !nuFresh) {
-        LoadList(*FList1, BanusiFile);
-        LoadList(*FList2, SeisansyaFile);
-        LoadList(*FList3, ChokyosiFile);
+        LoadList(*FList1, BanusiFile, kept);
+        LoadList(*FList2, SeisansyaFile, kept);
+        LoadList(*FList3, ChokyosiFile, kept);
         // A pass that could not read everything (no index, unreadable rows) runs again
         // next time, with its log line.
         if (!umFresh && !PersonPass(false, y)) ForgetSource("person", {GetUMDatPath(), GetUMIdxPath()});

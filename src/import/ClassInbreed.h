@@ -51,6 +51,10 @@ public:
     std::vector<std::string> Names() const;
     // Adds every non-empty line of the file (CR LF or LF); a missing file adds nothing.
     void LoadFromFile(const std::string& path);
+    // The same for a file this list's Names() wrote (in order, one form per name): the
+    // names are collated only once a name not seen before is added, so a list that
+    // gains none costs no collation.
+    void LoadWrittenFile(const std::string& path);
 
 private:
     struct TImpl;
@@ -158,7 +162,8 @@ private:
     bool SourceFresh(const char* group, std::initializer_list<std::string> paths);
     void ForgetSource(const char* group, std::initializer_list<std::string> paths);
     void NoteLists(const char* group, int year, std::initializer_list<const char*> fileNames);
-    void LoadList(TNameList& list, const char* fileName);
+    // written: the file is as a build wrote it (see ListsKept).
+    void LoadList(TNameList& list, const char* fileName, bool written);
     void WriteLists(std::initializer_list<std::pair<const TNameList*, const char*>> lists);
     // False when the pass could not read every horse it should (no index, unreadable rows).
     bool PersonPass(bool local, int y);

@@ -315,6 +315,41 @@ TEST_F(NameListTest, SireListsMergeFoldCaseAndKeepOldNames)
     EXPECT_EQ(ListBytes(TInbreed::FatherFile), Lines({"Old Sire", "Zeta", "ディープ"}));
 }
 
+// A list loaded from a file it wrote collates its names only once one not seen before
+// comes: whatever comes next, it answers and lists as a list loaded name by name.
+TEST_F(NameListTest, AWrittenFileLoadedWithoutCollationAnswersAsOneLoadedInFull)
+{
+    const std::string path = TInbreed::ComboBoxPath(TInbreed::FatherFile);
+    {
+        TNameList written;
+        for (const char* n : {"Zeta", "Eta", "ｶﾅ", "カナ", "alpha"})
+            written.Add(Utf8ToSjis(n));
+        std::string bytes;
+        for (const std::string& n : written.Names())
+            bytes += n + "\r\n";
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFileBytes(path, bytes);
+    }
+    const std::vector<std::vector<const char*>> cases = {
+        {},
+        {"Eta", "Zeta"},          // names of the file
+        {"eta", "ZETA"},          // other forms of them
+        {"Beta"},                 // a new name
+        {"eta", "Beta", "beta", "Zeta", "Alpha", "かな"},
+    };
+    for (const auto& adds : cases) {
+        SCOPED_TRACE(adds.empty() ? "nothing added" : adds.front());
+        TNameList full, uncollated;
+        full.LoadFromFile(path);
+        uncollated.LoadWrittenFile(path);
+        ASSERT_EQ(full.Count(), 5u);
+        for (const char* n : adds)
+            EXPECT_EQ(uncollated.Add(Utf8ToSjis(n)), full.Add(Utf8ToSjis(n))) << n;
+        EXPECT_EQ(uncollated.Names(), full.Names());
+        EXPECT_EQ(uncollated.Count(), full.Count());
+    }
+}
+
 TEST_F(NameListTest, AListThatGainsNoNameKeepsItsFile)
 {
     WriteYear(Year - 1, {SireRecord(Year - 1, "Zeta", "Alpha", "Beta")});
