@@ -152,29 +152,52 @@ void TRecordImage::Insert(std::int64_t pos, const char* rec)
         ++FStarts[j];
     ++FCount;
     FDirty = true;
+    const std::size_t w = FWidth;
     if (records < 2 * FBlockRecords) {
-        block.insert(block.begin() + static_cast<std::ptrdiff_t>(at * FWidth), rec, rec + FWidth);
+        InsertBytes(block, at * w, rec, w);
         return;
     }
     // The block is full: the records with the new one are split in two halves, the left
     // one staying in the block, so only the right half is copied.
     const std::size_t half = records / 2;
-    const std::size_t w = FWidth;
     TBlock right;
     right.reserve((records - half) * w);
+    right.resize((records - half) * w);
+    char* to = right.data();
     if (at < half) {
-        right.assign(block.begin() + static_cast<std::ptrdiff_t>((half - 1) * w), block.end());
+        std::memcpy(to, block.data() + (half - 1) * w, (records - half) * w);
         block.resize((half - 1) * w);
-        block.insert(block.begin() + static_cast<std::ptrdiff_t>(at * w), rec, rec + w);
+        InsertBytes(block, at * w, rec, w);
     } else {
-        right.assign(block.begin() + static_cast<std::ptrdiff_t>(half * w),
-                     block.begin() + static_cast<std::ptrdiff_t>(at * w));
-        right.insert(right.end(), rec, rec + w);
-        right.insert(right.end(), block.begin() + static_cast<std::ptrdiff_t>(at * w), block.end());
+        std::memcpy(to, block.data() + half * w, (at - half) * w);
+        to += (at - half) * w;
+        std::memcpy(to, rec, w);
+        to += w;
+        std::memcpy(to, block.data() + at * w, block.size() - at * w);
         block.resize(half * w);
     }
     FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(right));
     FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(b + 1), FStarts[b] + static_cast<std::int64_t>(half));
+}
+
+// The vector's own insert and assign would copy byte by byte through the allocator's
+// construct; the block is grown without clearing and the bytes moved with memmove.
+void TRecordImage::InsertBytes(TBlock& block, std::size_t at, const char* bytes, std::size_t n)
+{
+    const std::size_t size = block.size();
+    if (size + n > block.capacity()) {
+        TBlock grown;
+        grown.reserve(std::max(size + n, 2 * size));
+        grown.resize(size + n);
+        if (at > 0) std::memcpy(grown.data(), block.data(), at);
+        if (size > at) std::memcpy(grown.data() + at + n, block.data() + at, size - at);
+        std::memcpy(grown.data() + at, bytes, n);
+        block.swap(grown);
+        return;
+    }
+    block.resize(size + n);
+    if (size > at) std::memmove(block.data() + at + n, block.data() + at, size - at);
+    std::memcpy(block.data() + at, bytes, n);
 }
 
 void TRecordImage::Overwrite(std::int64_t pos, const char* rec)

@@ -66,6 +66,7 @@ private:
     using TBlock = std::vector<char, TUncleared<char>>;
 
     std::size_t BlockOf(std::int64_t n) const;
+    static void InsertBytes(TBlock& block, std::size_t at, const char* bytes, std::size_t n);
 
     std::size_t FWidth;
     std::size_t FBlockRecords; // records per block before a block is split
