@@ -1,14 +1,18 @@
 #include "import/ClassTablesJV.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/mman.h>
 #include <sys/uio.h>
 
 #include "foundation/ClassErrorLog.h"
@@ -60,6 +64,132 @@ std::string MiningKey(std::string_view line)
 
 // ---------------------------------------------------------------------------------------
 // Record image
+
+namespace {
+
+// Image blocks by size class: steps of a quarter between powers of two from 256 bytes
+// to 512 KB, carved from 2 MB chunks on large pages; larger blocks come from the heap.
+constexpr std::size_t SmallestClass = 256;
+constexpr std::size_t LargestPooled = 512 * 1024;
+constexpr std::size_t ChunkBytes = 2 * 1024 * 1024;
+constexpr std::size_t ClassCount = 45;
+// Chunks kept from one read loop for the next (32 MB); the others are given back.
+constexpr std::size_t KeptChunks = 16;
+
+std::size_t ClassOf(std::size_t bytes)
+{
+    if (bytes <= SmallestClass) return 0;
+    const int k = static_cast<int>(std::bit_width(bytes - 1)) - 1; // 2^k < bytes <= 2^(k+1)
+    const std::size_t base = std::size_t{1} << k, step = base / 4;
+    const std::size_t q = (bytes - base + step - 1) / step;       // 1..4
+    return static_cast<std::size_t>(k - 8) * 4 + q;
+}
+
+std::size_t ClassBytes(std::size_t c)
+{
+    const std::size_t base = SmallestClass << (c / 4);
+    return base + base / 4 * (c % 4);
+}
+
+struct TBlockArena
+{
+    std::mutex Lock;
+    std::vector<char*> Chunks;
+    std::size_t Carved = 0; // chunks blocks were carved from since the last release
+    char* Next = nullptr;
+    std::size_t Left = 0;
+    std::vector<void*> Free[ClassCount];
+    std::uint64_t Live = 0; // bytes of the classes of blocks in use
+};
+
+// Never destroyed: blocks may be given back during the destruction of statics.
+TBlockArena& Arena()
+{
+    static TBlockArena* arena = new TBlockArena;
+    return *arena;
+}
+
+char* MapChunk()
+{
+    // Mapped with room to start on a large-page boundary, the rest given back.
+    const std::size_t span = 2 * ChunkBytes;
+    void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    char* const raw = static_cast<char*>(p);
+    const auto address = reinterpret_cast<std::uintptr_t>(raw);
+    char* const at = raw + ((ChunkBytes - address % ChunkBytes) % ChunkBytes);
+    if (at > raw) ::munmap(raw, static_cast<std::size_t>(at - raw));
+    if (raw + span > at + ChunkBytes) ::munmap(at + ChunkBytes, static_cast<std::size_t>(raw + span - (at + ChunkBytes)));
+    // Only a hint: without large pages the chunk still works on small ones.
+    ::madvise(at, ChunkBytes, MADV_HUGEPAGE);
+    return at;
+}
+
+} // namespace
+
+void* TRecordImage::TakeBlock(std::size_t bytes)
+{
+    if (bytes > LargestPooled) return ::operator new(bytes);
+    const std::size_t c = ClassOf(bytes), size = ClassBytes(c);
+    TBlockArena& a = Arena();
+    std::lock_guard lock(a.Lock);
+    void* p;
+    if (!a.Free[c].empty()) {
+        p = a.Free[c].back();
+        a.Free[c].pop_back();
+    } else {
+        if (a.Left < size) {
+            if (a.Carved == a.Chunks.size()) {
+                a.Chunks.reserve(a.Chunks.size() + 1);
+                a.Chunks.push_back(MapChunk());
+            }
+            a.Next = a.Chunks[a.Carved++];
+            a.Left = ChunkBytes;
+        }
+        p = a.Next;
+        a.Next += size;
+        a.Left -= size;
+    }
+    a.Live += size;
+    return p;
+}
+
+void TRecordImage::GiveBlock(void* p, std::size_t bytes)
+{
+    if (bytes > LargestPooled) {
+        ::operator delete(p);
+        return;
+    }
+    const std::size_t c = ClassOf(bytes);
+    TBlockArena& a = Arena();
+    std::lock_guard lock(a.Lock);
+    a.Free[c].push_back(p);
+    a.Live -= ClassBytes(c);
+}
+
+void TRecordImage::ReleaseBlockMemory()
+{
+    TBlockArena& a = Arena();
+    std::lock_guard lock(a.Lock);
+    if (a.Live != 0) return;
+    // The next loop carves its blocks from the chunks kept, in order.
+    const std::size_t keep = std::min(a.Chunks.size(), KeptChunks);
+    for (std::size_t i = keep; i < a.Chunks.size(); ++i)
+        ::munmap(a.Chunks[i], ChunkBytes);
+    a.Chunks.resize(keep);
+    for (auto& list : a.Free)
+        std::vector<void*>().swap(list);
+    a.Carved = 0;
+    a.Next = nullptr;
+    a.Left = 0;
+}
+
+std::uint64_t TRecordImage::BlockMemory()
+{
+    TBlockArena& a = Arena();
+    std::lock_guard lock(a.Lock);
+    return static_cast<std::uint64_t>(a.Chunks.size()) * ChunkBytes;
+}
 
 TRecordImage::TRecordImage(std::size_t width)
     : FWidth(width), FBlockRecords(std::max<std::size_t>(1, ImageBlockBytes / std::max<std::size_t>(1, width)))
@@ -580,10 +710,12 @@ void TJVTables::FinishClose(bool saveImages)
 {
     // Row counters are saved by the read layer's commit only, after the data files.
     if (FOut1.Open || FOut2.Open) return;
-    if (saveImages)
+    if (saveImages) {
         FlushOutFiles();
-    else
+        TRecordImage::ReleaseBlockMemory();
+    } else {
         FlushDataFiles();
+    }
 }
 
 // Images of closed files are held back while the read loop switches between files of

@@ -49,6 +49,13 @@ public:
     void Insert(std::int64_t pos, const char* rec);
     void Overwrite(std::int64_t pos, const char* rec);
 
+    // Once no image holds a block (at the end of a read loop): forgets every block and
+    // gives the memory kept for them back to the system, but for the first 32 MB, which
+    // the next images reuse. Nothing while a block is held.
+    static void ReleaseBlockMemory();
+    // Bytes of memory kept for image blocks, in use or free.
+    static std::uint64_t BlockMemory();
+
 private:
     // Bytes of a block: grown without being cleared first (the file's bytes are read
     // straight into them).
@@ -62,7 +69,14 @@ private:
         template <class U> TUncleared(const TUncleared<U>&) {}
         template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
         template <class U, class... A> void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+        T* allocate(std::size_t n) { return static_cast<T*>(TakeBlock(n * sizeof(T))); }
+        void deallocate(T* p, std::size_t n) { GiveBlock(p, n * sizeof(T)); }
     };
+    // Block memory comes from large pages kept by the process: a fresh small page costs a
+    // fault each on first touch, and images are dropped and loaded again many times in
+    // an import. Freed blocks are kept for the next block of their size class.
+    static void* TakeBlock(std::size_t bytes);
+    static void GiveBlock(void* p, std::size_t bytes);
     using TBlock = std::vector<char, TUncleared<char>>;
 
     std::size_t BlockOf(std::int64_t n) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -326,6 +327,80 @@ TEST(RecordImage, ChangesOverALoadedFileMatchAPlainList)
             all += rec;
         EXPECT_EQ(TStoreFixture::ReadFile(path), all);
     }
+}
+
+// Images of several widths live at once, are dropped and loaded again in between, so
+// freed block memory passes from one image to the next: each keeps its own records,
+// also across a release asked while blocks are held, and a release with none held
+// keeps at most the memory meant for the next loop.
+TEST(RecordImage, ImagesSharingBlockMemoryKeepTheirOwnRecords)
+{
+    TTempProgramFolder folder;
+    struct TLive
+    {
+        std::size_t width;
+        std::string path;
+        std::unique_ptr<TRecordImage> image;
+        std::vector<std::string> list;
+    };
+    // Widths of blocks of many records, of one record in a small and a large size class,
+    // and of one record larger than any class.
+    std::vector<TLive> live;
+    for (const std::size_t width : {60u, 962u, 83285u, 600000u})
+        live.push_back({width, folder / ("Data/X/" + std::to_string(width) + ".DAT"), nullptr, {}});
+    std::mt19937 rng(7);
+    auto record = [](std::size_t width, int n) {
+        std::string rec(width, static_cast<char>('a' + n % 26));
+        const std::string tag = std::to_string(n);
+        rec.replace(0, tag.size(), tag);
+        rec.replace(width - tag.size(), tag.size(), tag);
+        return rec;
+    };
+    auto check = [](const TLive& l) {
+        ASSERT_EQ(l.image->Count(), static_cast<std::int64_t>(l.list.size()));
+        for (std::size_t i = 0; i < l.list.size(); ++i)
+            ASSERT_EQ(std::string_view(l.image->At(static_cast<std::int64_t>(i)), l.width), l.list[i])
+                << "width " << l.width << ", record " << i;
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (TLive& l : live) {
+            // Every other round an image is saved and dropped, then loaded again.
+            if (l.image && (round + static_cast<int>(l.width)) % 2 == 0) {
+                l.image->Save(l.path);
+                l.image.reset();
+            }
+            if (!l.image) {
+                l.image = std::make_unique<TRecordImage>(l.width);
+                l.image->Load(l.path);
+            }
+        }
+        for (int op = 0; op < 60; ++op) {
+            TLive& l = live[rng() % live.size()];
+            if (l.width > 100000 && l.list.size() >= 4) continue;
+            const std::string rec = record(l.width, round * 100 + op);
+            const std::size_t pos = rng() % (l.list.size() + 1);
+            l.image->Insert(static_cast<std::int64_t>(pos), rec.data());
+            l.list.insert(l.list.begin() + static_cast<std::ptrdiff_t>(pos), rec);
+        }
+        if (round == 3) TRecordImage::ReleaseBlockMemory(); // blocks are held: nothing given back
+        for (const TLive& l : live)
+            check(l);
+    }
+    for (TLive& l : live) {
+        l.image->Save(l.path);
+        l.image.reset();
+        std::string all;
+        for (const std::string& rec : l.list)
+            all += rec;
+        EXPECT_EQ(TStoreFixture::ReadFile(l.path), all) << l.width;
+    }
+    TRecordImage::ReleaseBlockMemory();
+    EXPECT_LE(TRecordImage::BlockMemory(), 32u << 20);
+    // Memory kept is carved afresh by the next images.
+    TLive& again = live[0];
+    again.image = std::make_unique<TRecordImage>(again.width);
+    ASSERT_TRUE(again.image->Load(again.path));
+    check(again);
 }
 
 TEST(TablesJV, AlternatingTrainingFilesAreCompleteAfterTheLoop)
