@@ -14,6 +14,7 @@
 #include "services/DataServiceFactory.h"
 #include "services/JVLinkControl.h"
 #include "store/ClassReadStructure.h"
+#include "store/DataFileNames.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -546,6 +547,9 @@ int TJVImport::ReadData(bool quiet)
     if (FView.TotalCount) FView.TotalCount("0");
     if (FView.ReadingCount) FView.ReadingCount("0");
     std::string out1, out2, fileName;
+    // Most records name the files of the record before.
+    TDataFileNames names(FRS);
+    const std::string noFile;
     FBuffer.assign(ReadBufferSize, '\0');
     FTables->TakeWriteFailure(); // a failure of an earlier run is not this run's
     FLastCommit = Clock::now();
@@ -606,9 +610,9 @@ int TJVImport::ReadData(bool quiet)
         }
         int w;
         try {
-            const std::string p = FRS ? FRS->GetDataFileName(rec, 0) : std::string();
+            const std::string& p = names.Of(rec, 0);
             const bool twice = (kind == "SE" || kind == "HC") && FRS;
-            const std::string p2 = twice ? FRS->GetDataFileName(rec, 1) : std::string();
+            const std::string& p2 = twice ? names.Of(rec, 1) : noFile;
             if (FRS && !RecordNamesItsFiles(kind, p, twice ? &p2 : nullptr, "ClassTablesJV", fileName, fileCount + 1)) {
                 // A damaged key: the record is passed over, the import goes on.
                 ++fileCount;

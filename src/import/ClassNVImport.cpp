@@ -12,6 +12,7 @@
 #include "import/ClassInbreed.h"
 #include "services/NVLinkControl.h"
 #include "store/ClassReadStructure.h"
+#include "store/DataFileNames.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -473,6 +474,9 @@ int TNVImport::ReadData(bool quiet)
     if (FView.TotalCount) FView.TotalCount("0");
     if (FView.ReadingCount) FView.ReadingCount("0");
     std::string out1, out2, fileName;
+    // Most records name the files of the record before.
+    TDataFileNames names(FRS);
+    const std::string noFile;
     FBuffer.assign(ReadBufferSize, '\0');
     FTables->TakeWriteFailure(); // a failure of an earlier run is not this run's
     FLastCommit = std::chrono::steady_clock::now();
@@ -529,8 +533,8 @@ int TNVImport::ReadData(bool quiet)
             fileCount = 0;
             continue;
         }
-        const std::string p = FRS ? FRS->GetDataFileName(rec, 0) : std::string();
-        const std::string p2 = kind == "SE" && FRS ? FRS->GetDataFileName(rec, 1) : std::string();
+        const std::string& p = names.Of(rec, 0);
+        const std::string& p2 = kind == "SE" && FRS ? names.Of(rec, 1) : noFile;
         if (FRS && !RecordNamesItsFiles(kind, p, kind == "SE" ? &p2 : nullptr, "ClassTablesNV", fileName, fileCount + 1)) {
             // A damaged key: the record is passed over, the import goes on.
             ++fileCount;

@@ -555,7 +555,7 @@ bool IsRawKind(std::string_view kind)
 // ---------------------------------------------------------------------------------------
 // Life cycle and out files
 
-TJVTables::TJVTables(TReadStructure* readStructure) : FRS(readStructure)
+TJVTables::TJVTables(TReadStructure* readStructure) : FRS(readStructure), FNames(readStructure)
 {
     FOut2.Selector = 1;
 }
@@ -626,6 +626,7 @@ void TJVTables::DropOut(TOutFile& out)
 void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, const std::string& path, const char* name)
 {
     DropOut(out);
+    FNames.Reset();
     record = RecordText(record);
     try {
         out.Path = path;
@@ -815,8 +816,10 @@ int TJVTables::ReflectText(std::string_view buffer)
         if (!k || !(k->Services & svJV)) return 0;
         const bool setup = IsSetupMode();
         const bool raw = setup && IsRawKind(kind);
-        if (k->Length && RefuseShort(rec, k->Length, (raw ? "Append" : "Reflect") + std::string(kind) + "Text"))
+        if (k->Length && rec.size() < k->Length) {
+            RefuseShort(rec, k->Length, (raw ? "Append" : "Reflect") + std::string(kind) + "Text");
             return 0;
+        }
         if (raw && AppendRaw(kind, rec)) return 0;
         FCurrent.assign(rec);
         Dispatch(kind, FCurrent);
@@ -849,7 +852,7 @@ void TJVTables::CheckBelongs(const TOutFile& out, std::string_view rec) const
     if (!out.Open) throw std::runtime_error("data file not open");
     // The read loop keeps the last file open when a record names no file (a key part
     // that is not digits): such a record must not land in another record's file.
-    if (!FRS || FRS->GetDataFileName(rec, out.Selector) != out.Path)
+    if (!FRS || FNames.Of(rec, out.Selector) != out.Path)
         throw std::runtime_error("record does not belong to the open file " + out.Path);
 }
 
@@ -975,7 +978,7 @@ void TJVTables::ReflectHSText(std::string_view rec)
 void TJVTables::ReflectMining(std::string_view rec, std::size_t lineLength, const char* writer)
 {
     if (!FOut1.Open || FOut1.Kind != RecHeader::RecordSpec.Of(rec) || !FRS ||
-        FRS->GetDataFileName(rec, 0) != FOut1.Path) {
+        FNames.Of(rec, 0) != FOut1.Path) {
         ReportError(writer, "record does not belong to the open file " + FOut1.Path, rec, rec);
         return;
     }
@@ -1007,11 +1010,10 @@ void TJVTables::ReflectMining(std::string_view rec, std::size_t lineLength, cons
 
 bool TJVTables::AppendRaw(std::string_view kind, std::string_view rec)
 {
-    const std::string writer = "Append" + std::string(kind) + "Text";
     auto belongs = [&](const TOutFile& out) {
         if (!out.Open || !out.File) throw std::runtime_error("data file not open");
-        if (FRS && FRS->GetDataFileName(rec, out.Selector) == out.Path) return true;
-        ReportError(writer, "record does not belong to the open file " + out.Path, rec.substr(0, 30), rec);
+        if (FRS && FNames.Of(rec, out.Selector) == out.Path) return true;
+        ReportError("Append" + std::string(kind) + "Text", "record does not belong to the open file " + out.Path, rec.substr(0, 30), rec);
         return false;
     };
     auto append = [&](TOutFile& out, std::string_view bytes) { out.File->Append(bytes.data(), bytes.size()); };

@@ -18,6 +18,7 @@
 #include "platform/RunHooks.h"
 #include "store/ClassSortFileName.h"
 #include "store/ClassReadStructure.h"
+#include "store/DataFileNames.h"
 #include "store/StoreFile.h"
 
 struct TJVIndexedWriter;
@@ -239,6 +240,9 @@ private:
                      std::string_view rec) const;
 
     TReadStructure* FRS;
+    // The data files of the records written, for the check that each belongs to the
+    // open file (reset at every open: the program folder may have changed between).
+    mutable TDataFileNames FNames;
     std::function<bool()> FIsSetupMode;
     TRunHooks FHooks;
     TOutFile FOut1, FOut2;

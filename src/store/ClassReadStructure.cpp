@@ -1376,29 +1376,51 @@ int TReadStructure::SetIndexSD(std::string_view rec)
 // ---------------------------------------------------------------------------------------
 // Other members
 
+namespace {
+
+struct TDayFile
+{
+    const char* kind;
+    std::string (*builder)(std::string_view);
+};
+const TDayFile DayFiles[] = {{"DM", GetDMDatPath}, {"TM", GetTMDatPath}, {"H1", GetH1DatPath}, {"H6", GetH6DatPath},
+                             {"O1", GetO1DatPath}, {"O2", GetO2DatPath}, {"O3", GetO3DatPath}, {"O4", GetO4DatPath},
+                             {"O5", GetO5DatPath}, {"O6", GetO6DatPath}};
+
+const TDayFile* FindDayFile(std::string_view kind)
+{
+    for (const TDayFile& d : DayFiles)
+        if (kind == d.kind) return &d;
+    return nullptr;
+}
+
+} // namespace
+
+std::string_view TReadStructure::DataFileKey(std::string_view rec, int selector)
+{
+    const std::string_view kind = RecHeader::RecordSpec.Of(rec);
+    auto at = [&](std::size_t offset, std::size_t width) { return TRecordField{offset, width}.Of(rec); };
+    if (kind == "SE") return selector == 0 ? at(30, 3) : selector == 1 ? at(11, 3) : std::string_view();
+    if (kind == "HC") return selector == 0 ? at(24, 4) : selector == 1 ? at(12, 8) : std::string_view();
+    if (kind == "SK") return at(21, 4);
+    if (FindDayFile(kind)) return at(11, 8);
+    return {};
+}
+
 std::string TReadStructure::GetDataFileName(std::string_view rec, int selector) const
 {
-    std::string_view kind = RecHeader::RecordSpec.Of(rec);
-    auto at = [&](std::size_t offset, std::size_t width) { return TRecordField{offset, width}.Of(rec); };
+    const std::string_view kind = RecHeader::RecordSpec.Of(rec);
+    const std::string_view key = DataFileKey(rec, selector);
     if (kind == "SE") {
-        if (selector == 0) return GetSEDatPath(at(30, 3));
-        return selector == 1 ? GetSDDatPath(at(11, 3)) : std::string();
+        if (selector == 0) return GetSEDatPath(key);
+        return selector == 1 ? GetSDDatPath(key) : std::string();
     }
     if (kind == "HC") {
-        if (selector == 0) return GetHCDatPath(at(24, 4));
-        return selector == 1 ? GetHDDatPath(at(12, 8)) : std::string();
+        if (selector == 0) return GetHCDatPath(key);
+        return selector == 1 ? GetHDDatPath(key) : std::string();
     }
-    if (kind == "SK") return GetSKDatPath(at(21, 4));
-    struct TDay
-    {
-        const char* kind;
-        std::string (*builder)(std::string_view);
-    };
-    static const TDay days[] = {{"DM", GetDMDatPath}, {"TM", GetTMDatPath}, {"H1", GetH1DatPath}, {"H6", GetH6DatPath},
-                                {"O1", GetO1DatPath}, {"O2", GetO2DatPath}, {"O3", GetO3DatPath}, {"O4", GetO4DatPath},
-                                {"O5", GetO5DatPath}, {"O6", GetO6DatPath}};
-    for (const TDay& d : days)
-        if (kind == d.kind) return d.builder(at(11, 8));
+    if (kind == "SK") return GetSKDatPath(key);
+    if (const TDayFile* d = FindDayFile(kind)) return d->builder(key);
     struct TSingle
     {
         const char* kind;

@@ -290,6 +290,9 @@ public:
     // The data file a record belongs to (selector 0 its own, 1 the second file of SE
     // and HC); empty when the kind has none or a key part is not digits.
     std::string GetDataFileName(std::string_view rec, int selector) const;
+    // The bytes of a record that GetDataFileName reads besides the kind (empty for kinds
+    // kept in one file): records of one kind equal there name one file.
+    static std::string_view DataFileKey(std::string_view rec, int selector);
     static bool IsIndexedKind(std::string_view kind);
     std::int64_t GetHonSyokin(std::string_view umRecord);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/UnitGeneral.h"
+#include "store/DataFileNames.h"
 #include "store/StoreTestSupport.h"
 #include "support/RecordBuilder.h"
 
@@ -320,4 +321,58 @@ TEST(ReadStructure, DataFileOfEveryRecord)
     EXPECT_TRUE(TReadStructure::IsIndexedKind("SK"));
     EXPECT_FALSE(TReadStructure::IsIndexedKind("SD"));
     EXPECT_FALSE(TReadStructure::IsIndexedKind("KS"));
+}
+
+TEST(ReadStructure, RememberedDataFileNamesFollowEveryRecord)
+{
+    TStoreFixture fx;
+    TReadStructure& rs = *fx.Rs;
+    auto hc = [](const char* date, const char* ketto) {
+        return TRecordBuilder("HC").Set(11, std::string("1") + date + "0600" + ketto).Str();
+    };
+    // Runs of one file broken by each way the next record can differ: another key in
+    // the same kind, the same key bytes in another kind, another kind whose key lies
+    // elsewhere, a key that names no file, a record cut short.
+    const std::vector<std::string> records = {
+        MakeSE("201505050511", "01", "2011100001"),
+        MakeSE("201505050511", "02", "2011100002"),
+        MakeSE("201505050511", "03", "2021100003"),
+        MakeSE("202005050511", "03", "2021100003"),
+        MakeSE("202005050511", "04", "..x0000000"),
+        MakeSE("202005050511", "05", "2021100005"),
+        hc("20240502", "2021100002"),
+        hc("20240502", "2019100002"),
+        hc("20240503", "2019100002"),
+        MakeSK("2019104321", "2019"),
+        MakeSK("2019104322", "2020"),
+        TRecordBuilder("O1").Race("202405050511").Str(),
+        TRecordBuilder("O2").Race("202405050511").Str(),
+        TRecordBuilder("O2").Race("202405060511").Str(),
+        TRecordBuilder("DM").Race("202405060511").Str(),
+        TRecordBuilder("TM").Race("202405060511").Str(),
+        MakeRA("202405050511"),
+        MakeRA("202405060511"),
+        TRecordBuilder("NB").Str(),
+        "SE1",
+        "ZZ1",
+        MakeSE("201505050511", "01", "2011100001"),
+    };
+    TDataFileNames names(&rs);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& rec : records)
+            for (int selector : {0, 1, 2})
+                EXPECT_EQ(names.Of(rec, selector), rs.GetDataFileName(rec, selector))
+                    << rec.substr(0, 40) << " selector " << selector;
+    }
+    // A name remembered under another program folder is not given again after a reset.
+    const std::string se = records.front();
+    const std::string before = names.Of(se, 0);
+    const std::string folder = GetProgramFolder();
+    SetProgramFolder(folder + "/other");
+    names.Reset();
+    EXPECT_EQ(names.Of(se, 0), rs.GetDataFileName(se, 0));
+    EXPECT_NE(names.Of(se, 0), before);
+    SetProgramFolder(folder);
+    TDataFileNames none;
+    EXPECT_EQ(none.Of(se, 0), "");
 }
