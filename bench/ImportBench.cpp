@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "foundation/ClassConfig.h"
@@ -137,6 +138,22 @@ const std::string& WeekFeedFolder()
     return GeneratedFeed(WeekDate, "--days 7");
 }
 
+// Puts the files and folders below root on disk. A store copied just before a run
+// would otherwise be all dirty pages, and the run's first syncs would write out the
+// copy's bytes: a user's store lies at rest on disk between imports.
+void SyncTree(const fs::path& root)
+{
+    auto sync = [](const fs::path& p) {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) std::abort();
+        if (::fsync(fd) != 0) std::abort();
+        ::close(fd);
+    };
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() || e.is_directory()) sync(e.path());
+    sync(root);
+}
+
 // A fresh program folder with its settings, for one run.
 class TRunFolder
 {
@@ -147,7 +164,10 @@ public:
         std::string templ = (TScratch::Get().Root() / "run-XXXXXX").string();
         if (!mkdtemp(templ.data())) std::abort();
         FPath = templ;
-        if (!from.empty()) fs::copy(from, FPath, fs::copy_options::recursive);
+        if (!from.empty()) {
+            fs::copy(from, FPath, fs::copy_options::recursive);
+            SyncTree(FPath);
+        }
         SetProgramFolder(FPath);
         SetSimulatorFolder("");
         FConfig.InstallFolder = FPath;
@@ -635,6 +655,7 @@ void BM_ImportWeekSQLite(benchmark::State& state, int deliveries)
         auto folder = std::make_unique<TRunFolder>();
         const std::string db = folder->Path() + "/store.db";
         fs::copy_file(BaseDatabase(), db);
+        SyncTree(folder->Path());
         for (int i = 1; i < deliveries; ++i)
             TSqlStore(db, false).Load(files);
         state.ResumeTiming();
