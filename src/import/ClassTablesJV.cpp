@@ -780,6 +780,9 @@ void TJVTables::SaveCachedImages()
 
 int TJVTables::CommitStore(const std::function<void()>& refuges)
 {
+    // The data files' bytes head for the disk while the images are saved; each step
+    // is still made durable in its turn.
+    Files().StartWriteback();
     FlushOutFiles();
     if (!FRS) return 0;
     const int r = FRS->Commit(refuges);

@@ -311,6 +311,8 @@ void TNVTables::CloseOut(TOutFile& out)
 
 int TNVTables::CommitStore(const std::function<void()>& refuges)
 {
+    // As in TJVTables::CommitStore: the data files head for the disk meanwhile.
+    Files().StartWriteback();
     FinishClose();
     if (!FRS) return 0;
     const int r = FRS->Commit(refuges);

@@ -301,6 +301,12 @@ void SetSyncFailureForTesting(std::function<bool(const std::string& name)> hook)
     SyncFailureHook() = std::move(hook);
 }
 
+void StartWriteback(int fd)
+{
+    // A hint: pages it leaves behind are written by the sync, which reports any error.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void SyncFile(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -370,6 +376,8 @@ void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const T
     FItems.push_back({path, tmp, fd});
     try {
         write(fd, tmp);
+        // The disk takes this file while the next ones are written.
+        StartWriteback(fd);
     } catch (...) {
         Abandon(FItems.size() - 1);
         FItems.pop_back();
@@ -780,6 +788,18 @@ void TDataFileSet::Flush()
 {
     for (auto& [path, w] : FOpen)
         w->Flush();
+}
+
+void TDataFileSet::StartWriteback()
+{
+    for (auto& [path, w] : FOpen)
+        if (w->IsUnsynced()) ::StartWriteback(w->Handle());
+    for (const std::string& path : FWritten) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue; // its sync says what is wrong
+        ::StartWriteback(fd);
+        ::close(fd);
+    }
 }
 
 void TDataFileSet::Sync()

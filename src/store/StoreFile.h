@@ -92,6 +92,10 @@ void SyncTogether(const std::vector<int>& files, const std::vector<std::string>&
 // Syncs each folder once (the folder of each path), together; a folder that cannot be
 // opened or synced is passed over, as by SyncFolderOf.
 void SyncFoldersOf(const std::vector<std::string>& paths);
+// Starts writing the file's changed pages to disk and returns without waiting, so
+// that a sync later finds them already on their way. Only a head start: what makes a
+// file durable is still its sync, whose result is checked (a write error shows there).
+void StartWriteback(int fd);
 // Tests: a sync of a file whose text the hook accepts fails with EIO.
 void SetSyncFailureForTesting(std::function<bool(const std::string& name)> hook);
 
@@ -224,6 +228,9 @@ public:
     void SetBeforeWrite(std::function<void()> hook) { FBeforeWrite = std::move(hook); }
     std::uint64_t PendingBytes() const;
     void Flush();
+    // Starts the writeback of what the files not yet synced hold (StartWriteback);
+    // gathered bytes stay gathered.
+    void StartWriteback();
     void Sync();
     // Flushes and closes every file (they stay noted for the next Sync).
     void CloseAll();

@@ -62,6 +62,29 @@ TEST(DataFileWriter, GatheredWritesReachTheFileAtFlushAndReadsSeeThemMeanwhile)
     EXPECT_EQ(w.PendingBytes(), 0u);
 }
 
+// The head start of a commit's writeback only hints the kernel: gathered bytes stay
+// gathered, so nothing reaches a file before the hook that guards it (a set-up's refuge),
+// and a noted file gone since is passed over.
+TEST(DataFileSet, AWritebackHeadStartWritesNothingGatheredAndPassesOverMissingFiles)
+{
+    TTempProgramFolder folder;
+    const std::string path = folder / "Data/X/X.DAT";
+    TStoreFixture::WriteFile(path, "AAAA");
+    TDataFileSet files;
+    int hooks = 0;
+    files.SetBeforeWrite([&] { ++hooks; });
+    TDataFileWriter& w = files.Get(path, 4);
+    w.Append("BBBB", 4);
+    w.WriteAt(0, "aaaa", 4);
+    files.NoteWritten(folder / "Data/Y/Y.DAT");
+    files.StartWriteback();
+    EXPECT_EQ(hooks, 0);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "AAAA");
+    files.Sync();
+    EXPECT_GT(hooks, 0);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), "aaaa" "BBBB");
+}
+
 // Reads of stored records through the writer's spans, against a plain copy of what the
 // file must hold, under a seeded mix of reads near each other and far apart, rewrites,
 // appends, flushes, commits and writes past the end. The record width does not divide
