@@ -31,7 +31,6 @@
 #include <vector>
 
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "foundation/ClassConfig.h"
@@ -42,6 +41,7 @@
 #include "services/JVLinkControl.h"
 #include "services/SimulatedFeed.h"
 #include "store/ClassReadStructure.h"
+#include "store/StoreFile.h"
 
 namespace fs = std::filesystem;
 
@@ -143,15 +143,9 @@ const std::string& WeekFeedFolder()
 // copy's bytes: a user's store lies at rest on disk between imports.
 void SyncTree(const fs::path& root)
 {
-    auto sync = [](const fs::path& p) {
-        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) std::abort();
-        if (::fsync(fd) != 0) std::abort();
-        ::close(fd);
-    };
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() || e.is_directory()) sync(e.path());
-    sync(root);
+        if (e.is_regular_file() || e.is_directory()) SyncFile(e.path().string());
+    SyncFile(root.string());
 }
 
 // A fresh program folder with its settings, for one run.

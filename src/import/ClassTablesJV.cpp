@@ -820,7 +820,7 @@ int TJVTables::ReflectText(std::string_view buffer)
         const bool setup = IsSetupMode();
         const bool raw = setup && IsRawKind(kind);
         if (k->Length && rec.size() < k->Length) {
-            RefuseShort(rec, k->Length, (raw ? "Append" : "Reflect") + std::string(kind) + "Text");
+            ReportShort(rec, k->Length, (raw ? "Append" : "Reflect") + std::string(kind) + "Text");
             return 0;
         }
         if (raw && AppendRaw(kind, rec)) return 0;
@@ -832,14 +832,12 @@ int TJVTables::ReflectText(std::string_view buffer)
     }
 }
 
-bool TJVTables::RefuseShort(std::string_view rec, std::size_t width, const std::string& writer) const
+void TJVTables::ReportShort(std::string_view rec, std::size_t width, const std::string& writer) const
 {
-    if (rec.size() >= width) return false;
     ReportError(writer,
                 "record shorter than its kind's length (" + std::to_string(rec.size()) + " of " +
                     std::to_string(width) + " bytes)",
                 rec.substr(0, 30), rec);
-    return true;
 }
 
 void TJVTables::ReportError(const std::string& writer, const std::string& message, std::string_view detail,

@@ -235,7 +235,7 @@ private:
     void ReflectHSText(std::string_view rec);
     void ReflectMining(std::string_view rec, std::size_t lineLength, const char* writer);
     void CheckBelongs(const TOutFile& out, std::string_view rec) const;
-    bool RefuseShort(std::string_view rec, std::size_t width, const std::string& writer) const;
+    void ReportShort(std::string_view rec, std::size_t width, const std::string& writer) const;
     void ReportError(const std::string& writer, const std::string& message, std::string_view detail,
                      std::string_view rec) const;
 

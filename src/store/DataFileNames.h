@@ -14,11 +14,6 @@ class TDataFileNames
 public:
     explicit TDataFileNames(const TReadStructure* rs = nullptr) : FRS(rs) {}
 
-    void SetReadStructure(const TReadStructure* rs)
-    {
-        FRS = rs;
-        Reset();
-    }
     void Reset();
     // GetDataFileName(rec, selector); empty without a read structure.
     const std::string& Of(std::string_view rec, int selector);
