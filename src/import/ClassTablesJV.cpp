@@ -567,7 +567,7 @@ TJVTables::~TJVTables()
     // are its own to write (it may be gone already).
     try {
         while (!FCache.empty()) {
-            FCache.back().Image->Save(FCache.back().Path);
+            if (FCache.back().Image->IsDirty()) FCache.back().Image->Save(FCache.back().Path);
             FCache.pop_back();
         }
         FOwnFiles.Flush();
@@ -680,12 +680,10 @@ void TJVTables::CloseOut(TOutFile& out)
 {
     if (!out.Open) return;
     try {
-        if (out.Image) {
-            if (out.Image->IsDirty())
-                KeepImage(out.Path, std::move(out.Image));
-            else
-                out.Image.reset();
-        }
+        // An image left unchanged is kept as well: the loop comes back to it at the
+        // next switch (a training file whose records are all stored already), and
+        // reading it again each time would cost more than holding it.
+        if (out.Image) KeepImage(out.Path, std::move(out.Image));
         if (out.Selector == 0 && (out.Kind == "DM" || out.Kind == "TM") && FMiningDirty) {
             std::string bytes;
             for (const std::string& line : FMiningLines) {
@@ -730,7 +728,7 @@ void TJVTables::KeepImage(std::string path, std::unique_ptr<TRecordImage> image)
         TCachedImage oldest = std::move(FCache.back());
         FCache.pop_back();
         FCacheBytes -= oldest.Image->Bytes();
-        oldest.Image->Save(oldest.Path);
+        if (oldest.Image->IsDirty()) oldest.Image->Save(oldest.Path);
     }
 }
 
@@ -761,6 +759,7 @@ void TJVTables::SaveCachedImages()
         TCachedImage c = std::move(FCache.back());
         FCache.pop_back();
         FCacheBytes -= c.Image->Bytes();
+        if (!c.Image->IsDirty()) continue;
         try {
             c.Image->Save(c.Path, group);
             saving.push_back(std::move(c));

@@ -167,7 +167,8 @@ public:
     void OpenOutFile2(std::string_view record, const std::string& path);
     // CloseOutFile (or CloseOutFile2) and then OpenOutFile (OpenOutFile2) for a record
     // of another file, the read loop going on: images of closed files are held back
-    // until the next CloseOutFile or commit, which writes them together.
+    // until the next CloseOutFile or commit, which writes the changed ones together
+    // (and drops the others unwritten).
     void SwitchOutFile(std::string_view record, const std::string& path);
     void SwitchOutFile2(std::string_view record, const std::string& path);
     void CloseOutFile();
@@ -195,7 +196,8 @@ public:
     // the gathered writes of the data files; what is written is synced by the read
     // layer's commit.
     void FlushOutFiles();
-    // Memory for images of closed files kept for a quick reopen (256 MiB).
+    // Memory for images of closed files, changed or not, kept for a quick reopen
+    // (256 MiB).
     void SetImageCacheBudget(std::uint64_t bytes) { FCacheBudget = bytes; }
 
 private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -558,5 +559,44 @@ TEST(TablesJV, SwitchedImagesWaitForTheCloseAndAFailedSyncKeepsEveryOldFile)
         EXPECT_EQ(TStoreFixture::ReadFile(pathB), fail ? "" : b);
         EXPECT_FALSE(std::filesystem::exists(pathA + ".tmp") || std::filesystem::exists(pathB + ".tmp"));
         EXPECT_EQ(fx.LogContains("CloseOutFile"), fail);
+    }
+}
+
+TEST(TablesJV, UnchangedImagesHeldAcrossSwitchesAreNeverWritten)
+{
+    // Files the loop leaves unchanged are held like changed ones, so it can come back
+    // to them; one changed on a later visit is written with the change, the others
+    // are left untouched (no rewrite, no temporary), also when nothing can be held.
+    const std::string a1 = MakeO1("202405050511", "20240505", "05051030", "A1");
+    const std::string a2 = MakeO1("202405050512", "20240505", "05051030", "A2");
+    const std::string b1 = MakeO1("202405060511", "20240506", "05061030", "B1");
+    const std::string b2 = MakeO1("202405060512", "20240506", "05061030", "B2");
+    const std::string c1 = MakeO1("202405070511", "20240507", "05071030", "C1");
+    for (const std::uint64_t budget : {std::uint64_t{256} << 20, std::uint64_t{0}}) {
+        SCOPED_TRACE(budget);
+        TImportFixture fx;
+        fx.Tables.SetImageCacheBudget(budget);
+        ASSERT_EQ(fx.WriteAll({a1, b1, c1}), 0);
+        fx.Finish();
+        auto path = [&](const std::string& rec) { return fx.Rs->GetDataFileName(rec, 0); };
+        // A rewrite (a temporary renamed over the file) shows in the file's time.
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+        for (const std::string* rec : {&a1, &c1})
+            std::filesystem::last_write_time(path(*rec), old);
+        // a1 and c1 again leave A and C as they are; B changes on its first visit, A on
+        // its second.
+        for (const std::string* rec : {&a1, &b2, &c1, &a1, &b1, &a2, &c1}) {
+            fx.Tables.SwitchOutFile(*rec, path(*rec));
+            ASSERT_EQ(fx.Tables.ReflectText(*rec), 0);
+        }
+        fx.Tables.CloseOutFile();
+        EXPECT_FALSE(fx.Tables.TakeWriteFailure());
+        EXPECT_EQ(TStoreFixture::ReadFile(path(a1)), a1 + a2);
+        EXPECT_EQ(TStoreFixture::ReadFile(path(b1)), b1 + b2);
+        EXPECT_EQ(TStoreFixture::ReadFile(path(c1)), c1);
+        EXPECT_NE(std::filesystem::last_write_time(path(a1)), old);
+        EXPECT_EQ(std::filesystem::last_write_time(path(c1)), old);
+        for (const std::string* rec : {&a1, &b1, &c1})
+            EXPECT_FALSE(std::filesystem::exists(path(*rec) + ".tmp"));
     }
 }
