@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -45,6 +46,13 @@ std::vector<std::string> ReadLines(const std::string& path)
     return out;
 }
 
+// Strings found by a view of their bytes, without making a string of the view.
+struct TViewHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 } // namespace
 
 struct TNameList::TImpl
@@ -68,12 +76,7 @@ struct TNameList::TImpl
     QCollator Collator{QLocale(QLocale::Japanese, QLocale::Japan)};
     std::set<TEntry, TLess> Entries;
     // Byte forms already offered, found without making a string of each name offered.
-    struct THash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    std::unordered_set<std::string, THash, std::equal_to<>> Tried;
+    std::unordered_set<std::string, TViewHash, std::equal_to<>> Tried;
     // Names of a written file not yet collated, in list order.
     std::vector<std::string> Uncollated;
 
@@ -452,6 +455,36 @@ void AddTrimmed(TNameList& list, std::string_view field)
     if (!name.empty()) list.Add(name);
 }
 
+// The names of a pass read out of order, each with the earliest place in the pass's
+// order that has it; AddTo adds them to a list in that order.
+class TFirstHorses
+{
+public:
+    void Note(std::string_view field, std::size_t place)
+    {
+        const std::string_view name = TrimSjisView(field);
+        if (name.empty()) return;
+        const auto it = FFirst.find(name);
+        if (it == FFirst.end())
+            FFirst.emplace(std::string(name), place);
+        else if (place < it->second)
+            it->second = place;
+    }
+    void AddTo(TNameList& list) const
+    {
+        std::vector<std::pair<std::size_t, std::string_view>> names;
+        names.reserve(FFirst.size());
+        for (const auto& [name, place] : FFirst)
+            names.emplace_back(place, name);
+        std::sort(names.begin(), names.end());
+        for (const auto& [place, name] : names)
+            list.Add(name);
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t, TViewHash, std::equal_to<>> FFirst;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -800,17 +833,21 @@ bool TInbreed::PersonPass(bool local, int y)
             }
         }
         // The records are read in row order, nearby rows in one read (thousands of
-        // single reads otherwise), keeping only the three names; the names are then
-        // added youngest first, as the lists' first forms depend on that order.
-        constexpr std::size_t Owner = 0, Breeder = Owner + OwnerName.Width, Trainer = Breeder + BreederName.Width,
-                              NamesWidth = Trainer + TrainerShortName.Width;
+        // single reads otherwise), into the buffer the year files were read through.
+        // The lists' first forms depend on the order the names are added in (youngest
+        // horse first), so each list notes every name with the first horse, in that
+        // order, that has it, and takes the names in the order of those horses: the
+        // same names added in the same order, less the repeats, which add nothing.
         constexpr std::int64_t NearRows = 8, SpanRows = 512;
         std::vector<std::size_t> order(rows.size());
         for (std::size_t k = 0; k < order.size(); ++k)
             order[k] = k;
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows[a] < rows[b]; });
-        FPersonNames.assign(rows.size() * NamesWidth, ' ');
-        std::vector<char> read(rows.size(), 0);
+        if (FYearBlock.size() < static_cast<std::size_t>(width)) FYearBlock.resize(YearBlockRecords * StoreWidth::SK);
+        const std::int64_t spanRows =
+            std::min<std::int64_t>(SpanRows, static_cast<std::int64_t>(FYearBlock.size()) / width);
+        TFirstHorses owners, breeders, trainers;
+        std::size_t readCount = 0;
         for (std::size_t i = 0; i < order.size() && file.IsOpen();) {
             const std::int64_t first = rows[order[i]];
             std::size_t j = i + 1;
@@ -819,32 +856,25 @@ bool TInbreed::PersonPass(bool local, int y)
                 continue;
             }
             while (j < order.size() && rows[order[j]] - rows[order[j - 1]] <= NearRows &&
-                   rows[order[j]] - first < SpanRows)
+                   rows[order[j]] - first < spanRows)
                 ++j;
-            FRecord.resize(static_cast<std::size_t>((rows[order[j - 1]] - first + 1) * width));
-            const std::size_t got = file.ReadAt(first * width, FRecord.data(), FRecord.size());
+            const std::size_t got = file.ReadAt(first * width, FYearBlock.data(),
+                                                static_cast<std::size_t>((rows[order[j - 1]] - first + 1) * width));
             for (std::size_t k = i; k < j; ++k) {
                 const std::size_t at = static_cast<std::size_t>((rows[order[k]] - first) * width);
                 if (at + static_cast<std::size_t>(width) > got) continue;
-                const std::string_view rec(FRecord.data() + at, static_cast<std::size_t>(width));
-                char* names = FPersonNames.data() + order[k] * NamesWidth;
-                std::memcpy(names + Owner, OwnerName.Of(rec).data(), OwnerName.Width);
-                std::memcpy(names + Breeder, BreederName.Of(rec).data(), BreederName.Width);
-                std::memcpy(names + Trainer, TrainerShortName.Of(rec).data(), TrainerShortName.Width);
-                read[order[k]] = 1;
+                const std::string_view rec(FYearBlock.data() + at, static_cast<std::size_t>(width));
+                owners.Note(OwnerName.Of(rec), order[k]);
+                breeders.Note(BreederName.Of(rec), order[k]);
+                trainers.Note(TrainerShortName.Of(rec), order[k]);
+                ++readCount;
             }
             i = j;
         }
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (!read[k]) {
-                ++unread;
-                continue;
-            }
-            const char* names = FPersonNames.data() + k * NamesWidth;
-            AddTrimmed(*FList1, std::string_view(names + Owner, OwnerName.Width));
-            AddTrimmed(*FList2, std::string_view(names + Breeder, BreederName.Width));
-            AddTrimmed(*FList3, std::string_view(names + Trainer, TrainerShortName.Width));
-        }
+        unread = static_cast<std::int64_t>(rows.size() - readCount);
+        owners.AddTo(*FList1);
+        breeders.AddTo(*FList2);
+        trainers.AddTo(*FList3);
     } catch (...) {
         local ? rs->CloseNU() : rs->CloseUM();
         throw;

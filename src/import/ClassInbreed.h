@@ -173,11 +173,9 @@ private:
     int FYear = 0;
     std::array<std::array<_BloodInfo, SlotCount>, GenerationCount> FTable;
     std::array<_CIInfo, LineCount + 1> FLines;
-    std::string FRecord;          // records read by row
-    std::vector<char> FPersonNames; // the names of a person pass, by index position
     std::unique_ptr<TNameList> FList1, FList2, FList3;
     class TListStamp;
     std::unique_ptr<TListStamp> FStamp;
     TStoreFile FYearFile; // the offspring year file being read, read-only
-    std::vector<char> FYearBlock; // its records, read a block at a time
+    std::vector<char> FYearBlock; // its records, read a block at a time; also the person pass's rows
 };

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -441,6 +443,55 @@ TEST_F(NameListTest, PersonNamesKeepTheIndexOrderWhateverTheRowOrder)
     EXPECT_EQ(ListBytes(TInbreed::BanusiFile), Lines({"Owner x"}));
     EXPECT_EQ(ListBytes(TInbreed::SeisansyaFile), Lines({"Br"}));
     EXPECT_TRUE(Store.LogContains("UM の索引が指すレコードを読めませんでした: 1 件"));
+}
+
+// The pass reads the masters in row order but the lists keep the form of the youngest
+// horse with a name: for each of twelve owners the younger horse's form ("owner a")
+// wins over an older horse's ("OWNER A"), whether its row is before or after the older
+// one's, and an oldest horse repeating the younger form in the first rows changes nothing.
+TEST_F(NameListTest, EachPersonNameKeepsTheFormOfTheYoungestHorseWhateverTheRows)
+{
+    struct TStored
+    {
+        std::string Ketto, Owner;
+    };
+    std::vector<TStored> rows;
+    std::string expected;
+    for (int i = 0; i < 12; ++i) {
+        const std::string lower = std::string("owner ") + static_cast<char>('a' + i);
+        std::string upper = lower;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string n = std::to_string(100 + i);
+        const TStored young{std::to_string(Year - 2) + "100" + n, lower}, old{std::to_string(Year - 3) + "100" + n, upper},
+            oldest{std::to_string(Year - 4) + "100" + n, lower};
+        rows.insert(rows.begin(), oldest);
+        if (i % 2 == 0) {
+            rows.push_back(old);
+            rows.push_back(young);
+        } else {
+            rows.push_back(young);
+            rows.push_back(old);
+        }
+        expected += lower + "\r\n";
+    }
+    std::string dat;
+    std::vector<std::pair<std::string, std::int64_t>> entries;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        dat += TRecordBuilder("UM").Set(11, rows[r].Ketto).Set(988, rows[r].Owner).Set(890, "Br").Set(854, "TR").Str();
+        entries.emplace_back(rows[r].Ketto, static_cast<std::int64_t>(r));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string idx;
+    for (const auto& [ketto, row] : entries)
+        idx += MakeIndexEntry(ketto, row);
+    TStoreFixture::WriteFile(GetUMDatPath(), dat);
+    TStoreFixture::WriteFile(GetUMIdxPath(), idx);
+    Store.Reload();
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    ASSERT_EQ(in.MakePersonLists(), 0);
+    EXPECT_EQ(ListBytes(TInbreed::BanusiFile), expected);
 }
 
 // The lists of an import keep a stamp of what they were made from: with nothing changed
