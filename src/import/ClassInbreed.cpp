@@ -1,6 +1,8 @@
 #include "import/ClassInbreed.h"
 
 #include <algorithm>
+#include <bit>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -455,6 +457,43 @@ void AddTrimmed(TNameList& list, std::string_view field)
     if (!name.empty()) list.Add(name);
 }
 
+// The 36-byte name fields already offered to a list: most sires repeat through a year
+// file, and a field seen before adds nothing, so it is passed over without trimming or
+// hashing its text. Direct-mapped: a field whose slot another took is offered again,
+// which adds nothing either.
+class TSeenNameFields
+{
+public:
+    static constexpr std::size_t Width = 36;
+
+    TSeenNameFields() : FSlots(SlotCount * Width, '\0') {}
+    // True when the field was offered before; otherwise notes it.
+    bool Seen(std::string_view field)
+    {
+        if (field.size() != Width) return false;
+        std::uint64_t w[4];
+        std::uint32_t tail;
+        std::memcpy(w, field.data(), sizeof w);
+        std::memcpy(&tail, field.data() + sizeof w, sizeof tail);
+        std::uint64_t h = w[0] ^ std::rotl(w[1], 17) ^ std::rotl(w[2], 31) ^ std::rotl(w[3], 47) ^ tail;
+        h *= 0x9E3779B97F4A7C15ull;
+        const std::size_t slot = static_cast<std::size_t>(h >> (64 - SlotBits));
+        char* kept = FSlots.data() + slot * Width;
+        if (FUsed[slot] && std::memcmp(kept, field.data(), Width) == 0) return true;
+        std::memcpy(kept, field.data(), Width);
+        FUsed[slot] = true;
+        return false;
+    }
+
+private:
+    static constexpr int SlotBits = 9;
+    static constexpr std::size_t SlotCount = std::size_t{1} << SlotBits;
+    std::vector<char> FSlots;
+    std::bitset<SlotCount> FUsed;
+};
+static_assert(SireName.Width == TSeenNameFields::Width && SiresSireName.Width == TSeenNameFields::Width &&
+              DamsSireName.Width == TSeenNameFields::Width);
+
 // The names of a pass read out of order, each with the earliest place in the pass's
 // order that has it; AddTo adds them to a list in that order.
 class TFirstHorses
@@ -782,15 +821,16 @@ int TInbreed::MakeSireLists()
     LoadList(*FList1, FatherFile, kept);
     LoadList(*FList2, FFatherFile, kept);
     LoadList(*FList3, MFatherFile, kept);
+    TSeenNameFields seen[3];
     for (int year : years) {
         if (!OpenYear(year)) continue;
         try {
             // A year file is read in blocks that stay in the cache, into the buffer
             // of the years before.
             ForEachStoreRecordIn(FYearBlock, FYearFile, StoreWidth::SK, FHooks, [&](std::string_view rec) {
-                AddTrimmed(*FList1, SireName.Of(rec));
-                AddTrimmed(*FList2, SiresSireName.Of(rec));
-                AddTrimmed(*FList3, DamsSireName.Of(rec));
+                if (!seen[0].Seen(SireName.Of(rec))) AddTrimmed(*FList1, SireName.Of(rec));
+                if (!seen[1].Seen(SiresSireName.Of(rec))) AddTrimmed(*FList2, SiresSireName.Of(rec));
+                if (!seen[2].Seen(DamsSireName.Of(rec))) AddTrimmed(*FList3, DamsSireName.Of(rec));
             }, YearBlockRecords);
         } catch (...) {
             CloseYear();

@@ -445,6 +445,38 @@ TEST_F(NameListTest, PersonNamesKeepTheIndexOrderWhateverTheRowOrder)
     EXPECT_TRUE(Store.LogContains("UM の索引が指すレコードを読めませんでした: 1 件"));
 }
 
+// Names seen before are passed over without being offered again: 1,500 offspring of 600
+// sires in scattered order (more than the skip holds at once) and sires' sires that
+// fill the whole field and differ only in its last byte all reach the lists.
+TEST_F(NameListTest, SireNamesSeenBeforeOrCrowdingEachOtherAreAllListed)
+{
+    std::mt19937 rng(18);
+    std::vector<std::string> recs;
+    TNameList sires, siresSires, damsSires;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string sire = "Sire " + std::to_string(rng() % 600);
+        const std::string siresSire = std::string(35, 'Q') + static_cast<char>('a' + i % 26);
+        const std::string damsSire = "Dam sire " + std::to_string(i % 97);
+        recs.push_back(SireRecord(Year - 1, sire, siresSire, damsSire));
+        sires.Add(sire);
+        siresSires.Add(siresSire);
+        damsSires.Add(damsSire);
+    }
+    WriteYear(Year - 1, recs);
+    TInbreed in(Store.Rs.get());
+    in.SetCurrentYear(Year);
+    ASSERT_EQ(in.MakeSireLists(), 0);
+    const auto bytes = [](const TNameList& list) {
+        std::string out;
+        for (const std::string& n : list.Names())
+            out += n + "\r\n";
+        return out;
+    };
+    EXPECT_EQ(ListBytes(TInbreed::FatherFile), bytes(sires));
+    EXPECT_EQ(ListBytes(TInbreed::FFatherFile), bytes(siresSires));
+    EXPECT_EQ(ListBytes(TInbreed::MFatherFile), bytes(damsSires));
+}
+
 // The pass reads the masters in row order but the lists keep the form of the youngest
 // horse with a name: for each of twelve owners the younger horse's form ("owner a")
 // wins over an older horse's ("OWNER A"), whether its row is before or after the older
