@@ -500,8 +500,16 @@ bool WriteSilksBitmap(std::string_view silksText, const std::string& path)
     return !ec;
 }
 
+namespace {
+
+// The read buffer of the feed files: most are a few KB, and every page of a fresh
+// buffer costs a fault when first filled, so a larger one costs more than the reads it saves.
+constexpr std::size_t FeedReadBuffer = 128 * 1024;
+
+} // namespace
+
 TSimulatedLink::TSimulatedLink(TFeedService service)
-    : FService(service), FSettings(TSimulatorSettings::Load(service)), FIoBuffer(1 << 20)
+    : FService(service), FSettings(TSimulatorSettings::Load(service)), FIoBuffer(FeedReadBuffer)
 {
     FFaults.Parse(FSettings.Faults);
 }
