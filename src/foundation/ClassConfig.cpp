@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 
 #include "foundation/ClassConfigKeys.h"
@@ -467,10 +466,10 @@ bool TConfig::SaveConfig()
             VisitConfigKeys(*this, saver, TConfigKeyDefaults{});
             // Settings equal to the file's are not written again (a durable write
             // costs syncs).
-            std::ifstream in(IniFileName(), std::ios::binary);
-            const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string onDisk;
+            const bool read = ReadWholeText(IniFileName(), onDisk) == TReadOutcome::Read;
             const std::string text = ini.SaveToText();
-            ok = (in && text == onDisk) || ini.SaveToFile(IniFileName(), &error);
+            ok = (read && text == onDisk) || ini.SaveToFile(IniFileName(), &error);
         }
         if (!ok) LogLine("設定ファイルを書けません: " + error);
     } catch (const std::exception& e) {

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
@@ -159,13 +157,14 @@ bool TIniFile::LoadFromFile(const std::string& path, std::string* error, const T
         if (error) *error = path + " is not a file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    switch (ReadWholeText(path, bytes)) {
+    case TReadOutcome::Read:
+        break;
+    case TReadOutcome::NotOpened:
         if (error) *error = ErrnoText("cannot open", path);
         return false;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    case TReadOutcome::NotRead:
         if (error) *error = "cannot read " + path;
         return false;
     }
@@ -344,6 +343,35 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const
         if (KeyLine(s->Lines[i].Text, k, v)) keys.emplace_back(k);
     }
     return keys;
+}
+
+TReadOutcome ReadWholeText(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return TReadOutcome::NotOpened;
+    struct stat st
+    {
+    };
+    // Sized once from the file and read in a call or two: a stream read byte by byte
+    // costs a millisecond or more on a settings file of 50 KB.
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(got + 4096 + got / 2);
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            bytes.clear();
+            return TReadOutcome::NotRead;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return TReadOutcome::Read;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, int mode)

@@ -78,6 +78,15 @@ bool IsValidUtf8(std::string_view bytes);
 // Parses a decimal integer with an optional sign and surrounding blanks.
 bool ParseInteger(std::string_view text, int64_t& value);
 
+// Reads a whole file into bytes (emptied first).
+enum class TReadOutcome
+{
+    Read,
+    NotOpened,
+    NotRead
+};
+TReadOutcome ReadWholeText(const std::string& path, std::string& bytes);
+
 // Writes bytes to a temporary file beside path, syncs it and renames it over path, so
 // an interrupted write leaves the old file whole. mode (such as 0600) sets the file's
 // rights exactly; -1 keeps those of the old file, or the usual ones for a new file.

@@ -141,6 +141,35 @@ TEST(IniFileTest, ReadsForeignLinesThroughTheDecoderAndRefusesNonFiles)
     EXPECT_FALSE(error.empty());
 }
 
+// Whole files read in one go: every byte of a file larger than one read, an empty file,
+// a file whose size the system does not know beforehand, and the two failures.
+TEST(IniFileTest, WholeTextReadsGiveEveryByteOrSayWhatFailed)
+{
+    TTempProgramFolder folder;
+    std::string large;
+    for (int i = 0; i < 300000; ++i)
+        large += static_cast<char>(i * 7 % 251);
+    WriteFileBytes(folder / "large", large);
+    WriteFileBytes(folder / "empty", "");
+    std::filesystem::create_directories(folder / "dir");
+    struct TCase
+    {
+        std::string Path;
+        TReadOutcome Outcome;
+    };
+    for (const TCase& c : {TCase{folder / "large", TReadOutcome::Read}, TCase{folder / "empty", TReadOutcome::Read},
+                           TCase{folder / "missing", TReadOutcome::NotOpened},
+                           TCase{folder / "dir", TReadOutcome::NotRead}}) {
+        std::string bytes = "left over";
+        EXPECT_EQ(ReadWholeText(c.Path, bytes), c.Outcome) << c.Path;
+        EXPECT_EQ(bytes, c.Path == folder / "large" ? large : "") << c.Path;
+    }
+    std::string status;
+    ASSERT_EQ(ReadWholeText("/proc/self/status", status), TReadOutcome::Read); // its size shows as 0
+    EXPECT_NE(status.find("Name:"), std::string::npos);
+    EXPECT_EQ(status.back(), '\n');
+}
+
 TEST(IniFileTest, InterruptedWriteLeavesTheOldFileWhole)
 {
     TTempProgramFolder folder;

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -21,6 +19,7 @@
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
+#include "platform/IniFile.h"
 #include "import/ClassJVImport.h"
 #include "import/ClassNVImport.h"
 #include "services/JVLinkControl.h"
@@ -87,10 +86,7 @@ int main(int argc, char** argv)
     TConfig config;
     config.InstallFolder = folder;
     std::string ini;
-    {
-        std::ifstream in(fs::path(folder) / "hoofview.ini", std::ios::binary);
-        ini.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    ReadWholeText((fs::path(folder) / "hoofview.ini").string(), ini);
     config.LoadConfig();
     // A store that never imported from the service takes everything the feed has
     // (the settings' own default is a week ago).
