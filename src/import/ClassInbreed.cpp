@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -851,13 +852,18 @@ bool TInbreed::PersonPass(bool local, int y)
     TIndexFile& idx = local ? rs->fsNUIdx : rs->fsUMIdx;
     TStoreFile& file = local ? rs->fsNU : rs->fsUM;
     const std::int64_t width = static_cast<std::int64_t>(local ? StoreWidth::NU : StoreWidth::UM);
-    std::vector<std::int64_t> rows; // of the horses in the range, youngest first
+    // The horses in the range as row << 32 | place, the place counting from the youngest:
+    // sorted, they give the rows in file order with the order the names go in. Reserved
+    // for the whole index, of which only the pages filled are ever touched.
+    std::vector<std::uint64_t> horses;
     std::int64_t unread = 0;
     try {
         if (idx.IsOpen()) {
+            horses.reserve(static_cast<std::size_t>(std::max<std::int64_t>(idx.Count(), 0)));
             // Youngest horses first: the index is ordered by horse number, which begins
             // with the birth year, so the pass ends at the first horse older than the range.
             bool met = false;
+            std::uint64_t place = 0;
             for (std::int64_t n = idx.Count() - 1; n >= 0; --n) {
                 FHooks.Yield();
                 const char* entry = idx.Entry(n);
@@ -869,7 +875,13 @@ bool TInbreed::PersonPass(bool local, int y)
                     continue;
                 }
                 met = true;
-                rows.push_back(EntryRow(entry, IdxLayout::UM));
+                const std::int64_t row = EntryRow(entry, IdxLayout::UM);
+                // A row no file reaches is unread, as a read of it would leave it.
+                if (row < 0 || row > std::numeric_limits<std::uint32_t>::max())
+                    ++unread;
+                else
+                    horses.push_back(static_cast<std::uint64_t>(row) << 32 | place);
+                ++place;
             }
         }
         // The records are read in row order, nearby rows in one read (thousands of
@@ -879,39 +891,33 @@ bool TInbreed::PersonPass(bool local, int y)
         // order, that has it, and takes the names in the order of those horses: the
         // same names added in the same order, less the repeats, which add nothing.
         constexpr std::int64_t NearRows = 8, SpanRows = 512;
-        std::vector<std::size_t> order(rows.size());
-        for (std::size_t k = 0; k < order.size(); ++k)
-            order[k] = k;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows[a] < rows[b]; });
+        std::sort(horses.begin(), horses.end());
+        const auto rowOf = [&](std::size_t k) { return static_cast<std::int64_t>(horses[k] >> 32); };
         if (FYearBlock.size() < static_cast<std::size_t>(width)) FYearBlock.resize(YearBlockRecords * StoreWidth::SK);
         const std::int64_t spanRows =
             std::min<std::int64_t>(SpanRows, static_cast<std::int64_t>(FYearBlock.size()) / width);
         TFirstHorses owners, breeders, trainers;
         std::size_t readCount = 0;
-        for (std::size_t i = 0; i < order.size() && file.IsOpen();) {
-            const std::int64_t first = rows[order[i]];
+        for (std::size_t i = 0; i < horses.size() && file.IsOpen();) {
+            const std::int64_t first = rowOf(i);
             std::size_t j = i + 1;
-            if (first < 0) {
-                i = j;
-                continue;
-            }
-            while (j < order.size() && rows[order[j]] - rows[order[j - 1]] <= NearRows &&
-                   rows[order[j]] - first < spanRows)
+            while (j < horses.size() && rowOf(j) - rowOf(j - 1) <= NearRows && rowOf(j) - first < spanRows)
                 ++j;
-            const std::size_t got = file.ReadAt(first * width, FYearBlock.data(),
-                                                static_cast<std::size_t>((rows[order[j - 1]] - first + 1) * width));
+            const std::size_t got =
+                file.ReadAt(first * width, FYearBlock.data(), static_cast<std::size_t>((rowOf(j - 1) - first + 1) * width));
             for (std::size_t k = i; k < j; ++k) {
-                const std::size_t at = static_cast<std::size_t>((rows[order[k]] - first) * width);
+                const std::size_t at = static_cast<std::size_t>((rowOf(k) - first) * width);
                 if (at + static_cast<std::size_t>(width) > got) continue;
                 const std::string_view rec(FYearBlock.data() + at, static_cast<std::size_t>(width));
-                owners.Note(OwnerName.Of(rec), order[k]);
-                breeders.Note(BreederName.Of(rec), order[k]);
-                trainers.Note(TrainerShortName.Of(rec), order[k]);
+                const std::size_t place = static_cast<std::size_t>(horses[k] & 0xFFFFFFFFu);
+                owners.Note(OwnerName.Of(rec), place);
+                breeders.Note(BreederName.Of(rec), place);
+                trainers.Note(TrainerShortName.Of(rec), place);
                 ++readCount;
             }
             i = j;
         }
-        unread = static_cast<std::int64_t>(rows.size() - readCount);
+        unread += static_cast<std::int64_t>(horses.size() - readCount);
         owners.AddTo(*FList1);
         breeders.AddTo(*FList2);
         trainers.AddTo(*FList3);
