@@ -95,11 +95,37 @@ struct TBlockArena
 {
     std::mutex Lock;
     std::vector<char*> Chunks;
+    std::vector<std::uint64_t> ChunkLive; // bytes in use in each chunk
     std::size_t Carved = 0; // chunks blocks were carved from since the last release
+    std::vector<std::size_t> Emptied; // carved chunks whose blocks were all given back
     char* Next = nullptr;
     std::size_t Left = 0;
     std::vector<void*> Free[ClassCount];
     std::uint64_t Live = 0; // bytes of the classes of blocks in use
+
+    std::size_t ChunkOf(const void* p) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(p) / ChunkBytes * ChunkBytes;
+        for (std::size_t i = 0; i < Chunks.size(); ++i)
+            if (reinterpret_cast<std::uintptr_t>(Chunks[i]) == at) return i;
+        throw std::logic_error("image block outside the block memory");
+    }
+    // A chunk whose blocks all came back is carved again by any size class: the
+    // images written ahead free whole chunks, which the next images' blocks, of
+    // other sizes, reuse instead of fresh memory.
+    void Empty(std::size_t chunk)
+    {
+        char* const from = Chunks[chunk];
+        char* const to = from + ChunkBytes;
+        for (auto& list : Free)
+            std::erase_if(list, [&](void* q) { return static_cast<char*>(q) >= from && static_cast<char*>(q) < to; });
+        if (Next > from && Next <= to) {
+            Next = from;
+            Left = ChunkBytes;
+        } else {
+            Emptied.push_back(chunk);
+        }
+    }
 };
 
 // Never destroyed: blocks may be given back during the destruction of statics.
@@ -139,11 +165,18 @@ void* TRecordImage::TakeBlock(std::size_t bytes)
         a.Free[c].pop_back();
     } else {
         if (a.Left < size) {
-            if (a.Carved == a.Chunks.size()) {
-                a.Chunks.reserve(a.Chunks.size() + 1);
-                a.Chunks.push_back(MapChunk());
+            if (!a.Emptied.empty()) {
+                a.Next = a.Chunks[a.Emptied.back()];
+                a.Emptied.pop_back();
+            } else {
+                if (a.Carved == a.Chunks.size()) {
+                    a.Chunks.reserve(a.Chunks.size() + 1);
+                    a.ChunkLive.reserve(a.Chunks.size() + 1);
+                    a.Chunks.push_back(MapChunk());
+                    a.ChunkLive.push_back(0);
+                }
+                a.Next = a.Chunks[a.Carved++];
             }
-            a.Next = a.Chunks[a.Carved++];
             a.Left = ChunkBytes;
         }
         p = a.Next;
@@ -151,6 +184,7 @@ void* TRecordImage::TakeBlock(std::size_t bytes)
         a.Left -= size;
     }
     a.Live += size;
+    a.ChunkLive[a.ChunkOf(p)] += size;
     return p;
 }
 
@@ -165,6 +199,8 @@ void TRecordImage::GiveBlock(void* p, std::size_t bytes)
     std::lock_guard lock(a.Lock);
     a.Free[c].push_back(p);
     a.Live -= ClassBytes(c);
+    const std::size_t chunk = a.ChunkOf(p);
+    if ((a.ChunkLive[chunk] -= ClassBytes(c)) == 0) a.Empty(chunk);
 }
 
 void TRecordImage::ReleaseBlockMemory()
@@ -177,6 +213,8 @@ void TRecordImage::ReleaseBlockMemory()
     for (std::size_t i = keep; i < a.Chunks.size(); ++i)
         ::munmap(a.Chunks[i], ChunkBytes);
     a.Chunks.resize(keep);
+    a.ChunkLive.assign(keep, 0);
+    a.Emptied.clear();
     for (auto& list : a.Free)
         std::vector<void*>().swap(list);
     a.Carved = 0;
@@ -232,6 +270,13 @@ bool TRecordImage::Load(const std::string& path)
     }
     read();
     FCount = whole;
+    return true;
+}
+
+bool TRecordImage::LoadPending(const std::string& temp)
+{
+    if (!Load(temp)) return false;
+    FDirty = true;
     return true;
 }
 
@@ -566,10 +611,7 @@ TJVTables::~TJVTables()
     // closed files are owed to the disk. Records taken for the read layer's data files
     // are its own to write (it may be gone already).
     try {
-        while (!FCache.empty()) {
-            if (FCache.back().Image->IsDirty()) FCache.back().Image->Save(FCache.back().Path);
-            FCache.pop_back();
-        }
+        SaveCachedImages();
         FOwnFiles.Flush();
     } catch (...) {
     }
@@ -654,7 +696,7 @@ void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
             out.Image = TakeCachedImage(path);
             if (!out.Image) {
                 out.Image = std::make_unique<TRecordImage>(out.Width);
-                if (!out.Image->Load(path)) EnsureFileExists(path);
+                if (!TakeWrittenImage(path, *out.Image) && !out.Image->Load(path)) EnsureFileExists(path);
             }
         } else {
             // Kept open across switches by the set; its size is kept there rather than
@@ -728,8 +770,43 @@ void TJVTables::KeepImage(std::string path, std::unique_ptr<TRecordImage> image)
         TCachedImage oldest = std::move(FCache.back());
         FCache.pop_back();
         FCacheBytes -= oldest.Image->Bytes();
-        if (oldest.Image->IsDirty()) oldest.Image->Save(oldest.Path);
+        if (oldest.Image->IsDirty()) WriteAhead(oldest);
     }
+}
+
+// The image's bytes go to its temporary file now, so its blocks serve the next images
+// instead of fresh memory; syncs and renames wait for the group's commit as before.
+void TJVTables::WriteAhead(TCachedImage& c)
+{
+    if (!FWritten) FWritten = std::make_unique<TReplaceGroup>();
+    try {
+        c.Image->Save(c.Path, *FWritten);
+        FWrittenPaths.push_back(c.Path);
+    } catch (const std::exception& e) {
+        FWriteFailed = true;
+        ReportError("CloseOutFile", e.what(), c.Path, std::string_view());
+    }
+}
+
+// A file written ahead and opened again: its image is read back from the temporary,
+// which is taken out of the group (the image is written again when it leaves). When
+// it cannot be read, the temporary stays in the group and the run is incomplete.
+bool TJVTables::TakeWrittenImage(const std::string& path, TRecordImage& image)
+{
+    auto it = std::find(FWrittenPaths.begin(), FWrittenPaths.end(), path);
+    if (it == FWrittenPaths.end()) return false;
+    bool loaded = false;
+    try {
+        loaded = image.LoadPending(path + ".tmp");
+    } catch (const std::exception&) {
+    }
+    if (!loaded) {
+        FWriteFailed = true;
+        throw std::runtime_error("cannot read back " + path + ".tmp");
+    }
+    FWrittenPaths.erase(it);
+    FWritten->Withdraw(path);
+    return true;
 }
 
 std::unique_ptr<TRecordImage> TJVTables::TakeCachedImage(const std::string& path)
@@ -752,28 +829,24 @@ void TJVTables::FlushOutFiles()
 
 void TJVTables::SaveCachedImages()
 {
-    // Every image is written beside its file first; then all are made durable together.
-    TReplaceGroup group;
-    std::vector<TCachedImage> saving;
+    // Every image is written beside its file first (some were written ahead, the
+    // oldest); then all are made durable together.
     while (!FCache.empty()) {
         TCachedImage c = std::move(FCache.back());
         FCache.pop_back();
         FCacheBytes -= c.Image->Bytes();
-        if (!c.Image->IsDirty()) continue;
-        try {
-            c.Image->Save(c.Path, group);
-            saving.push_back(std::move(c));
-        } catch (const std::exception& e) {
-            FWriteFailed = true;
-            ReportError("CloseOutFile", e.what(), c.Path, std::string_view());
-        }
+        if (c.Image->IsDirty()) WriteAhead(c);
     }
+    if (!FWritten) return;
+    const std::unique_ptr<TReplaceGroup> group = std::move(FWritten);
+    const std::vector<std::string> saving = std::move(FWrittenPaths);
+    FWrittenPaths.clear();
     try {
-        group.Commit();
+        group->Commit();
     } catch (const std::exception& e) {
         FWriteFailed = true;
-        for (std::size_t i = group.Renamed(); i < saving.size(); ++i)
-            ReportError("CloseOutFile", e.what(), saving[i].Path, std::string_view());
+        for (std::size_t i = group->Renamed(); i < saving.size(); ++i)
+            ReportError("CloseOutFile", e.what(), saving[i], std::string_view());
     }
 }
 

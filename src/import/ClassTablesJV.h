@@ -37,6 +37,9 @@ public:
     // Reads the whole records of the file (a partial tail is left out); false when
     // there is no file.
     bool Load(const std::string& path);
+    // Reads the bytes written for a file but not yet put in its place (the temporary
+    // of a replace group): the image counts as changed.
+    bool LoadPending(const std::string& temp);
     // Writes the records beside the file and puts them in its place.
     void Save(const std::string& path) const;
     // The same as part of a group made durable together.
@@ -167,8 +170,8 @@ public:
     void OpenOutFile2(std::string_view record, const std::string& path);
     // CloseOutFile (or CloseOutFile2) and then OpenOutFile (OpenOutFile2) for a record
     // of another file, the read loop going on: images of closed files are held back
-    // until the next CloseOutFile or commit, which writes the changed ones together
-    // (and drops the others unwritten).
+    // until the next CloseOutFile or commit, which puts the changed ones in place
+    // together (and drops the others unwritten).
     void SwitchOutFile(std::string_view record, const std::string& path);
     void SwitchOutFile2(std::string_view record, const std::string& path);
     void CloseOutFile();
@@ -197,7 +200,10 @@ public:
     // layer's commit.
     void FlushOutFiles();
     // Memory for images of closed files, changed or not, kept for a quick reopen
-    // (256 MiB).
+    // (1 MiB: the training files the loop alternates between are small). Beyond it
+    // the oldest changed images are written to their temporary files at once and
+    // their memory goes to the next images; they are put in place with the others
+    // (a reopen reads the temporary back).
     void SetImageCacheBudget(std::uint64_t bytes) { FCacheBudget = bytes; }
 
 private:
@@ -225,6 +231,8 @@ private:
     void SaveCachedImages();
     void KeepImage(std::string path, std::unique_ptr<TRecordImage> image);
     std::unique_ptr<TRecordImage> TakeCachedImage(const std::string& path);
+    void WriteAhead(TCachedImage& c);
+    bool TakeWrittenImage(const std::string& path, TRecordImage& image);
     TDataFileSet& Files() { return FRS ? FRS->DataFiles : FOwnFiles; }
     void FlushDataFiles();
 
@@ -257,7 +265,11 @@ private:
     TSankuGassan FSankuGassan;
     std::list<TCachedImage> FCache; // most recently closed first
     std::uint64_t FCacheBytes = 0;
-    std::uint64_t FCacheBudget = 256ull << 20;
+    std::uint64_t FCacheBudget = 1ull << 20;
+    // Images written ahead to their temporaries, in the order written; put in place
+    // by the next SaveCachedImages.
+    std::unique_ptr<TReplaceGroup> FWritten;
+    std::vector<std::string> FWrittenPaths;
     TDataFileSet FOwnFiles; // without a read layer (tests of the image kinds)
     std::string FSanku;             // offspring record being built
     std::string FMarket;            // market record being built

@@ -385,6 +385,19 @@ void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const T
     }
 }
 
+bool TReplaceGroup::Withdraw(const std::string& path)
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        if (FItems[i].Path != path) continue;
+        TItem& item = FItems[i];
+        if (item.Fd >= 0) ::close(item.Fd);
+        if (!item.Tmp.empty()) ::unlink(item.Tmp.c_str());
+        FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
 void TReplaceGroup::AddBytes(const std::string& path, std::string_view bytes, const std::string& temp)
 {
     Add(path, temp.empty() ? path + ".tmp" : temp,

@@ -117,6 +117,9 @@ public:
     // temp: the temporary file beside path ("<path>.tmp" when empty).
     void AddBytes(const std::string& path, std::string_view bytes, const std::string& temp = {});
     bool IsEmpty() const { return FItems.empty(); }
+    // Takes the file back out of the group before the commit: its temporary file is
+    // removed and the file keeps its old bytes. False when the group does not hold it.
+    bool Withdraw(const std::string& path);
     void Commit();
     // Files renamed in place so far, the first ones added.
     std::size_t Renamed() const { return FRenamed; }

@@ -404,6 +404,46 @@ TEST(RecordImage, ImagesSharingBlockMemoryKeepTheirOwnRecords)
     check(again);
 }
 
+// Block memory given back whole by one image goes to the next one, whatever the size
+// of its blocks, instead of new memory; an image held throughout keeps its records.
+TEST(RecordImage, MemoryAnImageGivesBackServesBlocksOfAnotherSize)
+{
+    TTempProgramFolder folder;
+    const std::size_t chunk = 2u << 20, bytes = 24u << 20;
+    TRecordImage::ReleaseBlockMemory();
+    const std::uint64_t kept = TRecordImage::BlockMemory();
+    std::string held(60 * 50, 'h');
+    for (std::size_t i = 0; i < held.size(); i += 60)
+        held[i] = static_cast<char>('0' + i / 60 % 10);
+    const std::string heldPath = folder / "Data/X/held.DAT", smallPath = folder / "Data/X/small.DAT";
+    TStoreFixture::WriteFile(heldPath, held);
+    TRecordImage keep(60);
+    ASSERT_TRUE(keep.Load(heldPath));
+    {
+        TStoreFixture::WriteFile(smallPath, std::string(bytes, 's'));
+        TRecordImage small(60);
+        ASSERT_TRUE(small.Load(smallPath));
+    }
+    const std::uint64_t afterSmall = TRecordImage::BlockMemory();
+    EXPECT_LE(afterSmall, std::max<std::uint64_t>(kept, bytes + 2 * chunk));
+    const std::size_t width = 83285;
+    TRecordImage large(width);
+    std::vector<std::string> list;
+    for (int n = 0; list.size() * width < bytes - 2 * chunk; ++n) {
+        std::string rec(width, static_cast<char>('a' + n % 26));
+        rec.replace(0, std::to_string(n).size(), std::to_string(n));
+        const std::size_t pos = static_cast<std::size_t>(n * 7) % (list.size() + 1);
+        large.Insert(static_cast<std::int64_t>(pos), rec.data());
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), rec);
+    }
+    EXPECT_LE(TRecordImage::BlockMemory(), afterSmall + chunk);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ASSERT_EQ(std::string_view(large.At(static_cast<std::int64_t>(i)), width), list[i]) << i;
+    ASSERT_EQ(keep.Count(), 50);
+    for (std::int64_t i = 0; i < keep.Count(); ++i)
+        ASSERT_EQ(std::string_view(keep.At(i), 60), std::string_view(held).substr(static_cast<std::size_t>(i) * 60, 60));
+}
+
 TEST(TablesJV, AlternatingTrainingFilesAreCompleteAfterTheLoop)
 {
     // HC year files follow the horse, HD day files the training day: both switch at
@@ -596,6 +636,46 @@ TEST(TablesJV, UnchangedImagesHeldAcrossSwitchesAreNeverWritten)
         EXPECT_EQ(TStoreFixture::ReadFile(path(c1)), c1);
         EXPECT_NE(std::filesystem::last_write_time(path(a1)), old);
         EXPECT_EQ(std::filesystem::last_write_time(path(c1)), old);
+        for (const std::string* rec : {&a1, &b1, &c1})
+            EXPECT_FALSE(std::filesystem::exists(path(*rec) + ".tmp"));
+    }
+}
+
+TEST(TablesJV, ImagesWrittenAheadWaitForTheCloseAndAreReadBackOnAReturn)
+{
+    // Beyond the held memory a left image goes to its temporary at once: nothing is in
+    // place before the close, a file the loop returns to keeps the changes written
+    // ahead, and a failed sync at the close still keeps every old file.
+    const std::string a1 = MakeO1("202405050511", "20240505", "05051030", "A1");
+    const std::string a2 = MakeO1("202405050512", "20240505", "05051030", "A2");
+    const std::string a3 = MakeO1("202405050509", "20240505", "05051030", "A3");
+    const std::string b1 = MakeO1("202405060511", "20240506", "05061030", "B1");
+    const std::string b2 = MakeO1("202405060512", "20240506", "05061030", "B2");
+    const std::string c1 = MakeO1("202405070511", "20240507", "05071030", "C1");
+    struct Case
+    {
+        std::uint64_t budget;
+        bool fail;
+    };
+    for (const Case c : {Case{0, false}, Case{0, true}, Case{2000, false}, Case{256u << 20, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.budget << (c.fail ? " failing" : ""));
+        TImportFixture fx;
+        fx.Tables.SetImageCacheBudget(c.budget);
+        ASSERT_EQ(fx.Write(a1), 0);
+        fx.Finish();
+        auto path = [&](const std::string& rec) { return fx.Rs->GetDataFileName(rec, 0); };
+        TScopedSyncFailure failure([&](const std::string& name) { return c.fail && name == path(b1) + ".tmp"; });
+        // The loop returns to A once with a record it holds already, once with a new one.
+        for (const std::string* rec : {&a2, &b1, &c1, &a2, &b2, &a3}) {
+            fx.Tables.SwitchOutFile(*rec, path(*rec));
+            ASSERT_EQ(fx.Tables.ReflectText(*rec), 0);
+            EXPECT_EQ(TStoreFixture::ReadFile(path(a1)), a1) << "in place before the close";
+        }
+        fx.Tables.CloseOutFile();
+        EXPECT_EQ(fx.Tables.TakeWriteFailure(), c.fail);
+        EXPECT_EQ(TStoreFixture::ReadFile(path(a1)), c.fail ? a1 : a3 + a1 + a2);
+        EXPECT_EQ(TStoreFixture::ReadFile(path(b1)), c.fail ? "" : b1 + b2);
+        EXPECT_EQ(TStoreFixture::ReadFile(path(c1)), c.fail ? "" : c1);
         for (const std::string* rec : {&a1, &b1, &c1})
             EXPECT_FALSE(std::filesystem::exists(path(*rec) + ".tmp"));
     }
