@@ -167,6 +167,9 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
                     continue;
                 }
                 LoadYear(rs, n);
+            } else if (n - FYearFirst >= FYearRows.size()) {
+                FlushYear(rs);
+                LoadYear(rs, n);
             }
             const std::int64_t row = FYearRows[n - FYearFirst];
             if (row < 0) {
@@ -176,7 +179,7 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
             }
             // The block goes only into the record of its own horse: an index out of step
             // with its year file keeps the number for a later run instead.
-            char* record = YearRecord(row);
+            char* record = FYear.Record(row);
             if (!record || RecSanku::OwnKettoNum.Of(std::string_view(record, SankuRecordLength)) != entry) {
                 if (ErrorLog)
                     ErrorLog->WriteError(-900, WriteProcess, "offspring row missing or of another horse",
@@ -193,13 +196,9 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
             // leaves its year files untouched.
             if (m != -901 && m != -999 &&
                 std::memcmp(record + SankuLayout::KettoBlockOffset, FBlock.data(), FBlock.size()) != 0) {
-                // Written back with the nearby rows when the year is done.
+                // Written back with the nearby rows when the chunk is done.
                 std::memcpy(record + SankuLayout::KettoBlockOffset, FBlock.data(), FBlock.size());
-                auto span = std::upper_bound(FSpans.begin(), FSpans.end(), row,
-                                             [](std::int64_t r, const TSpan& s) { return r < s.FirstRow; }) -
-                            1;
-                if (span->DirtyFirst < 0 || row < span->DirtyFirst) span->DirtyFirst = row;
-                span->DirtyLast = std::max(span->DirtyLast, row);
+                FYear.Change(row, SankuLayout::KettoBlockOffset, FBlock.size());
                 FUnwritten.push_back(n);
             }
             // A stopped horse is unfinished whatever its age; a missing ancestor keeps only
@@ -218,7 +217,7 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
         throw;
     }
     FPending = false;
-    FYearBytes.Release();
+    FYear.Release();
     FHN.Unmap();
     rs.CloseHN();
     rs.CloseSK();
@@ -226,70 +225,28 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
 
 void TSankuKetto::LoadYear(TReadStructure& rs, std::size_t first)
 {
-    constexpr std::int64_t W = static_cast<std::int64_t>(SankuRecordLength);
-    // Rows this close share one read; a span holds at most a few megabytes.
-    constexpr std::int64_t NearRows = 8;
-    constexpr std::int64_t SpanRows = 1024;
     FYearFirst = first;
     FYearRows.clear();
-    FSpans.clear();
     const std::string_view year = std::string_view(FList[first]).substr(0, 4);
-    for (std::size_t i = first; i < FList.size() && std::string_view(FList[i]).substr(0, 4) == year; ++i)
+    const std::size_t end = std::min(FList.size(), first + TOffspringRows::ChunkRows);
+    for (std::size_t i = first; i < end && std::string_view(FList[i]).substr(0, 4) == year; ++i)
         FYearRows.push_back(rs.FindSK(FList[i]));
-    std::vector<std::int64_t> rows;
-    for (std::int64_t r : FYearRows)
-        if (r >= 0) rows.push_back(r);
-    std::sort(rows.begin(), rows.end());
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i + 1;
-        while (j < rows.size() && rows[j] - rows[j - 1] <= NearRows && rows[j] - rows[i] < SpanRows)
-            ++j;
-        FSpans.push_back({rows[i], rows[j - 1] - rows[i] + 1, bytes});
-        bytes += static_cast<std::size_t>(FSpans.back().Rows * W);
-        i = j;
-    }
-    FYearBytes.Reserve(bytes);
-    for (TSpan& span : FSpans) {
-        const std::size_t got = rs.fsSK.ReadAt(span.FirstRow * W, FYearBytes.Data() + span.Offset,
-                                               static_cast<std::size_t>(span.Rows * W));
-        span.Rows = static_cast<std::int64_t>(got) / W; // rows past the end are missing
-    }
-}
-
-char* TSankuKetto::YearRecord(std::int64_t row)
-{
-    auto span = std::upper_bound(FSpans.begin(), FSpans.end(), row,
-                                 [](std::int64_t r, const TSpan& s) { return r < s.FirstRow; });
-    if (span == FSpans.begin()) return nullptr;
-    --span;
-    if (row >= span->FirstRow + span->Rows) return nullptr;
-    return FYearBytes.Data() + span->Offset + static_cast<std::size_t>(row - span->FirstRow) * SankuRecordLength;
+    FYear.Load(rs, FYearRows);
 }
 
 void TSankuKetto::FlushYear(TReadStructure& rs)
 {
     if (FUnwritten.empty()) return;
-    constexpr std::int64_t W = static_cast<std::int64_t>(SankuRecordLength);
-    constexpr std::int64_t Block = static_cast<std::int64_t>(SankuLayout::KettoBlockOffset);
     try {
-        // From the first block to the last of each span: the bytes between are those
-        // just read.
-        for (TSpan& span : FSpans) {
-            if (span.DirtyFirst < 0) continue;
-            const std::int64_t from = span.DirtyFirst * W + Block;
-            const std::int64_t to = span.DirtyLast * W + Block + static_cast<std::int64_t>(SankuLayout::KettoBlockLength);
-            rs.WriteSK(from, FYearBytes.Data() + span.Offset + static_cast<std::size_t>(from - span.FirstRow * W),
-                                 static_cast<std::size_t>(to - from));
-            span.DirtyFirst = span.DirtyLast = -1;
-        }
+        FYear.Flush(rs);
     } catch (const std::exception& e) {
         // Every block not written stays for a later run, as a failed write of one would.
         for (std::size_t n : FUnwritten) {
             const std::int64_t row = FYearRows[n - FYearFirst];
             if (ErrorLog)
                 ErrorLog->WriteError(-999, "TSankuKetto.MakeKetto", e.what(),
-                                     std::to_string(row * W + Block));
+                                     std::to_string(row * static_cast<std::int64_t>(SankuRecordLength) +
+                                                    static_cast<std::int64_t>(SankuLayout::KettoBlockOffset)));
             if (TRecordField{0, 4}.AsInt(FList[n]) >= RetryFromYear) KeepEntry(n);
         }
     }

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "import/ClassOffspringRows.h"
 #include "store/MappedView.h"
-#include "store/RbtreeFileIO.h"
 #include "store/UnitSankuRecord.h"
 
 struct TRunHooks;
@@ -99,12 +99,10 @@ private:
     // Fills FBlock from the sire and dam: the result codes of MakeKetto.
     int BuildKetto(TReadStructure& rs, const TRunHooks& hooks, std::string_view sire, std::string_view dam,
                    std::int64_t blockPos);
-    // Finds the rows of the list's numbers from first on that are of the same year and
-    // reads their records from the open year file, nearby rows in one span each.
+    // Finds the rows of a chunk of the list's numbers from first on that are of the same
+    // year and reads their records from the open year file.
     void LoadYear(TReadStructure& rs, std::size_t first);
-    // The record at row as read by LoadYear, or null.
-    char* YearRecord(std::int64_t row);
-    // Writes the spans that took blocks back to the year file, one write each.
+    // Writes the blocks of the chunk back to the year file.
     void FlushYear(TReadStructure& rs);
     void SetKettoSlot(int i, const TAncestor& a);
     void SetKettoSlotShort(int i, const TAncestor& a);
@@ -124,20 +122,11 @@ private:
     std::array<char, SankuLayout::KettoBlockLength> FBlock{};
     std::string FHNRecord;
 
-    // The year being written back: the rows of its numbers (by list position from
-    // FYearFirst), the spans read (first row, rows) laid end to end in FYearBytes, and
-    // which spans took a block.
-    struct TSpan
-    {
-        std::int64_t FirstRow;
-        std::int64_t Rows;     // rows read whole
-        std::size_t Offset;    // of the first row in FYearBytes
-        std::int64_t DirtyFirst = -1, DirtyLast = -1;
-    };
+    // The chunk of a year being written back: the rows of its numbers (by list position
+    // from FYearFirst) and their records.
     std::size_t FYearFirst = 0;
     std::vector<std::int64_t> FYearRows;
-    std::vector<TSpan> FSpans;
-    TSortBuffer FYearBytes;
-    // List positions whose blocks wait in FYearBytes to be written.
+    TOffspringRows FYear;
+    // List positions whose blocks wait in FYear to be written.
     std::vector<std::size_t> FUnwritten;
 };

@@ -113,6 +113,23 @@ struct TRun
     TSortView View{{}, {}, [this](int n) { Counts.push_back(n); }};
 };
 
+// Writes back the numbers (in the order given) in one run; gives what the run left in
+// the refuge ("" when it left none) and removes it, so the next run starts afresh.
+std::string WriteBack(TImportFixture& fx, const std::vector<std::string>& list)
+{
+    TSankuKetto ketto;
+    for (const std::string& h : list)
+        ketto.AddKetto(h);
+    ketto.OpenKettoRefuge();
+    TRun run;
+    ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
+    ketto.CloseKettoRefuge();
+    const std::string refuge =
+        std::filesystem::exists(ketto.RefugePath()) ? TStoreFixture::ReadFile(ketto.RefugePath()) : "";
+    std::filesystem::remove(ketto.RefugePath());
+    return refuge;
+}
+
 } // namespace
 
 TEST(SankuKetto, BlockOfAllSixtyTwoAncestorsIsByteExact)
@@ -300,16 +317,9 @@ TEST(SankuKetto, BlocksOfManyHorsesGoIntoTheirRowsAndNothingElseChanges)
             expect[year].replace(row * 4694 + 96, 4398, tree.Block());
     }
 
-    TSankuKetto ketto;
-    for (auto it = listed.rbegin(); it != listed.rend(); ++it)
-        ketto.AddKetto(*it);
-    ketto.OpenKettoRefuge();
-    TRun run;
-    ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
-    ketto.CloseKettoRefuge();
+    EXPECT_EQ(WriteBack(fx, std::vector<std::string>(listed.rbegin(), listed.rend())), "");
     for (const auto& [year, bytes] : expect)
         EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath(year)), bytes) << year;
-    EXPECT_FALSE(std::filesystem::exists(ketto.RefugePath()));
 }
 
 // A horse whose stored block is already the one its ancestors give is not written
@@ -324,16 +334,7 @@ TEST(SankuKetto, OnlyBlocksThatDifferFromTheStoredOnesAreWritten)
     for (const char* h : {"2018100001", "2019100001"})
         ASSERT_EQ(fx.Write(Offspring(h, tree)), 0);
     fx.Finish();
-    const auto writeBack = [&fx] {
-        TSankuKetto ketto;
-        for (const char* h : {"2018100001", "2019100001"})
-            ketto.AddKetto(h);
-        ketto.OpenKettoRefuge();
-        TRun run;
-        ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
-        ketto.CloseKettoRefuge();
-        EXPECT_FALSE(fs::exists(ketto.RefugePath()));
-    };
+    const auto writeBack = [&fx] { EXPECT_EQ(WriteBack(fx, {"2018100001", "2019100001"}), ""); };
     writeBack();
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (const char* y : {"2018", "2019"})
@@ -382,23 +383,10 @@ TEST(SankuKetto, HorsesSharingAncestorsGetTheBlocksOfSeparateRuns)
     fx.Finish();
     const std::vector<std::string> blank = {TStoreFixture::ReadFile(GetSKDatPath("1984")),
                                             TStoreFixture::ReadFile(GetSKDatPath("2019"))};
-    const auto writeBack = [&fx](const std::vector<std::string>& list) {
-        TSankuKetto ketto;
-        for (const std::string& h : list)
-            ketto.AddKetto(h);
-        ketto.OpenKettoRefuge();
-        TRun run;
-        ketto.WriteKetto(*fx.Rs, run.Hooks, run.View);
-        ketto.CloseKettoRefuge();
-        const std::string refuge =
-            std::filesystem::exists(ketto.RefugePath()) ? TStoreFixture::ReadFile(ketto.RefugePath()) : "";
-        std::filesystem::remove(ketto.RefugePath());
-        return refuge;
-    };
 
     std::string aloneRefuge;
     for (const auto& h : horses)
-        aloneRefuge += writeBack({h[0]});
+        aloneRefuge += WriteBack(fx, {h[0]});
     const std::vector<std::string> alone = {TStoreFixture::ReadFile(GetSKDatPath("1984")),
                                             TStoreFixture::ReadFile(GetSKDatPath("2019"))};
     EXPECT_EQ(aloneRefuge, "2019100001\r\n2019100002\r\n2019100005\r\n");
@@ -409,7 +397,52 @@ TEST(SankuKetto, HorsesSharingAncestorsGetTheBlocksOfSeparateRuns)
     std::vector<std::string> all;
     for (auto it = horses.rbegin(); it != horses.rend(); ++it)
         all.push_back((*it)[0]);
-    EXPECT_EQ(writeBack(all), aloneRefuge);
+    EXPECT_EQ(WriteBack(fx, all), aloneRefuge);
     EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("1984")), alone[0]);
     EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")), alone[1]);
+}
+
+// A year with hundreds of listed horses is written back a part at a time: horses of two
+// different pedigrees stored in scrambled rows (near each other and far apart, with
+// unlisted horses between), a listed number without record among them and a year after
+// them must give every listed row its own block and leave every other byte alone.
+TEST(SankuKetto, AYearOfManyHorsesWrittenBackInPartsGivesEachRowItsBlock)
+{
+    TImportFixture fx;
+    TTree trees[2];
+    for (std::string& num : trees[1].Nums)
+        num[1] = '3';
+    trees[0].WriteHN(fx);
+    trees[1].WriteHN(fx);
+    constexpr int Horses = 400;
+    std::vector<std::string> listed;
+    std::map<std::string, std::vector<std::pair<int, int>>> listedRows; // year: (row, tree)
+    int rows2019 = 0;
+    const auto write = [&](const std::string& year, int i, int& row) {
+        const bool isListed = i % 4 != 3;
+        const std::string num = year + (isListed ? "1" : "2") + std::to_string(100000 + i).substr(1);
+        ASSERT_EQ(fx.Write(Offspring(num, trees[i % 2])), 0);
+        if (isListed) {
+            listed.push_back(num);
+            listedRows[year].emplace_back(row, i % 2);
+        }
+        ++row;
+    };
+    for (int k = 0; k < Horses; ++k)
+        write("2019", k * 151 % Horses, rows2019);
+    int rows2020 = 0;
+    for (int i = 0; i < 6; ++i)
+        write("2020", i, rows2020);
+    fx.Finish();
+    std::map<std::string, std::string> expect;
+    for (const auto& [year, rows] : listedRows) {
+        expect[year] = TStoreFixture::ReadFile(GetSKDatPath(year));
+        for (const auto& [row, tree] : rows)
+            expect[year].replace(static_cast<std::size_t>(row) * 4694 + 96, 4398, trees[tree].Block());
+    }
+
+    listed.push_back("2019100203"); // horse 203 is stored as an unlisted one only
+    EXPECT_EQ(WriteBack(fx, listed), "2019100203\r\n");
+    for (const auto& [year, bytes] : expect)
+        EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath(year)), bytes) << year;
 }
