@@ -1,7 +1,6 @@
 #include "import/ClassSankuGassan.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "foundation/ClassErrorLog.h"
@@ -47,6 +46,24 @@ void TSankuGassan::Add(std::string_view hs)
     rec += "\r\n";
     FList.push_back(std::move(rec));
     FPending = true;
+}
+
+void TSankuGassan::LoadYear(TReadStructure& rs, std::size_t first)
+{
+    FYearFirst = first;
+    FYearRows.clear();
+    const std::string_view year = HSKettoNum.Of(FList[first]).substr(0, 4);
+    const std::size_t end = std::min(FList.size(), first + TOffspringRows::ChunkRows);
+    for (std::size_t i = first; i < end && HSKettoNum.Of(FList[i]).substr(0, 4) == year; ++i)
+        FYearRows.push_back(rs.FindSK(HSKettoNum.Of(FList[i])));
+    FYear.Load(rs, FYearRows);
+}
+
+void TSankuGassan::FlushYear(TReadStructure& rs)
+{
+    if (FUnwritten.empty()) return;
+    FYear.Flush(rs);
+    FUnwritten.clear();
 }
 
 void TSankuGassan::OpenRefuge()
@@ -115,11 +132,12 @@ void TSankuGassan::Merge(TReadStructure& rs, const TRunHooks& hooks, const TSort
 
     std::string year;
     std::size_t i = 0;
-    std::array<char, SankuRecordLength> stored;
+    FUnwritten.clear();
     try {
         for (; i < FList.size(); ++i) {
             hooks.Yield();
             if (hooks.IsCancelled()) {
+                FlushYear(rs);
                 SaveRefuge(i, true);
                 break;
             }
@@ -128,49 +146,63 @@ void TSankuGassan::Merge(TReadStructure& rs, const TRunHooks& hooks, const TSort
             const std::string_view ketto = HSKettoNum.Of(entry);
             const std::string_view y = ketto.substr(0, 4);
             if (y != year) {
+                FlushYear(rs);
                 rs.CloseSK();
                 year = y;
                 if (rs.OpenSK(y) != 0) {
                     year.clear(); // the next record of this year tries again
                     continue;
                 }
+                LoadYear(rs, i);
+            } else if (i - FYearFirst >= FYearRows.size()) {
+                FlushYear(rs);
+                LoadYear(rs, i);
             }
-            const std::int64_t row = rs.FindSK(ketto);
+            const std::int64_t row = FYearRows[i - FYearFirst];
             if (row < 0) {
                 SaveRefuge(i, false);
                 continue;
             }
-            const std::int64_t at = row * static_cast<std::int64_t>(SankuRecordLength);
             // An index out of step with its year file must not send the sale into
             // another horse's record or past the end of the file.
-            if (rs.fsSK.Size() < at + static_cast<std::int64_t>(SankuRecordLength) ||
-                rs.fsSK.ReadAt(at, stored.data(), stored.size()) != stored.size()) {
+            char* stored = FYear.Record(row);
+            if (!stored) {
                 if (ErrorLog)
                     ErrorLog->WriteError(-900, MergeProcess, "offspring row beyond the end of its year file",
                                          SjisToUtf8(ketto) + " " + std::to_string(row));
                 SaveRefuge(i, false);
                 continue;
             }
-            if (std::memcmp(stored.data(), ketto.data(), ketto.size()) != 0) {
+            if (std::memcmp(stored, ketto.data(), ketto.size()) != 0) {
                 hooks.Log("> 産駒と市場の血統登録番号が異なります");
                 hooks.Log("> 産駒 =" + SjisToUtf8(ketto));
-                hooks.Log("> 市場 =" + SjisToUtf8(std::string_view(stored.data(), ketto.size())));
+                hooks.Log("> 市場 =" + SjisToUtf8(std::string_view(stored, ketto.size())));
                 hooks.Log("> 市場データを合算しません");
                 continue;
             }
             // A sale delivered again finds its bytes in place: the year file stays untouched.
-            if (std::memcmp(stored.data() + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength) == 0)
+            if (std::memcmp(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength) == 0)
                 continue;
-            rs.WriteSK(at + static_cast<std::int64_t>(SankuLayout::MarketOffset), entry.data(),
-                                 SankuLayout::MarketLength);
+            // Written back with the nearby rows when the chunk is done; a later sale of
+            // the same horse compares with this one, as it would with the file.
+            std::memcpy(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength);
+            FYear.Change(row, SankuLayout::MarketOffset, SankuLayout::MarketLength);
+            FUnwritten.push_back(i);
         }
+        FlushYear(rs);
     } catch (...) {
         FPending = false;
+        // Sales not yet written back stay unfinished too.
+        for (std::size_t n : FUnwritten)
+            SaveRefuge(n, false);
+        FUnwritten.clear();
         SaveRefuge(i, true);
+        FYear.Release();
         hooks.Log("> 産駒市場合算処理終了");
         rs.CloseSK();
         throw;
     }
+    FYear.Release();
     FPending = false;
     hooks.Log("> 産駒市場合算処理終了");
     rs.CloseSK();

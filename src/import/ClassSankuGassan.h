@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/ClassOffspringRows.h"
 #include "store/UnitSankuRecord.h"
 
 struct TRunHooks;
@@ -47,8 +48,20 @@ public:
     const std::string& RefugePath() const { return FRefuge.Path(); }
 
 private:
+    // Finds the rows of a chunk of the sales from first on whose horses are of the same
+    // year and reads their records from the open year file.
+    void LoadYear(TReadStructure& rs, std::size_t first);
+    // Writes the sales of the chunk back to the year file; throws as a write does.
+    void FlushYear(TReadStructure& rs);
+
     std::vector<std::string> FList;
     TRefugeFile FRefuge;
     // True while records are listed that the merge has neither written nor saved.
     bool FPending = false;
+    // The chunk of a year being merged: the rows of its sales (by list position from
+    // FYearFirst), their records, and the sales waiting in them to be written.
+    std::size_t FYearFirst = 0;
+    std::vector<std::int64_t> FYearRows;
+    TOffspringRows FYear;
+    std::vector<std::size_t> FUnwritten;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -170,4 +171,73 @@ TEST(SankuGassan, ASaleDeliveredAgainLeavesTheYearFileAlone)
     merge(dearer);
     EXPECT_NE(fs::last_write_time(GetSKDatPath("2019")), past);
     EXPECT_EQ(TStoreFixture::ReadFile(GetSKDatPath("2019")).substr(4494, 198), dearer.substr(0, 198));
+}
+
+// The merge reads and writes its horses' records a part of the list at a time: many
+// sales of one year in scrambled rows, a horse sold again later in the list, a horse
+// without record and a year left and taken up again must give the file and the refuge
+// of sales merged one by one in list order, whether the merge runs to its end or is
+// stopped in its second part.
+TEST(SankuGassan, SalesMergedInPartsGiveTheFileAndRefugeOfSalesMergedOneByOne)
+{
+    TImportFixture fx;
+    constexpr int Horses = 300;
+    std::map<std::string, int> rowOf;
+    const auto num = [](std::string_view year, int i) {
+        return std::string(year) + std::to_string(1000000 + i).substr(1);
+    };
+    std::vector<std::string> records;
+    for (int k = 0; k < Horses; ++k) {
+        const std::string h = num("2019", k * 137 % Horses);
+        records.push_back(MakeSK(h, "2019"));
+        rowOf[h] = k;
+    }
+    for (int i = 0; i < 5; ++i) {
+        records.push_back(MakeSK(num("2020", i), "2020"));
+        rowOf[num("2020", i)] = i;
+    }
+    for (const std::string& rec : records)
+        ASSERT_EQ(fx.Write(rec), 0);
+    fx.Finish();
+    const std::string stored2019 = TStoreFixture::ReadFile(GetSKDatPath("2019"));
+    const std::string stored2020 = TStoreFixture::ReadFile(GetSKDatPath("2020"));
+
+    std::vector<std::string> sales;
+    for (int i = 0; i < 200; ++i)
+        sales.push_back(Sale(num("2019", i * 7 % Horses), "00001" + std::to_string(10000 + i)));
+    sales.push_back(Sale(num("2019", 7 * 150 % Horses), "0000999999")); // sold again
+    sales.push_back(Sale("2019999999", "0000100000"));                  // no record
+    for (int i = 0; i < 5; ++i)
+        sales.push_back(Sale(num("2020", i), "0000200000"));
+    for (int i = 200; i < 230; ++i)
+        sales.push_back(Sale(num("2019", i * 7 % Horses), "00001" + std::to_string(10000 + i)));
+
+    for (const int stopAt : {-1, 170}) {
+        TStoreFixture::WriteFile(GetSKDatPath("2019"), stored2019);
+        TStoreFixture::WriteFile(GetSKDatPath("2020"), stored2020);
+        std::map<std::string, std::string> expect = {{"2019", stored2019}, {"2020", stored2020}};
+        std::string refuge;
+        for (int i = 0; i < static_cast<int>(sales.size()); ++i) {
+            const std::string h = sales[static_cast<std::size_t>(i)].substr(11, 10);
+            if ((stopAt >= 0 && i >= stopAt) || !rowOf.count(h))
+                refuge += sales[static_cast<std::size_t>(i)];
+            else
+                expect[h.substr(0, 4)].replace(static_cast<std::size_t>(rowOf[h]) * 4694 + 4494, 198,
+                                               sales[static_cast<std::size_t>(i)].substr(0, 198));
+        }
+
+        TSankuGassan merger;
+        merger.OpenRefuge();
+        for (const std::string& sale : sales)
+            merger.Add(sale);
+        int queries = 0;
+        TRun run;
+        run.Hooks.cancelled = [&] { return stopAt >= 0 && queries++ > stopAt; };
+        merger.Merge(*fx.Rs, run.Hooks, run.View);
+        merger.CloseRefuge();
+        for (const auto& [year, bytes] : expect)
+            EXPECT_TRUE(TStoreFixture::ReadFile(GetSKDatPath(year)) == bytes) << year << " stop " << stopAt;
+        EXPECT_TRUE(TStoreFixture::ReadFile(merger.RefugePath()) == refuge) << "stop " << stopAt;
+        std::filesystem::remove(merger.RefugePath());
+    }
 }
