@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -90,6 +91,14 @@ void TMaxRowList::Load(const std::string& path)
 void TMaxRowList::Save(const std::string& path) const
 {
     std::string bytes;
+    if (!NeedsSave(path, bytes)) return;
+    WriteFileDurably(path, bytes);
+    Saved(path, std::move(bytes));
+}
+
+bool TMaxRowList::NeedsSave(const std::string& path, std::string& bytes) const
+{
+    bytes.clear();
     bytes.reserve(FLines.size() * (FTagWidth + 10));
     for (const std::string& line : FLines) {
         bytes += line;
@@ -98,10 +107,14 @@ void TMaxRowList::Save(const std::string& path) const
     if (path == FSavedPath && bytes == FSaved) {
         std::ifstream f(path, std::ios::binary);
         const std::string onDisk((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (onDisk == bytes) return;
+        if (onDisk == bytes) return false;
     }
-    FSavedPath.clear();
-    WriteFileDurably(path, bytes);
+    FSavedPath.clear(); // until the write is durable, the file's bytes are unknown
+    return true;
+}
+
+void TMaxRowList::Saved(const std::string& path, std::string bytes) const
+{
     FSavedPath = path;
     FSaved = std::move(bytes);
 }
@@ -235,8 +248,7 @@ int TReadStructure::Commit(const std::function<void()>& refuges)
     }
     int result = FlushIndexFiles();
     if (result != 0) return result;
-    for (int r : {SaveSEMaxRow(), SaveSDMaxRow(), SaveSKMaxRow()})
-        if (r != 0) return r;
+    if (SaveMaxRows() != 0) return -999;
     if (refuges) {
         try {
             refuges();
@@ -1072,6 +1084,42 @@ int TReadStructure::SaveMaxRow(TMaxRowList& list, const std::string& path)
         return -999;
     }
     return 0;
+}
+
+int TReadStructure::SaveMaxRows()
+{
+    // Each written beside its file, all synced together, renamed, and their folders
+    // synced together: one wait for the disk instead of one per counter.
+    struct TCounter
+    {
+        TMaxRowList* List;
+        std::string Path, Bytes;
+    };
+    TCounter counters[] = {{&SEMaxRowList, GetSEMaxRowIdxPath(), {}},
+                           {&SDMaxRowList, GetSDMaxRowIdxPath(), {}},
+                           {&SKMaxRowList, GetSKMaxRowIdxPath(), {}}};
+    std::vector<TCounter*> owed;
+    for (TCounter& c : counters)
+        if (c.List->NeedsSave(c.Path, c.Bytes)) owed.push_back(&c);
+    TReplaceGroup group;
+    try {
+        for (TCounter* c : owed) {
+            std::error_code ec;
+            std::filesystem::create_directories(std::filesystem::path(c->Path).parent_path(), ec);
+            group.AddBytes(c->Path, c->Bytes);
+        }
+        group.Commit();
+    } catch (const std::exception&) {
+        // Those not renamed are saved one by one below, which reports what fails.
+    }
+    int result = 0;
+    for (std::size_t i = 0; i < owed.size(); ++i) {
+        if (i < group.Renamed())
+            owed[i]->List->Saved(owed[i]->Path, std::move(owed[i]->Bytes));
+        else if (SaveMaxRow(*owed[i]->List, owed[i]->Path) != 0)
+            result = -999;
+    }
+    return result;
 }
 
 int TReadStructure::LoadSEMaxRow()

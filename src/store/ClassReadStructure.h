@@ -23,6 +23,10 @@ public:
     // Writes the lines durably, unless the file holds the very bytes this list last
     // saved there (a commit that handed out no row leaves the file alone).
     void Save(const std::string& path) const;
+    // The two halves of Save, for counters saved together: whether the file must be
+    // written, with the bytes to write; then, once they are durable there, the note of it.
+    bool NeedsSave(const std::string& path, std::string& bytes) const;
+    void Saved(const std::string& path, std::string bytes) const;
     const std::vector<std::string>& Lines() const { return FLines; }
     // Adds a line unless the very same line is there, keeping the order.
     void Add(const std::string& line);
@@ -339,6 +343,9 @@ private:
     int SetIndexSKCommon(std::string& buffer, std::string_view rec, std::size_t width, const TRecordField& kubun,
                          const TRecordField& ketto, const TRecordField& year);
     int SaveMaxRow(TMaxRowList& list, const std::string& path);
+    // The three row counters made durable together; a counter the group could not save
+    // is saved on its own, as by SaveMaxRow. 0, or -999 when one failed (logged).
+    int SaveMaxRows();
     int LoadMaxRow(TMaxRowList& list, const std::string& path);
     std::int64_t NextRow(TMaxRowList& list, std::string_view tag, const std::string& dataPath);
     void ReportError(int code, const char* process, const std::string& message, std::string_view detail,

@@ -463,3 +463,28 @@ TEST(StoreCommit, EachStepIsDurableBeforeTheNextAndAFailedSyncStopsTheCommit)
     EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "2019104321" + Race + "07" "201" "00000000\r\n");
     EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "20100000001\r\n");
 }
+
+TEST(StoreCommit, CountersSavedTogetherKeepEachOthersWhenOneCannotBeSaved)
+{
+    TStoreFixture fx;
+    TReadStructure& rs = *fx.Rs;
+    const std::string se = MakeSE(Race, "07", "2019104321");
+    ASSERT_EQ(rs.SetIndexSE(se), 1);
+    ASSERT_EQ(rs.SetIndexSD(se), 1);
+    rs.DataFiles.Get(GetSEDatPath("201"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
+    rs.DataFiles.Get(GetSDDatPath("202"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
+
+    // The first counter's sync fails: the others are on disk all the same, the failed
+    // one keeps its old bytes and is logged, and the next commit saves it.
+    {
+        TScopedSyncFailure failure([](const std::string& name) { return name == GetSEMaxRowIdxPath() + ".tmp"; });
+        EXPECT_EQ(rs.Commit(), -999);
+    }
+    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "");
+    EXPECT_EQ(fx.ReadFile(GetSDMaxRowIdxPath()), "20200000001\r\n");
+    EXPECT_TRUE(fx.LogContains("SEMaxRow.IDX"));
+    EXPECT_FALSE(fs::exists(GetSEMaxRowIdxPath() + ".tmp"));
+    ASSERT_EQ(rs.Commit(), 0);
+    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "20100000001\r\n");
+    EXPECT_EQ(fx.ReadFile(GetSDMaxRowIdxPath()), "20200000001\r\n");
+}
