@@ -238,6 +238,16 @@ protected:
             out += Utf8ToSjis(n) + "\r\n";
         return out;
     }
+    // The person lists made from a horse master file and its index.
+    int MakePersonLists(const std::string& dat, const std::string& idx)
+    {
+        TStoreFixture::WriteFile(GetUMDatPath(), dat);
+        TStoreFixture::WriteFile(GetUMIdxPath(), idx);
+        Store.Reload();
+        TInbreed in(Store.Rs.get());
+        in.SetCurrentYear(Year);
+        return in.MakePersonLists();
+    }
     // Offspring year file of the year with the records (sire, sire's sire, dam's sire names).
     void WriteYear(int year, const std::vector<std::string>& recs)
     {
@@ -434,12 +444,7 @@ TEST_F(NameListTest, PersonNamesKeepTheIndexOrderWhateverTheRowOrder)
     idx += MakeIndexEntry(y3 + "100001", 0);
     idx += MakeIndexEntry(y2 + "100001", 40);
     idx += MakeIndexEntry(y2 + "100002", 99); // beyond the file
-    TStoreFixture::WriteFile(GetUMDatPath(), dat);
-    TStoreFixture::WriteFile(GetUMIdxPath(), idx);
-    Store.Reload();
-    TInbreed in(Store.Rs.get());
-    in.SetCurrentYear(Year);
-    ASSERT_EQ(in.MakePersonLists(), 0);
+    ASSERT_EQ(MakePersonLists(dat, idx), 0);
     EXPECT_EQ(ListBytes(TInbreed::BanusiFile), Lines({"Owner x"}));
     EXPECT_EQ(ListBytes(TInbreed::SeisansyaFile), Lines({"Br"}));
     EXPECT_TRUE(Store.LogContains("UM の索引が指すレコードを読めませんでした: 1 件"));
@@ -517,12 +522,7 @@ TEST_F(NameListTest, EachPersonNameKeepsTheFormOfTheYoungestHorseWhateverTheRows
     std::string idx;
     for (const auto& [ketto, row] : entries)
         idx += MakeIndexEntry(ketto, row);
-    TStoreFixture::WriteFile(GetUMDatPath(), dat);
-    TStoreFixture::WriteFile(GetUMIdxPath(), idx);
-    Store.Reload();
-    TInbreed in(Store.Rs.get());
-    in.SetCurrentYear(Year);
-    ASSERT_EQ(in.MakePersonLists(), 0);
+    ASSERT_EQ(MakePersonLists(dat, idx), 0);
     EXPECT_EQ(ListBytes(TInbreed::BanusiFile), expected);
 }
 
