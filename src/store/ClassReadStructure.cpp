@@ -70,6 +70,10 @@ void TMaxRowList::Add(const std::string& line)
 void TMaxRowList::Load(const std::string& path)
 {
     EnsureFileExists(path);
+    // A save killed before its rename leaves its temporary beside the file, which still
+    // holds the counters; a run that hands out no new row never saves over it.
+    std::error_code ec;
+    std::filesystem::remove(path + ".tmp", ec);
     std::ifstream f(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     FLines.clear();

@@ -233,11 +233,13 @@ TEST(MaxRowList, ASaveOfUnchangedCountersLeavesTheFileAloneUnlessItChanged)
     EXPECT_TRUE(std::filesystem::exists(path + ".tmp")) << "the unchanged counters were written again";
     EXPECT_EQ(std::filesystem::last_write_time(path), written);
 
-    // The same holds for counters as loaded from the file.
+    // The same holds for counters as loaded from the file (the load takes away the
+    // temporary, as one a killed save left).
     TMaxRowList loaded(3, 555);
     loaded.Load(path);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     loaded.Save(path);
-    EXPECT_TRUE(std::filesystem::exists(path + ".tmp")) << "the loaded counters were written again";
+    EXPECT_EQ(std::filesystem::last_write_time(path), written) << "the loaded counters were written again";
 
     TStoreFixture::WriteFile(path, "20100000000\r\n"); // changed behind the list's back
     list.Save(path);
@@ -486,5 +488,18 @@ TEST(StoreCommit, CountersSavedTogetherKeepEachOthersWhenOneCannotBeSaved)
     EXPECT_FALSE(fs::exists(GetSEMaxRowIdxPath() + ".tmp"));
     ASSERT_EQ(rs.Commit(), 0);
     EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "20100000001\r\n");
+    EXPECT_EQ(fx.ReadFile(GetSDMaxRowIdxPath()), "20200000001\r\n");
+}
+
+// A counter save killed between its temporary and the rename leaves the old counters in
+// place; the next run, handing out no new row, must not leave the temporary behind.
+TEST(StoreCommit, ACounterTemporaryLeftByAKilledSaveGoesAtTheNextLoad)
+{
+    TStoreFixture fx;
+    TStoreFixture::WriteFile(GetSDMaxRowIdxPath(), "20200000001\r\n");
+    TStoreFixture::WriteFile(GetSDMaxRowIdxPath() + ".tmp", "20200000002\r\n");
+    fx.Reload();
+    ASSERT_EQ(fx.Rs->Commit(), 0);
+    EXPECT_FALSE(fs::exists(GetSDMaxRowIdxPath() + ".tmp"));
     EXPECT_EQ(fx.ReadFile(GetSDMaxRowIdxPath()), "20200000001\r\n");
 }
