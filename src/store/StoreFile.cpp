@@ -358,15 +358,18 @@ TReplaceGroup::~TReplaceGroup()
     Abandon(0);
 }
 
+void TReplaceGroup::Discard(TItem& item)
+{
+    if (item.Fd >= 0) ::close(item.Fd);
+    item.Fd = -1;
+    if (!item.Tmp.empty()) ::unlink(item.Tmp.c_str());
+    item.Tmp.clear();
+}
+
 void TReplaceGroup::Abandon(std::size_t from)
 {
-    for (std::size_t i = from; i < FItems.size(); ++i) {
-        TItem& item = FItems[i];
-        if (item.Fd >= 0) ::close(item.Fd);
-        item.Fd = -1;
-        if (!item.Tmp.empty()) ::unlink(item.Tmp.c_str());
-        item.Tmp.clear();
-    }
+    for (std::size_t i = from; i < FItems.size(); ++i)
+        Discard(FItems[i]);
 }
 
 void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const TWrite& write)
@@ -389,9 +392,7 @@ bool TReplaceGroup::Withdraw(const std::string& path)
 {
     for (std::size_t i = 0; i < FItems.size(); ++i) {
         if (FItems[i].Path != path) continue;
-        TItem& item = FItems[i];
-        if (item.Fd >= 0) ::close(item.Fd);
-        if (!item.Tmp.empty()) ::unlink(item.Tmp.c_str());
+        Discard(FItems[i]);
         FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
         return true;
     }

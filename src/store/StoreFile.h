@@ -130,6 +130,8 @@ private:
         std::string Path, Tmp;
         int Fd = -1;
     };
+    // Closes the item's temporary file and removes it.
+    static void Discard(TItem& item);
     void Abandon(std::size_t from);
     std::vector<TItem> FItems;
     std::size_t FRenamed = 0;
