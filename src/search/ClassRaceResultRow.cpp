@@ -62,6 +62,26 @@ std::string LocalJoken(std::string_view part)
     return out;
 }
 
+// The last day of the old rules of the odds texts (FormatWinOddsNinki): the odds and
+// popularity texts depend on the race date only as before or after it.
+constexpr const char* kOddsRulesChanged = "20100131";
+
+// The corner column's field: columns 46 to 49 show corners 1 to 4.
+TRecordField CornerField(int col)
+{
+    return TRecordField{RecSE::Jyuni1c.Offset + 2 * static_cast<size_t>(col - 46), 2};
+}
+
+// The place entries of a payout record, all five.
+constexpr TRecordField PlaceBlock{kFukuOffset, kFukuEntry* kFukuEntries};
+
+// A key part with its length first, so that parts of different lengths never join alike.
+void AppendKeyPart(std::string& key, std::string_view part)
+{
+    key += static_cast<char>(part.size());
+    key.append(part);
+}
+
 } // namespace
 
 std::string TRaceResultRowTexts::Utf8(int col) const
@@ -118,22 +138,44 @@ int LocalFirstFlag(std::string_view syozoku)
     return syozoku == "美浦" || syozoku == "栗東" || syozoku == "外国" ? 0 : 1;
 }
 
-void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
-                       std::string_view um, std::string_view ra, TRaceResultRowTexts& out)
+std::string_view RaceResultFoundRecord(std::string_view rec)
+{
+    return Found(rec);
+}
+
+bool IsRaceResultRaceCol(int col)
+{
+    return col >= 0 && col <= 16;
+}
+
+bool IsRaceResultHorseCol(int col)
+{
+    switch (col) {
+    case 19:
+    case 24:
+    case 25:
+    case 26:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 56:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MakeRaceResultRaceCells(std::string_view se, std::string_view ra, TRaceResultRowTexts& out)
 {
     se = Found(se);
-    nc = Found(nc);
     ra = Found(ra);
     auto& c = out.Cells;
     std::string text;
     const std::string_view course = RecSE::JyoCD.Of(se);
     const bool banei = IsBaneiCourse(course);
     out.Banei = banei;
-    const int ijo = Int(RecSE::IJyoCD, se);
-    const bool scratched = ijo >= 1 && ijo <= 3;
-    const bool unfinished = ijo >= 1 && ijo <= 4;
 
-    // Race columns.
     SetText(c[0], std::string(RecRace::Year.Of(se)));
     SetText(c[1], FormatInt("%2d", Int(RecRace::Month, se)));
     SetText(c[2], FormatInt("%2d", Int(RecRace::Day, se)));
@@ -182,89 +224,17 @@ void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_vie
     text.clear();
     TenkoToText(Int(RecRA::TenkoCD, ra), text);
     SetText(c[15], text);
-    const int runners = Int(RecRA::SyussoTosu, ra);
-    SetText(c[16], FormatInt("%2d", runners));
-    SetText(c[17], std::string(RecSE::Wakuban.Of(se)));
-    SetText(c[18], FormatInt("%2d", Int(RecSE::Umaban, se)));
+    SetText(c[16], FormatInt("%2d", Int(RecRA::SyussoTosu, ra)));
+}
 
-    // Runner columns.
-    SetSjis(c[21], RecSE::KisyuRyakusyo.Of(se));
-    SetSjis(c[22], RecSE::ChokyosiRyakusyo.Of(se));
-    SetSjis(c[23], TrimSjis(RecSE::BanusiName.Of(se)));
-    SetText(c[27], FormatInt("%2d", Int(RecSE::Barei, se)));
-    text.clear();
-    SexToText(Int(RecSE::SexCD, se), text);
-    SetText(c[28], text);
-    text.clear();
-    KeiroToText(Int(RecSE::KeiroCD, se), text);
-    SetText(c[29], text);
-    std::string odds, ninki;
-    FormatWinOddsNinki(RecSE::Date.Of(se), RecSE::Odds.Of(se), RecSE::Ninki.Of(se), RecSE::IJyoCD.Of(se), odds, ninki);
-    SetText(c[34], odds);
-    SetText(c[35], ninki);
-    text.clear();
-    FormatChakujunLong(Int(RecSE::KakuteiJyuni, se), ijo, text);
-    SetText(c[37], text);
-    SetText(c[36], text);
-    SetText(c[38], SetSyokin(RecSE::Honsyokin.Of(se)));
-    SetText(c[39], SetSyokin(RecSE::Fukasyokin.Of(se)));
-    std::string weight = FormatInt("%5d", ParseNumberByKind(RecSE::HinsyuCD.Of(se), RecSE::BaTaijyu.Of(se), 0));
-    if (weight == "    0") weight.clear();
-    if (banei) {
-        SetText(c[40], FormatInt("%d", HexToIntDef(RecSE::Futan.Of(se), 0)));
-        if (weight == " 4095") weight = "計不";
-    } else {
-        SetText(c[40], FormatFixed1(Int(RecSE::Futan, se) / 10.0, 0));
-        if (weight == "  999") weight = "計不";
-    }
-    SetText(c[41], weight);
-    SetText(c[43], std::string(RecSE::IJyoCD.Of(se)));
-    SetText(c[57], std::string(RecSE::IJyoCD.Of(se)));
-    if (!unfinished) {
-        const std::string_view t = RecSE::Time.Of(se);
-        std::string time;
-        if (t.size() == 4) time = std::string(t.substr(0, 1)) + "." + std::string(t.substr(1, 2)) + "." + t[3];
-        SetText(c[44], time);
-    } else {
-        SetText(c[44], {});
-    }
-    if (banei || scratched) {
-        SetText(c[42], {});
-    } else {
-        text.clear();
-        KyakusituToText(GetKyakusitu(runners, Int(RecSE::Jyuni1c, se), Int(RecSE::Jyuni2c, se), Int(RecSE::Jyuni3c, se),
-                                     Int(RecSE::Jyuni4c, se)),
-                        text);
-        SetText(c[42], text);
-    }
-    if (banei || unfinished) {
-        for (int col = 45; col <= 49; ++col)
-            SetText(c[static_cast<size_t>(col)], {});
-    } else {
-        const std::string_view f = RecSE::HaronTimeL3.Of(se);
-        std::string haron;
-        if (f.size() == 3 && f != "000") haron = std::string(f.substr(0, 2)) + "." + f[2];
-        SetText(c[45], haron);
-        SetText(c[46], FormatNumberOrBlank(RecSE::Jyuni1c.Of(se)));
-        SetText(c[47], FormatNumberOrBlank(RecSE::Jyuni2c.Of(se)));
-        SetText(c[48], FormatNumberOrBlank(RecSE::Jyuni3c.Of(se)));
-        SetText(c[49], FormatNumberOrBlank(RecSE::Jyuni4c.Of(se)));
-    }
+std::string_view RaceResultHorseRecord(std::string_view nu, std::string_view um, std::string_view ra)
+{
+    return Found(StrToIntDef(RecRA::JyoCD.Of(Found(ra)), 0) > 10 ? nu : um);
+}
 
-    // Affiliation: a local trainer's region comes from the local trainer record.
-    const std::string_view syozoku = RecSE::SyozokuCD.Of(se);
-    if (StrToIntDef(syozoku, 0) == 3) {
-        static const std::string kChiho = Utf8ToSjis("地方");
-        const std::string region = TrimSjis(NC::Region.Of(nc));
-        SetSjis(c[20], region == kChiho ? std::string() : region);
-    } else {
-        text.clear();
-        SyozokuToText(syozoku, {}, text);
-        SetText(c[20], text == "地方" ? std::string() : text);
-    }
-
-    // Horse columns.
-    const std::string_view horse = Found(StrToIntDef(raCourse, 0) > 10 ? nu : um);
+void MakeRaceResultHorseCells(std::string_view horse, TRaceResultRowTexts& out)
+{
+    auto& c = out.Cells;
     SetSjis(c[19], TrimSjis(RecUM::Bamei.Of(horse)));
     SetSjis(c[24], TrimSjis(RecUM::BreederName.Of(horse)));
     SetText(c[25], std::string(RecUM::BirthYear.Of(horse)));
@@ -274,14 +244,285 @@ void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_vie
     SetSjis(c[32], TrimSjis(RecUM::FatherFatherName.Of(horse)));
     SetSjis(c[33], TrimSjis(RecUM::MotherFatherName.Of(horse)));
     SetSjis(c[56], RecUM::BreederKey.Of(horse));
+}
 
-    // Hidden columns.
-    SetText(c[50], GetFukusyoOdds(se, hr));
-    std::string key(RecRace::Year.Of(se));
-    key.append(RecRace::MonthDay.Of(se)).append(course).append(RecSE::RaceNum.Of(se));
-    SetText(c[51], key);
-    SetText(c[52], std::string(RecSE::KettoNum.Of(se)));
-    SetText(c[53], std::string(RecSE::KisyuCode.Of(se)));
-    SetText(c[54], std::string(RecSE::ChokyosiCode.Of(se)));
-    SetSjis(c[55], RecSE::BanusiKey.Of(se));
+void RaceResultHorseKey(std::string_view horse, std::string& key)
+{
+    key.clear();
+    for (const TRecordField& f :
+         {RecUM::Bamei, RecUM::BirthYear, RecUM::BirthMonth, RecUM::FatherName, RecUM::MotherName,
+          RecUM::FatherFatherName, RecUM::MotherFatherName, RecUM::BreederKey, RecUM::BreederName})
+        AppendKeyPart(key, f.Of(horse));
+}
+
+TRaceResultRunnerInput RaceResultRunnerInput(std::string_view se, std::string_view nc, std::string_view hr,
+                                             std::string_view ra)
+{
+    se = Found(se);
+    return {se, Found(nc), hr, Int(RecRA::SyussoTosu, Found(ra)), IsBaneiCourse(RecSE::JyoCD.Of(se))};
+}
+
+void MakeRaceResultRunnerCell(int col, const TRaceResultRunnerInput& in, TRaceResultCell& cell)
+{
+    const std::string_view se = in.SE;
+    const int ijo = Int(RecSE::IJyoCD, se);
+    const bool scratched = ijo >= 1 && ijo <= 3;
+    const bool unfinished = ijo >= 1 && ijo <= 4;
+    std::string text;
+    switch (col) {
+    case 17:
+        SetText(cell, std::string(RecSE::Wakuban.Of(se)));
+        break;
+    case 18:
+        SetText(cell, FormatInt("%2d", Int(RecSE::Umaban, se)));
+        break;
+    case 20: {
+        // Affiliation: a local trainer's region comes from the local trainer record.
+        const std::string_view syozoku = RecSE::SyozokuCD.Of(se);
+        if (StrToIntDef(syozoku, 0) == 3) {
+            static const std::string kChiho = Utf8ToSjis("地方");
+            const std::string region = TrimSjis(NC::Region.Of(in.NC));
+            SetSjis(cell, region == kChiho ? std::string() : region);
+        } else {
+            SyozokuToText(syozoku, {}, text);
+            SetText(cell, text == "地方" ? std::string() : text);
+        }
+        break;
+    }
+    case 21:
+        SetSjis(cell, RecSE::KisyuRyakusyo.Of(se));
+        break;
+    case 22:
+        SetSjis(cell, RecSE::ChokyosiRyakusyo.Of(se));
+        break;
+    case 23:
+        SetSjis(cell, TrimSjis(RecSE::BanusiName.Of(se)));
+        break;
+    case 27:
+        SetText(cell, FormatInt("%2d", Int(RecSE::Barei, se)));
+        break;
+    case 28:
+        SexToText(Int(RecSE::SexCD, se), text);
+        SetText(cell, text);
+        break;
+    case 29:
+        KeiroToText(Int(RecSE::KeiroCD, se), text);
+        SetText(cell, text);
+        break;
+    case 34:
+    case 35: {
+        std::string odds, ninki;
+        FormatWinOddsNinki(RecSE::Date.Of(se), RecSE::Odds.Of(se), RecSE::Ninki.Of(se), RecSE::IJyoCD.Of(se), odds,
+                           ninki);
+        SetText(cell, col == 34 ? odds : ninki);
+        break;
+    }
+    case 36:
+    case 37:
+        FormatChakujunLong(Int(RecSE::KakuteiJyuni, se), ijo, text);
+        SetText(cell, text);
+        break;
+    case 38:
+        SetText(cell, SetSyokin(RecSE::Honsyokin.Of(se)));
+        break;
+    case 39:
+        SetText(cell, SetSyokin(RecSE::Fukasyokin.Of(se)));
+        break;
+    case 40:
+        SetText(cell, in.Banei ? FormatInt("%d", HexToIntDef(RecSE::Futan.Of(se), 0))
+                               : FormatFixed1(Int(RecSE::Futan, se) / 10.0, 0));
+        break;
+    case 41: {
+        std::string weight = FormatInt("%5d", ParseNumberByKind(RecSE::HinsyuCD.Of(se), RecSE::BaTaijyu.Of(se), 0));
+        if (weight == "    0") weight.clear();
+        if (weight == (in.Banei ? " 4095" : "  999")) weight = "計不";
+        SetText(cell, weight);
+        break;
+    }
+    case 42:
+        if (!in.Banei && !scratched)
+            KyakusituToText(GetKyakusitu(in.Runners, Int(RecSE::Jyuni1c, se), Int(RecSE::Jyuni2c, se),
+                                         Int(RecSE::Jyuni3c, se), Int(RecSE::Jyuni4c, se)),
+                            text);
+        SetText(cell, text);
+        break;
+    case 43:
+    case 57:
+        SetText(cell, std::string(RecSE::IJyoCD.Of(se)));
+        break;
+    case 44:
+        if (!unfinished) {
+            const std::string_view t = RecSE::Time.Of(se);
+            if (t.size() == 4) text = std::string(t.substr(0, 1)) + "." + std::string(t.substr(1, 2)) + "." + t[3];
+        }
+        SetText(cell, text);
+        break;
+    case 45:
+        if (!in.Banei && !unfinished) {
+            const std::string_view f = RecSE::HaronTimeL3.Of(se);
+            if (f.size() == 3 && f != "000") text = std::string(f.substr(0, 2)) + "." + f[2];
+        }
+        SetText(cell, text);
+        break;
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+        SetText(cell, in.Banei || unfinished ? std::string() : FormatNumberOrBlank(CornerField(col).Of(se)));
+        break;
+    case 50:
+        SetText(cell, GetFukusyoOdds(se, in.HR));
+        break;
+    case 51: {
+        std::string key(RecRace::Year.Of(se));
+        key.append(RecRace::MonthDay.Of(se)).append(RecSE::JyoCD.Of(se)).append(RecSE::RaceNum.Of(se));
+        SetText(cell, key);
+        break;
+    }
+    case 52:
+        SetText(cell, std::string(RecSE::KettoNum.Of(se)));
+        break;
+    case 53:
+        SetText(cell, std::string(RecSE::KisyuCode.Of(se)));
+        break;
+    case 54:
+        SetText(cell, std::string(RecSE::ChokyosiCode.Of(se)));
+        break;
+    case 55:
+        SetSjis(cell, RecSE::BanusiKey.Of(se));
+        break;
+    default:
+        SetText(cell, {});
+        break;
+    }
+}
+
+void RaceResultRunnerCellKey(int col, const TRaceResultRunnerInput& in, std::string& key)
+{
+    const std::string_view se = in.SE;
+    const std::string_view ijo = RecSE::IJyoCD.Of(se);
+    const char banei = in.Banei ? '1' : '0';
+    key.clear();
+    auto add = [&key](std::string_view part) { AppendKeyPart(key, part); };
+    switch (col) {
+    case 17:
+        add(RecSE::Wakuban.Of(se));
+        break;
+    case 18:
+        add(RecSE::Umaban.Of(se));
+        break;
+    case 20:
+        add(RecSE::SyozokuCD.Of(se));
+        if (StrToIntDef(RecSE::SyozokuCD.Of(se), 0) == 3) add(NC::Region.Of(in.NC));
+        break;
+    case 21:
+        add(RecSE::KisyuRyakusyo.Of(se));
+        break;
+    case 22:
+        add(RecSE::ChokyosiRyakusyo.Of(se));
+        break;
+    case 23:
+        add(RecSE::BanusiName.Of(se));
+        break;
+    case 27:
+        add(RecSE::Barei.Of(se));
+        break;
+    case 28:
+        add(RecSE::SexCD.Of(se));
+        break;
+    case 29:
+        add(RecSE::KeiroCD.Of(se));
+        break;
+    case 34:
+    case 35:
+        // The date matters only as before or after the change of the odds rules.
+        key += RecSE::Date.Of(se) > std::string_view(kOddsRulesChanged) ? '1' : '0';
+        add(RecSE::Odds.Of(se));
+        add(ijo);
+        if (col == 35) add(RecSE::Ninki.Of(se));
+        break;
+    case 36:
+    case 37:
+        add(RecSE::KakuteiJyuni.Of(se));
+        add(ijo);
+        break;
+    case 38:
+        add(RecSE::Honsyokin.Of(se));
+        break;
+    case 39:
+        add(RecSE::Fukasyokin.Of(se));
+        break;
+    case 40:
+        key += banei;
+        add(RecSE::Futan.Of(se));
+        break;
+    case 41:
+        key += banei;
+        add(RecSE::HinsyuCD.Of(se));
+        add(RecSE::BaTaijyu.Of(se));
+        break;
+    case 42:
+        key += banei;
+        add(ijo);
+        key.append(reinterpret_cast<const char*>(&in.Runners), sizeof in.Runners);
+        for (const TRecordField& f : {RecSE::Jyuni1c, RecSE::Jyuni2c, RecSE::Jyuni3c, RecSE::Jyuni4c})
+            add(f.Of(se));
+        break;
+    case 43:
+    case 57:
+        add(ijo);
+        break;
+    case 44:
+        add(ijo);
+        add(RecSE::Time.Of(se));
+        break;
+    case 45:
+        key += banei;
+        add(ijo);
+        add(RecSE::HaronTimeL3.Of(se));
+        break;
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+        key += banei;
+        add(ijo);
+        add(CornerField(col).Of(se));
+        break;
+    case 50:
+        add(RecSE::Umaban.Of(se));
+        add(PlaceBlock.Of(Found(in.HR)));
+        break;
+    case 51:
+        add(RecRace::Year.Of(se));
+        add(RecRace::MonthDay.Of(se));
+        add(RecSE::JyoCD.Of(se));
+        add(RecSE::RaceNum.Of(se));
+        break;
+    case 52:
+        add(RecSE::KettoNum.Of(se));
+        break;
+    case 53:
+        add(RecSE::KisyuCode.Of(se));
+        break;
+    case 54:
+        add(RecSE::ChokyosiCode.Of(se));
+        break;
+    case 55:
+        add(RecSE::BanusiKey.Of(se));
+        break;
+    default:
+        break;
+    }
+}
+
+void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
+                       std::string_view um, std::string_view ra, TRaceResultRowTexts& out)
+{
+    MakeRaceResultRaceCells(se, ra, out);
+    MakeRaceResultHorseCells(RaceResultHorseRecord(nu, um, ra), out);
+    const TRaceResultRunnerInput in = RaceResultRunnerInput(se, nc, hr, ra);
+    for (int col = 0; col < RaceResultColCount; ++col)
+        if (!IsRaceResultRaceCol(col) && !IsRaceResultHorseCol(col))
+            MakeRaceResultRunnerCell(col, in, out.Cells[static_cast<size_t>(col)]);
 }

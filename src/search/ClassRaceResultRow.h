@@ -42,6 +42,32 @@ struct TRaceResultRowTexts
 void MakeRaceResultRow(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
                        std::string_view um, std::string_view ra, TRaceResultRowTexts& out);
 
+// The parts a row is made of, for a maker that reuses the cells of equal inputs: the
+// race columns (0 to 16) come from the runner's race key and the race record, the
+// horse columns from the horse record, every other column from the runner with the
+// inputs below. A key holds exactly the bytes a cell is made from: equal keys, equal
+// cells.
+// A record that was not found comes empty or as zero bytes: it reads as empty.
+std::string_view RaceResultFoundRecord(std::string_view rec);
+bool IsRaceResultRaceCol(int col);
+bool IsRaceResultHorseCol(int col);
+void MakeRaceResultRaceCells(std::string_view se, std::string_view ra, TRaceResultRowTexts& out);
+// The horse record the horse columns come from (NU for a race at a course above 10).
+std::string_view RaceResultHorseRecord(std::string_view nu, std::string_view um, std::string_view ra);
+void MakeRaceResultHorseCells(std::string_view horse, TRaceResultRowTexts& out);
+void RaceResultHorseKey(std::string_view horse, std::string& key);
+
+struct TRaceResultRunnerInput
+{
+    std::string_view SE, NC, HR;
+    int Runners = 0; // of the race record
+    bool Banei = false;
+};
+TRaceResultRunnerInput RaceResultRunnerInput(std::string_view se, std::string_view nc, std::string_view hr,
+                                             std::string_view ra);
+void MakeRaceResultRunnerCell(int col, const TRaceResultRunnerInput& in, TRaceResultCell& cell);
+void RaceResultRunnerCellKey(int col, const TRaceResultRunnerInput& in, std::string& key);
+
 // The place odds of the runner: its place payout divided by 100, "%5.1f"; empty when
 // the payout lists no place for its horse number (or the number is 0).
 std::string GetFukusyoOdds(std::string_view se, std::string_view hr);

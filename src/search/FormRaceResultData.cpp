@@ -421,16 +421,11 @@ void TfrmRaceResultData::AddRaceResultData(int row, std::string_view se, std::st
 {
     grdRaceResultData->AppendRow();
     if (row < 1 || row >= grdRaceResultData->RowCount()) return;
-    MakeRaceResultRow(se, nc, hr, nu, um, ra, FRowTexts);
-    TRaceResultRows& rows = grdRaceResultData->Rows();
-    TTextTable& texts = rows.Texts();
-    for (int col = 0; col < RaceResultColCount; ++col) {
-        const TRaceResultCell& cell = FRowTexts.Cells[static_cast<size_t>(col)];
-        rows.SetCellId(row - 1, col, cell.Sjis ? texts.InternSjis(cell.Text) : texts.Intern(cell.Text));
-    }
+    if (!FRowMaker) FRowMaker = std::make_unique<TRaceResultRowMaker>(grdRaceResultData->Rows());
+    FRowMaker->Fill(row - 1, se, nc, hr, nu, um, ra);
     // The going or the moisture column, and its tab, appear with the first row of its kind.
-    const int col = FRowTexts.Banei ? RaceResultCol::Suibun : RaceResultCol::Baba;
-    const int tab = FRowTexts.Banei ? TabSuibun : TabBaba;
+    const int col = FRowMaker->Banei() ? RaceResultCol::Suibun : RaceResultCol::Baba;
+    const int tab = FRowMaker->Banei() ? TabSuibun : TabBaba;
     if (grdRaceResultData->ColWidths(col) == 0) grdRaceResultData->SetColWidths(col, 40);
     if (!pagRaceResult->isTabVisible(tab)) pagRaceResult->setTabVisible(tab, true);
 }

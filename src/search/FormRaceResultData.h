@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultTotals.h"
 
 class QLabel;
@@ -133,7 +135,7 @@ private:
     void ComputeTab(int tab, TAdvStringGrid* grid, const std::function<TTotalFormatter()>& compute);
     void Yield();
 
-    TRaceResultRowTexts FRowTexts; // reused by every appended row
+    std::unique_ptr<TRaceResultRowMaker> FRowMaker; // made with the first row
     std::function<void()> FYield;
     bool FFilling = false;
     bool FClosed = false;

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRowMaker.h"
+#include "search/ClassRaceResultRows.h"
+#include "search/RaceResultFixtures.h"
+
+namespace {
+
+using TChange = std::function<void(TRunnerRecords&)>;
+
+struct TStep
+{
+    const char* what;
+    const char* raceKey;
+    const char* umaban;
+    const char* ketto;
+    TChange change;
+    bool withNC = true;
+};
+
+} // namespace
+
+// The maker reuses the cells of equal inputs: every row must still read exactly as the
+// row made from its own records, whatever the rows before it were.
+TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
+{
+    auto sjis = TRunnerRecords::Sjis;
+    const std::vector<TStep> steps = {
+        {"first runner", "202405260511", "05", "2021104567", {}},
+        {"next runner of the race", "202405260511", "06", "2021104568", [](TRunnerRecords& r) { r.SE.Set(363, "01"); }},
+        {"same race key, race record changed", "202405260511", "07", "2021104569",
+         [&](TRunnerRecords& r) { r.RA.Set(572, sjis("別の競走")).Set(883, "12").Set(888, "30"); }},
+        {"horse met before, renamed", "202405260512", "01", "2021104567",
+         [&](TRunnerRecords& r) {
+             r.UM.Set(TRecordField{46, 36}, sjis("改名ホース"));
+         }},
+        {"horse met before, unchanged", "202405260512", "02", "2021104567", {}},
+        {"another horse with the same fields", "202405260512", "03", "2021100001", {}},
+        {"odds before the rules changed", "200905260511", "05", "2006104567",
+         [](TRunnerRecords& r) { r.SE.Set(359, "0000").Set(363, "03").Set(331, "0"); }},
+        {"the last day of the old rules", "201001310511", "05", "2006104567",
+         [](TRunnerRecords& r) { r.SE.Set(359, "0000").Set(363, "03").Set(331, "0"); }},
+        {"the first day of the new rules", "201002010511", "05", "2006104567",
+         [](TRunnerRecords& r) { r.SE.Set(359, "0000").Set(363, "03").Set(331, "0"); }},
+        {"no vote after the change", "202405260511", "05", "2021104567",
+         [](TRunnerRecords& r) { r.SE.Set(359, "0000").Set(363, "00").Set(331, "0"); }},
+        {"scratched", "202405260511", "08", "2021104570", [](TRunnerRecords& r) { r.SE.Set(331, "1"); }},
+        {"stopped", "202405260511", "09", "2021104571", [](TRunnerRecords& r) { r.SE.Set(331, "4"); }},
+        {"other corners and runners", "202405260511", "10", "2021104572",
+         [](TRunnerRecords& r) { r.SE.Set(351, "01010101"); }},
+        {"place payout of another horse number", "202405260511", "11", "2021104573",
+         [](TRunnerRecords& r) { r.HR.Set(141, "1100000042001"); }},
+        {"same fields, other place payout", "202405260511", "11", "2021104573",
+         [](TRunnerRecords& r) { r.HR.Set(141, "1100000052001"); }},
+        {"banei with the same weight bytes", "202401078301", "02", "2019300001",
+         [](TRunnerRecords& r) {
+             r.RA.Set(888, "19").Set(705, "23");
+             r.SE.Set(79, "A").Set(288, "570").Set(324, "486");
+         }},
+        {"banei, not weighed", "202401078301", "03", "2019300002",
+         [](TRunnerRecords& r) { r.SE.Set(79, "A").Set(324, "FFF"); }},
+        {"local trainer with a region", "202406124411", "03", "2021200001",
+         [&](TRunnerRecords& r) {
+             r.SE.Set(84, "3");
+             r.NC.Set(195, sjis("大井"));
+             r.RA.Set(637, sjis("Ｃ２　三　四組"));
+             r.NU.Set(TRecordField{46, 36}, sjis("地方の名"));
+         }},
+        {"local trainer, other region", "202406124411", "04", "2021200002",
+         [&](TRunnerRecords& r) {
+             r.SE.Set(84, "3");
+             r.NC.Set(195, sjis("川崎"));
+         }},
+        {"local trainer, no trainer record", "202406124411", "05", "2021200003",
+         [](TRunnerRecords& r) { r.SE.Set(84, "3"); }, false},
+        {"other owner, jockey and prize", "202405260511", "12", "2021104574",
+         [&](TRunnerRecords& r) { r.SE.Set(104, sjis("別の馬主")).Set(306, sjis("騎手二郎")).Set(365, "00012345"); }},
+    };
+
+    TRaceResultRows rows(RaceResultColCount);
+    TRaceResultRowMaker maker(rows);
+    for (const TStep& s : steps) {
+        TRunnerRecords r(s.raceKey, s.umaban, s.ketto);
+        if (s.change) s.change(r);
+        const std::string nc = s.withNC ? r.NC.Str() : std::string();
+        TRaceResultRowTexts expected;
+        MakeRaceResultRow(r.SE.Str(), nc, r.HR.Str(), r.NU.Str(), r.UM.Str(), r.RA.Str(), expected);
+        const int row = maker.Append(r.SE.Str(), nc, r.HR.Str(), r.NU.Str(), r.UM.Str(), r.RA.Str());
+        EXPECT_EQ(maker.Banei(), expected.Banei) << s.what;
+        for (int col = 0; col < RaceResultColCount; ++col)
+            EXPECT_EQ(rows.Cell(row, col), expected.Utf8(col)) << s.what << ", column " << col;
+    }
+    // A record that was not found: zero bytes.
+    TRunnerRecords r("202405260511", "05", "2021104567");
+    TRaceResultRowTexts expected;
+    const std::string none(1609, '\0');
+    MakeRaceResultRow(r.SE.Str(), {}, {}, {}, none, {}, expected);
+    const int row = maker.Append(r.SE.Str(), {}, {}, {}, none, {});
+    for (int col = 0; col < RaceResultColCount; ++col)
+        EXPECT_EQ(rows.Cell(row, col), expected.Utf8(col)) << "missing records, column " << col;
+}
+
+TEST(RaceResultRowMakerTest, TheKeyMapFindsEveryKeyAfterGrowing)
+{
+    TKeyIdMap map;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 5000; ++i)
+        keys.push_back(std::string(static_cast<size_t>(i % 40), 'k') + std::to_string(i));
+    keys.push_back(std::string());
+    for (size_t i = 0; i < keys.size(); ++i)
+        map.Insert(keys[i], TKeyIdMap::Hash(keys[i]), static_cast<uint32_t>(i));
+    EXPECT_EQ(map.Count(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint32_t* v = map.Find(keys[i], TKeyIdMap::Hash(keys[i]));
+        ASSERT_NE(v, nullptr) << keys[i];
+        EXPECT_EQ(*v, i);
+    }
+    EXPECT_EQ(map.Find("absent", TKeyIdMap::Hash("absent")), nullptr);
+}
