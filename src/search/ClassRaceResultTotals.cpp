@@ -7,6 +7,7 @@
 
 #include "foundation/UnitGeneralFormat.h"
 #include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
 
 namespace RaceResult {
@@ -83,33 +84,54 @@ bool IsBlankText(std::string_view s)
     return true;
 }
 
+// A value per distinct text of a column, read once: the cells hold text ids, so the
+// values sit in a table indexed by id.
+template <class T> class TIdValues
+{
+public:
+    template <class F> T Get(const TRaceResultRows& rows, int row, int col, F read)
+    {
+        const uint32_t id = rows.CellId(row, col);
+        if (id >= FKnown.size()) {
+            FKnown.resize(rows.Texts().Count(), 0);
+            FValues.resize(rows.Texts().Count());
+        }
+        if (!FKnown[id]) {
+            FValues[id] = read(rows.Texts().Text(id));
+            FKnown[id] = 1;
+        }
+        return FValues[id];
+    }
+
+private:
+    std::vector<char> FKnown;
+    std::vector<T> FValues;
+};
+
 // The numbers of a row, read from the cell texts once per distinct text.
 class TRowNumbers
 {
 public:
     explicit TRowNumbers(const TRaceResultRows& rows) : FRows(rows) {}
 
-    bool Scratched(int row) { return Cached(FIjo, row, RaceResultCol::CountedIjo, [](std::string_view t) {
+    bool Scratched(int row)
+    {
+        return FIjo.Get(FRows, row, RaceResultCol::CountedIjo, [](std::string_view t) {
             const int ijo = StrToIntDef(t, 0);
-            return ijo >= 1 && ijo <= 3 ? 1.0 : 0.0;
-        }) != 0.0; }
+            return ijo >= 1 && ijo <= 3 ? 1 : 0;
+        }) != 0;
+    }
     int Rank(int row)
     {
-        return static_cast<int>(Cached(FRank, row, RaceResultCol::Rank, [](std::string_view t) {
-            return static_cast<double>(StrToIntDef(t, 0));
-        }));
+        return FRank.Get(FRows, row, RaceResultCol::Rank, [](std::string_view t) { return StrToIntDef(t, 0); });
     }
-    double WinOdds(int row) { return Cached(FWin, row, RaceResultCol::Odds, ReadFloat); }
-    double PlaceOdds(int row) { return Cached(FPlace, row, RaceResultCol::FukuOdds, ReadFloat); }
+    double WinOdds(int row) { return FWin.Get(FRows, row, RaceResultCol::Odds, ReadFloat); }
+    double PlaceOdds(int row) { return FPlace.Get(FRows, row, RaceResultCol::FukuOdds, ReadFloat); }
     int64_t Prize(int row, int col)
     {
-        auto& cache = col == RaceResultCol::Honsyokin ? FMain : FAdded;
-        const uint32_t id = FRows.CellId(row, col);
-        auto it = cache.find(id);
-        if (it != cache.end()) return it->second;
-        const int64_t v = ParseMoneyText(FRows.Texts().Text(id));
-        cache.emplace(id, v);
-        return v;
+        return (col == RaceResultCol::Honsyokin ? FMain : FAdded).Get(FRows, row, col, [](std::string_view t) {
+            return ParseMoneyText(t);
+        });
     }
 
 private:
@@ -118,24 +140,16 @@ private:
         double v = 0;
         return ReadCellNumber(t, v) ? v : 0.0;
     }
-    template <class F>
-    double Cached(std::unordered_map<uint32_t, double>& cache, int row, int col, F read)
-    {
-        const uint32_t id = FRows.CellId(row, col);
-        auto it = cache.find(id);
-        if (it != cache.end()) return it->second;
-        const double v = read(FRows.Texts().Text(id));
-        cache.emplace(id, v);
-        return v;
-    }
 
     const TRaceResultRows& FRows;
-    std::unordered_map<uint32_t, double> FIjo, FRank, FWin, FPlace;
-    std::unordered_map<uint32_t, int64_t> FMain, FAdded;
+    TIdValues<int> FIjo, FRank;
+    TIdValues<double> FWin, FPlace;
+    TIdValues<int64_t> FMain, FAdded;
 };
 
 // Groups rows by key in first-appearance order: by the cell's id when the key is one
-// column (equal texts share one id), else by the joined text.
+// column (equal texts share one id), else by the joined text, looked up once per
+// distinct combination of ids.
 class TGrouper
 {
 public:
@@ -144,36 +158,55 @@ public:
     // The total of the row's group, made (with its caption) when the group is new.
     _TotalInfo& Find(int row, std::vector<_TotalInfo>& totals)
     {
-        size_t* slot = nullptr;
         if (FInfo.KeyCols.size() == 1) {
             uint32_t id = FRows.CellId(row, FInfo.KeyCols[0]);
-            auto blank = FBlank.find(id);
-            if (blank == FBlank.end()) blank = FBlank.emplace(id, IsBlankText(FRows.Texts().Text(id))).first;
-            if (blank->second) id = 0;
-            auto [it, added] = FById.emplace(id, totals.size());
-            slot = &it->second;
-            if (!added) return totals[*slot];
-            FKey = FRows.Texts().Text(id);
-        } else {
-            RowKey(FRows, row, FInfo.KeyCols, FKey);
-            auto it = FByText.find(FKey);
-            if (it != FByText.end()) return totals[it->second];
-            FByText.emplace(FKey, totals.size());
+            const int blank =
+                FBlank.Get(FRows, row, FInfo.KeyCols[0], [](std::string_view t) { return IsBlankText(t) ? 1 : 0; });
+            if (blank) id = 0;
+            if (id >= FById.size()) FById.resize(FRows.Texts().Count(), -1);
+            int32_t& slot = FById[id];
+            if (slot >= 0) return totals[static_cast<size_t>(slot)];
+            slot = static_cast<int32_t>(totals.size());
+            return NewTotal(row, FRows.Texts().Text(id), totals);
         }
+        FIds.clear();
+        for (int32_t col : FInfo.KeyCols) {
+            const uint32_t id = FRows.CellId(row, col);
+            FIds.append(reinterpret_cast<const char*>(&id), sizeof id);
+        }
+        const uint64_t hash = TKeyIdMap::Hash(FIds);
+        if (const uint32_t* g = FByIds.Find(FIds, hash)) return totals[*g];
+        RowKey(FRows, row, FInfo.KeyCols, FKey);
+        auto it = FByText.find(FKey);
+        size_t group;
+        if (it != FByText.end()) {
+            group = it->second;
+        } else {
+            group = totals.size();
+            FByText.emplace(FKey, group);
+            NewTotal(row, FKey, totals);
+        }
+        FByIds.Insert(FIds, hash, static_cast<uint32_t>(group));
+        return totals[group];
+    }
+
+private:
+    _TotalInfo& NewTotal(int row, const std::string& key, std::vector<_TotalInfo>& totals)
+    {
         _TotalInfo t;
-        t.Key = FKey;
+        t.Key = key;
         JoinCells(FRows, row, FInfo.CaptionCols, t.Caption);
         totals.push_back(std::move(t));
         return totals.back();
     }
 
-private:
     const TRaceResultRows& FRows;
     const _TabKeyColInfo& FInfo;
-    std::unordered_map<uint32_t, bool> FBlank;
-    std::unordered_map<uint32_t, size_t> FById;
+    TIdValues<int> FBlank;
+    std::vector<int32_t> FById;
+    TKeyIdMap FByIds;
     std::unordered_map<std::string, size_t> FByText;
-    std::string FKey;
+    std::string FKey, FIds;
 };
 
 void CountRows(const TRaceResultRows& rows, const _TabKeyColInfo& info, std::vector<_TotalInfo>& totals)
