@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,20 +12,57 @@
 
 #include "foundation/UnitSjis.h"
 
+namespace {
+
+// A cell between quotes, a quote inside doubled.
+void AppendQuoted(std::string& line, std::string_view cell)
+{
+    line += '"';
+    for (char ch : cell) {
+        if (ch == '"') line += '"';
+        line += ch;
+    }
+    line += '"';
+}
+
+// The CP932 bytes of each distinct text, quoted, made the first time an id is met.
+// A quote never occurs inside a CP932 character, so quoting before or after the
+// conversion gives the same bytes.
+class TQuotedTexts
+{
+public:
+    explicit TQuotedTexts(const TCsvSource& source) : FSource(source) {}
+    const std::string& Of(unsigned id)
+    {
+        if (id >= FKnown.size()) {
+            FKnown.resize(static_cast<std::size_t>(id) + 1024, 0);
+            FTexts.resize(FKnown.size());
+        }
+        if (!FKnown[id]) {
+            std::string quoted;
+            AppendQuoted(quoted, FSource.IdText(id));
+            FTexts[id] = Utf8ToSjis(quoted);
+            FKnown[id] = 1;
+        }
+        return FTexts[id];
+    }
+
+private:
+    const TCsvSource& FSource;
+    std::vector<char> FKnown;
+    std::vector<std::string> FTexts;
+};
+
+} // namespace
+
 std::string CsvLine(const TCsvSource& source, int row)
 {
     std::string line;
     for (int col = 0; col < source.ColCount; ++col) {
         if (source.ColVisible && !source.ColVisible(col)) continue;
         if (col > 0) line += ',';
-        line += '"';
-        const std::string cell = source.Cell ? source.Cell(col, row) : std::string();
         // A quote inside a cell is doubled, so that readers get the cell back whole.
-        for (char ch : cell) {
-            if (ch == '"') line += '"';
-            line += ch;
-        }
-        line += '"';
+        AppendQuoted(line, source.Cell ? source.Cell(col, row) : std::string());
     }
     return line;
 }
@@ -44,15 +82,34 @@ int ExportCSV(const TCsvSource& source, const std::string& path, std::string* er
         ::unlink(tmp.c_str());
         return fail("cannot open");
     }
-    // Large rows of large tables: one buffer, written as it fills.
-    static thread_local char buffer[1 << 16];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    // Large tables: the lines gather in one buffer, written whenever it fills.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    constexpr std::size_t flushAt = 1 << 20;
+    std::string out;
+    out.reserve(flushAt + (1 << 16));
+    TQuotedTexts quoted(source);
+    std::vector<int> cols;
+    for (int col = 0; col < source.ColCount; ++col)
+        if (!source.ColVisible || source.ColVisible(col)) cols.push_back(col);
     bool ok = true;
     for (int row = 0; row < source.RowCount && ok; ++row) {
-        std::string line = Utf8ToSjis(CsvLine(source, row));
-        line += "\r\n";
-        ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+        const bool byId =
+            source.CellId && source.IdText && source.CellId(cols.empty() ? 0 : cols[0], row) != TCsvSource::NoId;
+        if (byId) {
+            for (int col : cols) {
+                if (col > 0) out += ',';
+                out += quoted.Of(source.CellId(col, row));
+            }
+        } else {
+            out += Utf8ToSjis(CsvLine(source, row));
+        }
+        out += "\r\n";
+        if (out.size() >= flushAt) {
+            ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+            out.clear();
+        }
     }
+    ok = ok && std::fwrite(out.data(), 1, out.size(), f) == out.size();
     ok = ok && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
     ::fchmod(::fileno(f), 0644);
     if (std::fclose(f) != 0) ok = false;

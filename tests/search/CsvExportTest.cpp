@@ -46,3 +46,30 @@ TEST(CsvExportTest, AFolderThatCannotBeWrittenFailsAndLeavesNoFile)
     EXPECT_EQ(ExportCSV(Table({{"a"}}, {true}), folder / "missing/x.csv", &error), -900);
     EXPECT_FALSE(error.empty());
 }
+
+TEST(CsvExportTest, CellsReadByIdGiveTheSameBytesAsCellsReadAsTexts)
+{
+    // Texts kept once by id, as the result grid keeps them; row 0 is read as text. The
+    // rows are many so that the buffer is written in several pieces.
+    const std::vector<std::string> texts = {"", "東京", "武 \"豊\"", "  1.5", "①", "key"};
+    std::vector<std::vector<std::string>> cells = {{"col 0", "col 1", "col 2", "col 3"}};
+    std::vector<std::vector<unsigned>> ids(1);
+    for (unsigned r = 0; r < 60000; ++r) {
+        std::vector<unsigned> row = {r % 6, (r + 1) % 6, (r * 7) % 6, 5};
+        ids.push_back(row);
+        cells.push_back({texts[row[0]], texts[row[1]], texts[row[2]], texts[row[3]]});
+    }
+    const std::vector<bool> visible = {false, true, true, true};
+    TCsvSource byText = Table(cells, visible);
+    TCsvSource byId = byText;
+    byId.CellId = [&ids](int col, int row) {
+        return row == 0 ? TCsvSource::NoId : ids[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    };
+    byId.IdText = [&texts](unsigned id) -> const std::string& { return texts[id]; };
+    TTempProgramFolder folder;
+    ASSERT_EQ(ExportCSV(byText, folder / "text.csv"), 0);
+    ASSERT_EQ(ExportCSV(byId, folder / "id.csv"), 0);
+    const std::string expected = ReadFileBytes(folder / "text.csv");
+    EXPECT_GT(expected.size(), 1u << 20) << "written in more than one piece";
+    EXPECT_EQ(ReadFileBytes(folder / "id.csv"), expected);
+}
