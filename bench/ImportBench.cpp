@@ -31,6 +31,8 @@
 #include <vector>
 
 #include <sqlite3.h>
+
+#include "SqliteBench.h"
 #include <unistd.h>
 
 #include "foundation/ClassConfig.h"
@@ -494,18 +496,8 @@ const std::vector<TSqlKind>& SqlKinds()
     return kinds;
 }
 
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void Exec(sqlite3* db, const std::string& sql)
-{
-    Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
-}
+using SqliteBench::Check;
+using SqliteBench::Exec;
 
 struct TSqlTable
 {

@@ -1,6 +1,6 @@
-// The statistics result on half a million rows made from the runners of a store of many
-// years: filling the row store as the result window does, three aggregate tabs and the
-// CSV of the detail grid, beside their floors measured in the same run: grouping the
+// The statistics result on half a million rows made from the runners of the store of
+// both services (StatsStoreBench.h): filling the row store as the result window does,
+// three aggregate tabs and the CSV of the detail grid, beside their floors measured in the same run: grouping the
 // same key texts in a plain hash map, and writing the same CSV bytes.
 
 #include <benchmark/benchmark.h>
@@ -14,9 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "RaceStoreBench.h"
+#include "StatsStoreBench.h"
 #include "search/ClassCsvExport.h"
 #include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultTotals.h"
 #include "store/StoreLayout.h"
@@ -24,6 +25,13 @@
 
 namespace
 {
+
+#define HOOF_STATS_STORE_OR_SKIP(state)                                                                                \
+    StatsBench::TStatsStore* store = StatsBench::TStatsStore::Get();                                                   \
+    if (!store) {                                                                                                      \
+        state.SkipWithError("the store could not be made (hoofgen, hoofimport)");                                      \
+        return;                                                                                                        \
+    }
 
 constexpr int RowTarget = 500000;
 constexpr TRecordField SDRaceKey{11, 16}; // date, course, meeting, day, race: "yyyymmddjjkknnrr"
@@ -35,7 +43,7 @@ struct TRowSource
 {
     std::vector<std::string> Runners;
     std::vector<std::uint32_t> Race, Horse;
-    std::vector<std::string> RA, HR, UM;
+    std::vector<std::string> RA, HR, UM, NU;
 };
 
 std::string RaceIndexKey(std::string_view sd)
@@ -57,6 +65,7 @@ const TRowSource* Source(TReadStructure& rs)
     rs.OpenRA();
     rs.OpenHR();
     rs.OpenUM();
+    rs.OpenNU();
     for (std::int64_t i = 0; i < n && static_cast<int>(src->Runners.size()) < RowTarget; i += step) {
         const char* e = rs.fsSDIdx.Entry(i);
         if (!e) break;
@@ -76,8 +85,9 @@ const TRowSource* Source(TReadStructure& rs)
         const std::string ketto(SDKetto.Of(rec));
         auto [h, newHorse] = horses.try_emplace(ketto, static_cast<std::uint32_t>(src->UM.size()));
         if (newHorse) {
-            const std::int64_t umRow = rs.FindUM(ketto);
+            const std::int64_t umRow = rs.FindUM(ketto), nuRow = rs.FindNU(ketto);
             src->UM.push_back(umRow >= 0 && rs.ReadUM(umRow, um) == 0 ? um : std::string());
+            src->NU.push_back(nuRow >= 0 && rs.ReadNU(nuRow, um) == 0 ? um : std::string());
         }
         src->Runners.push_back(rec);
         src->Race.push_back(r->second);
@@ -87,23 +97,17 @@ const TRowSource* Source(TReadStructure& rs)
     rs.CloseRA();
     rs.CloseHR();
     rs.CloseUM();
+    rs.CloseNU();
     return src.get();
 }
 
 // The detail rows as the result window adds them.
 void FillRows(const TRowSource& s, TRaceResultRows& rows)
 {
-    TRaceResultRowTexts texts;
-    TTextTable& table = rows.Texts();
-    for (std::size_t i = 0; i < s.Runners.size(); ++i) {
-        const int row = rows.AppendRow();
-        MakeRaceResultRow(s.Runners[i], std::string_view(), s.HR[s.Race[i]], std::string_view(), s.UM[s.Horse[i]],
-                          s.RA[s.Race[i]], texts);
-        for (int col = 0; col < RaceResultColCount; ++col) {
-            const TRaceResultCell& cell = texts.Cells[static_cast<std::size_t>(col)];
-            rows.SetCellId(row, col, cell.Sjis ? table.InternSjis(cell.Text) : table.Intern(cell.Text));
-        }
-    }
+    TRaceResultRowMaker maker(rows);
+    for (std::size_t i = 0; i < s.Runners.size(); ++i)
+        maker.Append(s.Runners[i], std::string_view(), s.HR[s.Race[i]], s.NU[s.Horse[i]], s.UM[s.Horse[i]],
+                     s.RA[s.Race[i]]);
 }
 
 TCsvSource DetailCsv(const TRaceResultRows& rows)
@@ -113,6 +117,8 @@ TCsvSource DetailCsv(const TRaceResultRows& rows)
     src.ColCount = rows.ColCount();
     src.ColVisible = [](int col) { return col < RaceResultCol::RaceKey; };
     src.Cell = [&rows](int col, int row) { return row == 0 ? std::string("col") : rows.Cell(row - 1, col); };
+    src.CellId = [&rows](int col, int row) { return row == 0 ? TCsvSource::NoId : rows.CellId(row - 1, col); };
+    src.IdText = [&rows](unsigned id) -> const std::string& { return rows.Texts().Text(id); };
     return src;
 }
 
@@ -140,7 +146,7 @@ std::string CsvPath()
 
 void BM_RaceResultFill(benchmark::State& state)
 {
-    HOOF_STORE_OR_SKIP(state)
+    HOOF_STATS_STORE_OR_SKIP(state)
     const TRowSource& s = *Source(*store->Rs);
     std::size_t memory = 0;
     for (auto _ : state) {
@@ -156,7 +162,7 @@ BENCHMARK(BM_RaceResultFill)->Apply(RaceBench::YearsArgs);
 
 void BM_RaceResultTabs(benchmark::State& state)
 {
-    HOOF_STORE_OR_SKIP(state)
+    HOOF_STATS_STORE_OR_SKIP(state)
     const TRaceResultRows& rows = *Rows(*store->Rs);
     const int tabs[] = {TabOf("騎手別"), TabOf("競走名別"), TabOf("父別")};
     std::size_t groups = 0;
@@ -171,7 +177,7 @@ BENCHMARK(BM_RaceResultTabs)->Apply(RaceBench::YearsArgs);
 // The floor of a tab: the same key texts grouped and counted in a plain hash map.
 void BM_RaceResultTabsFloor(benchmark::State& state)
 {
-    HOOF_STORE_OR_SKIP(state)
+    HOOF_STATS_STORE_OR_SKIP(state)
     const TRaceResultRows& rows = *Rows(*store->Rs);
     const int tabs[] = {TabOf("騎手別"), TabOf("競走名別"), TabOf("父別")};
     std::size_t groups = 0;
@@ -193,7 +199,7 @@ BENCHMARK(BM_RaceResultTabsFloor)->Apply(RaceBench::YearsArgs);
 
 void BM_RaceResultExport(benchmark::State& state)
 {
-    HOOF_STORE_OR_SKIP(state)
+    HOOF_STATS_STORE_OR_SKIP(state)
     const TRaceResultRows& rows = *Rows(*store->Rs);
     const std::string path = CsvPath();
     for (auto _ : state)
@@ -208,7 +214,7 @@ BENCHMARK(BM_RaceResultExport)->Apply(RaceBench::YearsArgs);
 // The floor of the export: the same bytes, made beforehand, written and synced.
 void BM_RaceResultExportFloor(benchmark::State& state)
 {
-    HOOF_STORE_OR_SKIP(state)
+    HOOF_STATS_STORE_OR_SKIP(state)
     const TRaceResultRows& rows = *Rows(*store->Rs);
     const std::string path = CsvPath();
     if (ExportCSV(DetailCsv(rows), path) != 0) {

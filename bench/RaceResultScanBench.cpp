@@ -1,11 +1,21 @@
-// The statistics run over a ten-year store of both services (the generator's feed of ten
-// years, about 175,000 races and 2,000,000 runners, imported once per run through the
-// tools into a program folder below the temporary folder, removed at exit), the rows
-// going into the result window's row store: a full-range runner scan (popularity 1 to 3),
-// a horse scan (one sire) and a payout scan (３連単 from 100,000 yen). Beside them the
-// floor: SD.IDX read once in order and every runner record it names read once.
+// The statistics runs over the store of both services (StatsStoreBench.h), each from the
+// condition set to the rows filled into the result window's row store, beside SQLite
+// answering the same question over the same records and beside the floor.
+//   BM_StatsRunnerScanPopular1To3  runner scan, popularity 1 to 3, every year
+//   BM_StatsRunnerScanTokyo        runner scan, the 東京 course alone, every year
+//   BM_StatsHorseScanOneSire       horse scan, one sire
+//   BM_StatsPayoutScanTrifecta100k payout scan, ３連単 from 100,000 yen
+// SQLite (BM_StatsSQLite/<same name>): the runner, race, payout and horse records loaded
+// once, outside the timing, into tables keyed and indexed as our indexes are (runners by
+// race and by horse, races and payouts by race, horses by number), the fields the
+// question tests as columns; the query returns the same rows with their records.
+// The floor (BM_StatsFloorReadSD): SD.IDX read once in order and every runner record
+// it names read once, in large blocks.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,161 +23,328 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "foundation/ClassComboMaster.h"
-#include "foundation/ClassConfig.h"
 #include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
 #include "search/ClassKensakuJoken.h"
 #include "search/ClassRaceResultConditions.h"
-#include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultScan.h"
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
+#include "store/UnitRecordTeigi.h"
 
-#include "RaceStoreBench.h"
+#include "SqliteBench.h"
+#include "StatsStoreBench.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int ThisYear = 2024;
+constexpr std::size_t SDFileTag = 24; // the three characters of the data file in an SD.IDX entry
+constexpr std::size_t TrifectaFirst = 603, TrifectaWidth = 19, TrifectaEntries = 6, TrifectaCombination = 6;
 
-class TStatsStore
+using StatsBench::TStatsStore;
+using TSetup = std::function<void(TRaceResultSearchBoxes&, TFukusuJoSet&)>;
+
+// The sire of the first central horse of the store: a popular stallion of the feed.
+std::string FirstSire(TStatsStore& store)
 {
-public:
-    static TStatsStore* Get()
-    {
-        static std::unique_ptr<TStatsStore> store;
-        static bool tried = false;
-        if (!tried) {
-            tried = true;
-            auto s = std::unique_ptr<TStatsStore>(new TStatsStore());
-            if (s->Build()) store = std::move(s);
-        }
-        if (store) {
-            SetProgramFolder(store->FProgram);
-            Config = &store->FConfig;
-        }
-        return store.get();
-    }
-    ~TStatsStore()
-    {
-        if (Rs) Rs->CloseIndexFiles();
-        Rs.reset();
-        Config = nullptr;
-        std::error_code ec;
-        if (!FRoot.empty()) fs::remove_all(FRoot, ec);
-    }
-
-    std::unique_ptr<TReadStructure> Rs;
-
-private:
-    TStatsStore() = default;
-
-    bool Build()
-    {
-        if (!RaceBench::MakeBenchRoot("hoofline-statsbench", FRoot)) return false;
-        std::error_code ec;
-        const std::string tools = fs::read_symlink("/proc/self/exe", ec).parent_path().string() + "/../tools/";
-        const std::string feed = FRoot + "/feed";
-        FProgram = FRoot + "/program";
-        const std::string gen = "'" + tools + "hoofgen' --date 20240106 --years 10 --out '" + feed + "' > /dev/null";
-        if (std::system(gen.c_str()) != 0) return false;
-        for (const char* service : {"central", "local"}) {
-            const std::string import = "'" + tools + "hoofimport' --program-folder '" + FProgram + "' --feed '" +
-                                       feed + "' --service " + service + " --setup > /dev/null";
-            if (std::system(import.c_str()) != 0) return false;
-        }
-        fs::remove_all(feed, ec);
-        SetProgramFolder(FProgram);
-        FConfig.InstallFolder = FProgram;
-        Config = &FConfig;
-        Rs = std::make_unique<TReadStructure>();
-        Rs->OpenIndexFiles();
-        return Rs->fsSDIdx.Count() > 0;
-    }
-
-    std::string FRoot, FProgram;
-    TConfig FConfig;
-};
-
-using TSetup = std::function<void(TRaceResultSearchBoxes&, TKensakuJoken&)>;
+    std::string um, sire;
+    if (store.Rs->OpenUM() == 0 && store.Rs->ReadUM(0, um) == 0) sire = std::string(RecUM::FatherName.Of(um));
+    store.Rs->CloseUM();
+    return sire;
+}
 
 void RunScan(benchmark::State& state, int kind, const TSetup& setup)
 {
     TStatsStore* store = TStatsStore::Get();
     if (!store) {
-        state.SkipWithError("the ten-year store could not be made (hoofgen, hoofimport)");
+        state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
         return;
     }
     TComboMaster combo;
     std::int64_t hits = 0;
+    std::size_t held = 0;
     for (auto _ : state) {
         TRaceResultSearchBoxes boxes;
         TKensakuJoken kensaku(ThisYear);
         kensaku.ClearHaito();
-        setup(boxes, kensaku);
+        TFukusuJoSet courses = TFukusuJoSet::AllCourses();
+        setup(boxes, courses);
         for (TRaceSearchCombo* c : {&boxes.Tozai, &boxes.Sex, &boxes.Keiro})
             c->Index = 0;
         CheckRaceResultBoxes(boxes, ThisYear, &combo, kensaku);
         _RaceResultJoken joken;
         SetDefaultConditions(joken, ThisYear);
         std::vector<std::string> lines;
-        const TFukusuJoSet courses = TFukusuJoSet::AllCourses();
         ReadConditions(boxes, &combo, courses, joken, lines);
         TRaceResultRows rows(RaceResultColCount);
-        TRaceResultRowTexts texts;
+        TRaceResultRowMaker maker(rows);
         TRaceResultScan scan(*store->Rs, kensaku, joken, boxes, courses);
         scan.SetRowSink([&](int, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
-                            std::string_view um, std::string_view ra) {
-            MakeRaceResultRow(se, nc, hr, nu, um, ra, texts);
-            const int row = rows.AppendRow();
-            TTextTable& t = rows.Texts();
-            for (int col = 0; col < RaceResultColCount; ++col) {
-                const TRaceResultCell& cell = texts.Cells[static_cast<size_t>(col)];
-                rows.SetCellId(row, col, cell.Sjis ? t.InternSjis(cell.Text) : t.Intern(cell.Text));
-            }
-        });
+                            std::string_view um, std::string_view ra) { maker.Append(se, nc, hr, nu, um, ra); });
         scan.OpenStatisticsFiles();
         scan.Run(kind);
         scan.CloseStatisticsFiles();
         hits = scan.HitCount();
+        held = rows.MemoryBytes();
         benchmark::DoNotOptimize(rows.RowCount());
     }
     const double runners = static_cast<double>(store->Rs->fsSDIdx.Count());
     state.counters["rows"] = static_cast<double>(hits);
+    state.counters["held_B/row"] = hits > 0 ? static_cast<double>(held) / static_cast<double>(hits) : 0.0;
     state.counters["runners/s"] =
         benchmark::Counter(runners * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void SetTokyo(TRaceResultSearchBoxes&, TFukusuJoSet& courses)
+{
+    courses.Flags.fill(false);
+    courses.Flags[static_cast<std::size_t>(FukusuJoIndex("05"))] = true;
+}
+
 void BM_StatsRunnerScanPopular1To3(benchmark::State& state)
 {
-    RunScan(state, rskRunner, [](TRaceResultSearchBoxes& b, TKensakuJoken&) { b.Popular = {"1", "3", true}; });
+    RunScan(state, rskRunner, [](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Popular = {"1", "3", true}; });
 }
 BENCHMARK(BM_StatsRunnerScanPopular1To3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StatsRunnerScanTokyo(benchmark::State& state)
+{
+    RunScan(state, rskRunner, SetTokyo);
+}
+BENCHMARK(BM_StatsRunnerScanTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StatsHorseScanOneSire(benchmark::State& state)
 {
     TStatsStore* store = TStatsStore::Get();
-    std::string sire;
-    if (store) {
-        // The sire of the first central horse of the store: a popular stallion of the feed.
-        std::string um;
-        if (store->Rs->OpenUM() == 0 && store->Rs->ReadUM(0, um) == 0) sire = TrimSjis(um.substr(214, 36));
-        store->Rs->CloseUM();
-    }
-    RunScan(state, rskHorse, [&](TRaceResultSearchBoxes& b, TKensakuJoken&) { b.Father = sire; });
+    const std::string sire = store ? TrimSjis(FirstSire(*store)) : std::string();
+    RunScan(state, rskHorse, [&](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Father = sire; });
 }
 BENCHMARK(BM_StatsHorseScanOneSire)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StatsPayoutScanTrifecta100k(benchmark::State& state)
 {
-    RunScan(state, rskPayout, [](TRaceResultSearchBoxes& b, TKensakuJoken&) { b.Haito[7] = {"100000", "", true}; });
+    RunScan(state, rskPayout, [](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Haito[7] = {"100000", "", true}; });
 }
 BENCHMARK(BM_StatsPayoutScanTrifecta100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- SQLite ------------------------------------------------------------------------------
+
+using SqliteBench::Check;
+using SqliteBench::Exec;
+
+// Races and payouts are keyed by date, course and race number.
+std::string RaceKey(std::string_view rec)
+{
+    return std::string(RecRace::Date.Of(rec)).append(RecRace::JyoCD.Of(rec)).append(RecRace::RaceNum.Of(rec));
+}
+
+class TStatsSql
+{
+public:
+    static TStatsSql* Get(TStatsStore& store)
+    {
+        static std::unique_ptr<TStatsSql> sql;
+        if (!sql) {
+            sql = std::make_unique<TStatsSql>();
+            sql->Load(store);
+        }
+        return sql.get();
+    }
+    ~TStatsSql()
+    {
+        if (Db) sqlite3_close(Db);
+    }
+
+    sqlite3* Db = nullptr;
+
+private:
+    void Load(TStatsStore& store)
+    {
+        const std::string path = store.Root() + "/stats.sqlite";
+        std::error_code ec;
+        fs::remove(path, ec);
+        Check(sqlite3_open(path.c_str(), &Db), Db, "open");
+        Exec(Db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1048576;");
+        Exec(Db, "CREATE TABLE ra(racekey BLOB PRIMARY KEY, rec BLOB) WITHOUT ROWID;"
+                 "CREATE TABLE hr(racekey BLOB PRIMARY KEY, rec BLOB) WITHOUT ROWID;"
+                 "CREATE TABLE um(ketto BLOB PRIMARY KEY, father BLOB, rec BLOB) WITHOUT ROWID;"
+                 "CREATE TABLE nu(ketto BLOB PRIMARY KEY, father BLOB, rec BLOB) WITHOUT ROWID;"
+                 "CREATE TABLE se(racekey BLOB, ketto BLOB, jyo BLOB, kubun BLOB, ninki INTEGER, odds INTEGER, "
+                 "rec BLOB);");
+        Exec(Db, "BEGIN");
+        TReadStructure& rs = *store.Rs;
+        std::string rec;
+        auto blob = [](sqlite3_stmt* st, int col, std::string_view v) {
+            sqlite3_bind_blob(st, col, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        };
+        auto step = [this](sqlite3_stmt* st) {
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT) Check(rc, Db, "insert");
+            sqlite3_reset(st);
+        };
+        auto prepare = [this](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            Check(sqlite3_prepare_v2(Db, sql, -1, &st, nullptr), Db, sql);
+            return st;
+        };
+        // Races, payouts and the horses of both masters, each kind in the order of its index.
+        struct TKind
+        {
+            const char* Insert;
+            int (TReadStructure::*Open)();
+            int (TReadStructure::*Close)();
+            int (TReadStructure::*Read)(std::int64_t, std::string&);
+            TIndexFile TReadStructure::*Index;
+            bool Horse;
+        };
+        const TKind kinds[] = {
+            {"INSERT OR REPLACE INTO ra VALUES(?1, ?2)", &TReadStructure::OpenRA, &TReadStructure::CloseRA,
+             &TReadStructure::ReadRA, &TReadStructure::fsRAIdx, false},
+            {"INSERT OR REPLACE INTO hr VALUES(?1, ?2)", &TReadStructure::OpenHR, &TReadStructure::CloseHR,
+             &TReadStructure::ReadHR, &TReadStructure::fsHRIdx, false},
+            {"INSERT OR REPLACE INTO um VALUES(?1, ?2, ?3)", &TReadStructure::OpenUM, &TReadStructure::CloseUM,
+             &TReadStructure::ReadUM, &TReadStructure::fsUMIdx, true},
+            {"INSERT OR REPLACE INTO nu VALUES(?1, ?2, ?3)", &TReadStructure::OpenNU, &TReadStructure::CloseNU,
+             &TReadStructure::ReadNU, &TReadStructure::fsNUIdx, true},
+        };
+        for (const TKind& k : kinds) {
+            sqlite3_stmt* st = prepare(k.Insert);
+            (rs.*k.Open)();
+            TIndexFile& idx = rs.*k.Index;
+            const TIndexLayout& layout = k.Horse ? IdxLayout::UM : IdxLayout::RA;
+            for (std::int64_t i = 0; i < idx.Count(); ++i) {
+                const char* e = idx.Entry(i);
+                if (!e || (rs.*k.Read)(EntryRow(e, layout), rec) != 0) continue;
+                if (k.Horse) {
+                    blob(st, 1, RecUM::KettoNum.Of(rec));
+                    blob(st, 2, RecUM::FatherName.Of(rec));
+                    blob(st, 3, rec);
+                } else {
+                    blob(st, 1, RaceKey(rec));
+                    blob(st, 2, rec);
+                }
+                step(st);
+            }
+            (rs.*k.Close)();
+            sqlite3_finalize(st);
+        }
+        // Runners, in the order of SD.IDX.
+        sqlite3_stmt* st = prepare("INSERT INTO se VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        std::string tag;
+        for (std::int64_t i = 0; i < rs.fsSDIdx.Count(); ++i) {
+            const char* e = rs.fsSDIdx.Entry(i);
+            if (!e) break;
+            if (tag != std::string_view(e + SDFileTag, 3)) {
+                rs.CloseSD();
+                tag.assign(e + SDFileTag, 3);
+                if (rs.OpenSD(tag) != 0) continue;
+            }
+            if (rs.ReadSD(EntryRow(e, IdxLayout::SD), rec) != 0) continue;
+            blob(st, 1, RaceKey(rec));
+            blob(st, 2, RecSE::KettoNum.Of(rec));
+            blob(st, 3, RecSE::JyoCD.Of(rec));
+            blob(st, 4, RecSE::DataKubun.Of(rec));
+            sqlite3_bind_int(st, 5, StrToIntDef(RecSE::Ninki.Of(rec), 0));
+            sqlite3_bind_int(st, 6, StrToIntDef(RecSE::Odds.Of(rec), 0));
+            blob(st, 7, rec);
+            step(st);
+        }
+        rs.CloseSD();
+        sqlite3_finalize(st);
+        Exec(Db, "CREATE INDEX se_race ON se(racekey); CREATE INDEX se_horse ON se(ketto);");
+        Exec(Db, "COMMIT; ANALYZE;");
+    }
+};
+
+// The row of a runner: its records, the race and a horse of either master required.
+const char* const RunnerRows = "SELECT s.rec, r.rec, h.rec, u.rec, n.rec FROM se s JOIN ra r ON r.racekey = s.racekey "
+                               "LEFT JOIN hr h ON h.racekey = s.racekey LEFT JOIN um u ON u.ketto = s.ketto "
+                               "LEFT JOIN nu n ON n.ketto = s.ketto "
+                               "WHERE s.kubun NOT IN (x'31', x'32') AND (u.ketto IS NOT NULL OR n.ketto IS NOT NULL) ";
+
+std::string TrifectaTest()
+{
+    std::string sql;
+    for (std::size_t i = 0; i < TrifectaEntries; ++i) {
+        const std::size_t at = TrifectaFirst + TrifectaWidth * i + 1; // SQLite counts from 1
+        if (i > 0) sql += " OR ";
+        sql += "(CAST(CAST(substr(h.rec, " + std::to_string(at) + ", " + std::to_string(TrifectaCombination) +
+               ") AS TEXT) AS INTEGER) <> 0 AND CAST(CAST(substr(h.rec, " + std::to_string(at + TrifectaCombination) +
+               ", 9) AS TEXT) AS INTEGER) >= 100000)";
+    }
+    return sql;
+}
+
+void RunSql(benchmark::State& state, const std::string& sql, const std::string& bind = {})
+{
+    TStatsStore* store = TStatsStore::Get();
+    if (!store) {
+        state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
+        return;
+    }
+    TStatsSql* db = TStatsSql::Get(*store);
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db->Db, sql.c_str(), -1, &st, nullptr), db->Db, sql.c_str());
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        if (!bind.empty()) sqlite3_bind_blob(st, 1, bind.data(), static_cast<int>(bind.size()), SQLITE_STATIC);
+        rows = 0;
+        std::size_t bytes = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                sqlite3_column_blob(st, c);
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+            }
+        }
+        Check(rc, db->Db, "query");
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(st);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_StatsSQLite(benchmark::State& state, int question)
+{
+    switch (question) {
+    case 0:
+        RunSql(state, std::string(RunnerRows) + "AND s.ninki BETWEEN 1 AND 3 AND s.odds > 0");
+        break;
+    case 1:
+        RunSql(state, std::string(RunnerRows) + "AND s.jyo = x'3035'");
+        break;
+    case 2: {
+        TStatsStore* store = TStatsStore::Get();
+        RunSql(
+            state,
+            "SELECT s.rec, r.rec, h.rec, x.rec FROM (SELECT ketto, rec FROM um WHERE father = ?1 UNION ALL "
+            "SELECT ketto, rec FROM nu WHERE father = ?1 AND ketto NOT IN (SELECT ketto FROM um WHERE father = ?1)) x "
+            "JOIN se s ON s.ketto = x.ketto JOIN ra r ON r.racekey = s.racekey LEFT JOIN hr h ON h.racekey = s.racekey "
+            "WHERE s.kubun NOT IN (x'31', x'32')",
+            store ? FirstSire(*store) : std::string("-"));
+        break;
+    }
+    default:
+        RunSql(state, "SELECT s.rec, r.rec, h.rec, u.rec, n.rec FROM hr h JOIN se s ON s.racekey = h.racekey "
+                      "JOIN ra r ON r.racekey = h.racekey LEFT JOIN um u ON u.ketto = s.ketto "
+                      "LEFT JOIN nu n ON n.ketto = s.ketto WHERE s.kubun NOT IN (x'31', x'32') "
+                      "AND (u.ketto IS NOT NULL OR n.ketto IS NOT NULL) AND (" +
+                          TrifectaTest() + ")");
+        break;
+    }
+}
+BENCHMARK_CAPTURE(BM_StatsSQLite, Popular1To3, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsSQLite, Tokyo, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsSQLite, OneSire, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsSQLite, Trifecta100k, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: every SD.IDX entry once in order, and every runner record it names once,
 // in file order, in large blocks.
@@ -175,7 +352,7 @@ void BM_StatsFloorReadSD(benchmark::State& state)
 {
     TStatsStore* store = TStatsStore::Get();
     if (!store) {
-        state.SkipWithError("the ten-year store could not be made (hoofgen, hoofimport)");
+        state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
         return;
     }
     TReadStructure& rs = *store->Rs;
@@ -199,9 +376,8 @@ void BM_StatsFloorReadSD(benchmark::State& state)
         }
         benchmark::DoNotOptimize(entries + bytes);
     }
-    state.counters["runners/s"] = benchmark::Counter(static_cast<double>(rs.fsSDIdx.Count()) *
-                                                         static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["runners/s"] = benchmark::Counter(
+        static_cast<double>(rs.fsSDIdx.Count()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StatsFloorReadSD)->Unit(benchmark::kMillisecond)->UseRealTime();
 
