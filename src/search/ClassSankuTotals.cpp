@@ -148,11 +148,10 @@ std::vector<_TotalInfo> MakeSankuTotals(int tab, const std::vector<std::array<st
     }
     for (_TotalInfo& t : totals)
         t.Sum = t.Count > 0 ? t.Sum / t.Count : 0;
-    std::stable_sort(totals.begin(), totals.end(), [](const _TotalInfo& a, const _TotalInfo& b) {
-        if (a.Sum != b.Sum) return a.Sum > b.Sum;
-        if (a.Count != b.Count) return a.Count > b.Count;
-        return a.Key < b.Key;
-    });
+    // The window sorts the shown texts again; ties of the average keep the order of first
+    // appearance.
+    std::stable_sort(totals.begin(), totals.end(),
+                     [](const _TotalInfo& a, const _TotalInfo& b) { return a.Sum > b.Sum; });
     return totals;
 }
 

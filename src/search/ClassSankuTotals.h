@@ -36,8 +36,8 @@ const TSankuTabInfo& SankuTab(int tab); // tab 0 to 17
 
 // The groups of tab 1 to 17 over the rows (cells of tab 0 in grid order). inbreeds
 // gives a row's own entries of the list of inbreeding lines (tab 16). The groups come
-// with their average (truncated) in Sum, highest average first, then more horses,
-// then the key; empty keys are "-".
+// with their average (truncated) in Sum, highest average first (ties in order of first
+// appearance); empty keys are "-". The window sorts the rows again by their shown texts.
 std::vector<_TotalInfo> MakeSankuTotals(int tab, const std::vector<std::array<std::string, 32>>& rows,
                                         const std::function<std::vector<std::string>(std::size_t row)>& inbreeds);
 // The three cells of a group row: key, FormatMoney of the average, count + "頭" in 6.

@@ -330,6 +330,8 @@ void TfrmSankuData::pagSankuChange(int tab)
             const auto cells = SankuTotalCells(totals[i]);
             grid->SetRowTexts(static_cast<int>(i) + 1, {Q(cells[0]), Q(cells[1]), Q(cells[2])});
         }
+        // The shown texts decide: averages that show the same amount go by the count.
+        if (!totals.empty()) grid->SortByColumns({{1, false}, {2, false}, {0, true}});
         grid->setVisible(true);
         FDone[static_cast<std::size_t>(tab)] = true;
     } catch (const std::exception& e) {

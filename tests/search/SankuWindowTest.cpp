@@ -224,3 +224,35 @@ TEST_F(SankuWindowTest, OnlyCommentConditionsReadTheHorseComments)
     EXPECT_TRUE(Store.LogContains(unreadable));
     form->close();
 }
+
+TEST_F(SankuWindowTest, AggregateTabSortsByTheShownAmountThenTheCount)
+{
+    // Owners A and C average 2,000 yen, B 1,500 yen: all three read 2千円, so the
+    // count puts B first and the key orders A before C.
+    TfrmSankuData data;
+    const struct
+    {
+        const char* Owner;
+        const char* Prize;
+        const char* Ketto;
+    } horses[] = {{"Owner C", "2,000", "2022100001"},
+                  {"Owner A", "2,000", "2022100002"},
+                  {"Owner B", "1,000", "2022100003"},
+                  {"Owner B", "2,000", "2022100004"}};
+    for (const auto& h : horses) {
+        _DispSanku row;
+        row.Cols[17] = h.Owner;
+        row.Cols[11] = std::string(h.Prize) + "円";
+        row.Cols[30] = h.Ketto;
+        data.AddSankuRow(row);
+    }
+    data.pagSanku->setCurrentIndex(4);
+    const auto texts = data.GridTexts(4);
+    ASSERT_EQ(texts.size(), 4u);
+    std::vector<std::string> order;
+    for (std::size_t r = 1; r < texts.size(); ++r)
+        order.push_back(texts[r][0].toStdString() + "|" + texts[r][1].trimmed().toStdString() + "|" +
+                        texts[r][2].trimmed().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Owner B|2千円|2頭", "Owner A|2千円|1頭", "Owner C|2千円|1頭"}));
+    EXPECT_EQ(data.Grids[4]->SortIndexes(), (std::vector<TSortKey>{{1, false}, {2, false}, {0, true}}));
+}
