@@ -625,8 +625,7 @@ int TfrmRaceSearch::ExecuteSearch()
             MessageDlg(QStringLiteral("レース詳細ファイルがありません"), TMsgDlgType::mtInformation, QMessageBox::Ok);
         } else {
             hrOpen = rs->OpenHR() == 0;
-            // Without payouts only a search with a payout range cannot run.
-            if (!hrOpen && FJoken.HaitoAny()) {
+            if (!hrOpen) {
                 MessageDlg(QStringLiteral("払戻ファイルがありません"), TMsgDlgType::mtInformation, QMessageBox::Ok);
             } else {
                 if (frmProgress) {

@@ -90,6 +90,8 @@ struct TWindowFixture
         RegisterRaceSearchWindows();
         for (const char* key : {"202305060101", "202305060211", "202306030311", "202311260511", "202401060101"})
             Store.AddRA(RaceRecord(key).Set(883, key[11] == '1' && key[10] == '1' ? "18" : "12").Str());
+        // Every search needs the payout file, even one without payouts in it.
+        TStoreFixture::WriteFile(GetHRDatPath(), "");
     }
     ~TWindowFixture()
     {
@@ -204,18 +206,18 @@ TEST(RaceSearchWindow, MissingRaceFileEndsTheRunWithItsMessage)
     EXPECT_EQ(f.Texts, std::vector<std::string>{"レース詳細ファイルがありません"});
     EXPECT_TRUE(f.List.Closed);
 
-    // Without payouts only a search with a payout range stops.
-    f.Texts.clear();
-    f.List.Closed = false;
+    // Without payouts every search stops, with or without a payout range.
     f.Store.AddRA(RaceRecord("202305060101").Str());
     std::remove(GetHRDatPath().c_str());
-    w->btnRaceBrowseShow->click();
-    EXPECT_TRUE(f.Texts.empty());
-    EXPECT_EQ(f.List.Races.size(), 1u);
-    w->edtTansho1->setText(QStringLiteral("300"));
-    w->btnRaceBrowseShow->click();
-    EXPECT_EQ(f.Texts, std::vector<std::string>{"払戻ファイルがありません"});
-    EXPECT_TRUE(f.List.Closed);
+    for (const char* tansho : {"", "300"}) {
+        f.Texts.clear();
+        f.List.Closed = false;
+        w->edtTansho1->setText(QString::fromLatin1(tansho));
+        w->btnRaceBrowseShow->click();
+        EXPECT_EQ(f.Texts, std::vector<std::string>{"払戻ファイルがありません"}) << tansho;
+        EXPECT_TRUE(f.List.Races.empty()) << tansho;
+        EXPECT_TRUE(f.List.Closed) << tansho;
+    }
 }
 
 TEST(RaceSearchWindow, ClearResetsTheBoxesAndTheRacecourseSet)
