@@ -286,6 +286,61 @@ void TRace::SetMoisture(std::string_view pair)
     }
 }
 
+void TRace::DecodeRaceInfo(const std::string& rec)
+{
+    if (rec.size() < StoreWidth::RA) throw std::runtime_error("race record is short");
+    using namespace RecRA;
+    DataKubun = std::string(RecRA::DataKubun.Of(rec));
+    MeetingNo = static_cast<std::uint8_t>(Int(Kaiji, rec));
+    MeetingDay = static_cast<std::uint8_t>(Int(Nichiji, rec));
+    EntryCount = static_cast<std::uint8_t>(std::clamp(Int(TorokuTosu, rec), 0, 99));
+    StarterCount = static_cast<std::uint8_t>(std::clamp(Int(SyussoTosu, rec), 0, 99));
+    StartTime = std::string(HassoTime.Of(rec));
+    CourseCodeToName(JyoCD.Of(rec), CourseName);
+    ConditionName = Text(JyokenName, rec);
+    ConditionCode = Int(JyokenCDYoungest, rec);
+    RaceTypeCode = std::string(SyubetuCD.Of(rec));
+    RaceName = Text(Hondai, rec);
+    RaceShortName = Text(Ryakusyo10, rec);
+    GradeRaceNo = Int(Nkai, rec);
+    Distance = Int(Kyori, rec);
+    SymbolCode = std::string(KigoCD.Of(rec));
+    CourseKubun = TrimmedText(RecRA::CourseKubun, rec);
+    TrackCode = static_cast<std::uint8_t>(Int(TrackCD, rec));
+    TurfDirt = static_cast<std::uint8_t>(TrackCodeToTurfDirt(TrackCode));
+    SurfaceKind = static_cast<std::uint8_t>(TrackCodeToSurfaceKind(TrackCode));
+    TenkoToText(Int(TenkoCD, rec), WeatherText);
+    for (int i = 1; i <= RacePrizeCount; ++i)
+        Prize[i] = Int(Honsyokin(i), rec);
+    if (Distance == 200) {
+        SetMoisture(BabaPair.Of(rec));
+    } else {
+        Moisture = 0;
+        GoingCode = static_cast<std::uint8_t>(SelectByTurfDirt(TrackCode, Int(SibaBabaCD, rec), Int(DirtBabaCD, rec)));
+        BabaToText(GoingCode, GoingText);
+    }
+    GradeCode = std::string(GradeCD.Of(rec));
+    RaceClassTextFromChars(RecRA::Date.Of(rec), JyokenCDYoungest.Of(rec), ClassText);
+    WeightTypeCode = std::string(JyuryoCD.Of(rec));
+    for (int i = 1; i <= RaceLapCount; ++i)
+        LapTime[i] = Int(RecRA::LapTime(i), rec);
+    for (int i = 1; i <= RaceCornerCount; ++i) {
+        Corner[i].CornerNo = static_cast<std::uint8_t>(Int(CornerNo(i), rec));
+        Corner[i].PassingOrder = std::string(CornerJyuni(i).Of(rec));
+    }
+}
+
+int TRace::LoadRaceInfoFromRecord(const std::string& rec)
+{
+    try {
+        DecodeRaceInfo(rec);
+        return 0;
+    } catch (const std::exception& e) {
+        LogError(-999, "RaceClass - レース情報読込", e.what(), Detail());
+        return -999;
+    }
+}
+
 int TRace::LoadRaceInfoFromText()
 {
     TReadStructure* rs = Rs();
@@ -310,46 +365,7 @@ int TRace::LoadRaceInfoFromText()
         rs->CloseRA();
         if (r != 0) throw std::runtime_error("race record at row " + std::to_string(row) + " is short");
 
-        using namespace RecRA;
-        DataKubun = std::string(RecRA::DataKubun.Of(rec));
-        MeetingNo = static_cast<std::uint8_t>(Int(Kaiji, rec));
-        MeetingDay = static_cast<std::uint8_t>(Int(Nichiji, rec));
-        EntryCount = static_cast<std::uint8_t>(std::clamp(Int(TorokuTosu, rec), 0, 99));
-        StarterCount = static_cast<std::uint8_t>(std::clamp(Int(SyussoTosu, rec), 0, 99));
-        StartTime = std::string(HassoTime.Of(rec));
-        CourseCodeToName(JyoCD.Of(rec), CourseName);
-        ConditionName = Text(JyokenName, rec);
-        ConditionCode = Int(JyokenCDYoungest, rec);
-        RaceTypeCode = std::string(SyubetuCD.Of(rec));
-        RaceName = Text(Hondai, rec);
-        RaceShortName = Text(Ryakusyo10, rec);
-        GradeRaceNo = Int(Nkai, rec);
-        Distance = Int(Kyori, rec);
-        SymbolCode = std::string(KigoCD.Of(rec));
-        CourseKubun = TrimmedText(RecRA::CourseKubun, rec);
-        TrackCode = static_cast<std::uint8_t>(Int(TrackCD, rec));
-        TurfDirt = static_cast<std::uint8_t>(TrackCodeToTurfDirt(TrackCode));
-        SurfaceKind = static_cast<std::uint8_t>(TrackCodeToSurfaceKind(TrackCode));
-        TenkoToText(Int(TenkoCD, rec), WeatherText);
-        for (int i = 1; i <= RacePrizeCount; ++i)
-            Prize[i] = Int(Honsyokin(i), rec);
-        if (Distance == 200) {
-            SetMoisture(BabaPair.Of(rec));
-        } else {
-            Moisture = 0;
-            GoingCode = static_cast<std::uint8_t>(
-                SelectByTurfDirt(TrackCode, Int(SibaBabaCD, rec), Int(DirtBabaCD, rec)));
-            BabaToText(GoingCode, GoingText);
-        }
-        GradeCode = std::string(GradeCD.Of(rec));
-        RaceClassTextFromChars(RecRA::Date.Of(rec), JyokenCDYoungest.Of(rec), ClassText);
-        WeightTypeCode = std::string(JyuryoCD.Of(rec));
-        for (int i = 1; i <= RaceLapCount; ++i)
-            LapTime[i] = Int(RecRA::LapTime(i), rec);
-        for (int i = 1; i <= RaceCornerCount; ++i) {
-            Corner[i].CornerNo = static_cast<std::uint8_t>(Int(CornerNo(i), rec));
-            Corner[i].PassingOrder = std::string(CornerJyuni(i).Of(rec));
-        }
+        DecodeRaceInfo(rec);
         return 0;
     } catch (const std::exception& e) {
         rs->CloseRA();
@@ -845,9 +861,10 @@ void TRace::SetOddsByKumiban(int betType, std::string_view entry)
         if (!horse(a) || !horse(b)) return outOfRange();
         const int high = StrictInt(part(10, 5));
         _OddsCell& c = OddsWide[a][b];
+        // As for place: a combination nobody bet on has no range (its upper text is zeros too).
         c.Odds = noVote ? NoVoteOdds[5] : (odds + high) / 2;
-        c.OddsLow = odds;
-        c.OddsHigh = high;
+        c.OddsLow = noVote ? 0 : odds;
+        c.OddsHigh = noVote ? 0 : high;
         c.Popularity = Popularity(part(15, 3));
         break;
     }

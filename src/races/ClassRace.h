@@ -103,6 +103,8 @@ public:
     void RefreshRace();
 
     int LoadRaceInfoFromText();
+    // The header from a race record the caller already holds (the store is not asked).
+    int LoadRaceInfoFromRecord(const std::string& rec);
     int LoadDenmaInfo();
     int LoadKyosobaInfoFromText();
     int LoadSokuhoRaceInfo();
@@ -190,6 +192,8 @@ public:
     std::string OddsKubun;
 
 private:
+    // The header fields of a race record; throws on a short record.
+    void DecodeRaceInfo(const std::string& rec);
     TReadStructure* Rs() const;
     std::string Detail() const;
     bool TakesSokuho() const;

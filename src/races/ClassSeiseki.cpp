@@ -140,7 +140,8 @@ void TSeisekiData::LoadRace(const std::string& raRecord)
     const std::string date = std::string(RecRace::Year.Of(raRecord)) + std::string(RecRace::MonthDay.Of(raRecord));
     r.SetRaceKey(std::string(RecRace::JyoCD.Of(raRecord)),
                  static_cast<std::uint8_t>(StrToIntDef(RecRace::RaceNum.Of(raRecord), 0)), date);
-    r.LoadRaceInfoFromText();
+    // The record given is the race shown, whether or not RA.DAT holds it.
+    r.LoadRaceInfoFromRecord(raRecord);
     KijunChanged = false;
     LoadHaito();
     LoadRunners();

@@ -270,6 +270,11 @@ TEST(RaceModel, OddsEntriesGoToTheirCells)
     EXPECT_DOUBLE_EQ(Odds(r, 1, 4), 0.0) << "---- leaves the cell";
     EXPECT_DOUBLE_EQ(Odds(r, 5, 2, 1, 0, &low, &high), 15.0);
     EXPECT_DOUBLE_EQ(high, 20.0);
+    // Wide nobody bet on: the no-vote odds and no range (not 9999.9 to 0.0).
+    r.SetOddsByKumiban(5, "03040000000000000");
+    EXPECT_DOUBLE_EQ(Odds(r, 5, 3, 4, 0, &low, &high), 9999.9);
+    EXPECT_DOUBLE_EQ(low, 0.0);
+    EXPECT_DOUBLE_EQ(high, 0.0);
 
     // Bet type 9: true and nothing touched; numbers outside the tables: false.
     o = 5;

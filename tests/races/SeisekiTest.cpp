@@ -583,3 +583,26 @@ TEST(SeisekiWindow, TheEntryTableOpensItsListOrOneRace)
     delete f;
     EXPECT_EQ(CurrentSeiseki(), nullptr) << "a closed window is never called";
 }
+
+TEST(Seiseki, HeaderComesFromTheRecordGiven)
+{
+    // A race that RA.DAT does not hold (a record handed over from a list or a search)
+    // shows its own header, not the one of the race shown before.
+    TSeisekiFixture fx;
+    fx.BuildSample();
+    TSeisekiData d;
+    d.SetReadStructure(fx.Rs.get());
+    d.LoadRace(fx.RA(CentralKey));
+    ASSERT_EQ(d.Header.Race->Distance, 1600);
+    const std::string outside = RaceRA("202401064409", 8)
+                                    .Set(RecRA::Hondai, Utf8ToSjis("外の特別"))
+                                    .Set(RecRA::Kyori, "1400")
+                                    .Set(RecRA::TrackCD, "24")
+                                    .Str();
+    d.LoadRace(outside);
+    EXPECT_EQ(d.Header.Race->RaceKey(), "202401064409");
+    EXPECT_EQ(d.Header.Race->Distance, 1400);
+    EXPECT_EQ(QString::fromStdString(d.Header.Race->RaceName).trimmed(), QStringLiteral("外の特別"));
+    EXPECT_EQ(d.Header.Race->CourseName, "大井");
+    EXPECT_EQ(d.Header.Race->TurfDirt, 2) << "dirt";
+}
