@@ -1,6 +1,7 @@
 #include "foundation/UnitGeneralFormat.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -471,4 +472,20 @@ bool SortTriple(unsigned char a, unsigned char b, unsigned char c, unsigned char
     second = b;
     third = c;
     return true;
+}
+
+std::string Sprintf(const char* format, ...)
+{
+    char buf[256];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) return std::string();
+    if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
+    std::string out(static_cast<std::size_t>(n), '\0');
+    va_start(args, format);
+    std::vsnprintf(out.data(), out.size() + 1, format, args);
+    va_end(args);
+    return out;
 }

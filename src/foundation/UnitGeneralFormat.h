@@ -27,6 +27,9 @@ std::string SubtractIntText(std::string_view a, std::string_view b);
 // Takes CP932 text; gives it followed by ",", or empty for an empty text.
 std::string AppendComma(std::string_view text);
 
+// printf into a string; the compiler checks the arguments against a literal format.
+[[gnu::format(printf, 1, 2)]] std::string Sprintf(const char* format, ...);
+
 // Placings of a record of results: firsts, seconds, thirds, later places, all.
 struct TChakudosu
 {

@@ -18,13 +18,6 @@ constexpr TRecordField BirthDate{33, 8};
 constexpr TRecordField Year{0, 4};
 constexpr const char* Massyo = "抹消";
 
-std::string Printf(const char* format, long long a)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a);
-    return buf;
-}
-
 std::string RateText(long long a, long long b)
 {
     char buf[32];
@@ -129,7 +122,7 @@ void SetCareerCells(TIchiranRow& row, std::string_view deletion, std::string_vie
         return;
     }
     const int years = static_cast<int>(today.year()) - StrToIntDef(issue.substr(0, 4), 0) + 1;
-    row[Career] = Printf("%3d年目", years);
+    row[Career] = Sprintf("%3d年目", years);
 }
 
 int FillKisyuIchiran(const TKisyuIchiranKind& kind, TReadStructure& rs, TIchiranTab tab,
@@ -146,7 +139,7 @@ int FillKisyuIchiran(const TKisyuIchiranKind& kind, TReadStructure& rs, TIchiran
         return r;
     }
     (rs.*(local ? kind.OpenJRA : kind.OpenNAR))();
-    const std::string thisYear = Printf("%04d", static_cast<int>(today.year()));
+    const std::string thisYear = Sprintf("%04d", static_cast<int>(today.year()));
     const std::size_t width = local ? kind.NARLength : kind.JRALength;
     const std::string zeros(local ? kind.JRALength : kind.NARLength, '\0');
     try {
@@ -174,21 +167,21 @@ int FillKisyuIchiran(const TKisyuIchiranKind& kind, TReadStructure& rs, TIchiran
             TChakudosu c;
             if (At(rec, local ? kind.NARYear : kind.JRAYear, 4) == thisYear)
                 ParseChakudosu(At(rec, local ? kind.NARGroup : kind.JRAGroup, 36), c);
-            row[First] = Printf("%3d", c.first);
-            row[Second] = Printf("%3d", c.second);
-            row[Third] = Printf("%3d", c.third);
-            row[Out] = Printf("%3d", c.others);
-            row[Total] = Printf("%3d", c.total);
+            row[First] = Sprintf("%3d", c.first);
+            row[Second] = Sprintf("%3d", c.second);
+            row[Third] = Sprintf("%3d", c.third);
+            row[Out] = Sprintf("%3d", c.others);
+            row[Total] = Sprintf("%3d", c.total);
             row[WinRate] = RateText(c.first, c.total);
             row[RentaiRate] = RateText(c.first + c.second, c.total);
             row[FukusyoRate] = RateText(c.first + c.second + c.third, c.total);
             TChakudosu k;
             ParseChakudosu(At(rec, local ? kind.NARCareer : kind.JRACareer, 36), k);
-            row[CareerWins] = Printf("%4d勝", k.first);
+            row[CareerWins] = Sprintf("%4d勝", k.first);
             row[17] = RateText(k.first, k.total);
             row[18] = RateText(k.first + k.second, k.total);
             row[19] = RateText(k.first + k.second + k.third, k.total);
-            row[20] = Printf("%6d回", k.total);
+            row[20] = Sprintf("%6d回", k.total);
             row[Code] = std::string(Code5.Of(rec));
             rows.push_back(std::move(row));
         });
@@ -227,7 +220,7 @@ void RankRows(std::vector<TIchiranRow>& rows, const TRankKeys& keys)
             r += 1 + t;
             t = 0;
         }
-        row[static_cast<std::size_t>(keys.Rank)] = Printf("%4d位", r);
+        row[static_cast<std::size_t>(keys.Rank)] = Sprintf("%4d位", r);
         above = &row;
     }
 }
@@ -388,7 +381,7 @@ int FillBanusiIchiran(const TBanusiIchiranKind& kind, TReadStructure& rs, TIchir
         return r;
     }
     const TBanusiIchiranCols col = BanusiIchiranCols(kind);
-    const std::string thisYear = Printf("%04d", static_cast<int>(today.year()));
+    const std::string thisYear = Sprintf("%04d", static_cast<int>(today.year()));
     const std::size_t blockLength = local ? 116 : 60;
     try {
         int n = 0;
@@ -412,11 +405,11 @@ int FillBanusiIchiran(const TBanusiIchiranKind& kind, TReadStructure& rs, TIchir
                           if (Year.Of(current) == thisYear) c = counts(current);
                           long long total = 0;
                           for (std::size_t i = 0; i < 6; ++i) {
-                              row[static_cast<std::size_t>(col.First) + i] = Printf("%3d", c[i]);
+                              row[static_cast<std::size_t>(col.First) + i] = Sprintf("%3d", c[i]);
                               total += c[i];
                           }
                           std::size_t p = static_cast<std::size_t>(col.Total);
-                          row[p++] = Printf("%3lld", total);
+                          row[p++] = Sprintf("%3lld", total);
                           ++p; // the rank
                           row[p++] = RateText(c[0], total);
                           row[p++] = RateText(c[0] + c[1], total);
@@ -425,11 +418,11 @@ int FillBanusiIchiran(const TBanusiIchiranKind& kind, TReadStructure& rs, TIchir
                           long long careerTotal = 0;
                           for (int v : k)
                               careerTotal += v;
-                          row[p++] = Printf("%4d勝", k[0]);
+                          row[p++] = Sprintf("%4d勝", k[0]);
                           row[p++] = RateText(k[0], careerTotal);
                           row[p++] = RateText(k[0] + k[1], careerTotal);
                           row[p++] = RateText(k[0] + k[1] + k[2], careerTotal);
-                          row[p++] = Printf("%6lld回", careerTotal);
+                          row[p++] = Sprintf("%6lld回", careerTotal);
                           row[p++] = std::string(kind.Code.Of(rec));
                           // The profile's key: code and name as stored.
                           row[p] = std::string(kind.Code.Of(rec)) + std::string(kind.Name.Of(rec));

@@ -25,13 +25,6 @@ std::string Trimmed(std::string_view bytes)
     return SjisToUtf8(TrimSjis(bytes));
 }
 
-std::string Printf(const char* format, long long a)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a);
-    return buf;
-}
-
 std::string Rate(double rate, const char* suffix)
 {
     char buf[32];
@@ -77,8 +70,8 @@ std::string FormatChakuKaisu(std::string_view group)
 {
     TChakudosu c;
     ParseChakudosu(group, c);
-    return Printf("%4d-", c.first) + Printf("%4d-", c.second) + Printf("%4d-", c.third) + Printf("%5d/", c.others) +
-           Printf("%5d(", c.total) + Rates(c.first, c.first + c.second, c.first + c.second + c.third, c.total);
+    return Sprintf("%4d-", c.first) + Sprintf("%4d-", c.second) + Sprintf("%4d-", c.third) + Sprintf("%5d/", c.others) +
+           Sprintf("%5d(", c.total) + Rates(c.first, c.first + c.second, c.first + c.second + c.third, c.total);
 }
 
 std::string FormatChakuKaisu6(std::string_view group)
@@ -91,15 +84,15 @@ std::string FormatChakuKaisu6(std::string_view group)
     }
     std::string out;
     for (std::size_t i = 0; i < 5; ++i)
-        out += Printf("%5lld-", c[i]);
-    out += Printf("%5lld/", c[5]) + Printf("%5lld(", total);
+        out += Sprintf("%5lld-", c[i]);
+    out += Sprintf("%5lld/", c[5]) + Sprintf("%5lld(", total);
     return out + Rates(c[0], c[0] + c[1], c[0] + c[1] + c[2], total);
 }
 
 std::string FormatManYen(std::string_view prize)
 {
     // Ten digits of hundreds of yen do not fit 32 bits.
-    return Printf("%8lld", StrToInt64Def(prize, 0) / 100) + "万円";
+    return Sprintf("%8lld", static_cast<long long>(StrToInt64Def(prize, 0) / 100)) + "万円";
 }
 
 std::string BirthDateText(std::string_view birth, const std::chrono::year_month_day& today)

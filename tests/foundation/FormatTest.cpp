@@ -183,6 +183,15 @@ TEST(ParseNumbers, Chakudosu)
     }
 }
 
+TEST(FormatFields, SprintfTakesEachArgumentAtItsOwnWidth)
+{
+    EXPECT_EQ(Sprintf("%4d-%5lld/", 12, 4294967301LL), "  12-4294967301/");
+    EXPECT_EQ(Sprintf("%6d回", 3), "     3回");
+    const std::string wide = Sprintf("%300d", 7);
+    ASSERT_EQ(wide.size(), 300u) << "longer than the first buffer";
+    EXPECT_EQ(wide.back(), '7');
+}
+
 TEST(Money, ParseAndFormat)
 {
     struct Parse
