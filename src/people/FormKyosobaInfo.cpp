@@ -476,12 +476,24 @@ void TfrmKyosobaInfo::ShowHeader()
     }
 }
 
+void TfrmKyosobaInfo::SetMemoLocked(const QString& reason)
+{
+    // A memo that cannot be saved takes no typing, so nothing typed is lost on closing.
+    MemoHyoka->setReadOnly(!reason.isEmpty());
+    MemoHyoka->setPlaceholderText(reason);
+    MemoHyoka->setToolTip(reason);
+}
+
 void TfrmKyosobaInfo::LoadComment(const std::string& birthYear)
 {
+    SetMemoLocked(QString());
     // Comments are filed by the whole number and the four-digit year; other keys keep none.
     const std::string& ketto = FProfile->KettoNum();
     const std::string path = GetKyosobaCommentPath(birthYear);
-    if (path.empty() || ketto.size() != 10 || !HasDigitPrefix(ketto, 10)) return;
+    if (path.empty() || ketto.size() != 10 || !HasDigitPrefix(ketto, 10)) {
+        SetMemoLocked(QStringLiteral("生年または血統登録番号が不明なため、コメントは保存できません"));
+        return;
+    }
     FCommentPath = path;
     FCommentNum = StrToInt64Def(ketto, 0);
     FCommentDam = FProfile->DamName();
@@ -490,6 +502,7 @@ void TfrmKyosobaInfo::LoadComment(const std::string& birthYear)
     if (ReadKyosobaCommentLines(path, lines) != 0) {
         // Never save over a file that could not be read.
         FCommentPath.clear();
+        SetMemoLocked(QStringLiteral("コメントファイルを読めないため、コメントは保存できません"));
         return;
     }
     FLoadedComment = SjisToUtf8(FindHorseComment(lines, FCommentDam, FCommentYear, FCommentNum));

@@ -108,6 +108,8 @@ private:
     bool FormClose();
     void ShowHeader();
     void LoadComment(const std::string& birthYear);
+    // Empty reason: the memo is editable; else read-only, the reason shown in it.
+    void SetMemoLocked(const QString& reason);
     bool SaveComment();
     void ShowTabOnce(TAdvStringGrid* grid, bool& loaded, void (TfrmKyosobaInfo::*fill)(const std::string&));
     void ShowSeisekiTab();

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
@@ -137,6 +140,38 @@ TEST(KyosobaInfoWindowTest, TheCommentIsShownAndOnlyAChangeIsSaved)
     form->btnCloseClick();
     QApplication::processEvents();
     EXPECT_EQ(TStoreFixture::ReadFile(path), other + shared) << "only the horse's own lines go";
+}
+
+TEST(KyosobaInfoWindowTest, AMemoThatCannotBeSavedTakesNoTypingAndSaysWhy)
+{
+    const struct
+    {
+        const char* What;
+        const char* Ketto;
+        const char* Year;
+        bool UnreadableFile;
+        bool Locked;
+    } cases[] = {
+        {"a comment file of its own", TKyosobaStore::SankuOnly, "2019", false, false},
+        {"a birth year that is not four digits", TKyosobaStore::CentralOnly, "", false, true},
+        {"a comment file that cannot be read", TKyosobaStore::SankuOnly, "2019", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TWindowRun run;
+        if (c.UnreadableFile) std::filesystem::create_directories(GetKyosobaCommentPath(c.Year));
+        TfrmKyosobaInfo* form = run.Open(c.Ketto, c.Year, 0);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->MemoHyoka->isReadOnly(), c.Locked);
+        EXPECT_EQ(form->MemoHyoka->placeholderText().isEmpty(), !c.Locked) << "the reason is shown";
+        form->MemoHyoka->setFocus();
+        QTest::keyClicks(form->MemoHyoka, QStringLiteral("memo"));
+        EXPECT_EQ(form->MemoHyoka->toPlainText().isEmpty(), c.Locked);
+        form->btnCloseClick();
+        QApplication::processEvents();
+        EXPECT_TRUE(run.BoxTexts.empty());
+        EXPECT_TRUE(run.Frame.Area.subWindowList().isEmpty());
+    }
 }
 
 TEST(KyosobaInfoWindowTest, AMemoCP932CannotHoldKeepsTheWindowOpen)
