@@ -107,6 +107,7 @@ constexpr bool IsTrail(u8 b)
 // The text up to its first zero byte.
 std::string_view UpToZero(std::string_view text)
 {
+    if (text.empty()) return text; // memchr wants a real pointer even for no bytes
     const void* zero = std::memchr(text.data(), 0, text.size());
     return zero ? text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data())) : text;
 }

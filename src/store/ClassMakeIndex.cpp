@@ -47,7 +47,8 @@ void AppendEntry(TSortBuffer& out, const char* rec, std::initializer_list<TRecor
         std::memcpy(at, rec + f.Offset, f.Width);
         at += f.Width;
     }
-    std::memcpy(at, tag.data(), tag.size());
+    // memcpy wants real pointers even for no bytes; an empty tag may have none.
+    if (!tag.empty()) std::memcpy(at, tag.data(), tag.size());
     std::memcpy(at + tag.size(), p, static_cast<std::size_t>(end - p));
 }
 

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -71,6 +72,13 @@ template <class Room> std::size_t ReadWholeInto(const std::string& path, Room&& 
         int fd;
         ~FdGuard() { ::close(fd); }
     } guard{fd};
+    // A folder "seeks" to a huge end on some file systems: only a plain file has a size.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) ThrowIo("cannot stat", path);
+    if (!S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        ThrowIo("not a plain file:", path);
+    }
     off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 0 || ::lseek(fd, 0, SEEK_SET) < 0) ThrowIo("cannot seek", path);
     const std::size_t want = static_cast<std::size_t>(size);

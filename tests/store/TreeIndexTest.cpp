@@ -210,6 +210,23 @@ TEST(TreeIndex, MissingAndEmptyFiles)
     EXPECT_TRUE(fs::exists(folder / "Data/UM1/UM.DAT"));
 }
 
+TEST(TreeIndex, AFolderInPlaceOfAFileIsAReadErrorNotAHugeBuffer)
+{
+    TTempProgramFolder folder;
+    const std::string path = folder / "Data/UM1/UM.DAT";
+    fs::create_directories(path);
+    std::vector<char> bytes;
+    TSortBuffer buffer;
+    try {
+        ReadWholeFile(path, bytes);
+        ADD_FAILURE() << "a folder was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(buffer.ReadFile(path), std::runtime_error);
+    EXPECT_EQ(buffer.Capacity(), 0u) << "no room asked for";
+}
+
 TEST(TreeIndex, SortedFileIsNotRewrittenAndPartialTailIsDropped)
 {
     TTempProgramFolder folder;
