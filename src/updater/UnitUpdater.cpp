@@ -1,12 +1,18 @@
 #include "updater/UnitUpdater.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
@@ -72,23 +78,124 @@ bool IsSameFolder(const std::string& a, const std::string& b)
     return !ea && !eb && ca == cb;
 }
 
-bool CopyReplacing(const std::string& source, const std::string& target, std::string* error)
+namespace {
+
+bool ReadSource(const std::string& source, std::string& bytes, int& mode, std::string* error)
 {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + source;
-        return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    try {
+        std::ifstream in(source, std::ios::binary);
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.is_open() || in.bad()) throw std::runtime_error("cannot read");
+    } catch (const std::exception&) {
+        // A read error (a folder in place of the file) throws out of the stream buffer.
         if (error) *error = "cannot read " + source;
         return false;
     }
     struct stat st
     {
     };
-    const int mode = ::stat(source.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-    return WriteFileAtomically(target, bytes, error, mode);
+    mode = ::stat(source.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    return true;
+}
+
+// The new bytes of a target written and synced beside it, not yet in its place.
+struct TStaged
+{
+    std::string Temp, Target;
+};
+
+bool Stage(const std::string& target, std::string_view bytes, int mode, std::vector<TStaged>& staged,
+           std::string* error)
+{
+    static unsigned counter = 0;
+    const std::string temp = target + ".tmp-update" + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    // Written under its temporary name; the rename comes when the whole kind is staged.
+    if (!WriteFileAtomically(temp, bytes, error, mode)) return false;
+    staged.push_back({temp, target});
+    return true;
+}
+
+void Discard(const std::vector<TStaged>& staged)
+{
+    for (const TStaged& s : staged)
+        ::unlink(s.Temp.c_str());
+}
+
+bool Commit(const std::vector<TStaged>& staged, std::string* error)
+{
+    for (const TStaged& s : staged) {
+        if (::rename(s.Temp.c_str(), s.Target.c_str()) != 0) {
+            if (error) *error = "cannot replace " + s.Target + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    std::vector<std::string> folders;
+    for (const TStaged& s : staged) {
+        const std::string dir = fs::path(s.Target).parent_path().string();
+        if (std::find(folders.begin(), folders.end(), dir) != folders.end()) continue;
+        folders.push_back(dir);
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!synced) {
+            if (error) *error = "cannot sync " + dir;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsYearFileName(const std::string& name)
+{
+    return name.size() == 8 &&
+           std::all_of(name.begin(), name.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) &&
+           name.compare(4, 4, ".DAT") == 0;
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> ResetKinds(const std::string& installFolder)
+{
+    const std::vector<std::string>& list = ResetList();
+    auto kindOf = [](const std::string& file) {
+        const std::string folder = fs::path(file).parent_path().string();
+        // Each standard-time year stands alone; the files of a folder are one kind.
+        return folder == "Data/KijunTime" ? file : folder;
+    };
+    std::vector<std::vector<std::string>> kinds;
+    std::vector<std::string> keys;
+    for (const std::string& file : list) {
+        const std::string key = kindOf(file);
+        if (keys.empty() || keys.back() != key) {
+            keys.push_back(key);
+            kinds.emplace_back();
+        }
+        kinds.back().push_back(file);
+    }
+    // The offspring index covers every year file: years the store holds beyond the
+    // list's go with them, or the reset index would leave their records unnamed.
+    std::vector<std::string> extra;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(installFolder) / "Data/SK1", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string file = "Data/SK1/" + name;
+        if (IsYearFileName(name) && std::find(list.begin(), list.end(), file) == list.end()) extra.push_back(file);
+    }
+    std::sort(extra.begin(), extra.end());
+    for (std::vector<std::string>& kind : kinds) {
+        if (kind.empty() || kindOf(kind.front()) != "Data/SK1") continue;
+        const auto years = std::find_if(kind.begin(), kind.end(),
+                                        [](const std::string& f) { return !IsYearFileName(fs::path(f).filename()); });
+        kind.insert(years, extra.begin(), extra.end());
+    }
+    return kinds;
+}
+
+bool CopyReplacing(const std::string& source, const std::string& target, std::string* error)
+{
+    std::string bytes;
+    int mode = -1;
+    return ReadSource(source, bytes, mode, error) && WriteFileAtomically(target, bytes, error, mode);
 }
 
 TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& installFolder, bool program,
@@ -119,12 +226,27 @@ TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& inst
             fs::create_directories(install / folder, ec);
             if (ec) return fail("cannot create " + (install / folder).string() + ": " + ec.message());
         }
-        for (const std::string& file : ResetList()) {
-            const std::string target = (install / file).string();
-            if (!WriteFileAtomically(target, BlankLine, &error)) return fail(error);
-            const fs::path replacement = source / file;
-            // No replacement shipped: the blank line stays, as meant.
-            if (fs::exists(replacement, ec) && !CopyReplacing(replacement.string(), target, &error)) return fail(error);
+        // A kind's data and index files change together: every new file of the kind is
+        // staged first, so a copy that fails leaves the kind as it was.
+        for (const std::vector<std::string>& kind : ResetKinds(installFolder)) {
+            std::vector<TStaged> staged;
+            for (const std::string& file : kind) {
+                const fs::path replacement = source / file;
+                std::string bytes = BlankLine;
+                int mode = -1;
+                // No replacement shipped: the blank line, as meant.
+                const bool ok =
+                    (!fs::exists(replacement, ec) || ReadSource(replacement.string(), bytes, mode, &error)) &&
+                    Stage((install / file).string(), bytes, mode, staged, &error);
+                if (!ok) {
+                    Discard(staged);
+                    return fail(error);
+                }
+            }
+            if (!Commit(staged, &error)) {
+                Discard(staged);
+                return fail(error);
+            }
         }
     } catch (const std::exception& e) {
         return fail(e.what());

@@ -32,6 +32,10 @@ std::string ReadInstallLocation(const std::string& recordPath);
 // would point at rows of the old files.
 const std::vector<std::string>& DataFolders();
 const std::vector<std::string>& ResetList();
+// The reset list of an installation in kinds whose files change together: a data
+// file with its indexes, the offspring year files (with every year file the store
+// holds beyond the list's years) with their indexes, each standard-time year alone.
+std::vector<std::vector<std::string>> ResetKinds(const std::string& installFolder);
 
 // The bytes of a store file reset without a replacement: one line holding a blank.
 inline constexpr const char* BlankLine = " \r\n";
@@ -56,8 +60,9 @@ enum class TUpdateResult
 };
 
 // Steps 6.1 to 6.4 of the update: replaces the checked files, makes the Data folders
-// and resets the store files (a replacement shipped beside the updater, else the blank
-// line). A reset file without a replacement is no failure.
+// and resets the store files kind by kind (a replacement shipped beside the updater,
+// else the blank line). A reset file without a replacement is no failure; a failed
+// copy stops the update with every kind either wholly reset or as it was.
 TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& installFolder, bool program,
                         bool library, std::string* message = nullptr);
 

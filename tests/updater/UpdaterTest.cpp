@@ -224,6 +224,53 @@ TEST_F(UpdaterTest, MissingTargetsAndFailedCopiesAreReported)
     EXPECT_FALSE(form.btnUpdate->isEnabled());
 }
 
+TEST_F(UpdaterTest, OffspringYearsBeyondTheListAreResetWithTheirIndex)
+{
+    OldInstallation();
+    for (const char* f : {"Data/SK1/2023.DAT", "Data/SK1/2024.DAT", "Data/SK1/SK.IDX", "Data/SK1/notes.txt",
+                          "Data/SK1/20245.DAT", "Data/KijunTime/2024.DAT"})
+        Put(install / f, "old store data\r\n");
+    Put(source / "Data/SK1/2024.DAT", "shipped foals\r\n");
+    ASSERT_EQ(RunUpdate(source.string(), install.string(), false, false), TUpdateResult::Done);
+    const struct
+    {
+        const char* File;
+        const char* Bytes;
+    } expected[] = {
+        {"Data/SK1/2000.DAT", " \r\n"},
+        {"Data/SK1/2023.DAT", " \r\n"},
+        {"Data/SK1/2024.DAT", "shipped foals\r\n"},
+        {"Data/SK1/SK.IDX", " \r\n"},
+        // Not a year file of the store, and a kind without an index: as they were.
+        {"Data/SK1/notes.txt", "old store data\r\n"},
+        {"Data/SK1/20245.DAT", "old store data\r\n"},
+        {"Data/KijunTime/2024.DAT", "old store data\r\n"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(ReadFileBytes((install / e.File).string()), e.Bytes) << e.File;
+}
+
+TEST_F(UpdaterTest, AFailedCopyLeavesEveryKindWhole)
+{
+    OldInstallation();
+    Put(install / "Data/NU1/NU.DAT", "old local horses\r\n");
+    Put(source / "Data/NU1/NU.IDX", "shipped local index\r\n");
+    // The horse master's data file cannot be read; its index could be.
+    fs::create_directories(source / "Data/UM1/UM.DAT");
+    Put(source / "Data/UM1/UM.IDX", "shipped index\r\n");
+    std::string message;
+    ASSERT_EQ(RunUpdate(source.string(), install.string(), false, false, &message), TUpdateResult::Failed);
+    EXPECT_NE(message.find("UM.DAT"), std::string::npos) << message;
+    // The kinds before were reset whole; the failing kind and those after are as before.
+    EXPECT_EQ(ReadFileBytes((install / "Data/NU1/NU.DAT").string()), " \r\n");
+    EXPECT_EQ(ReadFileBytes((install / "Data/NU1/NU.IDX").string()), "shipped local index\r\n");
+    for (const char* f : {"Data/UM1/UM.DAT", "Data/UM1/UM.IDX", "Data/UM1/UM2.IDX"})
+        EXPECT_EQ(ReadFileBytes((install / f).string()), "old store data\r\n") << f;
+    EXPECT_FALSE(fs::exists(install / "Data/KijunTime/1986.DAT"));
+    for (const auto& e : fs::recursive_directory_iterator(install))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
 TEST_F(UpdaterTest, StartedFromTheInstallFolderItCopiesNothing)
 {
     // The shipment is the installation, named through a link and a trailing separator.
