@@ -6,6 +6,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -237,15 +241,55 @@ std::string SimulatorSettingsPath()
     return SimulatorFolder() + "/Simulator.ini";
 }
 
+namespace {
+
+// The settings file holds salted hashes of account secrets: owner-only, like the key
+// store. Made so before each write (the rewrite keeps the rights of the file it
+// replaces) and set again after it.
+bool MakeSettingsPrivate()
+{
+    std::error_code ec;
+    fs::create_directories(SimulatorFolder(), ec);
+    const std::string path = SimulatorSettingsPath();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) ::close(fd);
+    return ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0;
+}
+
+bool SyncPrivate(QSettings& ini)
+{
+    ini.sync();
+    return MakeSettingsPrivate() && ini.status() == QSettings::NoError;
+}
+
+// Folders inside the program folder are stored relative to it, so that a copy of the
+// program folder uses its own folders and never writes into the original's.
+std::string StoredFolder(const std::string& folder)
+{
+    const fs::path f = fs::path(folder).lexically_normal();
+    const fs::path rel = f.lexically_relative(fs::path(GetProgramFolder()).lexically_normal());
+    if (!f.is_absolute() || rel.empty() || *rel.begin() == ".." || rel == ".") return folder;
+    return rel.generic_string();
+}
+
+std::string LoadedFolder(const std::string& stored)
+{
+    if (stored.empty() || fs::path(stored).is_absolute()) return stored;
+    return (fs::path(GetProgramFolder()) / stored).lexically_normal().string();
+}
+
+} // namespace
+
 TSimulatorSettings TSimulatorSettings::Load(TFeedService service)
 {
     QSettings ini(Q(SimulatorSettingsPath()), QSettings::IniFormat);
     ini.beginGroup(SectionOf(service));
     bool jv = service == TFeedService::JV;
     TSimulatorSettings s;
-    s.FeedFolder =
-        ini.value("FeedFolder", Q(GetProgramFolder() + (jv ? "/feed/JV" : "/feed/NV"))).toString().toStdString();
-    s.SavePath = ini.value("SavePath", Q(SimulatorFolder() + (jv ? "/JVLink" : "/NVLink"))).toString().toStdString();
+    s.FeedFolder = LoadedFolder(
+        ini.value("FeedFolder", Q(GetProgramFolder() + (jv ? "/feed/JV" : "/feed/NV"))).toString().toStdString());
+    s.SavePath = LoadedFolder(
+        ini.value("SavePath", Q(SimulatorFolder() + (jv ? "/JVLink" : "/NVLink"))).toString().toStdString());
     s.Version = ini.value("Version", jv ? "0451" : "0301").toString().toStdString();
     if (s.Version.size() != 4) s.Version = jv ? "0451" : "0301";
     s.DownloadPolls = std::max(0, ini.value("DownloadPolls", 3).toInt());
@@ -257,20 +301,18 @@ TSimulatorSettings TSimulatorSettings::Load(TFeedService service)
 
 bool TSimulatorSettings::Save(TFeedService service) const
 {
-    std::error_code ec;
-    fs::create_directories(SimulatorFolder(), ec);
+    if (!MakeSettingsPrivate()) return false;
     QSettings ini(Q(SimulatorSettingsPath()), QSettings::IniFormat);
     ini.beginGroup(SectionOf(service));
-    ini.setValue("FeedFolder", Q(FeedFolder));
-    ini.setValue("SavePath", Q(SavePath));
+    ini.setValue("FeedFolder", Q(StoredFolder(FeedFolder)));
+    ini.setValue("SavePath", Q(StoredFolder(SavePath)));
     ini.setValue("Version", Q(Version));
     ini.setValue("DownloadPolls", DownloadPolls);
     ini.setValue("SlowDownload", SlowDownload);
     ini.setValue("Presence", Q(PresenceText(Presence)));
     ini.setValue("Faults", Q(Faults));
     ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return SyncPrivate(ini);
 }
 
 namespace SimulatorAccounts {
@@ -280,9 +322,7 @@ namespace {
 bool Add(const std::string& section, const std::string& id, const std::vector<std::pair<const char*, std::string>>& pub,
          const std::vector<std::pair<const char*, std::string>>& secrets)
 {
-    if (!ValidAccountId(id)) return false;
-    std::error_code ec;
-    fs::create_directories(SimulatorFolder(), ec);
+    if (!ValidAccountId(id) || !MakeSettingsPrivate()) return false;
     QSettings ini(Q(SimulatorSettingsPath()), QSettings::IniFormat);
     QString prefix = Q(section + "/" + id + "/");
     std::string salt = Salt();
@@ -292,8 +332,7 @@ bool Add(const std::string& section, const std::string& id, const std::vector<st
         ini.setValue(prefix + name, Q(value));
     for (const auto& [name, value] : secrets)
         ini.setValue(prefix + name, Q(HashSecret(salt, value)));
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return SyncPrivate(ini);
 }
 
 } // namespace
@@ -340,11 +379,10 @@ bool CheckIpat(const std::string& inetId, const std::string& subscriberNo, const
 
 bool Remove(const std::string& section, const std::string& id)
 {
-    if (!ValidAccountId(id)) return false;
+    if (!ValidAccountId(id) || !MakeSettingsPrivate()) return false;
     QSettings ini(Q(SimulatorSettingsPath()), QSettings::IniFormat);
     ini.remove(Q(section + "/" + id));
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return SyncPrivate(ini);
 }
 
 std::vector<std::string> Ids(const std::string& section)

@@ -1,6 +1,9 @@
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,33 @@ TEST_F(JVLinkContract, SettingsFileFaultsApplyAtCreation)
     int reads = 0, downloads = 0;
     std::string last;
     EXPECT_EQ(link.JVOpen("RACE", "20240101000000", 1, reads, downloads, last), -504);
+}
+
+TEST_F(JVLinkContract, ACopiedProgramFolderKeepsItsOwnSaveFolderAndTheFileIsPrivate)
+{
+    TSimulatorSettings s = TSimulatorSettings::Load(TFeedService::JV);
+    const std::string original = fx.FFolder.Path();
+    ASSERT_EQ(s.SavePath, original + "/Simulator/JVLink");
+    s.Version = "0452";
+    ASSERT_TRUE(s.Save(TFeedService::JV));
+    ASSERT_TRUE(SimulatorAccounts::AddIpat("INET0001", "12345678", "4321", "9876"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(SimulatorSettingsPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "salted hashes of the PIN and P-ARS";
+
+    // The whole program folder copied elsewhere: the copy's simulator downloads into
+    // its own folder; a folder outside the program folder stays where it is.
+    TTempProgramFolder copy;
+    std::filesystem::copy(original, copy.Path(), std::filesystem::copy_options::recursive);
+    TSimulatorSettings c = TSimulatorSettings::Load(TFeedService::JV);
+    EXPECT_EQ(c.Version, "0452");
+    EXPECT_EQ(c.SavePath, copy.Path() + "/Simulator/JVLink");
+    EXPECT_EQ(c.FeedFolder, copy.Path() + "/feed/JV");
+    c.SavePath = original + "/elsewhere";
+    ASSERT_TRUE(c.Save(TFeedService::JV));
+    EXPECT_EQ(TSimulatorSettings::Load(TFeedService::JV).SavePath, original + "/elsewhere");
 }
 
 TEST_F(JVLinkContract, FactoryPresence)
