@@ -85,7 +85,8 @@ public:
     void InsertRows(int row, int count);
     void RemoveRows(int row, int count);
 
-    // Sizes in pixels. A hidden column keeps its width for when it is shown again. A row
+    // Sizes in design pixels (platform/DesignScale.h): drawn wider in a wider font, read
+    // back as given. A hidden column keeps its width for when it is shown again. A row
     // or column may be given 0: it stays in place, only not drawn.
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
 
 namespace {
 
@@ -571,4 +572,55 @@ TEST(AdvStringGridTest, CaptionCellsZeroSizesAndNoSelectionHighlight)
     grid.SetShowSelection(false);
     EXPECT_EQ(pixel(0, 3), QColor(0x40, 0xFF, 0xFF));
     EXPECT_EQ(grid.Row(), 3) << "the current cell is still known";
+}
+
+// Widths and heights are design pixels: drawn wider in a wider font, read back (and so
+// saved) as given, also after the user drags a column and after hiding it.
+TEST(AdvStringGridTest, SizesAreDesignPixelsDrawnInTheFontsScale)
+{
+    SetDesignScale(1.5);
+    TAdvStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    grid.SetFixedRows(1);
+    grid.SetColWidths(1, 48);
+    grid.SetDefaultRowHeight(18);
+    grid.SetRowCount(6);
+    grid.SetRowHeights(2, 20);
+    EXPECT_EQ(grid.columnWidth(1), 72);
+    EXPECT_EQ(grid.ColWidths(1), 48);
+    EXPECT_EQ(grid.rowHeight(1), 30);
+    EXPECT_EQ(grid.RowHeights(2), 20);
+    EXPECT_EQ(grid.rowHeight(4), 27) << "the other rows take the scaled default";
+    grid.HideColumn(1);
+    EXPECT_EQ(grid.ColWidths(1), 48);
+    grid.UnHideColumn(1);
+    EXPECT_EQ(grid.columnWidth(1), 72);
+    grid.horizontalHeader()->resizeSection(1, 90);
+    EXPECT_EQ(grid.ColWidths(1), 60) << "a dragged width is kept in design pixels";
+    SetDesignScale(1);
+}
+
+TEST(DesignScaleTest, MeasuresTheFontAndScalesAWindowOnce)
+{
+    SetDesignScale(0);
+    EXPECT_GE(DesignScale(), 1.0);
+    SetDesignScale(1.25);
+    for (int n : {0, 1, 7, 22, 48, 333, 1029})
+        EXPECT_EQ(Unscaled(Scaled(n)), n) << n;
+
+    // Fixed sizes and hand-placed controls grow; what a layout sizes is left to it.
+    QWidget form;
+    form.resize(400, 200);
+    auto* placed = new QWidget(&form);
+    placed->setGeometry(8, 16, 80, 40);
+    auto* fixed = new QWidget(placed);
+    fixed->setFixedWidth(20);
+    ScaleDesignSizes(&form);
+    ScaleDesignSizes(&form);
+    EXPECT_EQ(placed->geometry(), QRect(10, 20, 100, 50));
+    EXPECT_EQ(fixed->minimumWidth(), 25);
+    EXPECT_EQ(fixed->maximumWidth(), 25);
+    EXPECT_EQ(form.size(), QSize(400, 200)) << "a window's own size is the frame's to set";
+    SetDesignScale(1);
 }
