@@ -820,13 +820,10 @@ TfrmOdds* ShowOddsView(const std::string& raRecord)
     TfrmOdds* form = frmOdds;
     if (!form) {
         form = new TfrmOdds();
-        ShowChildFormAtOrigin(form, 1192, 554);
-    } else if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
-        child->show();
-        if (child->mdiArea()) child->mdiArea()->setActiveSubWindow(child);
+        OpenChildForm(form,
+                      {.Design = QSize(1192, 554), .AtOrigin = true, .Maximized = Config && Config->ChildFormMaximize});
     } else {
-        form->show();
-        form->raise();
+        BringFormToFront(form);
     }
     form->SetRace(raRecord);
     return form;

@@ -287,6 +287,7 @@ void TfrmShushiKanri::FormCreate()
     rgrKensakuHohoClick();
     chkKaisaiYMDRangeClick();
 
+    // The frame keeps the saved size no smaller than this design size.
     if (Config && Config->FormShushiKanriHeight > 0 && Config->FormShushiKanriWidth > 0)
         resize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight);
 
@@ -311,16 +312,7 @@ QWidget* TfrmShushiKanri::Frame() const
 
 bool TfrmShushiKanri::event(QEvent* e)
 {
-    if (e->type() == QEvent::Show && !property("hoofPlaced").toBool()) {
-        setProperty("hoofPlaced", true);
-        // At the top left of the child area with the stored size.
-        if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            child->move(0, 0);
-            if (Config && Config->FormShushiKanriHeight > 0 && Config->FormShushiKanriWidth > 0)
-                child->resize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight);
-            if (Config && Config->ChildFormMaximize) child->showMaximized();
-        }
-    } else if (e->type() == QEvent::WindowActivate) {
+    if (e->type() == QEvent::WindowActivate) {
         if (TFrameServices* s = GetFrameServices())
             for (int n = 1; n <= 11; ++n)
                 s->BindFunctionKey(n, nullptr);

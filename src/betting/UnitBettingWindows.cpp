@@ -41,7 +41,17 @@ void SetBusy(bool busy)
 void RegisterBettingWindows()
 {
     SetFormMaker(QStringLiteral("frmIpatNinshoCode"), {[] { return new TfrmIpatNinshoCode(MainWidget()); }, false});
-    SetFormMaker(QStringLiteral("frmShushiKanri"), {[] { return new TfrmShushiKanri; }, true});
+    // At the top left of the child area with the stored size (0: the design size).
+    SetFormMaker(QStringLiteral("frmShushiKanri"),
+                 {[] { return new TfrmShushiKanri; }, true,
+                  [] {
+                      TChildFormPlacement placement{.Design = QSize(971, 579), .AtOrigin = true};
+                      if (Config) {
+                          placement.Saved = QSize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight);
+                          placement.Maximized = Config->ChildFormMaximize;
+                      }
+                      return placement;
+                  }});
     SetFormMaker(QStringLiteral("frmKaimeIchiran"), {[] { return new TfrmKaimeIchiran; }, true});
     Openers::SetKaimeIchiranOpener([](const std::string& raRecord, const std::vector<std::string>& runners) {
         // An open list keeps its rows; they belong to the race set now.

@@ -1,8 +1,11 @@
 #include "foundation/MessageBoxes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "foundation/ClassConfig.h"
@@ -164,3 +167,19 @@ const bool UncaughtBoxInstalled = [] {
     return true;
 }();
 } // namespace
+
+bool CloseBoxesFirst(QWidget* owner, QCloseEvent* event)
+{
+    // A box lives for exactly the call that shows it: while one exists, freeing the
+    // window would free the box under its own loop.
+    const QList<QMessageBox*> boxes = owner->findChildren<QMessageBox*>();
+    if (boxes.isEmpty()) return false;
+    for (QMessageBox* box : boxes)
+        if (box->isVisible()) box->reject();
+    event->ignore();
+    QPointer<QWidget> guard(owner);
+    QTimer::singleShot(0, owner, [guard] {
+        if (guard) guard->close();
+    });
+    return true;
+}

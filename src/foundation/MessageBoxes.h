@@ -4,6 +4,8 @@
 #include <string>
 
 #include <QMessageBox>
+
+class QCloseEvent;
 #include <QString>
 
 class QWidget;
@@ -49,6 +51,11 @@ void ShowInformationBox(const QString& text, QWidget* parent = nullptr);
 void ShowWarningBox(const QString& text, QWidget* parent = nullptr);
 // Yes/No question; true for Yes.
 bool AskYesNo(const QString& text, QWidget* parent = nullptr);
+
+// For a window's close: while a box of the window is open, the box is closed first (as
+// with Esc), the close is refused and comes again once the box has returned. True
+// when the close was refused so.
+bool CloseBoxesFirst(QWidget* owner, QCloseEvent* event);
 
 // The application-wide cursor, as one level: the default cursor of each window, the
 // arrow everywhere, or the hourglass everywhere.

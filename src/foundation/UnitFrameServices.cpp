@@ -10,10 +10,13 @@
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
+#include "platform/DesignScale.h"
 
 namespace
 {
 TFrameServices* Services = nullptr;
+// Set on a window the frame has sized and placed itself.
+const char* const PlacedProperty = "hoofChildPlaced";
 
 std::map<QString, TFormMaker>& FormMakers()
 {
@@ -69,27 +72,54 @@ void InitFunctionKeys()
         Services->BindFunctionKey(n, nullptr);
 }
 
-void ShowChildFormAtOrigin(QWidget* form, int width, int height)
+void OpenChildForm(QWidget* form, const TChildFormPlacement& placement)
 {
-    const bool maximized = Config && Config->ChildFormMaximize;
-    form->resize(width, height);
-    if (!Services) {
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        if (maximized)
-            form->showMaximized();
-        else
-            form->show();
+    if (Services) {
+        Services->PlaceChildForm(form, placement);
+        if (form->property(PlacedProperty).toBool()) return;
+        // A frame that only put the window among its children: the saved size and the
+        // place, as far as it goes.
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        if (!frame) frame = form;
+        if (placement.Maximized) {
+            frame->showMaximized();
+            return;
+        }
+        if (!placement.Saved.isEmpty()) frame->resize(placement.Saved);
+        if (placement.AtOrigin && frame != form) frame->move(0, 0);
         return;
     }
-    Services->ShowChildForm(form);
-    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
-        if (maximized)
-            child->showMaximized();
-        else
-            child->setGeometry(0, 0, width, height);
-    } else if (maximized) {
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (!placement.Saved.isEmpty()) form->resize(placement.Saved.expandedTo(form->size()));
+    if (placement.Maximized)
         form->showMaximized();
+    else
+        form->show();
+}
+
+void BringFormToFront(QWidget* form)
+{
+    if (!form) return;
+    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        if (child->isMinimized()) child->showNormal();
+        child->show();
+        form->show();
+        child->raise();
+        if (child->mdiArea()) child->mdiArea()->setActiveSubWindow(child);
+    } else {
+        form->show();
+        form->raise();
+        form->activateWindow();
     }
+}
+
+void ShowChildFormAtOrigin(QWidget* form, int width, int height)
+{
+    TChildFormPlacement placement;
+    placement.Saved = QSize(width, height);
+    placement.AtOrigin = true;
+    placement.Maximized = Config && Config->ChildFormMaximize;
+    OpenChildForm(form, placement);
 }
 
 QSize ChildFormSize(const QWidget* form)
@@ -134,19 +164,13 @@ QWidget* ShowSingleForm(const QString& name)
         if (!form) return nullptr;
         form->setObjectName(name);
         if (maker->MdiChild && Services) {
-            Services->ShowChildForm(form);
+            OpenChildForm(form, maker->Placement ? maker->Placement() : TChildFormPlacement{});
             return form;
         }
         form->setAttribute(Qt::WA_DeleteOnClose);
+        // Built in design pixels, as the children are.
+        ScaleDesignSizes(form, true);
     }
-    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
-        child->show();
-        form->show();
-        if (child->mdiArea()) child->mdiArea()->setActiveSubWindow(child);
-    } else {
-        form->show();
-        form->raise();
-        form->activateWindow();
-    }
+    BringFormToFront(form);
     return form;
 }

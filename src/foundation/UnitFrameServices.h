@@ -10,6 +10,20 @@
 class QAction;
 class QWidget;
 
+// How a child window opens in the main window's area.
+struct TChildFormPlacement
+{
+    // The window's designed client size; empty: the size the window gave itself (or
+    // its size hint when it gave none).
+    QSize Design = {};
+    // The frame size the settings keep for the window; empty when they keep none.
+    QSize Saved = {};
+    // At the area's top-left corner rather than at the area's next free place.
+    bool AtOrigin = false;
+    // The settings say the window opens maximized.
+    bool Maximized = false;
+};
+
 // What every window below the frame needs of the main window, without knowing it.
 // The main window implements it and installs itself at start-up; tests install a
 // stand-in. Windows call GetFrameServices() and cope with null (no frame yet).
@@ -27,6 +41,14 @@ public:
     virtual void FormKeyDown(int key) = 0;
     // Puts a newly made window among the main window's child windows and shows it.
     virtual void ShowChildForm(QWidget* form) = 0;
+    // The same, sized and placed: the saved size when there is one, else the design
+    // size, never smaller than the design size (clipped to the area); in front and
+    // active. Frames that only record the window show it as ShowChildForm does.
+    virtual void PlaceChildForm(QWidget* form, const TChildFormPlacement& placement)
+    {
+        (void)placement;
+        ShowChildForm(form);
+    }
     // Blocks or frees the user's input to the main window (never the dialogs shown
     // meanwhile). Calls nest; use TMainInputBlock rather than calling this directly.
     virtual void SetMainInputBlocked(bool blocked) = 0;
@@ -85,10 +107,16 @@ private:
 // it when they are activated.
 void InitFunctionKeys();
 
+// Opens a new child window through the frame: every window of the main window's area
+// comes this way. Without frame services the window is shown top level. The window is
+// freed when closed.
+void OpenChildForm(QWidget* form, const TChildFormPlacement& placement = {});
+// Brings an open window to the front and makes it active: a child of the main
+// window's area or a top-level window.
+void BringFormToFront(QWidget* form);
 // Shows a new child window at the top-left corner of the main window's area with the
-// given size, or maximized when the settings say child windows open maximized
-// ("ChildFormMaximize"). Without frame services the window is shown top level. The
-// window is freed when closed.
+// saved size, or maximized when the settings say child windows open maximized
+// ("ChildFormMaximize"); never smaller than the size the window was designed with.
 void ShowChildFormAtOrigin(QWidget* form, int width, int height);
 // The size the settings keep of such a window: its frame in the main window's area.
 QSize ChildFormSize(const QWidget* form);
@@ -101,6 +129,9 @@ struct TFormMaker
 {
     std::function<QWidget*()> Create;
     bool MdiChild = false;
+    // Where and how large a child opens (the settings it keeps); none: its design size
+    // at the area's next free place.
+    std::function<TChildFormPlacement()> Placement = {};
 };
 
 // The makers are registered at program start by the unit that builds each window.

@@ -1,5 +1,6 @@
 #include "frame/FormMain.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -13,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +39,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "services/DataServiceFactory.h"
+#include "platform/DesignScale.h"
 #include "platform/EventPump.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/SecretStore.h"
@@ -124,6 +128,28 @@ void OpenAddress(const char* address)
 QWidget* FindForm(const QString& name)
 {
     return FindOpenForm(name);
+}
+
+// The program's icon: the horseshoe of the start menu's title strip on the main
+// window's colour, drawn at the sizes title bars and task bars ask for.
+QIcon MakeProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap picture(size, size);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(51, 51, 102));
+        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+        const double pen = std::max(2.0, size / 7.0);
+        p.setPen(QPen(QColor(230, 190, 90), pen, Qt::SolidLine, Qt::RoundCap));
+        const double inset = pen + size / 10.0;
+        p.drawArc(QRectF(inset, inset, size - 2 * inset, size - 2 * inset), 200 * 16, 320 * 16);
+        icon.addPixmap(picture);
+    }
+    return icon;
 }
 
 } // namespace
@@ -243,6 +269,10 @@ void TfrmMain::BuildWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Hoofline"));
+    // Every window of the program shows it: the children through their parent, the
+    // dialogs and top-level windows through the application.
+    setWindowIcon(MakeProgramIcon());
+    QApplication::setWindowIcon(windowIcon());
     resize(1016, 745);
 
     auto* central = new QWidget(this);
@@ -263,6 +293,7 @@ void TfrmMain::BuildWindow()
     layout->addWidget(pnlFooter);
     EnableFormActions();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::UpdateWindowActions);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::ActivateChildKeys);
     UpdateWindowActions();
 }
 
@@ -791,6 +822,19 @@ void TfrmMain::CloseTopLevelForms()
     }
 }
 
+bool TfrmMain::CloseChildrenFirst()
+{
+    // A child whose work still runs refuses and stops its work; the store it reads must
+    // stay until it has gone. The start menu always refuses and goes with the close.
+    CloseTopLevelForms();
+    bool closed = true;
+    for (QMdiSubWindow* child : mdiArea->subWindowList()) {
+        if (frmMainManu && child == frmMainManu->SubWindow()) continue;
+        if (!child->close()) closed = false;
+    }
+    return closed;
+}
+
 void TfrmMain::CloseMdiChildren()
 {
     const QList<QMdiSubWindow*> children = mdiArea->subWindowList();
@@ -853,7 +897,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     // Closing frees what a running operation still uses: the close waits, asks the
     // operation to stop, and comes again once it has ended.
-    if (!FClosed && IsBusy()) {
+    if (!FClosed && (IsBusy() || !CloseChildrenFirst())) {
         FCloseRequested = true;
         if (frmYosoOdds && frmYosoOdds->IsRunning()) frmYosoOdds->RequestCancel();
         event->ignore();
@@ -935,11 +979,95 @@ QWidget* TfrmMain::ShowSingleForm(const QString& name)
 
 void TfrmMain::ShowChildForm(QWidget* form)
 {
+    PlaceChildForm(form, {});
+}
+
+namespace {
+
+// Closes a child's frame when the window inside it closes, hides itself or is freed
+// without the frame: no empty frame stays behind in the area or the window menu.
+class TChildFrameWatch : public QObject
+{
+public:
+    TChildFrameWatch(QMdiSubWindow* child, QWidget* form) : QObject(child), FChild(child)
+    {
+        form->installEventFilter(this);
+        connect(form, &QObject::destroyed, this, [this] { CloseLater(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A frame being hidden, minimized or shaded hides the window too; only the
+        // window hiding inside a shown, open frame leaves it empty.
+        if (event->type() == QEvent::Hide && FChild && FChild->widget() == watched && FChild->isVisible() &&
+            !FChild->isMinimized() && !FChild->isShaded())
+            CloseLater();
+        return false;
+    }
+
+private:
+    void CloseLater()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (!FChild) return;
+            QWidget* form = FChild->widget();
+            if (!form || (FChild->isVisible() && form->isHidden() && !FChild->isMinimized() && !FChild->isShaded()))
+                FChild->close();
+        });
+    }
+
+    QPointer<QMdiSubWindow> FChild;
+};
+
+} // namespace
+
+void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placement)
+{
+    // Built in design pixels: drawn in the font in use, nothing of it is cut.
+    ScaleDesignSizes(form);
+    // The size a window gave itself is its design size, unless it is the saved one
+    // (which is kept as saved).
+    QSize design = placement.Design;
+    if (design.isEmpty() && placement.Saved.isEmpty() && form->testAttribute(Qt::WA_Resized)) design = form->size();
+    design = design.isEmpty() ? form->sizeHint().boundedTo(QSize(Scaled(640), Scaled(480)))
+                              : QSize(Scaled(design.width()), Scaled(design.height()));
     QMdiSubWindow* child = mdiArea->addSubWindow(form);
     child->setAttribute(Qt::WA_DeleteOnClose);
+    new TChildFrameWatch(child, form);
     child->show();
     form->show();
-    mdiArea->setActiveSubWindow(child);
+    // Another child that was maximized would have this one open maximized too.
+    if (!placement.Maximized && child->isMaximized()) child->showNormal();
+
+    const QSize area = mdiArea->viewport()->size();
+    const QMargins frame = child->contentsMargins();
+    const QSize designed = (design + QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).boundedTo(area);
+    QSize size = placement.Saved.isEmpty() ? designed : placement.Saved.boundedTo(area);
+    size = size.expandedTo(designed);
+    QPoint at = placement.AtOrigin ? QPoint(0, 0) : child->pos();
+    at.setX(std::max(0, std::min(at.x(), area.width() - size.width())));
+    at.setY(std::max(0, std::min(at.y(), area.height() - size.height())));
+    child->setGeometry(QRect(at, size));
+    if (placement.Maximized) child->showMaximized();
+    form->setProperty("hoofChildPlaced", true);
+    BringFormToFront(form);
+}
+
+void TfrmMain::ActivateChildKeys(QMdiSubWindow* child)
+{
+    // The window inside a frame never gets its own activation: it is told here, so its
+    // function keys follow the active child whichever of its widgets took the focus.
+    if (FClosed || !child || !child->widget()) return;
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(child->widget(), &activate);
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Activating the main window tells every child; the active one has the last word.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mdiArea)
+        ActivateChildKeys(mdiArea->activeSubWindow());
 }
 
 void TfrmMain::SetMainInputBlocked(bool blocked)
@@ -1014,20 +1142,28 @@ void TfrmMain::actFormShowCheckExecute()
             actFormCheckTypeTourokuExecute();
             return;
         }
-        QWidget* form = FindForm(QStringLiteral("frmShowCheck"));
-        if (!form) {
+        QPointer<QWidget> form = FindForm(QStringLiteral("frmShowCheck"));
+        const bool made = !form;
+        if (made) {
             const TFormMaker* maker = FindFormMaker(QStringLiteral("frmShowCheck"));
             if (!maker) return;
             form = maker->Create();
             if (!form) return;
             form->setObjectName(QStringLiteral("frmShowCheck"));
-            QMdiSubWindow* child = mdiArea->addSubWindow(form);
-            child->setAttribute(Qt::WA_DeleteOnClose);
         }
         int result = -902;
         QMetaObject::invokeMethod(form, "LoadCheckData", Q_RETURN_ARG(int, result));
-        // A view with nothing to show has closed itself.
-        if (result == 0) ShowSingleForm(QStringLiteral("frmShowCheck"));
+        // A view with nothing to show has closed itself; a new one is put into the
+        // area only once it has something to show, so no empty frame is left.
+        if (result != 0 || !form) {
+            // Not one frame, shown or hidden, is left of a view that shows nothing.
+            if (made) delete form.data();
+            return;
+        }
+        if (made)
+            ShowChildFormAtOrigin(form, Config->FormShowCheckWidth, Config->FormShowCheckHeight);
+        else
+            BringFormToFront(form);
     });
 }
 

@@ -204,6 +204,7 @@ public:
     // Frame services of the windows below the frame.
     QWidget* MainWidget() override { return this; }
     void ShowChildForm(QWidget* form) override;
+    void PlaceChildForm(QWidget* form, const TChildFormPlacement& placement) override;
     void SetMainInputBlocked(bool blocked) override;
     std::vector<std::string> GetUmaSignList() override;
 
@@ -220,8 +221,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void ActivateChildKeys(QMdiSubWindow* child);
     void BuildWindow();
     void BuildActions();
     void BuildMenu();
@@ -234,6 +237,8 @@ private:
     void UpdateWindowActions();
     void CloseTopLevelForms();
     void CloseMdiChildren();
+    // Asks every child but the start menu to close; false when one refused.
+    bool CloseChildrenFirst();
     bool StartupCut() const { return FTerminateRequested || FClosed; }
     void ShowStartMessage(bool jv);
     void RunModalMaintenance(const char* handler, const std::function<void()>& body);

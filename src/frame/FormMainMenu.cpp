@@ -11,6 +11,7 @@
 
 #include "foundation/ClassConfig.h"
 #include "frame/FormMain.h"
+#include "platform/DesignScale.h"
 
 TfrmMainManu* frmMainManu = nullptr;
 
@@ -101,10 +102,16 @@ TfrmMainManu::TfrmMainManu(TfrmMain* main) : QWidget(nullptr), FMain(main)
     mnuRemakeIndex = item("mnuRemakeIndex", main->actFormRemakeIndex);
 
     FormCreate();
+    ScaleDesignSizes(this);
 
     FSubWindow = main->mdiArea->addSubWindow(this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     FSubWindow->setObjectName(QStringLiteral("frmMainManuFrame"));
     FSubWindow->setOption(QMdiSubWindow::RubberBandResize, false);
+    // The area maximizes the next active child when a maximized one closes; the start
+    // menu has no maximize or restore box and keeps its size.
+    connect(FSubWindow, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        if (now & (Qt::WindowMaximized | Qt::WindowMinimized)) FSubWindow->showNormal();
+    });
     FSubWindow->show();
     main->mdiArea->setActiveSubWindow(FSubWindow);
     FormActivate();

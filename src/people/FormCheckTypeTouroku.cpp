@@ -157,6 +157,7 @@ void TfrmCheckTypeTouroku::btnCloseClick()
 
 void TfrmCheckTypeTouroku::closeEvent(QCloseEvent* event)
 {
+    if (CloseBoxesFirst(this, event)) return;
     FMainBlock.reset();
     QDialog::closeEvent(event);
 }

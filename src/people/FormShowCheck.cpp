@@ -200,15 +200,8 @@ void TfrmShowCheck::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (FPlaced) return;
+    // The frame placed the view: from now on closing stores its size.
     FPlaced = true;
-    // At the top-left corner of the main window's area, with the kept size.
-    auto* child = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!child) return;
-    if (Config && Config->ChildFormMaximize)
-        child->showMaximized();
-    else
-        child->setGeometry(0, 0, Config ? Config->FormShowCheckWidth : 800,
-                           Config ? Config->FormShowCheckHeight : 600);
 }
 
 bool TfrmShowCheck::event(QEvent* e)

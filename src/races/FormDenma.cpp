@@ -854,12 +854,6 @@ bool TfrmDenma::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void TfrmDenma::changeEvent(QEvent* e)
-{
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-    QWidget::changeEvent(e);
-}
-
 void TfrmDenma::keyPressEvent(QKeyEvent* e)
 {
     const int key = e->key();
@@ -1036,10 +1030,7 @@ TfrmDenma* FindOrCreateDenma()
 {
     if (frmDenma) return frmDenma;
     auto* form = new TfrmDenma();
-    if (TFrameServices* f = GetFrameServices()) {
-        f->ShowChildForm(form);
-        form->move(0, 0);
-    }
+    if (GetFrameServices()) OpenChildForm(form, {.AtOrigin = true});
     return form;
 }
 

@@ -71,10 +71,7 @@ TfrmSeiseki* FindOrCreateSeiseki()
 {
     if (GSeiseki) return GSeiseki.data();
     auto* form = new TfrmSeiseki();
-    if (TFrameServices* f = GetFrameServices()) {
-        f->ShowChildForm(form);
-        form->move(0, 0);
-    }
+    if (GetFrameServices()) OpenChildForm(form, {.AtOrigin = true});
     return form;
 }
 
@@ -557,10 +554,10 @@ void TfrmSeiseki::FormActivate()
     InitFunctionKeys();
 }
 
-void TfrmSeiseki::changeEvent(QEvent* e)
+bool TfrmSeiseki::event(QEvent* e)
 {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
 }
 
 void TfrmSeiseki::closeEvent(QCloseEvent* e)

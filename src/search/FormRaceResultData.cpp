@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "foundation/ClassConfig.h"
@@ -302,10 +303,37 @@ void TfrmRaceResultData::SetupTotalGrid(int tab)
     GridList[static_cast<size_t>(tab)] = g;
 }
 
+// A run that reads this window's rows while it lets messages run: the window stays
+// until the run ends, and a close asked for meanwhile comes then.
+class TfrmRaceResultData::TWork
+{
+public:
+    explicit TWork(TfrmRaceResultData& form) : FForm(&form) { ++form.FWorking; }
+    ~TWork()
+    {
+        --FForm->FWorking;
+        FForm->CloseIfAsked();
+    }
+    TWork(const TWork&) = delete;
+    TWork& operator=(const TWork&) = delete;
+
+private:
+    TfrmRaceResultData* FForm;
+};
+
+void TfrmRaceResultData::CloseIfAsked()
+{
+    if (!FCloseAsked || FFilling || FWorking > 0) return;
+    // After the handler that ran the work has returned.
+    QTimer::singleShot(0, this, [this] { CloseChildForm(this); });
+}
+
 void TfrmRaceResultData::closeEvent(QCloseEvent* event)
 {
-    // A run that fills the window keeps it open until it ends.
-    if (FFilling) {
+    // A run that fills the window or reads its rows keeps it open until it ends; the
+    // close comes then.
+    if (FFilling || FWorking > 0) {
+        FCloseAsked = true;
         event->ignore();
         return;
     }
@@ -342,10 +370,10 @@ void TfrmRaceResultData::resizeEvent(QResizeEvent* event)
     if (memSearchJoken) memSearchJoken->setFixedWidth(std::max(0, width() - 81));
 }
 
-void TfrmRaceResultData::changeEvent(QEvent* event)
+bool TfrmRaceResultData::event(QEvent* event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (event->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(event);
 }
 
 void TfrmRaceResultData::FormActivate()
@@ -455,6 +483,7 @@ void TfrmRaceResultData::EndFill()
     grdRaceResultData->FlushRows();
     grdRaceResultData->setUpdatesEnabled(true);
     grdRaceResultData->show();
+    CloseIfAsked();
 }
 
 void TfrmRaceResultData::Yield()
@@ -526,6 +555,7 @@ TfrmRaceResultData* TfrmRaceResultData::ShowZenso()
 {
     THourGlassCursor hourglass;
     TMainInputBlock block;
+    TWork work(*this);
     QPointer<TfrmRaceResultData> w = NewDerived(ZensoLevel + 1);
     const int count = grdRaceResultData->RowCount() - 1;
     int added = 0;
@@ -556,7 +586,7 @@ TfrmRaceResultData* TfrmRaceResultData::ShowZenso()
         for (int r = 0; r < count && w; ++r) {
             progress.Step();
             Yield();
-            if (progress.Canceled() || !w) {
+            if (progress.Canceled() || !w || FCloseAsked || w->CloseAsked()) {
                 canceled = true;
                 break;
             }
@@ -594,6 +624,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractSelectRow()
     if (!grdRaceResultData->SelectionRange(top, bottom)) return nullptr;
     THourGlassCursor hourglass;
     TMainInputBlock block;
+    TWork work(*this);
     QPointer<TfrmRaceResultData> w = NewDerived(ZensoLevel);
     w->TitlePrefix = TitlePrefix;
     {
@@ -604,7 +635,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractSelectRow()
         for (int r = top; r <= bottom && w; ++r) {
             progress.Step();
             Yield();
-            if (progress.Canceled() || !w) break;
+            if (progress.Canceled() || !w || FCloseAsked || w->CloseAsked()) break;
             const int row = w->grdRaceResultData->AppendRow();
             w->grdRaceResultData->Rows().CopyRow(row - 1, rows, r - 1);
             w->SetKensu(++copied);
@@ -634,6 +665,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractTotalRows(const std::string& key,
                                     : TabKeyColInfo(tab, ZensoLevel);
     THourGlassCursor hourglass;
     TMainInputBlock block;
+    TWork work(*this);
     QPointer<TfrmRaceResultData> w = NewDerived(ZensoLevel);
     const int count = grdRaceResultData->RowCount() - 1;
     int copied = 0;
@@ -648,7 +680,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractTotalRows(const std::string& key,
         for (int r = 0; r < count && w; ++r) {
             progress.Step();
             Yield();
-            if (progress.Canceled() || !w) break;
+            if (progress.Canceled() || !w || FCloseAsked || w->CloseAsked()) break;
             RowKey(rows, r, info.KeyCols, rowKey);
             if (rowKey != key) continue;
             const int row = w->grdRaceResultData->AppendRow();
@@ -657,7 +689,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractTotalRows(const std::string& key,
         }
         if (!w) return nullptr;
         w->EndFill();
-        if (copied == 0 && !progress.Canceled()) {
+        if (copied == 0 && !progress.Canceled() && !FCloseAsked && !w->CloseAsked()) {
             ShowInformationBox(kNoData, this);
             CloseChildForm(w);
             return nullptr;
@@ -773,12 +805,8 @@ TfrmRaceResultData* CreateRaceResultData(QWidget* owner)
 {
     auto* w = new TfrmRaceResultData();
     if (owner) QObject::connect(owner, &QObject::destroyed, w, [w] { CloseChildForm(w); });
-    if (TFrameServices* s = GetFrameServices()) {
-        s->ShowChildForm(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildFormAtOrigin(w, Config ? Config->FormRaceResultDataWidth : 800,
+                          Config ? Config->FormRaceResultDataHeight : 600);
     return w;
 }
 

@@ -119,7 +119,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -134,10 +134,17 @@ private:
     // Fills a tab once: compute sets TotalList and gives how its rows are written.
     void ComputeTab(int tab, TAdvStringGrid* grid, const std::function<TTotalFormatter()>& compute);
     void Yield();
+    // A close asked for while a run reads or fills this window: the run stops at its
+    // next row and the window closes once it has ended.
+    bool CloseAsked() const { return FCloseAsked; }
+    void CloseIfAsked();
+    class TWork;
 
     std::unique_ptr<TRaceResultRowMaker> FRowMaker; // made with the first row
     std::function<void()> FYield;
     bool FFilling = false;
+    int FWorking = 0; // runs that read this window's rows while messages run
+    bool FCloseAsked = false;
     bool FClosed = false;
 };
 

@@ -233,13 +233,11 @@ void TfrmSankuData::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TfrmSankuData::changeEvent(QEvent* event)
+bool TfrmSankuData::event(QEvent* event)
 {
     // Activated: the footer's function keys do nothing for this window.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && GetFrameServices())
-        for (int n = 1; n <= 11; ++n)
-            GetFrameServices()->BindFunctionKey(n, nullptr);
-    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowActivate) InitFunctionKeys();
+    return QWidget::event(event);
 }
 
 void TfrmSankuData::ClearGrids()

@@ -78,6 +78,12 @@ QComboBox* Combo(QWidget* parent, const char* name, bool editable, const std::ve
     c->setObjectName(name);
     c->setEditable(editable);
     c->setMaxVisibleItems(20);
+    // A name box is as wide as a horse's name of nine full-width characters, whatever
+    // its list holds (an empty list would leave it a sliver).
+    if (editable) {
+        c->setMinimumContentsLength(18);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     for (const std::string& i : items)
         c->addItem(Q(i));
     return c;
@@ -694,7 +700,9 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
     result = qobject_cast<TfrmSankuData*>(FindOpenForm(QStringLiteral("frmSankuData")));
     if (!result) {
         result = new TfrmSankuData;
-        if (GetFrameServices()) GetFrameServices()->ShowChildForm(result);
+        if (GetFrameServices())
+            ShowChildFormAtOrigin(result, Config ? Config->FormSankuDataWidth : 800,
+                                  Config ? Config->FormSankuDataHeight : 600);
     }
     result->setEnabled(false);
     result->ClearGrids();

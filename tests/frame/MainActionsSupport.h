@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QPointer>
@@ -29,6 +30,16 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer)
     });
     timer->start();
 }
+
+// Answers every box with OK and keeps its text.
+struct TBoxRecorder
+{
+    std::vector<QString> Boxes;
+    TScopedMessageBoxInterceptor Interceptor{[this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        Boxes.push_back(text);
+        return QMessageBox::Ok;
+    }};
+};
 
 // Fixes the presence of both controls and the notices' flags for one test, and
 // cleans the globals a main window may leave.

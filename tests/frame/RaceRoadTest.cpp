@@ -30,7 +30,7 @@ namespace
 
 // The sample store with one race of the sample day already run (horse 2 won), opened
 // by the main window the way a user reaches races: from the main menu.
-struct RaceRoadTest : testing::Test, TRaceStoreFixture
+struct RaceRoadTest : testing::Test, TRaceStoreFixture, TBoxRecorder
 {
     RaceRoadTest()
     {
@@ -81,11 +81,6 @@ struct RaceRoadTest : testing::Test, TRaceStoreFixture
 
     const std::string RunKey = Day + "0612";
     TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
-    std::vector<QString> Boxes;
-    TScopedMessageBoxInterceptor Interceptor{[this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
-        Boxes.push_back(text);
-        return QMessageBox::Ok;
-    }};
 };
 
 } // namespace

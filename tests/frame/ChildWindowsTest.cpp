@@ -1,0 +1,466 @@
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "betting/FormKaimeIchiran.h"
+#include "betting/FormOdds.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitFrameServices.h"
+#include "foundation/UnitOpeners.h"
+#include "frame/FormMain.h"
+#include "frame/FormMainMenu.h"
+#include "frame/UnitRegisterWindows.h"
+#include "people/FormCheckTypeTouroku.h"
+#include "people/FormPersonIchiran.h"
+#include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
+#include "races/FormDenma.h"
+#include "races/FormRaceIchiran.h"
+#include "races/FormSeiseki.h"
+#include "races/FormSelectKaisaibi.h"
+#include "search/FormRaceResultData.h"
+#include "search/FormRaceResultSearch.h"
+#include "search/FormSankuData.h"
+#include "search/FormSankuSearch.h"
+#include "search/RaceResultGrid.h"
+#include "store/UnitRecordTeigi.h"
+#include "support/SampleStore.h"
+#include "support/TempProgramFolder.h"
+#include "MainActionsSupport.h"
+
+namespace fs = std::filesystem;
+using SampleStore::Sample;
+
+namespace {
+
+// The sample store in a program folder of its own, and a main window large enough for
+// every window's design size, opened the way the program starts.
+struct ChildWindowsTest : testing::Test, TBoxRecorder
+{
+    void SetUp() override
+    {
+        if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+        ASSERT_TRUE(Sample().Ready) << "generating or importing the sample feed failed";
+        fs::copy(Sample().Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
+        auto config = TMainWindowFixture::Stored();
+        config->JVStartMsgDoNotDisplay = config->NVStartMsgDoNotDisplay = true;
+        config->FormMainWidth = 1800;
+        config->FormMainHeight = 1300;
+        config->SaveConfig();
+        Openers::ClearOpeners();
+        RegisterProgramWindows();
+        // The scale of the font in use, as the program measures it.
+        SetDesignScale(0);
+    }
+    void TearDown() override
+    {
+        Openers::ClearOpeners();
+        SetDesignScale(1);
+    }
+
+    static QMdiSubWindow* FrameOf(const QWidget* form)
+    {
+        return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+    }
+    // The captions of F1 to F11 that do something.
+    static QStringList LiveKeys(const TfrmMain& main)
+    {
+        QStringList keys;
+        for (int i = 0; i < 11; ++i)
+            if (main.btnF[i]->isEnabled()) keys << QStringLiteral("F%1 %2").arg(i + 1).arg(main.btnF[i]->text());
+        return keys;
+    }
+    static void DoubleClickRow(TAdvStringGrid& grid, int row)
+    {
+        const QPoint at = grid.visualRect(grid.model()->index(row - grid.FixedRows(), 1)).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+    static void ClickInto(TAdvStringGrid& grid)
+    {
+        // A window manager gives the main window back its activation once a dialog over
+        // it closes; the offscreen screen has none.
+        grid.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.window()));
+        const QPoint at = grid.visualRect(grid.model()->index(0, 1)).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+    // A key pressed as a user presses it: at the widget with the focus.
+    static void PressKey(Qt::Key key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the focus";
+        QTest::keyClick(focus, key);
+        QApplication::processEvents();
+    }
+    static TfrmSelectKaisaibi* Choice()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<TfrmSelectKaisaibi*>(w); c && c->isVisible()) return c;
+        return nullptr;
+    }
+    static void Screenshot(QWidget* frame, const QString& name)
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        frame->grab().save(folder + QStringLiteral("/window-%1.png").arg(name));
+    }
+
+    // A child window as the user meets it: in the main window's area, at least its design
+    // size and its saved size (clipped to the area), inside the area, active, on top, with the program's icon.
+    void ExpectInFront(TfrmMain& main, QWidget* form, QSize design, QSize saved = {})
+    {
+        ASSERT_NE(form, nullptr);
+        SCOPED_TRACE(form->objectName().toStdString());
+        QApplication::processEvents();
+        QMdiSubWindow* frame = FrameOf(form);
+        ASSERT_NE(frame, nullptr) << "not a child of the main window's area";
+        const QRect area = main.mdiArea->viewport()->rect();
+        const QMargins m = frame->contentsMargins();
+        // Saved sizes are the frame's, design sizes the window's inside it.
+        const QSize least =
+            (design + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(saved).boundedTo(area.size());
+        EXPECT_GE(frame->width(), least.width());
+        EXPECT_GE(frame->height(), least.height());
+        EXPECT_TRUE(area.contains(frame->geometry())) << "runs past the area";
+        EXPECT_FALSE(frame->isMaximized());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), frame) << "not the active child";
+        EXPECT_EQ(main.mdiArea->subWindowList(QMdiArea::StackingOrder).last(), frame) << "behind another child";
+        EXPECT_FALSE(main.windowIcon().isNull());
+        EXPECT_EQ(frame->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+        Screenshot(frame, form->objectName());
+    }
+    static QSize Design(int width, int height) { return QSize(Scaled(width), Scaled(height)); }
+
+    // Every shown column of every grid of the window is as wide as its header and the
+    // widest of its first rows need in the font in use.
+    static void ExpectNoCutText(QWidget* form)
+    {
+        ASSERT_NE(form, nullptr);
+        SCOPED_TRACE(form->objectName().toStdString());
+        for (QTableView* grid : form->findChildren<QTableView*>()) {
+            // The fixed columns and footer of a grid are views of their own inside it.
+            if (qobject_cast<QAbstractItemView*>(grid->parentWidget()) || !grid->isVisibleTo(form)) continue;
+            QAbstractItemModel* model = grid->model();
+            if (!model || model->rowCount() == 0) continue;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0) continue;
+                int need = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sectionSizeHint(c);
+                QString widest = model->headerData(c, Qt::Horizontal).toString();
+                for (int r = 0; r < std::min(model->rowCount(), 400); ++r) {
+                    if (grid->isRowHidden(r) || grid->columnSpan(r, c) > 1) continue;
+                    QStyleOptionViewItem option;
+                    option.initFrom(grid->viewport());
+                    const QModelIndex index = model->index(r, c);
+                    const int w = grid->itemDelegateForIndex(index)->sizeHint(option, index).width();
+                    if (w > need) {
+                        need = w;
+                        widest = model->data(index).toString();
+                    }
+                }
+                EXPECT_GE(grid->columnWidth(c), need)
+                    << grid->objectName().toStdString() << " column " << c << ": " << widest.toStdString();
+            }
+        }
+    }
+
+    TTempProgramFolder Root;
+    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+};
+
+} // namespace
+
+TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
+{
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_NE(frmMainManu, nullptr);
+    ExpectInFront(main, frmMainManu, Design(349, 282));
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    // 出馬表, the first day, the first race: the race list and the entry table.
+    main.actFormSelectKaisaibiDenma->trigger();
+    TfrmSelectKaisaibi* choice = Choice();
+    ASSERT_NE(choice, nullptr);
+    ASSERT_GE(choice->grdKaisaibi->RowCount(), 2);
+    DoubleClickRow(*choice->grdKaisaibi, 1);
+    TfrmRaceIchiran* list = CurrentRaceIchiran();
+    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
+    EXPECT_EQ(LiveKeys(main), QStringList());
+    ASSERT_GE(list->grdList->RowCount(), 2);
+    DoubleClickRow(*list->grdList, 1);
+    QPointer<TfrmDenma> denma = frmDenma;
+    ExpectInFront(main, denma, Design(1029, 663));
+    EXPECT_EQ(main.btnF[8]->text(), QStringLiteral("ﾚｰｽ結果"));
+    EXPECT_TRUE(LiveKeys(main).endsWith(QStringLiteral("F11 買い目")));
+    EXPECT_TRUE(LiveKeys(main).contains(QStringLiteral("F10 オッズ")));
+
+    // Keys pressed where the user's focus is: in the entry table's grid.
+    ClickInto(*denma->grdKihon);
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma));
+    PressKey(Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_NE(frmOdds, nullptr) << "F10 opened no odds view";
+    ExpectInFront(main, frmOdds, Design(1192, 554));
+    EXPECT_EQ(main.btnF[9]->text(), QString()) << "the odds view has no F10";
+    EXPECT_EQ(main.btnF[10]->text(), QStringLiteral("買い目"));
+
+    // A click into the entry table gives its keys back; F11 opens the bet list.
+    ClickInto(*denma->grdKihon);
+    EXPECT_EQ(main.btnF[9]->text(), QStringLiteral("オッズ"));
+    PressKey(Qt::Key_F11);
+    QApplication::processEvents();
+    ASSERT_NE(frmKaimeIchiran, nullptr) << "F11 opened no bet list";
+    ExpectInFront(main, frmKaimeIchiran, Design(910, 607));
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    // 成績, the same day, the first race: the results view, whose keys are blank.
+    main.actFormSelectKaisaibiSeiseki->trigger();
+    choice = Choice();
+    ASSERT_NE(choice, nullptr);
+    DoubleClickRow(*choice->grdKaisaibi, 1);
+    list = CurrentRaceIchiran();
+    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
+    DoubleClickRow(*list->grdList, 1);
+    QPointer<TfrmSeiseki> seiseki = CurrentSeiseki();
+    ExpectInFront(main, seiseki, Design(992, 758));
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    // A maximized window closed by F12: the start menu comes back at its size, and the
+    // next window opens in front of it, not maximized.
+    FrameOf(seiseki)->showMaximized();
+    for (QMdiSubWindow* other : main.mdiArea->subWindowList())
+        if (other != FrameOf(seiseki) && other->widget() != frmMainManu) other->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(seiseki.isNull());
+    PressKey(Qt::Key_F12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(seiseki.isNull()) << "F12 did not close the active child";
+    EXPECT_FALSE(frmMainManu->SubWindow()->isMaximized());
+    main.actFormKisyuIchiran->trigger();
+    ExpectInFront(main, FindOpenForm(QStringLiteral("frmKisyuIchiran")), Design(1011, 608));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+    main.close();
+}
+
+TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
+{
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    struct TList
+    {
+        QAction* Action;
+        const char* Name;
+        QSize Design;
+        bool BlanksKeys; // the horse list leaves the keys as they are
+    };
+    const TList lists[] = {
+        {main.actFormKyosobaIchiran, "frmKyosobaIchiran", Design(1011, 642), false},
+        {main.actFormKisyuIchiran, "frmKisyuIchiran", Design(1011, 608), true},
+        {main.actFormChokyosiIchiran, "frmChokyosiIchiran", Design(1011, 608), true},
+        {main.actFormBanusiIchiran, "frmBanusiIchiran", Design(1011, 608), true},
+        {main.actFormSeisansyaIchiran, "frmSeisansyaIchiran", Design(1011, 608), true},
+        {main.actFormShushiKanri, "frmShushiKanri", Design(971, 579), true},
+    };
+    for (const TList& l : lists) {
+        SCOPED_TRACE(l.Name);
+        // Another window's keys first: a list that blanks them must do so when active.
+        main.BindFunctionKey(3, main.actFormAbout);
+        l.Action->trigger();
+        QWidget* form = FindOpenForm(QString::fromLatin1(l.Name));
+        ExpectInFront(main, form, l.Design);
+        if (l.BlanksKeys) EXPECT_EQ(LiveKeys(main), QStringList());
+    }
+
+    // A person list's first row opens the profile, in front of the list.
+    struct TProfile
+    {
+        const char* List;
+        const char* Profile;
+        QSize Saved;
+    };
+    const TProfile profiles[] = {
+        {"frmKisyuIchiran", "frmKisyuInfo", {Config->FormKisyuInfoWidth, Config->FormKisyuInfoHeight}},
+        {"frmChokyosiIchiran", "frmChokyosiInfo", {Config->FormChokyosiInfoWidth, Config->FormChokyosiInfoHeight}},
+        {"frmBanusiIchiran", "frmBanusiInfo", {Config->FormBanusiInfoWidth, Config->FormBanusiInfoHeight}},
+        {"frmSeisansyaIchiran", "frmSeisansyaInfo", {Config->FormSeisansyaInfoWidth, Config->FormSeisansyaInfoHeight}},
+    };
+    for (const TProfile& p : profiles) {
+        SCOPED_TRACE(p.Profile);
+        auto* list = qobject_cast<TfrmIchiranBase*>(FindOpenForm(QString::fromLatin1(p.List)));
+        ASSERT_NE(list, nullptr);
+        ClickInto(*list->Grids[0]);
+        ASSERT_GE(list->Grids[0]->RowCount(), 2) << "the sample has no row";
+        DoubleClickRow(*list->Grids[0], 1);
+        ExpectInFront(main, FindOpenForm(QString::fromLatin1(p.Profile)), {}, p.Saved);
+        EXPECT_EQ(LiveKeys(main), QStringList());
+    }
+
+    // The horse profile of a runner of the sample.
+    const auto runners = Sample().FeedRecords("JV", "SE", '7');
+    ASSERT_FALSE(runners.empty());
+    const std::string ketto(RecSE::KettoNum.Of(runners[0]));
+    ASSERT_TRUE(Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0));
+    ExpectInFront(main, FindOpenForm(QStringLiteral("frmKyosobaInfo")), {},
+                  QSize(Config->FormKyosobaInfoWidth, Config->FormKyosobaInfoHeight));
+    main.close();
+}
+
+TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
+{
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const int before = static_cast<int>(main.mdiArea->subWindowList().size());
+
+    main.actFormSankuSearch->trigger();
+    auto* search = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
+    ASSERT_NE(search, nullptr);
+    ASSERT_GT(search->cmbYear->count(), 0);
+    search->cmbFatherName->setEditText(QStringLiteral("nobody"));
+    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(Boxes, std::vector<QString>{QStringLiteral("該当データがありません")});
+    EXPECT_EQ(static_cast<int>(main.mdiArea->subWindowList().size()), before) << "an empty frame stays behind";
+    for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
+        EXPECT_TRUE(frame->widget() && frame->widget()->isVisible()) << frame->windowTitle().toStdString();
+    search->close();
+    main.close();
+}
+
+// Closing a statistics window while its own work lets messages run: the close waits
+// for the work (which stops at its next row) instead of freeing the rows it reads.
+TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
+{
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    struct TWork
+    {
+        const char* Name;
+        std::function<void(TfrmRaceResultData&)> Start;
+    };
+    const TWork works[] = {
+        {"前走表示", [](TfrmRaceResultData& w) { QTest::mouseClick(w.btnShowZenso, Qt::LeftButton); }},
+        {"選択行抽出",
+         [](TfrmRaceResultData& w) {
+             w.grdRaceResultData->SelectRows(1, w.RowCount() - 1);
+             QTest::mouseClick(w.btnExtractSelectRow, Qt::LeftButton);
+         }},
+        {"集計の絞り込み",
+         [](TfrmRaceResultData& w) {
+             w.pagRaceResult->setCurrentIndex(1);
+             DoubleClickRow(*w.GridList[1], 1);
+         }},
+    };
+    for (const TWork& work : works) {
+        SCOPED_TRACE(work.Name);
+        main.actFormRaceResultSearch->trigger();
+        auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+        ASSERT_NE(search, nullptr);
+        search->SetThisYearProvider([] { return 2024; });
+        search->edtYear1->setText(QStringLiteral("2024"));
+        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        QPointer<TfrmRaceResultData> result = search->ResultWindow();
+        ASSERT_NE(result, nullptr);
+        ASSERT_GT(result->RowCount(), 2);
+        ExpectInFront(main, result, {}, QSize(Config->FormRaceResultDataWidth, Config->FormRaceResultDataHeight));
+        EXPECT_EQ(LiveKeys(main), QStringList());
+
+        // The user's close arrives while the work lets messages run.
+        int yields = 0;
+        result->SetYieldHook([&] {
+            if (++yields == 2 && result) FrameOf(result)->close();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        work.Start(*result);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_GE(yields, 2) << "the work let no messages run";
+        EXPECT_TRUE(result.isNull()) << "the window did not close once its work ended";
+        for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
+            if (auto* data = qobject_cast<TfrmRaceResultData*>(frame->widget())) frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    main.close();
+}
+
+// Closing the check-type window while its warning box is open: the box goes first,
+// then the window.
+TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
+{
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    RemoveMessageBoxHandlers();
+    SetMessageBoxInterceptor(nullptr);
+
+    main.actFormCheckTypeTouroku->trigger();
+    QPointer<TfrmCheckTypeTouroku> form;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TfrmCheckTypeTouroku*>(w); f && f->isVisible()) form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowIcon().cacheKey(), main.windowIcon().cacheKey());
+    QPointer<QWidget> box;
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            box = open;
+            shown = true;
+            form->close();
+        }
+    });
+    poll.start();
+    // An empty name is refused with a warning box.
+    form->edtCheckTypeName->clear();
+    QTest::mouseClick(form->btnAdd, Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown) << "no box was shown";
+    EXPECT_TRUE(box.isNull());
+    EXPECT_TRUE(form.isNull() || !form->isVisible()) << "the window stayed open";
+    main.close();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include "services/SimulatedFeed.h"
+#include "store/StoreTestSupport.h"
+
+// The sample feed of the generator imported into a store by the import tool, for tests
+// that look at the program the way a user meets it.
+namespace SampleStore {
+namespace fs = std::filesystem;
+
+inline std::string Tool(const char* name)
+{
+    return QCoreApplication::applicationDirPath().toStdString() + "/../tools/" + name;
+}
+
+inline bool RunTool(const char* name, const QStringList& args)
+{
+    QProcess p;
+    p.start(QString::fromStdString(Tool(name)), args);
+    return p.waitForFinished(240000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+inline bool ToolsBuilt()
+{
+    return fs::exists(Tool("hoofgen")) && fs::exists(Tool("hoofimport"));
+}
+
+// The generated feed of the week-end of 2024-01-27/28 (the fourth Sunday of the month,
+// with its race abroad and a Banei day) imported by both services into one store, made
+// once per test program. Empty when the tools are not built or a step failed.
+struct TSampleStore
+{
+    TSampleStore()
+    {
+        if (!fs::exists(Tool("hoofgen")) || !fs::exists(Tool("hoofimport"))) return;
+        Root = (fs::temp_directory_path() / ("hoof-sample-feed-" + std::to_string(QCoreApplication::applicationPid())))
+                   .string();
+        fs::remove_all(Root);
+        const QString feed = QString::fromStdString(Root + "/feed"), program = QString::fromStdString(Root + "/app");
+        fs::create_directories(Root + "/app");
+        Ready = RunTool("hoofgen", {"--date", "20240129", "--days", "2", "--out", feed}) &&
+                RunTool("hoofimport", {"--program-folder", program, "--feed", feed, "--service", "central"}) &&
+                RunTool("hoofimport", {"--program-folder", program, "--feed", feed, "--service", "local"});
+    }
+    ~TSampleStore()
+    {
+        std::error_code ec;
+        if (!Root.empty()) fs::remove_all(Root, ec);
+    }
+    // The feed's records of one kind whose data kubun is the given one.
+    std::vector<std::string> FeedRecords(const char* service, const std::string& kind, char kubun) const
+    {
+        std::vector<std::string> out;
+        const std::size_t width = FeedRecordLength(kind);
+        for (const auto& e : fs::recursive_directory_iterator(Root + "/feed/" + service + "/RACE")) {
+            if (!e.is_regular_file() || e.path().filename().string().rfind(kind, 0) != 0) continue;
+            const std::string bytes = TStoreFixture::ReadFile(e.path().string());
+            for (std::size_t at = 0; at + width <= bytes.size(); at += width)
+                if (bytes[at + 2] == kubun) out.push_back(bytes.substr(at, width));
+        }
+        return out;
+    }
+
+    std::string Root;
+    bool Ready = false;
+};
+
+inline const TSampleStore& Sample()
+{
+    static const TSampleStore store;
+    return store;
+}
+
+} // namespace SampleStore
