@@ -435,11 +435,16 @@ void RaceResultRunnerCellKey(int col, const TRaceResultRunnerInput& in, std::str
         break;
     case 34:
     case 35:
-        // The date matters only as before or after the change of the odds rules.
+        // The date matters only as before or after the change of the odds rules, and the
+        // popularity text sees the odds only as there or not ("0000").
         key += RecSE::Date.Of(se) > std::string_view(kOddsRulesChanged) ? '1' : '0';
-        add(RecSE::Odds.Of(se));
         add(ijo);
-        if (col == 35) add(RecSE::Ninki.Of(se));
+        if (col == 34) {
+            add(RecSE::Odds.Of(se));
+        } else {
+            key += RecSE::Odds.Of(se) == "0000" ? '0' : '1';
+            add(RecSE::Ninki.Of(se));
+        }
         break;
     case 36:
     case 37:
@@ -461,13 +466,18 @@ void RaceResultRunnerCellKey(int col, const TRaceResultRunnerInput& in, std::str
         add(RecSE::HinsyuCD.Of(se));
         add(RecSE::BaTaijyu.Of(se));
         break;
-    case 42:
-        key += banei;
-        add(ijo);
-        key.append(reinterpret_cast<const char*>(&in.Runners), sizeof in.Runners);
-        for (const TRecordField& f : {RecSE::Jyuni1c, RecSE::Jyuni2c, RecSE::Jyuni3c, RecSE::Jyuni4c})
-            add(f.Of(se));
+    case 42: {
+        // The style is one of a few made from the race's runners and the corners.
+        const int ijoNumber = StrToIntDef(ijo, 0);
+        if (in.Banei || (ijoNumber >= 1 && ijoNumber <= 3)) {
+            key += '-';
+        } else {
+            const int style = GetKyakusitu(in.Runners, Int(RecSE::Jyuni1c, se), Int(RecSE::Jyuni2c, se),
+                                           Int(RecSE::Jyuni3c, se), Int(RecSE::Jyuni4c, se));
+            key.append(reinterpret_cast<const char*>(&style), sizeof style);
+        }
         break;
+    }
     case 43:
     case 57:
         add(ijo);

@@ -87,6 +87,14 @@ const char* TIndexCursor::Next()
 
 int TRunnerBlockReader::Read(TStoreFile& file, std::int64_t row, std::string& out)
 {
+    std::string_view view;
+    const int r = View(file, row, view);
+    if (r == 0) out.assign(view);
+    return r;
+}
+
+int TRunnerBlockReader::View(TStoreFile& file, std::int64_t row, std::string_view& out)
+{
     constexpr auto width = static_cast<std::int64_t>(StoreWidth::SE);
     if (row < 0 || !file.IsOpen()) return -902;
     if (row < FFirst || row >= FFirst + FCount) {
@@ -96,7 +104,7 @@ int TRunnerBlockReader::Read(TStoreFile& file, std::int64_t row, std::string& ou
         FCount = static_cast<std::int64_t>(got) / width;
         if (FCount == 0) return -902;
     }
-    out.assign(FBlock.data() + static_cast<std::size_t>((row - FFirst) * width), StoreWidth::SE);
+    out = std::string_view(FBlock.data() + static_cast<std::size_t>((row - FFirst) * width), StoreWidth::SE);
     return 0;
 }
 
@@ -183,6 +191,7 @@ int TRaceResultScan::CloseStatisticsFiles()
     FNCOpen = false;
     FCurrentDataFile.clear();
     FRunnerReader.Reset();
+    FRunnerView = {};
     for (TIndexFile* f : FLoadedImages)
         if (!f->IsDirty()) f->DiscardImage();
     FLoadedImages.clear();
@@ -195,18 +204,26 @@ int TRaceResultScan::Run(int scanKind)
     FHitCount = 0;
     FCanceled = false;
     FCurrentDataFile.clear();
+    int r = -900;
     switch (scanKind) {
     case rskRunner:
-        return ScanByRunner();
+        r = ScanByRunner();
+        break;
     case rskRace:
-        return ScanByRace();
+        r = ScanByRace();
+        break;
     case rskHorse:
-        return ScanByHorse();
+        r = ScanByHorse();
+        break;
     case rskPayout:
-        return ScanByPayout();
+        r = ScanByPayout();
+        break;
     default:
-        return -900;
+        break;
     }
+    // The last runner looked at no longer stands for Runner.
+    FRunnerView = {};
+    return r;
 }
 
 bool TRaceResultScan::Tick()
@@ -287,6 +304,7 @@ bool TRaceResultScan::SwitchFile(bool se, std::string_view tag)
     else
         FRS.CloseSD();
     FRunnerReader.Reset();
+    FRunnerView = {};
     FCurrentDataFile.clear();
     if ((se ? FRS.OpenSE(tag) : FRS.OpenSD(tag)) != 0) return false;
     FCurrentDataFile.assign(tag);
@@ -295,7 +313,25 @@ bool TRaceResultScan::SwitchFile(bool se, std::string_view tag)
 
 int TRaceResultScan::ReadRunner(bool se, std::int64_t row)
 {
-    return FRunnerReader.Read(se ? FRS.fsSE : FRS.fsSD, row, Runner);
+    // Most runners are turned down on their bytes: they are looked at in the block
+    // read and copied only once they pass (TakeRunner).
+    FRunnerView = {};
+    std::string_view view;
+    const int r = FRunnerReader.View(se ? FRS.fsSE : FRS.fsSD, row, view);
+    if (r == 0) FRunnerView = view;
+    return r;
+}
+
+std::string_view TRaceResultScan::RunnerBytes() const
+{
+    return FRunnerView.empty() ? std::string_view(Runner) : FRunnerView;
+}
+
+void TRaceResultScan::TakeRunner()
+{
+    if (FRunnerView.empty()) return;
+    Runner.assign(FRunnerView);
+    FRunnerView = {};
 }
 
 // ---- scans -----------------------------------------------------------------------------------
@@ -317,9 +353,11 @@ int TRaceResultScan::ScanByRunner()
         if (TestRaceKey() != 0) continue;
         if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
         if (ReadRunner(false, EntryRow(e, 27)) != 0) break;
-        SetCurrentRace(std::string_view(Runner).substr(11, 16));
-        SetCurrentHorse(std::string_view(Runner).substr(30, 10));
-        if (TestRaceKey() != 0 || TestRunner() != 0 || TestRace() != 0) continue;
+        SetCurrentRace(RunnerBytes().substr(11, 16));
+        SetCurrentHorse(RunnerBytes().substr(30, 10));
+        if (TestRaceKey() != 0 || TestRunner() != 0) continue;
+        TakeRunner();
+        if (TestRace() != 0) continue;
         AcceptRunner(true);
     }
     FlushProgress();
@@ -394,8 +432,9 @@ int TRaceResultScan::ScanRunnersOfRace()
         }
         if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
         if (ReadRunner(false, EntryRow(e, 27)) != 0) break;
-        SetCurrentHorse(std::string_view(Runner).substr(30, 10));
+        SetCurrentHorse(RunnerBytes().substr(30, 10));
         if (TestRunner() != 0) continue;
+        TakeRunner();
         AcceptRunner(false);
     }
     return 0;
@@ -489,8 +528,10 @@ int TRaceResultScan::ScanRunsOfHorse()
         if (TestRaceKey() != 0) continue;
         if (!SwitchFile(true, std::string_view(e + 24, 3))) continue;
         if (ReadRunner(true, EntryRow(e, 27)) != 0) break;
-        SetCurrentRace(std::string_view(Runner).substr(11, 16));
-        if (TestRaceKey() != 0 || TestRunner() != 0 || TestRace() != 0 || TestPayout() != 0) continue;
+        SetCurrentRace(RunnerBytes().substr(11, 16));
+        if (TestRaceKey() != 0 || TestRunner() != 0) continue;
+        TakeRunner();
+        if (TestRace() != 0 || TestPayout() != 0) continue;
         HandRow();
         result = 0;
     }
@@ -556,7 +597,7 @@ int TRaceResultScan::TestRaceKey()
 
 int TRaceResultScan::TestRunner()
 {
-    const std::string_view r = Runner;
+    const std::string_view r = RunnerBytes();
     if (r.size() < StoreWidth::SE) return -900;
     if (r[2] == '1' || r[2] == '2') return -900;
     if (!FKensaku.IsTozai(r.substr(84, 1)) || !FKensaku.IsKisyu(r.substr(306, 8)) ||

@@ -34,9 +34,9 @@ struct TRaceResultScanView
 
 // One accepted runner: the row number (1, 2, ...) and the records as they stand (CP932;
 // zero bytes for a record the runner has none of). Valid during the call.
-using TRaceResultRowSink = std::function<void(int hit, std::string_view runner, std::string_view nc,
-                                              std::string_view hr, std::string_view nu, std::string_view um,
-                                              std::string_view ra)>;
+using TRaceResultRowSink =
+    std::function<void(int hit, std::string_view runner, std::string_view nc, std::string_view hr, std::string_view nu,
+                       std::string_view um, std::string_view ra)>;
 
 // Index entries read one after another in blocks (or straight from an index image),
 // so a walk over millions of entries makes a few thousand reads.
@@ -63,6 +63,8 @@ class TRunnerBlockReader
 public:
     // Reads the record of a row into out: 0, or -902 when it is not wholly there.
     int Read(TStoreFile& file, std::int64_t row, std::string& out);
+    // The same record where it lies in the block, valid until the next read.
+    int View(TStoreFile& file, std::int64_t row, std::string_view& out);
     void Reset() { FCount = 0; }
 
 private:
@@ -149,6 +151,10 @@ private:
     int TestRaceRecord();
     bool SwitchFile(bool se, std::string_view tag);
     int ReadRunner(bool se, std::int64_t row);
+    // The runner being tested: its bytes in the block read, or Runner.
+    std::string_view RunnerBytes() const;
+    // Copies a runner that passed its tests into Runner.
+    void TakeRunner();
     int ScanRaces(bool payout);
     int ScanHorses(bool local);
     int ScanRunnersOfRace();
@@ -204,4 +210,5 @@ private:
     std::int64_t FPendingSteps = 0;
     unsigned FTickCount = 0;
     bool FNCOpen = false;
+    std::string_view FRunnerView;
 };
