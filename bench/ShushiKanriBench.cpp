@@ -1,4 +1,4 @@
-// The history of stakes and returns on a store of many years: a first search that
+// The history of stakes and returns on the store of both services (StatsStoreBench.h): a first search that
 // judges every line and writes the day files back, a second one with nothing left to
 // judge, beside the floor: the same history files read once.
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "RaceStoreBench.h"
+#include "StatsStoreBench.h"
 #include "betting/ClassShushiKanri.h"
 #include "betting/UnitTohyoLog.h"
 
@@ -24,7 +24,7 @@ constexpr int LineCount = 100000;
 class THistory
 {
 public:
-    static THistory* Get(RaceBench::TRaceStore& store)
+    static THistory* Get(StatsBench::TStatsStore& store)
     {
         static std::unique_ptr<THistory> history;
         if (!history) {
@@ -65,9 +65,8 @@ public:
 
 void Args(benchmark::internal::Benchmark* b)
 {
-    const char* years = std::getenv("HOOF_BENCH_YEARS");
     b->ArgName("years")
-        ->Arg(years ? std::atoi(years) : 10)
+        ->Arg(StatsBench::Years())
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
@@ -75,9 +74,9 @@ void Args(benchmark::internal::Benchmark* b)
 
 void Search(benchmark::State& state, bool judged)
 {
-    RaceBench::TRaceStore* store = RaceBench::TRaceStore::Get(static_cast<int>(state.range(0)));
+    StatsBench::TStatsStore* store = StatsBench::TStatsStore::Get();
     if (!store) {
-        state.SkipWithError("hoofgen is not built or the import failed");
+        state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
         return;
     }
     THistory* history = THistory::Get(*store);
@@ -113,9 +112,9 @@ BENCHMARK(BM_ShushiKanriSecondSearch)->Apply(Args);
 // What a search costs at least: every history file read once.
 void BM_ShushiKanriFloor(benchmark::State& state)
 {
-    RaceBench::TRaceStore* store = RaceBench::TRaceStore::Get(static_cast<int>(state.range(0)));
+    StatsBench::TStatsStore* store = StatsBench::TStatsStore::Get();
     if (!store) {
-        state.SkipWithError("hoofgen is not built or the import failed");
+        state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
         return;
     }
     THistory* history = THistory::Get(*store);
