@@ -393,7 +393,18 @@ std::string TShushiKanri::JudgeLine(const std::string& line)
             }
 
             if (rec[HR::HenkanFlag + HR::FlagOf[betType]] == '1') {
-                const int R = std::min<int>(18, static_cast<int>(Number(Sub(rec, HR::TorokuTosu, 2), "runners")));
+                // A count that is not digits leaves the horses' own refund flags to decide,
+                // over every number the legs can hold; the race is logged once.
+                const std::string count = Sub(rec, HR::TorokuTosu, 2);
+                int R = 18;
+                if (AllDigits(count)) {
+                    R = std::min(18, StrToIntDef(count, 0));
+                } else if (const std::string key = f[RaceDate] + f[JyoCD] + f[RaceNum]; key != FRunnersReported) {
+                    FRunnersReported = key;
+                    if (ErrorLog)
+                        ErrorLog->WriteLog("投票履歴 払戻データ " + key +
+                                           " の登録頭数が数字でないため、馬番ごとの返還フラグで判定しました");
+                }
                 auto horse = [&](int n) { return rec[HR::HenkanUma + n - 1] == '1'; };
                 auto add = [&] {
                     ++refunds;

@@ -135,6 +135,7 @@ private:
     std::string FCacheJyoCode;
     std::string FCacheRaceNo;
     std::int64_t FCacheHRRow = -1;
+    std::string FRunnersReported; // race whose unreadable runner count was logged last
 };
 
 // Texts of the history window.

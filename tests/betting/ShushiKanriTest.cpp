@@ -229,6 +229,23 @@ TEST_F(ShushiKanriTest, RefundsVisitOnlyTheRaceRunners)
     EXPECT_EQ(Field(Judge(Line(4, "2", Leg({1, 4}) + Leg({}) + Leg({}), 1)), 20), "0");
 }
 
+TEST_F(ShushiKanriTest, ARunnerCountThatIsNotDigitsLeavesTheHorseFlagsToDecide)
+{
+    // Refunds on horse 4 in a record whose runner count is damaged.
+    AddHR(THr("202405120511", " x").Refund(4).RefundHorse(4).Pay(4, 1, "0102", 500));
+    const std::string refunded = Judge(Line(4, "2", Leg({1, 4}) + Leg({}) + Leg({}), 2));
+    const std::string hit = Judge(Line(4, "0", Leg({1}) + Leg({2}) + Leg({}), 1));
+    EXPECT_EQ(Field(refunded, 17), "1");
+    EXPECT_EQ(Field(refunded, 20), "1");
+    EXPECT_EQ(Field(refunded, 21), "200");
+    EXPECT_EQ(Field(hit, 17), "1");
+    EXPECT_EQ(Field(hit, 19), "500");
+    EXPECT_EQ(Field(hit, 20), "0");
+    EXPECT_EQ(Judge(refunded), refunded) << "a later search leaves the judged line alone";
+    EXPECT_EQ(ErrorCount("処理 : 投票履歴 - 的中判定"), 0);
+    EXPECT_EQ(ErrorCount("202405120511 の登録頭数が数字でない"), 1) << "one log line for the race";
+}
+
 TEST_F(ShushiKanriTest, DamagedLinesAreLeftAsTheyAre)
 {
     const std::string shortLine = "WAGEXLOG001,20240512,0000,10:20";
