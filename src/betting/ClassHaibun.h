@@ -22,8 +22,9 @@ public:
     void SetCount(int count);
     // A row without odds above 0 never takes part.
     void SetOdds(int index, bool selected, double odds);
-    // 0; -900 when no row takes part; -999 when the rest cannot be placed (broken
-    // odds) or an exception occurred. Both are reported through the error log.
+    // 0; -900 when no row takes part; -999 when an exception occurred. Both are
+    // reported through the error log. Any total a stake input allows works, with odds
+    // up to 9999.9: stakes and payouts are exact 64-bit yen.
     int KintoHaibun(std::int64_t total);
     std::int64_t GetKingaku(int index) const;
 };

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ TEST(Haibun, EqualPayoutDistribution)
         {1050, {2.0, 4.0}, {800, 300}},
         {1000, {2.0, 0.0, 4.0}, {700, 0, 300}},
         {9999900, {1.1, 2.5}, {6944400, 3055500}},
+        // The largest total the stake input takes, at the longest odds.
+        {999999900, {9999.9, 9999.9}, {500000000, 499999900}},
+        {999999900, {9999.9, 1.0}, {100000, 999899900}},
     };
     for (const auto& c : cases) {
         THaibun h;
@@ -33,6 +37,40 @@ TEST(Haibun, EqualPayoutDistribution)
         for (std::size_t i = 0; i < c.odds.size(); ++i)
             EXPECT_EQ(h.GetKingaku(static_cast<int>(i)), c.stakes[i]) << c.total << " row " << i;
     }
+}
+
+TEST(Haibun, EveryTotalUpToTheLargestIsPlacedWhole)
+{
+    // Totals from the smallest that needs the shares to the largest the input takes,
+    // over few and many rows, short and the longest odds: every stake a multiple of 100,
+    // at least 100, the total met exactly, and no payout short of another by more than
+    // one more hundred of it would give.
+    const std::vector<std::vector<double>> oddsSets = {
+        {9999.9, 9999.9}, {1.0, 9999.9, 350.7}, std::vector<double>(2700, 9999.9), {1.1, 1.2, 1.3, 2.0, 9999.8}};
+    for (const std::vector<double>& odds : oddsSets)
+        for (std::int64_t total : {static_cast<std::int64_t>(odds.size()) * 100 + 100, std::int64_t{123456700},
+                                   std::int64_t{999999800}, std::int64_t{999999900}}) {
+            SCOPED_TRACE(::testing::Message() << odds.size() << " rows, total " << total);
+            THaibun h;
+            h.SetCount(static_cast<int>(odds.size()));
+            for (std::size_t i = 0; i < odds.size(); ++i)
+                h.SetOdds(static_cast<int>(i), true, odds[i]);
+            ASSERT_EQ(h.KintoHaibun(total), 0);
+            std::int64_t sum = 0, lowest = -1;
+            for (std::size_t i = 0; i < odds.size(); ++i) {
+                const std::int64_t stake = h.GetKingaku(static_cast<int>(i));
+                ASSERT_GE(stake, 100);
+                ASSERT_EQ(stake % 100, 0);
+                sum += stake;
+                const std::int64_t pay = std::llround(odds[i] * 10) * stake / 10;
+                if (lowest < 0 || pay < lowest) lowest = pay;
+            }
+            EXPECT_EQ(sum, total);
+            for (std::size_t i = 0; i < odds.size(); ++i) {
+                const std::int64_t stake = h.GetKingaku(static_cast<int>(i));
+                if (stake > 100) EXPECT_LE(std::llround(odds[i] * 10) * (stake - 100) / 10, lowest) << "row " << i;
+            }
+        }
 }
 
 TEST(Haibun, NoRowWithOddsIsReported)
