@@ -149,16 +149,16 @@ void TfrmKaimeIchiran::BuildWindow()
 
 void TfrmKaimeIchiran::InitGrid()
 {
-    grdKaime->SetColCount(9);
+    grdKaime->SetColCount(10);
     grdKaime->SetRowCount(2);
     grdKaime->SetFixedRows(1);
     grdKaime->SetFixedCols(0);
     grdKaime->SetRowHeights(0, 22);
     grdKaime->SetRowTexts(0, {QString(), QStringLiteral("買い目"), QStringLiteral("オッズ"), QStringLiteral("金額"),
                               QStringLiteral("仮想払戻"), QStringLiteral("賭式"), QStringLiteral("目1"),
-                              QStringLiteral("目2"), QStringLiteral("目3")});
-    const int widths[9] = {36, 100, 54, 54, 66, 0, 0, 0, 0};
-    for (int c = 0; c < 9; ++c)
+                              QStringLiteral("目2"), QStringLiteral("目3"), QStringLiteral("レース")});
+    const int widths[10] = {36, 100, 54, 54, 66, 0, 0, 0, 0, 0};
+    for (int c = 0; c < 10; ++c)
         grdKaime->SetColWidths(c, widths[c]);
     for (int c : {0, 2, 3, 4})
         grdKaime->SetColAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
@@ -177,21 +177,48 @@ int TfrmKaimeIchiran::PointCount() const
     return grdKaime->RowCount() - 2;
 }
 
-void TfrmKaimeIchiran::SetRace(const std::string& raRecord, const std::vector<std::string>& runnerRecords)
+namespace {
+
+// "1回中山1日目11R(2024年01月06日)": the caption without its "買い目・".
+QString RaceName(const TKaimeRace& race)
 {
-    FRaceData.Set(raRecord, runnerRecords);
+    const std::string caption = race.Caption();
+    const std::string head = "買い目・";
+    return Q(caption.compare(0, head.size(), head) == 0 ? caption.substr(head.size()) : caption);
+}
+
+} // namespace
+
+bool TfrmKaimeIchiran::SetRace(const std::string& raRecord, const std::vector<std::string>& runnerRecords)
+{
+    // Horse 5 of one race is not horse 5 of another: points never pass to a new race.
+    TKaimeRace next;
+    next.Set(raRecord, runnerRecords);
+    if (PointCount() > 0 && next.RaceKey() != FRaceData.RaceKey()) {
+        const QString text =
+            QStringLiteral("買い目一覧には ") + RaceName(FRaceData) + QStringLiteral(" の買い目が ") +
+            QString::number(PointCount()) + QStringLiteral("点 あります。\r\n\r\n全ての買い目を削除して、") +
+            RaceName(next) +
+            QStringLiteral(" の買い目一覧にしますか？\r\n\r\n「いいえ」では、今のレースと買い目がそのまま残ります。");
+        if (MessageDlg(text, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, this) !=
+            QMessageBox::Yes)
+            return false;
+        InitGrid();
+    }
+    FRaceData = std::move(next);
     const _RaceInfo& r = FRaceData.RaceInfo;
     FRace->LoadRace(r.CourseCode, static_cast<std::uint8_t>(r.RaceNo), FRaceData.RaceDate());
     setWindowTitle(Q(FRaceData.Caption()));
+    return true;
 }
 
 void TfrmKaimeIchiran::AddKaime(int betType, int n1, int n2, int n3)
 {
     const int row = grdKaime->RowCount() - 1;
     grdKaime->SetRowCount(row + 2);
-    grdKaime->SetRowTexts(row,
-                          {QString(), Q(KaimeDisplayText(betType, n1, n2, n3)), QString(), QString(), QString(),
-                           QString::number(betType), QString::number(n1), QString::number(n2), QString::number(n3)});
+    grdKaime->SetRowTexts(row, {QString(), Q(KaimeDisplayText(betType, n1, n2, n3)), QString(), QString(), QString(),
+                                QString::number(betType), QString::number(n1), QString::number(n2), QString::number(n3),
+                                Q(RaceKey())});
 }
 
 void TfrmKaimeIchiran::InsertKaime(int row, const std::vector<TTohyoPoint>& points)
@@ -201,9 +228,10 @@ void TfrmKaimeIchiran::InsertKaime(int row, const std::vector<TTohyoPoint>& poin
     TGridBlock block(grdKaime);
     grdKaime->InsertRows(row, static_cast<int>(points.size()));
     for (const TTohyoPoint& p : points)
-        grdKaime->SetRowTexts(row++, {QString(), Q(KaimeDisplayText(p.BetType, p.Num[0], p.Num[1], p.Num[2])),
-                                      QString(), QString(), QString(), QString::number(p.BetType),
-                                      QString::number(p.Num[0]), QString::number(p.Num[1]), QString::number(p.Num[2])});
+        grdKaime->SetRowTexts(row++,
+                              {QString(), Q(KaimeDisplayText(p.BetType, p.Num[0], p.Num[1], p.Num[2])), QString(),
+                               QString(), QString(), QString::number(p.BetType), QString::number(p.Num[0]),
+                               QString::number(p.Num[1]), QString::number(p.Num[2]), Q(RaceKey())});
 }
 
 void TfrmKaimeIchiran::UpdateRowCount()
@@ -550,12 +578,51 @@ bool TfrmKaimeIchiran::MakeLines(bool local, std::vector<std::string>& lines)
             ShowWarningBox(QStringLiteral("1点の金額は9,999,900円までです"), this);
             return false;
         }
+    // Every staked point goes out under the race it was chosen for, or nothing does.
+    QStringList foreign;
+    for (int r = 1; r <= PointCount(); ++r)
+        if (StakeToUnits(points[r - 1].Stake) > 0 && grdKaime->Cells(ColRace, r).toStdString() != RaceKey())
+            foreign << PointName(r);
+    if (!foreign.isEmpty()) {
+        ShowWarningBox(QStringLiteral("次の買い目は ") + RaceName(FRaceData) +
+                           QStringLiteral(" で選ばれた買い目ではないため、投票しませんでした。\r\n\r\n") +
+                           foreign.join(QStringLiteral("\r\n")) +
+                           QStringLiteral("\r\n\r\nこれらの買い目を削除してから、もう一度投票してください。"),
+                       this);
+        return false;
+    }
     const _RaceInfo& r = FRaceData.RaceInfo;
-    if (MakeTohyoLineList({r.Month + r.Day, r.CourseCode, r.RaceNo}, local, points, lines) != 0) {
+    std::vector<std::size_t> unfit;
+    const int made = MakeTohyoLineList({r.Month + r.Day, r.CourseCode, r.RaceNo}, local, points, lines, &unfit);
+    if (made == -902) {
+        QStringList names;
+        for (std::size_t i : unfit)
+            names << PointName(static_cast<int>(i) + 1);
+        ShowWarningBox(
+            QStringLiteral(
+                "次の買い目は、賭式と馬番・枠番が合わないため投票できません。投票は行いませんでした。\r\n\r\n") +
+                names.join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n\r\nこれらの買い目を削除してから、もう一度投票してください。"),
+            this);
+        grdKaime->setFocus();
+        return false;
+    }
+    if (made != 0) {
         ShowInformationBox(QStringLiteral("有効な買い目がありません"), this);
         return false;
     }
     return true;
+}
+
+QString TfrmKaimeIchiran::PointName(int row) const
+{
+    // The bet type by its name and the numbers, as the list shows the point.
+    const int betType = static_cast<int>(CellNumber(ColBetType, row));
+    QString name = Q(KaimeDisplayText(betType, static_cast<int>(CellNumber(ColBetType + 1, row)),
+                                      static_cast<int>(CellNumber(ColBetType + 2, row)),
+                                      static_cast<int>(CellNumber(ColBetType + 3, row))));
+    if (betType < 1 || betType > 8) name = QStringLiteral("賭式") + QString::number(betType) + name;
+    return QString::number(row) + QStringLiteral("行目　") + name;
 }
 
 std::string TfrmKaimeIchiran::TohyoRaceDate() const

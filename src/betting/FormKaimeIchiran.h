@@ -27,11 +27,17 @@ class TfrmKaimeIchiran : public QWidget
 
 public:
     static constexpr int ColKaime = 1, ColOdds = 2, ColKingaku = 3, ColHaraimodoshi = 4, ColBetType = 5;
+    // Hidden: the race each point was chosen for (TKaimeRace::RaceKey).
+    static constexpr int ColRace = 9;
 
     explicit TfrmKaimeIchiran(QWidget* parent = nullptr);
     ~TfrmKaimeIchiran() override;
 
-    void SetRace(const std::string& raRecord, const std::vector<std::string>& runnerRecords);
+    // Gives the list its race. With points of another race in the list it first asks
+    // whether to delete them: false (list, race and caption unchanged) when the user
+    // keeps them.
+    bool SetRace(const std::string& raRecord, const std::vector<std::string>& runnerRecords);
+    std::string RaceKey() const { return FRaceData.RaceKey(); }
     void AddKaime(int betType, int n1, int n2, int n3);
     // Inserts points above the row (the blank row included), in one block.
     void InsertKaime(int row, const std::vector<TTohyoPoint>& points);
@@ -90,6 +96,8 @@ private:
     // the warning shown.
     bool MakeLines(bool local, std::vector<std::string>& lines);
     std::string TohyoRaceDate() const;
+    // "3行目　馬連 03-19": a point named for a message.
+    QString PointName(int row) const;
     std::int64_t CellNumber(int col, int row) const;
     double OddsOf(int row) const;
     void ShowPurchase();

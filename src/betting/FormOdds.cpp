@@ -563,7 +563,9 @@ TfrmKaimeIchiran* TfrmOdds::OpenKaimeIchiran()
     if (!Openers::HasKaimeIchiranOpener() || FData.RaceRecord.empty()) return nullptr;
     std::vector<std::string> runners(FData.RunnerRecord + 1, FData.RunnerRecord + OddsMaxRunners + 1);
     Openers::OpenKaimeIchiran(FData.RaceRecord, runners);
-    return qobject_cast<TfrmKaimeIchiran*>(FindOpenForm(QStringLiteral("frmKaimeIchiran")));
+    auto* list = qobject_cast<TfrmKaimeIchiran*>(FindOpenForm(QStringLiteral("frmKaimeIchiran")));
+    // A list the user kept on its own race takes none of this race's picks.
+    return list && list->RaceKey() == KaimeRaceKey(FData.RaceRecord) ? list : nullptr;
 }
 
 void TfrmOdds::btnClearAllClick()
@@ -708,6 +710,12 @@ bool TfrmOdds::event(QEvent* e)
 
 void TfrmOdds::keyPressEvent(QKeyEvent* e)
 {
+    // Inside the main window's area the main window runs the function keys itself: a
+    // second run would open (and ask) twice.
+    if (TFrameServices* f = GetFrameServices(); f && window() == f->MainWidget()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_F9: btnF9Click(); return;
     case Qt::Key_F11: btnF11Click(); return;

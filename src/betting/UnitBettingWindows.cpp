@@ -54,7 +54,7 @@ void RegisterBettingWindows()
                   }});
     SetFormMaker(QStringLiteral("frmKaimeIchiran"), {[] { return new TfrmKaimeIchiran; }, true});
     Openers::SetKaimeIchiranOpener([](const std::string& raRecord, const std::vector<std::string>& runners) {
-        // An open list keeps its rows; they belong to the race set now.
+        // An open list holding points of another race asks before it takes this one.
         if (auto* list = qobject_cast<TfrmKaimeIchiran*>(ShowSingleForm(QStringLiteral("frmKaimeIchiran"))))
             list->SetRace(raRecord, runners);
     });

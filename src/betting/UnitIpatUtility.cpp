@@ -72,9 +72,27 @@ std::string MakeUmabanFlagNAR(std::uint8_t number)
     return Leg(number, 24, 16);
 }
 
+bool TohyoPointFits(int betType, int n1, int n2, int n3, bool local)
+{
+    static const int needed[9] = {0, 1, 1, 2, 2, 2, 2, 3, 3};
+    if (betType < 1 || betType > 8) return false;
+    const int n[3] = {n1, n2, n3};
+    const int highest = betType == 3 ? 8 : (local ? 16 : 18);
+    for (int k = 0; k < 3; ++k) {
+        if (k >= needed[betType]) {
+            if (n[k] != 0) return false;
+        } else if (n[k] < 1 || n[k] > highest) {
+            return false;
+        }
+    }
+    // Only a bracket bet may name one frame twice.
+    if (betType == 3) return true;
+    return n1 != n2 && (needed[betType] < 3 || (n1 != n3 && n2 != n3));
+}
+
 std::string MakeTohyoLineJRA(const TTohyoRace& race, int betType, int n1, int n2, int n3, std::int64_t units)
 {
-    if (betType < 1 || betType > 8 || units < 1 || units > TohyoMaxUnits) return {};
+    if (!TohyoPointFits(betType, n1, n2, n3, false) || units < 1 || units > TohyoMaxUnits) return {};
     std::string head = RacePart(race);
     if (head.empty()) return {};
     std::string line;
@@ -92,7 +110,7 @@ std::string MakeTohyoLineJRA(const TTohyoRace& race, int betType, int n1, int n2
 
 std::string MakeTohyoLineNAR(const TTohyoRace& race, int betType, int n1, int n2, int n3, std::int64_t units)
 {
-    if (betType < 1 || betType > 8 || units < 1 || units > TohyoMaxUnits) return {};
+    if (!TohyoPointFits(betType, n1, n2, n3, true) || units < 1 || units > TohyoMaxUnits) return {};
     std::string head = RacePart(race);
     if (head.empty()) return {};
     std::string narCode;
@@ -112,28 +130,34 @@ std::string MakeTohyoLineNAR(const TTohyoRace& race, int betType, int n1, int n2
 }
 
 int MakeTohyoLineList(const TTohyoRace& race, bool local, const std::vector<TTohyoPoint>& points,
-                      std::vector<std::string>& lines)
+                      std::vector<std::string>& lines, std::vector<std::size_t>* unfit)
 {
     const std::size_t size = local ? TohyoMaxLinesNAR : TohyoMaxLinesJRA;
     lines.assign(size, std::string());
+    if (unfit) unfit->clear();
     // Checked before any line is built: a run is sent whole or not at all.
-    for (const TTohyoPoint& p : points)
-        if (StakeToUnits(p.Stake) > TohyoMaxUnits) return -900;
+    std::size_t staked = 0;
+    bool fits = true;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TTohyoPoint& p = points[i];
+        const std::int64_t units = StakeToUnits(p.Stake);
+        if (units > TohyoMaxUnits) return -900;
+        if (units == 0) continue;
+        ++staked;
+        if (!TohyoPointFits(p.BetType, p.Num[0], p.Num[1], p.Num[2], local)) {
+            fits = false;
+            if (unfit) unfit->push_back(i);
+        }
+    }
+    if (staked > size) return -901;
+    if (!fits) return -902;
+    if (RacePart(race).empty()) return staked > 0 ? -903 : 0;
     std::size_t next = 0;
     for (const TTohyoPoint& p : points) {
         const std::int64_t units = StakeToUnits(p.Stake);
         if (units == 0) continue;
-        if (next >= size) {
-            lines.assign(size, std::string());
-            return -901;
-        }
-        std::string line = local ? MakeTohyoLineNAR(race, p.BetType, p.Num[0], p.Num[1], p.Num[2], units)
-                                 : MakeTohyoLineJRA(race, p.BetType, p.Num[0], p.Num[1], p.Num[2], units);
-        if (line.empty()) {
-            lines.assign(size, std::string());
-            return -900;
-        }
-        lines[next++] = std::move(line);
+        lines[next++] = local ? MakeTohyoLineNAR(race, p.BetType, p.Num[0], p.Num[1], p.Num[2], units)
+                              : MakeTohyoLineJRA(race, p.BetType, p.Num[0], p.Num[1], p.Num[2], units);
     }
     return 0;
 }

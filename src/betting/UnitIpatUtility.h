@@ -42,8 +42,14 @@ struct TTohyoPoint
     std::int64_t Stake = 0;
 };
 
-// Builds one line for a stake in 100-yen units (1 to 99,999); empty for anything else
-// or a race part that does not fit its width.
+// Whether a point can form a line of the service: bet type 1 to 8, each number its bet
+// type needs from 1 to 18 (central) or 16 (local; frames of 枠連 1 to 8), distinct
+// except for 枠連, and 0 for the places the bet type does not have.
+bool TohyoPointFits(int betType, int n1, int n2, int n3, bool local);
+
+// Builds one line for a stake in 100-yen units (1 to 99,999); empty for a point that
+// does not fit (TohyoPointFits), any other stake, or a race part that does not fit its
+// width.
 std::string MakeTohyoLineJRA(const TTohyoRace& race, int betType, int n1, int n2, int n3, std::int64_t units);
 std::string MakeTohyoLineNAR(const TTohyoRace& race, int betType, int n1, int n2, int n3, std::int64_t units);
 
@@ -54,11 +60,13 @@ constexpr std::int64_t StakeToUnits(std::int64_t yen)
 }
 
 // The line list of one run: exactly 2,700 (central) or 3,000 (local) entries, the
-// lines of the points in order first, points below one unit giving no line. -900 (and
-// no line at all) when a stake exceeds 99,999 units or a point makes no valid line, so
-// no part of such a run is sent; -901 when there are more lines than the list holds.
+// lines of the points in order first, points below one unit giving no line. No line at
+// all, so that no part of such a run is sent: -900 when a stake exceeds 99,999 units;
+// -901 when there are more lines than the list holds; -902 when staked points cannot
+// form a line (their indexes in unfit, when given); -903 when the race part does not
+// fit the line.
 int MakeTohyoLineList(const TTohyoRace& race, bool local, const std::vector<TTohyoPoint>& points,
-                      std::vector<std::string>& lines);
+                      std::vector<std::string>& lines, std::vector<std::size_t>* unfit = nullptr);
 
 // What the betting calls need of the program around them; the window layer fills
 // these at start, tests as they need. Each may be empty.

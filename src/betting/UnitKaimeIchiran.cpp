@@ -61,6 +61,17 @@ std::string TKaimeRace::Caption() const
            RaceInfo.Day + "日)";
 }
 
+std::string TKaimeRace::RaceKey() const
+{
+    return KaimeRaceKey(RaceRecord);
+}
+
+std::string KaimeRaceKey(const std::string& raRecord)
+{
+    if (raRecord.size() < 27) return {};
+    return raRecord.substr(11, 10) + raRecord.substr(25, 2);
+}
+
 bool TKaimeRace::IsJRACourse() const
 {
     return (NumberOf(RaceInfo.CourseCode) & 0xFF) <= 10;

@@ -37,7 +37,13 @@ struct TKaimeRace
     // "yyyymmdd" as the record holds it.
     std::string RaceDate() const { return RaceInfo.Year + RaceInfo.Month + RaceInfo.Day; }
     bool IsJRACourse() const;
+    // The race a point belongs to: date, course code and race number as the RA record
+    // holds them ("yyyymmddjjrr"); empty before a race is set.
+    std::string RaceKey() const;
 };
+
+// The race key of an RA record (see TKaimeRace::RaceKey).
+std::string KaimeRaceKey(const std::string& raRecord);
 
 // The text of a point in the list ("単勝  5", "枠連  3-5", "馬連 03-05", "３連単 01-12-07").
 std::string KaimeDisplayText(int betType, int n1, int n2, int n3);

@@ -858,7 +858,9 @@ void TfrmDenma::keyPressEvent(QKeyEvent* e)
 {
     const int key = e->key();
     if (key >= Qt::Key_F9 && key <= Qt::Key_F12) {
-        if (TFrameServices* f = GetFrameServices()) f->FormKeyDown(key);
+        // Inside the main window's area the main window sees the function keys itself.
+        TFrameServices* f = GetFrameServices();
+        if (f && window() != f->MainWidget()) f->FormKeyDown(key);
         return;
     }
     QWidget::keyPressEvent(e);

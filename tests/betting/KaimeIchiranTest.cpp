@@ -301,11 +301,89 @@ TEST_F(KaimeIchiranTest, CentralAndLocalRoutes)
 
     // Course "30" goes to Rakuten, which needs the local service.
     Open(RaceRA("202401063001", 10).Str());
+    EXPECT_EQ(List->windowTitle(), QStringLiteral("買い目・1回門別1日目1R(2024年01月06日)"));
+    List->AddKaime(1, 3, 0, 0);
+    List->UpdateRowCount();
+    Stake(1, "100");
     Shown.clear();
     List->btnTohyo->click();
     EXPECT_EQ(Shown, std::vector<std::string>{"UmaConnがインストールされていません"});
-    EXPECT_EQ(List->windowTitle(), QStringLiteral("買い目・1回門別1日目1R(2024年01月06日)"))
-        << "the rows stay and belong to the new race";
+}
+
+TEST_F(KaimeIchiranTest, PointsBelongToTheRaceTheyWereChosenFor)
+{
+    const std::string kokura = RaceRA("202401061011", 12).Str();
+    const QString nakayama = QStringLiteral("買い目・1回中山1日目11R(2024年01月06日)");
+    UseIpat();
+    Open(RA(CentralKey));
+    List->AddKaime(4, 3, 5, 0);
+    List->UpdateRowCount();
+    Stake(1, "1500");
+
+    // The same race again keeps the points without a question.
+    Open(RA(CentralKey));
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(List->PointCount(), 1);
+
+    // Another race: "No" leaves list, race and caption as they were; "Yes" empties it.
+    Answer = QMessageBox::No;
+    Open(kokura);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("1回中山1日目11R(2024年01月06日) の買い目が 1点"), std::string::npos) << Shown[0];
+    EXPECT_EQ(List->windowTitle(), nakayama);
+    EXPECT_EQ(List->PointCount(), 1);
+    EXPECT_EQ(List->RaceKey(), CentralKey);
+
+    // However a point came to stand under another race, the send refuses it by name.
+    List->grdKaime->SetCells(TfrmKaimeIchiran::ColRace, 1, QStringLiteral("202401061011"));
+    Shown.clear();
+    List->btnTohyo->click();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("1行目　馬連 03-05"), std::string::npos) << Shown[0];
+    EXPECT_EQ(Ledger(), "");
+
+    Answer = QMessageBox::Yes;
+    Shown.clear();
+    Open(kokura);
+    EXPECT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(List->PointCount(), 0);
+    EXPECT_EQ(List->windowTitle(), QStringLiteral("買い目・1回小倉1日目11R(2024年01月06日)"));
+}
+
+TEST_F(KaimeIchiranTest, APointThatCannotFormALineIsNamedAndNothingIsSent)
+{
+    UseIpat();
+    Open(RA(CentralKey));
+    List->AddKaime(4, 3, 5, 0);  // sound
+    List->AddKaime(4, 3, 19, 0); // no horse 19
+    List->AddKaime(5, 7, 7, 0);  // one horse twice
+    List->AddKaime(9, 1, 2, 0);  // no such bet type
+    List->AddKaime(1, 2, 0, 0);  // no stake: no line, nothing to say
+    List->UpdateRowCount();
+    Stake(1, "1000");
+    Stake(2, "500");
+    Stake(3, "300");
+    Stake(4, "200");
+    List->btnTohyo->click();
+    ASSERT_EQ(Shown.size(), 1u);
+    const std::string& box = Shown[0];
+    for (const char* named : {"2行目　馬連 03-19", "3行目　ワイド 07-07", "4行目　賭式9"})
+        EXPECT_NE(box.find(named), std::string::npos) << named << "\n" << box;
+    for (const char* sound : {"1行目", "5行目"})
+        EXPECT_EQ(box.find(sound), std::string::npos) << sound << "\n" << box;
+    EXPECT_EQ(Ledger(), "");
+    EXPECT_EQ(List->PointCount(), 5) << "every point stays";
+
+    // With the three deleted as a user deletes them, the rest is sent.
+    for (int i = 0; i < 3; ++i) {
+        List->grdKaime->SetCurrentCell(1, 2);
+        QTest::keyClick(List->grdKaime, Qt::Key_Delete);
+    }
+    ASSERT_EQ(List->PointCount(), 2);
+    Shown.clear();
+    List->btnTohyo->click();
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_NE(Ledger().find("INET0001,BET,1000,"), std::string::npos);
 }
 
 TEST_F(KaimeIchiranTest, TheOddsReloadSkipsFinalOddsAndNeedsItsService)
