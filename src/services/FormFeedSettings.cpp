@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "services/FormBetResult.h"
+
 namespace {
 
 QLineEdit* FolderRow(QWidget* parent, QFormLayout* form, const QString& label, const QString& value)
@@ -179,5 +181,6 @@ void InstallFeedDialogs()
         return dlg.exec() == QDialog::Accepted;
     };
     dialogs.login = AskRakutenAccount;
+    dialogs.betResult = [](const TBetReceipt& receipt) { TfrmBetResult::Show(receipt); };
     SetFeedDialogs(std::move(dialogs));
 }

@@ -1,5 +1,7 @@
 #include "services/NVLinkControl.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* Ledger = "RakutenLedger.csv";
@@ -13,9 +15,49 @@ constexpr int CodeAuthentication = -301;
 
 } // namespace
 
+std::string TSimulatedNVLink::RakutenCodeText(int code)
+{
+    switch (code) {
+    case 0:
+        return "正常に受け付けました";
+    case -2:
+        return "ログインが取り消されました";
+    case -201:
+        return "初期化されていません";
+    case CodeAuthentication:
+        return "楽天ID・パスワード・暗証番号のいずれかが正しくありません";
+    case -115:
+        return "投票の指定が正しくありません";
+    case CodeOverLimit:
+        return "購入限度額（残高）を超えています";
+    case CodeBadLines:
+        return "投票する買い目がないか、投票データの形式が正しくありません";
+    case CodeNothingAccepted:
+        return "受け付けられた買い目がありません";
+    default:
+        return "エラーの内容を特定できません";
+    }
+}
+
 INVLink::~INVLink() = default;
 
 int TSimulatedNVLink::NVRakutenLogin(const std::string& id, const std::string& password)
+{
+    const int code = Login(id, password);
+    // A login still open is the caller's to close; every other refusal is told.
+    if (code != 0 && code != -202) {
+        TBetReceipt receipt;
+        receipt.Service = "楽天競馬";
+        receipt.Parent = FLink.ParentHWnd();
+        receipt.Code = code;
+        receipt.Meaning = RakutenCodeText(code);
+        receipt.Login = true;
+        ShowBetReceipt(receipt);
+    }
+    return code;
+}
+
+int TSimulatedNVLink::Login(const std::string& id, const std::string& password)
 {
     int code = 0;
     if (FLink.Fault("Login", code)) return code;
@@ -41,6 +83,23 @@ int TSimulatedNVLink::NVRakutenLogout()
 
 int TSimulatedNVLink::NVRakutenVote(const std::string& pin, const std::string& betLines, int option, int& amount,
                                     int& purchasableCount, int& limitAmount, std::string& acceptFlags)
+{
+    const int code = Vote(pin, betLines, option, amount, purchasableCount, limitAmount, acceptFlags);
+    TBetReceipt receipt;
+    receipt.Service = "楽天競馬";
+    receipt.Parent = FLink.ParentHWnd();
+    receipt.Code = code;
+    receipt.Meaning = code == 0 ? std::string() : RakutenCodeText(code);
+    CountBetLines(betLines, true, receipt.Lines, receipt.Amount);
+    receipt.Bought = static_cast<int>(std::count(acceptFlags.begin(), acceptFlags.end(), '1'));
+    receipt.BoughtAmount = amount;
+    receipt.Balance = code == 0 || limitAmount > 0 ? limitAmount : -1;
+    ShowBetReceipt(receipt);
+    return code;
+}
+
+int TSimulatedNVLink::Vote(const std::string& pin, const std::string& betLines, int option, int& amount,
+                           int& purchasableCount, int& limitAmount, std::string& acceptFlags)
 {
     amount = 0;
     purchasableCount = 0;

@@ -90,7 +90,15 @@ public:
     static constexpr std::int64_t DepositAmount = 10000;
     static constexpr int MaxLinesPerDay = 10000;
 
+    // The meaning of a result code of the Rakuten calls in words.
+    static std::string RakutenCodeText(int code);
+
 private:
+    // The calls without their window.
+    int Login(const std::string& id, const std::string& password);
+    int Vote(const std::string& pin, const std::string& betLines, int option, int& amount, int& purchasableCount,
+             int& limitAmount, std::string& acceptFlags);
+
     TSimulatedLink FLink;
     std::string FLoginId;
 };

@@ -472,6 +472,22 @@ const TFeedDialogs& FeedDialogs()
     return Dialogs();
 }
 
+void ShowBetReceipt(const TBetReceipt& receipt)
+{
+    if (Dialogs().betResult) Dialogs().betResult(receipt);
+}
+
+void CountBetLines(std::string_view batch, bool local, int& lines, std::int64_t& yen)
+{
+    const std::size_t length = local ? 90 : 72, stakeAt = local ? 83 : 65;
+    lines = static_cast<int>(batch.size() / length);
+    yen = 0;
+    for (int i = 0; i < lines; ++i) {
+        const std::string_view stake = batch.substr(i * length + stakeAt, 5);
+        yen += AllDigits(stake) ? ToInt(stake) * std::int64_t{100} : 0;
+    }
+}
+
 bool WriteSilksBitmap(std::string_view silksText, const std::string& path)
 {
     constexpr int W = 50, H = 50, Row = (W * 3 + 3) / 4 * 4;

@@ -120,6 +120,22 @@ private:
     std::map<std::string, int> FCalls;
 };
 
+// The outcome of one call of a simulated betting service, as the service's own window
+// tells it to the user.
+struct TBetReceipt
+{
+    std::string Service;      // "IPAT" or "楽天競馬"
+    std::intptr_t Parent = 0; // the window handle the call was given
+    int Code = 0;             // the call's result
+    std::string Meaning;      // the code in words; empty when the call was accepted
+    int Lines = 0;            // bet lines the call was given
+    std::int64_t Amount = 0;  // their stakes in yen
+    int Bought = 0;           // lines bought
+    std::int64_t BoughtAmount = 0;
+    std::int64_t Balance = -1; // purchase limit left in yen; -1 when the service gave none
+    bool Login = false;        // a login refused before any vote
+};
+
 // The dialogs a control shows; the window layer installs them (FormFeedSettings).
 struct TFeedDialogs
 {
@@ -127,9 +143,17 @@ struct TFeedDialogs
     std::function<bool(TFeedService)> settings;
     // Asks for a betting-service account; true with the ID and password on OK.
     std::function<bool(std::string& id, std::string& password)> login;
+    // Shows the outcome of a betting call; the window stays open for the user.
+    std::function<void(const TBetReceipt&)> betResult;
 };
 void SetFeedDialogs(TFeedDialogs dialogs);
 const TFeedDialogs& FeedDialogs();
+// Hands a receipt to the installed window; without one nothing is shown.
+void ShowBetReceipt(const TBetReceipt& receipt);
+
+// Lines and stakes (yen) of a batch text of central (72) or local (90) lines, read
+// from each line's stake field whatever the service makes of the line.
+void CountBetLines(std::string_view batch, bool local, int& lines, std::int64_t& yen);
 
 // Checks one bet line of the simulated betting services: central lines of 72 characters
 // (legs of 18) or local lines of 90 (legs of 24, bet-type codes of the local service).

@@ -71,11 +71,13 @@ std::int64_t GetStartBalance()
 
 } // namespace WagexService
 
-int IPATBet(std::intptr_t hwnd, const char* inetId, const char* subscriberNo, const char* pin, const char* parsNo,
-            const std::wstring& batch, int option, std::int32_t* out1, std::int32_t* out2, std::int32_t* out3,
-            std::int32_t* out4, std::wstring* acceptFlags)
+namespace {
+
+// One call of IPATBet without its window.
+int Bet(const char* inetId, const char* subscriberNo, const char* pin, const char* parsNo, const std::wstring& batch,
+        int option, std::int32_t* out1, std::int32_t* out2, std::int32_t* out3, std::int32_t* out4,
+        std::wstring* acceptFlags)
 {
-    (void)hwnd;
     Put(out1, 0);
     Put(out2, 0);
     Put(out3, 0);
@@ -117,6 +119,65 @@ int IPATBet(std::intptr_t hwnd, const char* inetId, const char* subscriberNo, co
     Put(out2, bought);
     Put(out4, balance - total);
     return 0;
+}
+
+std::string AsciiOf(const std::wstring& batch)
+{
+    std::string text;
+    text.reserve(batch.size());
+    for (wchar_t c : batch)
+        text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return text;
+}
+
+} // namespace
+
+namespace WagexService {
+
+std::string CodeText(int code)
+{
+    switch (code) {
+    case 0:
+        return "正常に受け付けました";
+    case CodeRefused:
+        return "投票を受け付けられませんでした（受付時間外か、サービスが停止しています）";
+    case CodeAuthentication:
+        return "INET-ID・加入者番号・暗証番号・P-ARS番号のいずれかが正しくありません";
+    case CodeOverLimit:
+        return "購入限度額（残高）を超えています";
+    case CodeBadBatch:
+        return "投票する買い目がないか、投票データの形式が正しくありません";
+    default:
+        return "エラーの内容を特定できません";
+    }
+}
+
+} // namespace WagexService
+
+int IPATBet(std::intptr_t hwnd, const char* inetId, const char* subscriberNo, const char* pin, const char* parsNo,
+            const std::wstring& batch, int option, std::int32_t* out1, std::int32_t* out2, std::int32_t* out3,
+            std::int32_t* out4, std::wstring* acceptFlags)
+{
+    std::int32_t bought = 0, lines = 0, unused = 0, limit = 0;
+    const int code =
+        Bet(inetId, subscriberNo, pin, parsNo, batch, option, &bought, &lines, &unused, &limit, acceptFlags);
+    Put(out1, bought);
+    Put(out2, lines);
+    Put(out3, unused);
+    Put(out4, limit);
+    // The service tells the user every outcome in its own window over the caller's.
+    TBetReceipt receipt;
+    receipt.Service = "IPAT";
+    receipt.Parent = hwnd;
+    receipt.Code = code;
+    receipt.Meaning = code == 0 ? std::string() : WagexService::CodeText(code);
+    CountBetLines(AsciiOf(batch), false, receipt.Lines, receipt.Amount);
+    receipt.Bought = code == 0 ? lines : 0;
+    receipt.BoughtAmount = code == 0 ? bought : 0;
+    // The limit is only known once the account was accepted.
+    receipt.Balance = code == 0 || limit > 0 ? limit : -1;
+    ShowBetReceipt(receipt);
+    return code;
 }
 
 int IPATDLLSokuPatNyukin(std::intptr_t hwnd, const char* inetId, const char* subscriberNo, const char* pin,

@@ -30,6 +30,9 @@ inline constexpr int CodeAuthentication = -301;
 inline constexpr int CodeBadBatch = -10802;
 inline constexpr int CodeOverLimit = -10801;
 
+// The meaning of a result code of IPATBet in words.
+std::string CodeText(int code);
+
 // Makes later calls refuse with the code (0 lifts the refusal): from the fromCall-th
 // call after this one on (1 = the next call). The setting "Wagex/RefuseCode" of the
 // simulator's settings refuses every call of a whole run.

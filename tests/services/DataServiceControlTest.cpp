@@ -1,7 +1,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -10,6 +12,7 @@
 #include "services/FeedTestSupport.h"
 #include "services/JVLinkControl.h"
 #include "services/NVLinkControl.h"
+#include "services/WagexService.h"
 
 namespace {
 
@@ -407,3 +410,64 @@ TEST_F(NVLinkRakuten, AccountDialogLoginAndInjectedFaults)
 }
 
 } // namespace
+
+// Every betting call of both services tells its outcome in the service's own window.
+TEST_F(NVLinkRakuten, EveryCallOfBothServicesHandsTheUserAReceipt)
+{
+    std::vector<TBetReceipt> shown;
+    TFeedDialogs dialogs;
+    dialogs.betResult = [&](const TBetReceipt& r) { shown.push_back(r); };
+    SetFeedDialogs(dialogs);
+    ASSERT_TRUE(SimulatorAccounts::AddIpat("INET0001", "12345678", "4321", "9876"));
+    std::string jra =
+        std::string("0") + "0106" + "05" + "11" + "0" + "1" + "001" + std::string(51, '0') + "00015" + "00";
+    const std::wstring central(jra.begin(), jra.end());
+    std::int32_t out[4];
+    std::wstring accept;
+    link.SetParentHWnd(77);
+    int amount = 0, count = 0, limit = 0;
+    std::string flags;
+
+    IPATBet(42, "INET0001", "12345678", "4321", "9876", central + central, 0, &out[0], &out[1], &out[2], &out[3],
+            &accept);
+    IPATBet(42, "INET0001", "12345678", "0000", "9876", central, 0, &out[0], &out[1], &out[2], &out[3], &accept);
+    link.NVRakutenLogin("user01", "wrong");
+    link.NVRakutenLogin("user01", "secret-pass");
+    link.NVRakutenVote("7391", NarLine(3, 2) + NarLine(17, 1), 0, amount, count, limit, flags);
+    link.NVRakutenLogin("user01", "secret-pass"); // -202: the caller's to close, no window
+    SetFeedDialogs({});
+
+    struct
+    {
+        const char* service;
+        std::intptr_t parent;
+        int code, lines;
+        std::int64_t amount;
+        int bought;
+        std::int64_t boughtAmount, balance;
+        bool login;
+        const char* meaning;
+    } expected[] = {
+        {"IPAT", 42, 0, 2, 3000, 2, 3000, WagexService::StartBalance - 3000, false, ""},
+        {"IPAT", 42, -301, 1, 1500, 0, 0, -1, false,
+         "INET-ID・加入者番号・暗証番号・P-ARS番号のいずれかが正しくありません"},
+        {"楽天競馬", 77, -301, 0, 0, 0, 0, -1, true, "楽天ID・パスワード・暗証番号のいずれかが正しくありません"},
+        {"楽天競馬", 77, 0, 2, 300, 1, 200, TSimulatedNVLink::StartBalance - 200, false, ""},
+    };
+    ASSERT_EQ(shown.size(), std::size(expected));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const TBetReceipt& r = shown[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.Service, e.service);
+        EXPECT_EQ(r.Parent, e.parent);
+        EXPECT_EQ(r.Code, e.code);
+        EXPECT_EQ(r.Lines, e.lines);
+        EXPECT_EQ(r.Amount, e.amount);
+        EXPECT_EQ(r.Bought, e.bought);
+        EXPECT_EQ(r.BoughtAmount, e.boughtAmount);
+        EXPECT_EQ(r.Balance, e.balance);
+        EXPECT_EQ(r.Login, e.login);
+        EXPECT_EQ(r.Meaning, e.meaning);
+    }
+}

@@ -1,0 +1,263 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "betting/FormKaimeIchiran.h"
+#include "betting/FormOdds.h"
+#include "foundation/UnitOpeners.h"
+#include "frame/FormMain.h"
+#include "frame/UnitRegisterWindows.h"
+#include "platform/AdvStringGrid.h"
+#include "races/FormDenma.h"
+#include "services/FormBetResult.h"
+#include "services/SimulatedFeed.h"
+#include "services/WagexService.h"
+#include "support/FileBytes.h"
+#include "support/RaceFixture.h"
+#include "MainActionsSupport.h"
+
+using namespace RaceFixture;
+
+namespace {
+
+// The sample store with a second race on the sample day (Nakayama 12R, no odds), the
+// program's windows registered, one IPAT account in the simulated library and its
+// result window installed, and a real main window the races are opened into.
+struct BetListRoadTest : testing::Test, TRaceStoreFixture
+{
+    BetListRoadTest()
+    {
+        BuildSample();
+        std::vector<std::string> recs{RaceRA(OtherKey, 12).Str()};
+        for (int u = 1; u <= 12; ++u)
+            recs.push_back(RunnerSE(OtherKey, WakuOf(12, u), u, "20215" + Num(u, 5), "別レース" + Num(u, 2)).Str());
+        Store(recs);
+        // The main window opens the store itself and makes its own log.
+        Rs->CloseIndexFiles();
+        ErrorLog = nullptr;
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        SetSimulatorFolder("");
+        WagexService::SetRefusal(0);
+        WagexService::SetStartBalance(WagexService::StartBalance);
+        SimulatorAccounts::AddIpat("INET0001", "12345678", "7391", "8264");
+        TFeedDialogs dialogs;
+        dialogs.betResult = [](const TBetReceipt& receipt) { TfrmBetResult::Show(receipt); };
+        SetFeedDialogs(dialogs);
+        RegisterProgramWindows();
+        Main = std::make_unique<TfrmMain>();
+        Main->resize(1100, 720);
+        Main->show();
+        Main->activateWindow();
+        Config->IpatInetId = "INET0001";
+        Config->IpatSubscriberNo = "12345678";
+        Config->IpatPin = "7391";
+        Config->IpatParsNo = "8264";
+    }
+    ~BetListRoadTest() override
+    {
+        if (TfrmBetResult* w = TfrmBetResult::Find("IPAT")) delete w;
+        Main->close();
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFeedDialogs({});
+        WagexService::SetRefusal(0);
+        Openers::ClearOpeners();
+    }
+
+    // The entry table of a race of the sample day, active, as the race list opens it.
+    TfrmDenma* Denma(const char* race)
+    {
+        Openers::OpenDenma("20240106", "06", race);
+        EXPECT_NE(frmDenma, nullptr);
+        Activate(frmDenma);
+        return frmDenma;
+    }
+    void Activate(QWidget* form)
+    {
+        auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        ASSERT_NE(sub, nullptr) << "a child of the main window";
+        // As a click into the main window brings it forward again.
+        Main->activateWindow();
+        Main->mdiArea->setActiveSubWindow(sub);
+        form->setFocus();
+        QApplication::processEvents();
+    }
+    // A key pressed where the focus is, as a user presses it.
+    void Press(Qt::Key key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Main->mdiArea, key);
+        QApplication::processEvents();
+    }
+    static TfrmKaimeIchiran* List() { return frmKaimeIchiran; }
+    // Points of the list: bet type, numbers and stake a row.
+    static void Fill(const std::vector<std::vector<int>>& points)
+    {
+        for (const std::vector<int>& p : points)
+            List()->AddKaime(p[0], p[1], p[2], p[3]);
+        List()->UpdateRowCount();
+        for (std::size_t r = 0; r < points.size(); ++r)
+            List()->grdKaime->SetCells(3, static_cast<int>(r) + 1, QString::number(points[r][4]));
+    }
+    std::string Ledger() const { return ReadFileBytes(SimulatorFolder() + "/IpatLedger.csv"); }
+    // What the user sees: the main window with the service's window over it.
+    void Screenshot(const char* name)
+    {
+        QApplication::processEvents();
+        QImage shot = Main->grab().toImage();
+        if (TfrmBetResult* w = TfrmBetResult::Find("IPAT")) {
+            QPainter p(&shot);
+            p.drawPixmap(w->pos() - Main->pos(), w->grab());
+        }
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(name))));
+    }
+
+    const std::string OtherKey = "202401060612";
+    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+    std::vector<QString> Boxes;
+    QMessageBox::StandardButton Answer = QMessageBox::No;
+    TScopedMessageBoxInterceptor Interceptor{[this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        Boxes.push_back(text);
+        return Answer;
+    }};
+    std::unique_ptr<TfrmMain> Main; // made once the store and settings are in place
+};
+
+} // namespace
+
+TEST_F(BetListRoadTest, PointsOfOneRaceAreNeverTakenOverByAnother)
+{
+    // 馬連 03-05 with 1,500 yen chosen on 12R.
+    Denma("12");
+    Press(Qt::Key_F11);
+    ASSERT_NE(List(), nullptr);
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(List()->parentWidget()), nullptr);
+    const QString captionA = QStringLiteral("買い目・1回中山1日目12R(2024年01月06日)");
+    EXPECT_EQ(List()->windowTitle(), captionA);
+    Fill({{4, 3, 5, 0, 1500}});
+    EXPECT_TRUE(Boxes.empty());
+
+    // The entry table moves to 11R; F11 there asks, and "No" keeps everything.
+    Denma("11");
+    Press(Qt::Key_F11);
+    ASSERT_EQ(Boxes.size(), 1u) << Boxes.front().toStdString() << "\n----\n" << Boxes.back().toStdString();
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("1回中山1日目12R(2024年01月06日) の買い目が 1点")));
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("1回中山1日目11R(2024年01月06日) の買い目一覧にしますか")));
+    EXPECT_EQ(List()->windowTitle(), captionA);
+    EXPECT_EQ(List()->PointCount(), 1);
+    EXPECT_EQ(List()->grdKaime->Cells(1, 1), QStringLiteral("馬連 03-05"));
+
+    // The odds view of 11R: its picks are not transferred into a list kept on 12R.
+    Activate(frmDenma);
+    Press(Qt::Key_F10);
+    ASSERT_NE(frmOdds, nullptr);
+    frmOdds->GridClickCell(ogTanpuku, 7, 2);
+    frmOdds->btnKaimeTransfer->click();
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(List()->windowTitle(), captionA);
+    EXPECT_EQ(List()->PointCount(), 1) << "no pick of 11R joins the points of 12R";
+
+    // Sent now, the point goes out as 12R, never as 11R.
+    Activate(List());
+    List()->btnTohyo->click();
+    const std::string ledger = Ledger();
+    EXPECT_NE(ledger.find(",BET,1500,00106061204001"), std::string::npos) << ledger;
+    EXPECT_EQ(ledger.find("0010606110"), std::string::npos) << ledger;
+
+    // "Yes": the points are deleted and the list is 11R's, with the transferred pick.
+    Answer = QMessageBox::Yes;
+    Activate(frmOdds);
+    frmOdds->btnKaimeTransfer->click();
+    ASSERT_EQ(Boxes.size(), 3u);
+    EXPECT_EQ(List()->windowTitle(), QStringLiteral("買い目・1回中山1日目11R(2024年01月06日)"));
+    ASSERT_EQ(List()->PointCount(), 1);
+    EXPECT_EQ(List()->grdKaime->Cells(1, 1), QStringLiteral("単勝  2"));
+
+    // A list without points takes a new race without asking.
+    Answer = QMessageBox::Yes;
+    List()->btnClearAll->click();
+    Denma("12");
+    Press(Qt::Key_F11);
+    EXPECT_EQ(Boxes.size(), 4u) << "only the clearing asked";
+    EXPECT_EQ(List()->windowTitle(), captionA);
+}
+
+TEST_F(BetListRoadTest, EverySendEndsWithTheServiceWindow)
+{
+    struct
+    {
+        const char* name;
+        const char* pin;
+        int refuseCode, refuseFrom, points;
+        std::vector<const char*> texts;
+    } cases[] = {
+        {"bet-result-accepted",
+         "7391",
+         0,
+         0,
+         2,
+         {"投票を受け付けました", "【受付】 購入 2点 2,500円", "購入限度額の残り 97,500円", "購入済み 2点 2,500円"}},
+        {"bet-result-refused",
+         "0000",
+         0,
+         0,
+         2,
+         {"投票できませんでした",
+          "エラーコード -301：INET-ID・加入者番号・暗証番号・P-ARS番号のいずれかが正しくありません",
+          "この投票の 2点 2,500円 は購入されていません", "購入済み 0点 0円　／　未購入 2点 2,500円"}},
+        {"bet-result-part-way",
+         "7391",
+         WagexService::CodeOverLimit,
+         2,
+         60,
+         {"投票は途中で止まりました", "【受付】 購入 50点 5,000円",
+          "エラーコード -10801：購入限度額（残高）を超えています", "この投票の 10点 1,000円 は購入されていません",
+          "購入済み 50点 5,000円　／　未購入 10点 1,000円", "投票は途中で終わりました"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Denma("12");
+        Press(Qt::Key_F11);
+        ASSERT_NE(List(), nullptr);
+        Answer = QMessageBox::Yes;
+        List()->btnClearAll->click();
+        std::vector<std::vector<int>> points;
+        for (int i = 0; i < c.points; ++i)
+            points.push_back(i == 0 && c.points == 2 ? std::vector<int>{4, 3, 5, 0, 1500}
+                                                     : std::vector<int>{8, 1 + i % 12, 1 + (i + 1) % 12,
+                                                                        1 + (i + 2) % 12, c.points == 2 ? 1000 : 100});
+        Fill(points);
+        Config->IpatPin = c.pin;
+        WagexService::SetRefusal(c.refuseCode, c.refuseFrom);
+        List()->btnTohyo->click();
+
+        TfrmBetResult* result = TfrmBetResult::Find("IPAT");
+        ASSERT_NE(result, nullptr) << "the send ends with the service's window";
+        EXPECT_TRUE(result->isVisible());
+        EXPECT_EQ(result->parentWidget(), Main.get());
+        const QString text = result->Text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("IPAT 投票結果"))) << text.toStdString();
+        for (const char* t : c.texts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+        Screenshot(c.name);
+        result->btnClose->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TfrmBetResult::Find("IPAT"), nullptr);
+        WagexService::SetRefusal(0);
+    }
+}
