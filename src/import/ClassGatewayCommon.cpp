@@ -10,6 +10,10 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
 #include "import/ClassInbreed.h"
+#include "store/ClassReadStructure.h"
+#include "store/ClassSortFileName.h"
+#include "store/ClassStoreCheck.h"
+#include "store/UnitRecordTeigi.h"
 
 namespace {
 
@@ -100,6 +104,28 @@ bool RecordNamesItsFiles(std::string_view kind, const std::string& path, const s
                              "種別 = " + SjisToUtf8(kind) + "  ファイル = " + feedFile + "  位置 = " +
                                  std::to_string(number) + "件目");
     return false;
+}
+
+bool RecordKeyIsClean(std::string_view kind, std::string_view rec, const std::string& writer,
+                      const std::string& feedFile, std::int64_t number)
+{
+    const TRecordKind* k = FindRecordKind(kind);
+    if (!k) return true;
+    for (const TRecordField& f : k->KeyFields()) {
+        const std::string_view bytes = f.Of(rec);
+        const auto bad = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 || b == 0x7F;
+        });
+        if (bad == bytes.end()) continue;
+        if (ErrorLog)
+            ErrorLog->WriteError(
+                -900, writer + " - " + SjisToUtf8(kind), "レコードのキーに制御文字があります",
+                "種別 = " + SjisToUtf8(kind) + "  ファイル = " + feedFile + "  位置 = " + std::to_string(number) +
+                    "件目  キー位置 = " + std::to_string(f.Offset + static_cast<std::size_t>(bad - bytes.begin())));
+        return false;
+    }
+    return true;
 }
 
 bool IsRealtimeKind(std::string_view kind)
@@ -194,9 +220,31 @@ int ReportImportOutcome(int opened, int read, const TGatewayLog& log, bool& save
         log("読込処理エラーコード = " + std::to_string(read));
         return -900;
     }
-    log("全件ファイルに保存されました");
+    // The completion line waits for the commit (ReportSaved).
     saved = true;
     return 0;
+}
+
+int ReportSaved(int committed, int result, const TGatewayLog& log, bool& saved)
+{
+    if (committed != 0) {
+        log("ファイルに保存されなかったデータがあります");
+        saved = false;
+        return result == 0 ? -900 : result;
+    }
+    if (saved) log("全件ファイルに保存されました");
+    return result;
+}
+
+void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log)
+{
+    if (!rs) return;
+    rs->ResetCommitFailure();
+    const auto& pending = sort.FileNames();
+    const TStoreCheck::TResult r = TStoreCheck::Run(
+        *rs, [&](const std::string& path) { return std::find(pending.begin(), pending.end(), path) != pending.end(); });
+    for (const std::string& line : r.Log)
+        log("> " + line);
 }
 
 int FetchSokuhoKaisai(const std::string& raceDate, const char* caption, const std::function<void()>& prepare,

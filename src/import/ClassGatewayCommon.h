@@ -33,6 +33,13 @@ bool IsRealtimeKind(std::string_view kind);
 bool RecordNamesItsFiles(std::string_view kind, const std::string& path, const std::string* path2,
                          const std::string& writer, const std::string& feedFile, std::int64_t number);
 
+// Whether the key fields of a record hold no control byte (below 0x20, or 0x7F): a key
+// is printable text, and a control byte in it would file the record where no search
+// finds it. False with an error block like RecordNamesItsFiles's; the caller passes
+// the record over.
+bool RecordKeyIsClean(std::string_view kind, std::string_view rec, const std::string& writer,
+                      const std::string& feedFile, std::int64_t number);
+
 // Characters 2, 3 and 4 of a control's version property joined by ".".
 std::string LinkVersionText(std::string_view version);
 
@@ -71,7 +78,19 @@ int MakeComboLists(TInbreed& inbreed, const TGatewayLog& log, const std::functio
 // and returns the import's code: 0 when nothing was new or every record reached its
 // file (saved is then set, the stamp may be kept), opened itself for -905 and -999,
 // otherwise -900.
+// The completion line "全件ファイルに保存されました" is not logged here but by ReportSaved.
 int ReportImportOutcome(int opened, int read, const TGatewayLog& log, bool& saved);
+// After the commit of the run (committed: its result): a failed commit is logged as
+// records not saved and clears saved; a saved run logs its completion line only now.
+// Gives the import's code.
+int ReportSaved(int committed, int result, const TGatewayLog& log, bool& saved);
+
+class TReadStructure;
+class TSortFileName;
+// Before an import writes: a failure of an earlier run's commit is forgotten, and the
+// store is checked (TStoreCheck: cut tails, uncommitted appends cut back, kinds out of
+// step flagged for the rebuild), files waiting in the sort list left to the sort.
+void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log);
 
 // Fetches a race day's realtime meeting information: prepare, then the specifications
 // 0B12, 0B11 and 0B14 through importRealtime (-902, nothing new, goes on), then write.

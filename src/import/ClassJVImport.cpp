@@ -316,6 +316,7 @@ void TJVImport::PrepareSabun()
     sort.LoadRefuge(&hooks);
     // Files a stopped run left unsorted, then the indexes still flagged out of date.
     sort.SortJVFiles(IsSetupMode(), hooks, SortView());
+    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
     FMakeIndex->RebuildIndexes(hooks, SortView(), true);
     PrepareRefuges();
 }
@@ -326,6 +327,7 @@ void TJVImport::PrepareSetup()
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
     sort.LoadRefuge(&hooks);
+    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
     PrepareRefuges();
 }
 
@@ -370,10 +372,13 @@ void TJVImport::RunImport(bool setup)
         // The raw appends of a set-up reach their files only once the refuge lists them.
         if (FRS && setup) FRS->DataFiles.SetBeforeWrite([this] { FTables->SortFileName().NoteRefuge(); });
         if (FView.StopEnabled) FView.StopEnabled(true);
-        const int r = ExecImport(ImportPara.DataSpec, ImportPara.FromTime, ImportPara.Option);
+        int r = ExecImport(ImportPara.DataSpec, ImportPara.FromTime, ImportPara.Option);
+        // After a failed commit nothing more is written: the next import starts over.
+        const bool failed = FRS && FRS->CommitFailed();
+        if (failed) r = -999;
         // The set-up appended raw records: every touched file is sorted, whatever the
         // reading gave (a stop leaves the rest in the sort refuge).
-        if (setup) FTables->SortFileName().SortJVFiles(true, Hooks(), SortView());
+        if (setup && !failed) FTables->SortFileName().SortJVFiles(true, Hooks(), SortView());
         if (r != -905 && r != -999) {
             if (!setup) ImportSokuho();
             FMakeIndex->RebuildIndexes(Hooks(), SortView(), true);
@@ -425,6 +430,11 @@ void TJVImport::EndRun()
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmJVLink.btnExecDownloadClick", "インポート処理");
     }
     if (FRS) FRS->DataFiles.SetBeforeWrite({});
+    if (FRS && FRS->CommitFailed()) {
+        // The run's end says so: what it read is fetched again by the next import.
+        FRS->DropUncommitted();
+        Log("ファイルに保存されなかったデータがあります");
+    }
     if (State == 9 && FView.Warning) FView.Warning(InterruptedWarning);
     SetStatus(1, "");
     SetStatus(2, "");
@@ -448,13 +458,10 @@ int TJVImport::ExecImport(const std::string& s, const std::string& t, int o)
         const int r = d == 0 ? ReadData(false) : 0;
         CloseLink();
         bool saved = false;
-        int result = ReportImportOutcome(d, r, [this](const std::string& line) { Log(line); }, saved);
+        const TGatewayLog log = [this](const std::string& line) { Log(line); };
+        int result = ReportImportOutcome(d, r, log, saved);
         // The from-time moves only once every record it covers is on disk and indexed.
-        if (CommitRun(true) != 0) {
-            Log("ファイルに保存されなかったデータがあります");
-            saved = false;
-            if (result == 0) result = -900;
-        }
+        result = ReportSaved(CommitRun(true), result, log, saved);
         if (saved && Config) {
             Config->strJvFromTime = LastFileTimeStamp;
             Config->SaveConfig();
@@ -562,6 +569,7 @@ int TJVImport::ReadData(bool quiet)
         if (!quiet && Clock::now() - FLastCommit >= CommitInterval) CommitRun(false);
         bytesDone += Link().CurrentReadFileSize();
         if (FView.Read) FView.Read(total, bytesDone / 1000);
+        return !(FRS && FRS->CommitFailed());
     };
     for (;;) {
         Pump();
@@ -583,7 +591,11 @@ int TJVImport::ReadData(bool quiet)
         if (n == -1) {
             totalCount += fileCount;
             if (FView.TotalCount) FView.TotalCount(std::to_string(totalCount));
-            fileDone();
+            if (!fileDone()) {
+                // A failed commit: reading on would only gather what cannot be saved.
+                closeOut();
+                return -999;
+            }
             if (!quiet) Log("> " + fileName + " " + std::to_string(fileCount) + "件");
             fileCount = 0;
             continue;
@@ -604,7 +616,10 @@ int TJVImport::ReadData(bool quiet)
         if (CheckDataKind(kind) == -903) {
             Log("> " + fileName + " (" + SjisToUtf8(kind) + ") スキップ");
             Link().JVSkip();
-            fileDone();
+            if (!fileDone()) {
+                closeOut();
+                return -999;
+            }
             fileCount = 0;
             continue;
         }
@@ -613,7 +628,9 @@ int TJVImport::ReadData(bool quiet)
             const std::string& p = names.Of(rec, 0);
             const bool twice = (kind == "SE" || kind == "HC") && FRS;
             const std::string& p2 = twice ? names.Of(rec, 1) : noFile;
-            if (FRS && !RecordNamesItsFiles(kind, p, twice ? &p2 : nullptr, "ClassTablesJV", fileName, fileCount + 1)) {
+            if (FRS &&
+                (!RecordNamesItsFiles(kind, p, twice ? &p2 : nullptr, "ClassTablesJV", fileName, fileCount + 1) ||
+                 !RecordKeyIsClean(kind, rec, "ClassTablesJV", fileName, fileCount + 1))) {
                 // A damaged key: the record is passed over, the import goes on.
                 ++fileCount;
                 continue;

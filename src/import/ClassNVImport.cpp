@@ -250,6 +250,7 @@ void TNVImport::PrepareSabun()
     sort.Clear();
     sort.LoadRefuge();
     sort.SortNVFiles(IsSetupMode(), Hooks(), SortView());
+    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
     FMakeIndex->RebuildIndexes(Hooks(), SortView(), false);
     FTables->NUtoSK().OpenRefuge();
 }
@@ -259,6 +260,7 @@ void TNVImport::PrepareSetup()
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
     sort.LoadRefuge();
+    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
     FTables->NUtoSK().OpenRefuge();
 }
 
@@ -308,11 +310,16 @@ void TNVImport::RunImport(bool setup)
         // The raw appends of a set-up reach their files only once the refuge lists them.
         if (FRS && setup) FRS->DataFiles.SetBeforeWrite([this] { FTables->SortFileName().NoteRefuge(); });
         if (FView.StopEnabled) FView.StopEnabled(true);
-        const int r = ExecImport(ImportPara.DataSpec, ImportPara.FromTime, ImportPara.Option);
-        if (!setup) FTables->NUtoSK().SortRefuge();
-        FTables->NUtoSK().MakeSK();
+        int r = ExecImport(ImportPara.DataSpec, ImportPara.FromTime, ImportPara.Option);
+        // After a failed commit nothing more is written: the next import starts over.
+        const bool failed = FRS && FRS->CommitFailed();
+        if (failed) r = -999;
+        if (!failed) {
+            if (!setup) FTables->NUtoSK().SortRefuge();
+            FTables->NUtoSK().MakeSK();
+        }
         // The raw appends of a set-up import are sorted whatever the reading gave.
-        if (setup) FTables->SortFileName().SortNVFiles(true, Hooks(), SortView());
+        if (setup && !failed) FTables->SortFileName().SortNVFiles(true, Hooks(), SortView());
         if (r != -905 && r != -999) {
             if (setup)
                 FMakeIndex->RebuildIndexes(Hooks(), SortView(), false);
@@ -353,6 +360,11 @@ void TNVImport::EndRun()
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmNVLink.btnExecDownloadClick", "インポート処理");
     }
+    if (FRS && FRS->CommitFailed()) {
+        // The run's end says so: what it read is fetched again by the next import.
+        FRS->DropUncommitted();
+        Log("ファイルに保存されなかったデータがあります");
+    }
     if (State == 9 && FView.Warning)
         FView.Warning(
             "処理を中断しました。\r\nこのままではソフトをお使いになれませんので、\r\n次回お使いになる前に必ずデー"
@@ -377,13 +389,10 @@ int TNVImport::ExecImport(const std::string& s, const std::string& t, int o)
         const int r = d == 0 ? ReadData(false) : 0;
         CloseLink();
         bool saved = false;
-        int result = ReportImportOutcome(d, r, [this](const std::string& line) { Log(line); }, saved);
+        const TGatewayLog log = [this](const std::string& line) { Log(line); };
+        int result = ReportImportOutcome(d, r, log, saved);
         // The from-time moves only once every record it covers is on disk and indexed.
-        if (CommitRun(true) != 0) {
-            Log("ファイルに保存されなかったデータがあります");
-            saved = false;
-            if (result == 0) result = -900;
-        }
+        result = ReportSaved(CommitRun(true), result, log, saved);
         if (saved && Config) {
             Config->strNvFromTime = LastFileTimeStamp;
             Config->SaveConfig();
@@ -509,6 +518,11 @@ int TNVImport::ReadData(bool quiet)
             if (!quiet) Log("> " + fileName + " " + std::to_string(fileCount) + "件");
             // Between two files of a long read the store is committed now and then.
             if (!quiet && std::chrono::steady_clock::now() - FLastCommit >= CommitInterval) CommitRun(false);
+            if (FRS && FRS->CommitFailed()) {
+                // A failed commit: reading on would only gather what cannot be saved.
+                closeOut();
+                return -999;
+            }
             fileCount = 0;
             continue;
         }
@@ -535,7 +549,9 @@ int TNVImport::ReadData(bool quiet)
         }
         const std::string& p = names.Of(rec, 0);
         const std::string& p2 = kind == "SE" && FRS ? names.Of(rec, 1) : noFile;
-        if (FRS && !RecordNamesItsFiles(kind, p, kind == "SE" ? &p2 : nullptr, "ClassTablesNV", fileName, fileCount + 1)) {
+        if (FRS &&
+            (!RecordNamesItsFiles(kind, p, kind == "SE" ? &p2 : nullptr, "ClassTablesNV", fileName, fileCount + 1) ||
+             !RecordKeyIsClean(kind, rec, "ClassTablesNV", fileName, fileCount + 1))) {
             // A damaged key: the record is passed over, the import goes on.
             ++fileCount;
             continue;

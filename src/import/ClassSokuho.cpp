@@ -56,10 +56,34 @@ void TSokuho::SetMessageBoxHandler(TMessageBoxHandler handler)
     BoxHandler() = std::move(handler);
 }
 
-std::string TSokuho::DayFolder(std::string_view day)
+namespace {
+std::string DayPath(std::string_view day)
 {
     if (day.size() != 8 || !HasDigitPrefix(day, 8)) return {};
     return GetProgramFolder() + "/Sokuho/" + std::string(day);
+}
+} // namespace
+
+std::string TSokuho::DayFolder(std::string_view day)
+{
+    std::string folder = DayPath(day);
+    // A swap cut off between its two renames left the old day beside its place.
+    std::error_code ec;
+    if (!folder.empty() && !fs::exists(folder, ec) && fs::exists(folder + ".old", ec)) return folder + ".old";
+    return folder;
+}
+
+void TSokuho::FinishSwap(const std::string& folder)
+{
+    std::error_code ec;
+    const std::string old = folder + ".old";
+    if (!fs::exists(old, ec)) return;
+    if (fs::exists(folder, ec)) {
+        fs::remove_all(old);
+    } else {
+        fs::rename(old, folder);
+        SyncFolderOf(folder);
+    }
 }
 
 std::string TSokuho::FileNameOf(std::string_view line)
@@ -78,9 +102,14 @@ std::string TSokuho::FileNameOf(std::string_view line)
 void TSokuho::PrepareSokuho(std::string_view day)
 {
     FLines.clear();
-    const std::string folder = DayFolder(day);
+    const std::string folder = DayPath(day);
     if (folder.empty()) return;
     std::error_code ec;
+    try {
+        FinishSwap(folder);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteLog(FProcess + " - PrepareSokuho: " + e.what());
+    }
     fs::create_directories(folder, ec);
     if (ec && ErrorLog) ErrorLog->WriteLog(FProcess + " - PrepareSokuho: " + ec.message() + " " + folder);
 }
@@ -100,7 +129,7 @@ int TSokuho::CollectSokuho(std::string_view record)
 int TSokuho::WriteSokuho(std::string_view day)
 {
     if (FLines.empty()) return -902;
-    const std::string folder = DayFolder(day);
+    const std::string folder = DayPath(day);
     if (folder.empty()) {
         if (ErrorLog)
             ErrorLog->WriteError(-900, FProcess + " - WriteSokuho", "racing day is not eight digits", SjisToUtf8(day));
@@ -110,6 +139,7 @@ int TSokuho::WriteSokuho(std::string_view day)
         // The day's files are written into a new folder that then takes the old one's
         // place in one step: a crash leaves the old day or the new one, never half.
         const std::string fresh = folder + ".new";
+        FinishSwap(folder);
         fs::remove_all(fresh);
         fs::create_directories(fresh);
         std::vector<std::string> lines = FLines;
@@ -148,9 +178,16 @@ int TSokuho::WriteSokuho(std::string_view day)
         } else if (errno == ENOENT) {
             fs::rename(fresh, folder);
         } else {
-            // No exchange on this file system: the old day goes first.
-            fs::remove_all(folder);
+            // No exchange on this file system: the old day stays beside its place until
+            // the new one is in it (a cut in between is finished by the next write, and
+            // readers meanwhile read the old day).
+            const std::string old = folder + ".old";
+            fs::remove_all(old);
+            fs::rename(folder, old);
+            SyncFolderOf(folder);
             fs::rename(fresh, folder);
+            SyncFolderOf(folder);
+            fs::remove_all(old);
         }
         SyncFolderOf(folder);
     } catch (const std::exception& e) {

@@ -34,7 +34,12 @@ public:
     void SetPauseMs(int ms) { FPauseMs = ms; }
 
     // "Sokuho/<day>" below the program folder; empty when the day is not eight digits.
+    // While a replacement of the day is cut off between its renames, the old day kept
+    // beside it ("<day>.old").
     static std::string DayFolder(std::string_view day);
+    // Finishes a replacement of the day folder cut off between its renames: the old day
+    // goes back in place when the new one never came, else it goes.
+    static void FinishSwap(const std::string& folder);
     // The file name of a line; empty when its kind is unknown or its course or race
     // number is not two digits, so a line never names a file outside its folder.
     static std::string FileNameOf(std::string_view line);

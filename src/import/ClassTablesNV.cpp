@@ -448,25 +448,24 @@ void TNVTables::WriteIndexed(const TNVIndexedWriter& w, std::string_view rec)
         // The new entry names the row: the end of the file, unless records beyond the
         // index were left by an earlier run. Never past the end.
         if (row < 0 || row > count)
-            throw std::runtime_error("index row " + std::to_string(row) + " beyond the end of the data file (" +
-                                     std::to_string(count) + " records)");
+            TableHelpers::RaiseOutOfStep(w.Flag,
+                                         "index row " + std::to_string(row) + " beyond the end of the data file (" +
+                                             std::to_string(count) + " records)",
+                                         FWriteFailed);
         file.WriteAt(row * width, rec.data(), w.Width);
         return;
     }
     if (row < 0 || row >= count)
-        throw std::runtime_error("index row " + std::to_string(row) + " is missing from the data file (" +
-                                 std::to_string(count) + " records)");
+        TableHelpers::RaiseOutOfStep(w.Flag,
+                                     "index row " + std::to_string(row) + " is missing from the data file (" +
+                                         std::to_string(count) + " records)",
+                                     FWriteFailed);
     FStored.resize(w.Width);
-    if (!file.ReadAt(row * width, FStored.data(), w.Width)) throw std::runtime_error("stored record cannot be read");
-    if (!w.SameKey(FStored, rec)) {
-        // The index is out of step with its file: the record there is another key's.
-        // The kind is rebuilt by the next import, and this run does not count as whole,
-        // so the record comes again.
-        SetImportFlag(w.Flag, true);
-        FWriteFailed = true;
-        throw std::runtime_error("row " + std::to_string(row) + " holds the record of another key; index " +
-                                 w.Flag + " flagged for rebuild");
-    }
+    if (!file.ReadAt(row * width, FStored.data(), w.Width))
+        TableHelpers::RaiseOutOfStep(w.Flag, "stored record cannot be read", FWriteFailed);
+    if (!w.SameKey(FStored, rec))
+        TableHelpers::RaiseOutOfStep(w.Flag, "row " + std::to_string(row) + " holds the record of another key",
+                                     FWriteFailed);
     const std::string_view newDate = rec.substr(w.Kubun + 1, 8);
     const std::string_view storedDate(FStored.data() + w.Kubun + 1, 8);
     bool replace = newDate >= storedDate;

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "foundation/UnitSjis.h"
+#include "store/ClassSortFileName.h"
 #include "store/UnitRecordTeigi.h"
 
 // Small helpers both the central and the local writer use alike.
@@ -18,6 +20,17 @@ inline std::int64_t NowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// A record the writer cannot store because the index is out of step with its data
+// file: the kind is flagged for the rebuild of the next import, the run does not count
+// as whole (failed is set, so the from-time stays and the record comes again), and
+// the record is refused with the reason.
+[[noreturn]] inline void RaiseOutOfStep(const char* flag, const std::string& what, bool& failed)
+{
+    SetImportFlag(flag, true);
+    failed = true;
+    throw std::runtime_error(what + "; index " + flag + " flagged for rebuild");
 }
 
 // A record (CP932) as a log text: without its line end, in UTF-8.

@@ -438,10 +438,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 
     // Makes the rename itself durable.
     std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int synced = dfd >= 0 ? (::fsync(dfd) == 0 ? 0 : errno) : errno;
+    if (dfd >= 0) ::close(dfd);
+    // EINVAL: the file system cannot sync a folder; the rename is as durable as it gets.
+    if (synced != 0 && synced != EINVAL) {
+        if (error) *error = "cannot sync the folder of " + path + ": " + std::strerror(synced);
+        return false;
     }
     return true;
 }

@@ -273,6 +273,7 @@ int TMakeIndex::MakeOneFile(const TOneFileKind& k, const TRunHooks& hooks, const
         throw;
     }
     if (cancelled) return 0;
+    rs.NoteRebuilt(k.Flag);
     SetImportFlag(k.Flag, false);
     return 0;
 }
@@ -344,6 +345,7 @@ int TMakeIndex::MakeSplit(const TSplitKind& k, const TRunHooks& hooks, const TSo
     }
     if (cancelled || result != 0) return result;
     (rs.*k.SaveRows)();
+    rs.NoteRebuilt(k.Flag);
     SetImportFlag(k.Flag, false);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "store/ClassReadStructure.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitSjis.h"
+#include "store/ClassCommitJournal.h"
 
 namespace {
 
@@ -176,12 +178,36 @@ std::int64_t TMaxRowList::NextRow(std::string_view tag, std::int64_t fileCount, 
 // ---------------------------------------------------------------------------------------
 // Life cycle
 
+namespace {
+// The ten index files, in the order they are committed.
+std::array<TIndexFile*, 10> IndexFiles(TReadStructure& rs)
+{
+    return {&rs.fsUMIdx, &rs.fsUM2Idx, &rs.fsRAIdx, &rs.fsSEIdx, &rs.fsSDIdx,
+            &rs.fsHRIdx, &rs.fsHNIdx,  &rs.fsSKIdx, &rs.fsNUIdx, &rs.fsNU2Idx};
+}
+} // namespace
+
 TReadStructure::TReadStructure() = default;
 
-TReadStructure::~TReadStructure() = default;
+TReadStructure::~TReadStructure()
+{
+    // Index changes reach their files only through a commit (CloseIndexFiles commits);
+    // what no commit took is dropped, never written behind the data it names.
+    for (TIndexFile* f : IndexFiles(*this))
+        f->DiscardImage();
+}
 
 int TReadStructure::OpenIndexFiles()
 {
+    // A commit cut off in its renames is finished before anything reads the store.
+    try {
+        for (const std::string& line : TCommitJournal::RollForward(TCommitJournal::DefaultPath()))
+            if (ErrorLog) ErrorLog->WriteLog(line);
+    } catch (const std::exception& e) {
+        ReportError(-999, "TReadStructure.OpenIndexFiles", e.what(), std::string_view(), std::string_view());
+        return -999;
+    }
+    LoadCommittedEntries();
     int results[] = {OpenUMIndex(),  OpenUMKyodaiIndex(), OpenRAIndex(), OpenSEIndex(), OpenSDIndex(),
                      OpenHRIndex(),  OpenHNIndex(),       OpenSKIndex(), OpenNUIndex(), OpenNUKyodaiIndex(),
                      LoadSEMaxRow(), LoadSDMaxRow(),      LoadSKMaxRow()};
@@ -190,21 +216,109 @@ int TReadStructure::OpenIndexFiles()
     return 0;
 }
 
+namespace {
+constexpr const char* MainKinds[] = {"UM", "RA", "SE", "SD", "HR", "HN", "SK", "NU"};
+
+std::string CommittedEntriesPath()
+{
+    return GetProgramFolder() + "/Data/IndexCounts.lst";
+}
+} // namespace
+
+TIndexFile* TReadStructure::MainIndex(std::string_view kind)
+{
+    if (kind == "UM") return &fsUMIdx;
+    if (kind == "RA") return &fsRAIdx;
+    if (kind == "SE") return &fsSEIdx;
+    if (kind == "SD") return &fsSDIdx;
+    if (kind == "HR") return &fsHRIdx;
+    if (kind == "HN") return &fsHNIdx;
+    if (kind == "SK") return &fsSKIdx;
+    if (kind == "NU") return &fsNUIdx;
+    return nullptr;
+}
+
+void TReadStructure::LoadCommittedEntries()
+{
+    FCommittedEntries.clear();
+    std::ifstream f(CommittedEntriesPath(), std::ios::binary);
+    FCommittedText.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    while (start < FCommittedText.size()) {
+        std::size_t end = FCommittedText.find('\n', start);
+        if (end == std::string::npos) end = FCommittedText.size();
+        const std::string line = FCommittedText.substr(start, end - start);
+        start = end + 1;
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos || line.find_first_not_of("0123456789", blank + 1) != std::string::npos ||
+            blank + 1 == line.size())
+            continue;
+        FCommittedEntries[line.substr(0, blank)] = std::stoll(line.substr(blank + 1));
+    }
+}
+
+std::string TReadStructure::CommittedEntriesText()
+{
+    std::string text;
+    for (const char* kind : MainKinds)
+        if (TIndexFile* f = MainIndex(kind); f && f->IsOpen())
+            text += std::string(kind) + " " + std::to_string(f->Count()) + "\n";
+    return text;
+}
+
+std::int64_t TReadStructure::CommittedEntries(std::string_view kind) const
+{
+    auto it = FCommittedEntries.find(kind);
+    return it == FCommittedEntries.end() ? -1 : it->second;
+}
+
+void TReadStructure::NoteRebuilt(std::string_view kind)
+{
+    TIndexFile* f = MainIndex(kind);
+    if (!f || !f->IsOpen()) return;
+    // Only the rebuilt kind's count changes: the others keep their committed ones.
+    std::string text;
+    FCommittedEntries[std::string(kind)] = f->Count();
+    for (const char* k : MainKinds)
+        if (auto it = FCommittedEntries.find(std::string_view(k)); it != FCommittedEntries.end())
+            text += std::string(k) + " " + std::to_string(it->second) + "\n";
+    if (text == FCommittedText) return;
+    try {
+        WriteFileDurably(CommittedEntriesPath(), text);
+        FCommittedText = std::move(text);
+    } catch (const std::exception& e) {
+        // The next check then takes the kind for damaged and rebuilds it again.
+        ReportError(-999, "TReadStructure.NoteRebuilt", e.what(), std::string_view(), std::string_view());
+    }
+}
+
 int TReadStructure::CloseIndexFiles()
 {
-    // Data files still open from an import reach the disk before the indexes naming them.
+    // What the run wrote is committed whole, or (after a failed sync) not at all: the
+    // index images and counters of a failed commit are dropped, never written.
+    const int committed = Commit();
+    if (committed != 0) DropUncommitted();
     try {
-        DataFiles.Sync();
         DataFiles.CloseAll();
     } catch (const std::exception& e) {
         ReportError(-999, "TReadStructure.CloseIndexFiles", e.what(), std::string_view(), std::string_view());
     }
-    int results[] = {CloseUMIndex(), CloseUMKyodaiIndex(), CloseRAIndex(), CloseSEIndex(),   CloseSDIndex(),
-                     CloseHRIndex(), CloseHNIndex(),       CloseSKIndex(), CloseNUIndex(),   CloseNUKyodaiIndex(),
-                     SaveSEMaxRow(), SaveSDMaxRow(),       SaveSKMaxRow(), CloseKijunTime(), CloseTempKijunTime()};
+    int results[] = {committed,           CloseUMIndex(), CloseUMKyodaiIndex(), CloseRAIndex(),
+                     CloseSEIndex(),      CloseSDIndex(), CloseHRIndex(),       CloseHNIndex(),
+                     CloseSKIndex(),      CloseNUIndex(), CloseNUKyodaiIndex(), CloseKijunTime(),
+                     CloseTempKijunTime()};
     for (int r : results)
         if (r != 0) return r;
     return 0;
+}
+
+void TReadStructure::DropUncommitted()
+{
+    for (TIndexFile* f : IndexFiles(*this))
+        f->DiscardImage();
+    LoadSEMaxRow();
+    LoadSDMaxRow();
+    LoadSKMaxRow();
 }
 
 int TReadStructure::FlushIndexFiles()
@@ -213,8 +327,7 @@ int TReadStructure::FlushIndexFiles()
     // together; a failure leaves every index as it was on disk.
     TReplaceGroup group;
     std::vector<TIndexFile*> written;
-    for (TIndexFile* f :
-         {&fsUMIdx, &fsUM2Idx, &fsRAIdx, &fsSEIdx, &fsSDIdx, &fsHRIdx, &fsHNIdx, &fsSKIdx, &fsNUIdx, &fsNU2Idx}) {
+    for (TIndexFile* f : IndexFiles(*this)) {
         try {
             if (f->WriteImage(group)) written.push_back(f);
         } catch (const std::exception& e) {
@@ -243,16 +356,87 @@ int TReadStructure::FlushIndexFiles()
 
 int TReadStructure::Commit(const std::function<void()>& refuges)
 {
+    // After a failed sync nothing of this run is committed any more: the pages the
+    // sync lost would be taken for written.
+    if (FCommitFailed) return -999;
+    auto fail = [this](const std::string& what, std::string_view detail) {
+        FCommitFailed = true;
+        ReportError(-999, "TReadStructure.Commit", what, detail, std::string_view());
+        return -999;
+    };
     try {
         DataFiles.Sync();
+    } catch (const TSyncError& e) {
+        // Indexes must never name rows that are not on disk.
+        return fail(e.what(), e.Path);
     } catch (const std::exception& e) {
-        // Indexes must never name rows that are not on disk: they wait for the next commit.
-        ReportError(-999, "TReadStructure.Commit", e.what(), std::string_view(), std::string_view());
-        return -999;
+        return fail(e.what(), std::string_view());
     }
-    int result = FlushIndexFiles();
-    if (result != 0) return result;
-    if (SaveMaxRows() != 0) return -999;
+    // Every index image and counter is written beside its file and synced, then the
+    // journal naming them and the data files' committed lengths is made durable, then
+    // they are renamed in place: a cut anywhere leaves the old state or, through the
+    // journal's roll-forward, the new one.
+    TReplaceGroup group;
+    std::vector<TIndexFile*> written;
+    struct TCounter
+    {
+        TMaxRowList* List;
+        std::string Path, Bytes;
+    };
+    std::vector<TCounter> counters;
+    std::string counts;
+    bool countsWritten = false, journaled = false;
+    try {
+        for (TIndexFile* f : IndexFiles(*this))
+            if (f->WriteImage(group)) written.push_back(f);
+        struct
+        {
+            TMaxRowList* List;
+            std::string Path;
+        } lists[] = {{&SEMaxRowList, GetSEMaxRowIdxPath()},
+                     {&SDMaxRowList, GetSDMaxRowIdxPath()},
+                     {&SKMaxRowList, GetSKMaxRowIdxPath()}};
+        for (auto& c : lists) {
+            std::string bytes;
+            if (!c.List->NeedsSave(c.Path, bytes)) continue;
+            std::error_code ec;
+            std::filesystem::create_directories(std::filesystem::path(c.Path).parent_path(), ec);
+            group.AddBytes(c.Path, bytes);
+            counters.push_back({c.List, c.Path, std::move(bytes)});
+        }
+        // The entry counts the commit leaves, in the same group: an index found with
+        // another count later was changed outside a commit.
+        counts = CommittedEntriesText();
+        countsWritten = !group.IsEmpty() && counts != FCommittedText;
+        if (countsWritten) group.AddBytes(CommittedEntriesPath(), counts);
+        if (!group.IsEmpty()) {
+            group.Prepare();
+            const std::string journal = TCommitJournal::DefaultPath();
+            std::vector<TCommitJournal::TLength> lengths;
+            for (const auto& [path, bytes] : DataFiles.Synced())
+                lengths.push_back({path, bytes});
+            journaled = true;
+            TCommitJournal::Write(journal, group.Renames(), lengths);
+            group.Rename();
+            TCommitJournal::Remove(journal);
+        }
+    } catch (const std::exception& e) {
+        // Before the first rename the commit is dropped whole, journal and all; after
+        // it the journal stays, and the next open finishes what it names.
+        if (journaled && group.Renamed() == 0) ::unlink(TCommitJournal::DefaultPath().c_str());
+        const auto* sync = dynamic_cast<const TSyncError*>(&e);
+        return fail(e.what(), sync ? std::string_view(sync->Path) : std::string_view());
+    }
+    for (auto& [list, path, bytes] : counters)
+        list->Saved(path, std::move(bytes));
+    if (countsWritten) LoadCommittedEntries();
+    for (TIndexFile* f : written) {
+        try {
+            f->Reopen();
+        } catch (const std::exception& e) {
+            return fail(e.what(), f->Path());
+        }
+    }
     if (refuges) {
         try {
             refuges();
@@ -1088,42 +1272,6 @@ int TReadStructure::SaveMaxRow(TMaxRowList& list, const std::string& path)
         return -999;
     }
     return 0;
-}
-
-int TReadStructure::SaveMaxRows()
-{
-    // Each written beside its file, all synced together, renamed, and their folders
-    // synced together: one wait for the disk instead of one per counter.
-    struct TCounter
-    {
-        TMaxRowList* List;
-        std::string Path, Bytes;
-    };
-    TCounter counters[] = {{&SEMaxRowList, GetSEMaxRowIdxPath(), {}},
-                           {&SDMaxRowList, GetSDMaxRowIdxPath(), {}},
-                           {&SKMaxRowList, GetSKMaxRowIdxPath(), {}}};
-    std::vector<TCounter*> owed;
-    for (TCounter& c : counters)
-        if (c.List->NeedsSave(c.Path, c.Bytes)) owed.push_back(&c);
-    TReplaceGroup group;
-    try {
-        for (TCounter* c : owed) {
-            std::error_code ec;
-            std::filesystem::create_directories(std::filesystem::path(c->Path).parent_path(), ec);
-            group.AddBytes(c->Path, c->Bytes);
-        }
-        group.Commit();
-    } catch (const std::exception&) {
-        // Those not renamed are saved one by one below, which reports what fails.
-    }
-    int result = 0;
-    for (std::size_t i = 0; i < owed.size(); ++i) {
-        if (i < group.Renamed())
-            owed[i]->List->Saved(owed[i]->Path, std::move(owed[i]->Bytes));
-        else if (SaveMaxRow(*owed[i]->List, owed[i]->Path) != 0)
-            result = -999;
-    }
-    return result;
 }
 
 int TReadStructure::LoadSEMaxRow()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -95,6 +96,23 @@ public:
     // disk after a crash is then a state in which every index entry names a record
     // with its key and no counter is ahead of its file. 0, or -999 (logged).
     int Commit(const std::function<void()>& refuges = {});
+    // A commit failed (a sync, a write or a rename): every later commit of the run is
+    // refused, so nothing is written over the lost pages; the next import starts anew.
+    bool CommitFailed() const { return FCommitFailed; }
+    void ResetCommitFailure() { FCommitFailed = false; }
+    // Drops the index images and counters changed since the last commit (after a
+    // failed one), back to what the files hold.
+    void DropUncommitted();
+    // The entry count of the kind's main index ("UM", "RA", "SE", "SD", "HR", "HN",
+    // "SK", "NU") as the last commit or rebuild left it ("Data/IndexCounts.lst",
+    // written with the indexes); -1 when unknown. An index whose count differs was
+    // changed outside a commit (damaged), and its data file's length cannot be judged
+    // by it.
+    std::int64_t CommittedEntries(std::string_view kind) const;
+    // A rebuild of the kind ran to its end: its count is the index's now (saved).
+    void NoteRebuilt(std::string_view kind);
+    // The main index of a kind, nullptr for another text.
+    TIndexFile* MainIndex(std::string_view kind);
     // The data files the importers write, kept open across records until a commit.
     TDataFileSet DataFiles;
 
@@ -317,6 +335,12 @@ public:
     std::string RecUM, RecRA, RecSE, RecHR, RecHN, RecSK, RecSK1, RecNU;
 
 private:
+    bool FCommitFailed = false;
+    std::map<std::string, std::int64_t, std::less<>> FCommittedEntries;
+    std::string FCommittedText; // the counts file as on disk
+    void LoadCommittedEntries();
+    // The counts file's text for the indexes as they stand.
+    std::string CommittedEntriesText();
     int OpenData(TStoreFile& f, const std::string& path, bool write = true);
     int CloseData(TStoreFile& f);
     int ReadData(TStoreFile& f, std::size_t width, std::int64_t row, std::string& buffer);
@@ -343,9 +367,6 @@ private:
     int SetIndexSKCommon(std::string& buffer, std::string_view rec, std::size_t width, const TRecordField& kubun,
                          const TRecordField& ketto, const TRecordField& year);
     int SaveMaxRow(TMaxRowList& list, const std::string& path);
-    // The three row counters made durable together; a counter the group could not save
-    // is saved on its own, as by SaveMaxRow. 0, or -999 when one failed (logged).
-    int SaveMaxRows();
     int LoadMaxRow(TMaxRowList& list, const std::string& path);
     std::int64_t NextRow(TMaxRowList& list, std::string_view tag, const std::string& dataPath);
     void ReportError(int code, const char* process, const std::string& message, std::string_view detail,

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
@@ -436,10 +438,15 @@ void TSortFileName::NoteRefuge()
     for (std::size_t i = FRefugeNoted; i < FFileNames.size(); ++i)
         text += ToRefugeLine(FFileNames[i]) + "\r\n";
     fs::create_directories(fs::path(FRefugePath).parent_path());
+    const bool created = !StoreFileExists(FRefugePath);
     std::FILE* f = std::fopen(FRefugePath.c_str(), "ab");
     if (!f) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) throw std::system_error(errno, std::generic_category(), "cannot write " + FRefugePath);
+    // The line guards data bytes about to be written: it is on disk before them.
+    const bool ok =
+        std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    const int e = errno;
+    if (std::fclose(f) != 0 || !ok) throw std::system_error(e, std::generic_category(), "cannot write " + FRefugePath);
+    if (created) SyncFolderOf(FRefugePath);
     FRefugeNoted = FFileNames.size();
 }
 

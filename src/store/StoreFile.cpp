@@ -15,6 +15,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 
 namespace {
@@ -319,6 +320,20 @@ void SyncFile(const std::string& path)
     if (e != 0) throw TSyncError(e, "cannot sync " + path, path);
 }
 
+void CutFile(const std::string& path, std::int64_t bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) RaiseErrno("cannot open " + path);
+    if (::ftruncate(fd, bytes) != 0) {
+        const int e = errno;
+        ::close(fd);
+        throw std::system_error(e, std::generic_category(), "cannot cut " + path);
+    }
+    const int e = SyncHandle(fd, path);
+    ::close(fd);
+    if (e != 0) throw TSyncError(e, "cannot sync " + path, path);
+}
+
 void SyncTogether(const std::vector<int>& files, const std::vector<std::string>& names)
 {
     const std::vector<int> errors = SyncEach(files, names);
@@ -341,16 +356,35 @@ void SyncFoldersOf(const std::vector<std::string>& paths)
     }
     std::vector<int> fds;
     std::vector<std::string> names;
+    auto release = [&] {
+        for (int fd : fds)
+            ::close(fd);
+    };
     for (const std::string& folder : folders) {
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue; // a folder that cannot be opened has nothing of ours to sync
+        if (fd < 0) {
+            if (errno == ENOENT) continue; // removed: nothing of ours left to sync there
+            const int e = errno;
+            release();
+            throw TSyncError(e, "cannot open folder " + folder, folder);
+        }
         fds.push_back(fd);
         names.push_back(folder);
     }
-    // Some file systems cannot sync a folder; what could be synced is.
-    SyncEach(fds, names);
-    for (int fd : fds)
-        ::close(fd);
+    const std::vector<int> errors = SyncEach(fds, names);
+    release();
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] == 0) continue;
+        if (errors[i] == EINVAL) {
+            // The file system cannot sync a folder: its renames are as durable as it makes them.
+            static std::once_flag told;
+            std::call_once(told, [&] {
+                if (ErrorLog) ErrorLog->WriteLog("folder syncs are not supported here: " + names[i]);
+            });
+            continue;
+        }
+        throw TSyncError(errors[i], "cannot sync folder " + names[i], names[i]);
+    }
 }
 
 TReplaceGroup::~TReplaceGroup()
@@ -407,23 +441,47 @@ void TReplaceGroup::AddBytes(const std::string& path, std::string_view bytes, co
 
 void TReplaceGroup::Commit()
 {
+    Prepare();
+    Rename();
+}
+
+std::vector<TReplaceGroup::TRename> TReplaceGroup::Renames() const
+{
+    std::vector<TRename> out;
+    for (const TItem& item : FItems)
+        out.push_back({item.Path, item.Tmp});
+    return out;
+}
+
+void TReplaceGroup::Prepare()
+{
     std::vector<int> fds;
     std::vector<std::string> names;
     for (const TItem& item : FItems) {
+        if (item.Fd < 0) continue;
         fds.push_back(item.Fd);
         names.push_back(item.Tmp);
     }
     const std::vector<int> errors = SyncEach(fds, names);
     for (std::size_t i = 0; i < errors.size(); ++i) {
         if (errors[i] == 0) continue;
-        const std::string what = "cannot write " + FItems[i].Tmp, path = FItems[i].Path;
+        const std::string what = "cannot write " + names[i];
+        std::string path;
+        for (const TItem& item : FItems)
+            if (item.Tmp == names[i]) path = item.Path;
         Abandon(0);
+        FItems.clear();
         throw TSyncError(errors[i], what, path);
     }
     for (TItem& item : FItems) {
-        ::close(item.Fd);
+        if (item.Fd >= 0) ::close(item.Fd);
         item.Fd = -1;
     }
+}
+
+void TReplaceGroup::Rename()
+{
+    Prepare(); // a no-op once prepared
     std::vector<std::string> renamed;
     for (std::size_t i = 0; i < FItems.size(); ++i) {
         TItem& item = FItems[i];
@@ -431,16 +489,16 @@ void TReplaceGroup::Commit()
             const int e = errno;
             const std::string path = item.Path;
             Abandon(i);
-            SyncFoldersOf(renamed);
             FItems.clear();
+            SyncFoldersOf(renamed);
             throw TSyncError(e, "cannot replace " + path, path);
         }
         item.Tmp.clear();
         renamed.push_back(item.Path);
         ++FRenamed;
     }
-    SyncFoldersOf(renamed);
     FItems.clear();
+    SyncFoldersOf(renamed);
 }
 
 void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp)
@@ -850,6 +908,15 @@ void TDataFileSet::Sync()
         closed.push_back({fd, path});
         fds.push_back(fd);
         names.push_back(path);
+    }
+    FSynced.clear();
+    for (TDataFileWriter* w : writers)
+        FSynced.emplace_back(w->Path(), w->Size());
+    for (const TClosed& c : closed) {
+        struct stat st
+        {
+        };
+        FSynced.emplace_back(c.Path, ::fstat(c.Fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1);
     }
     const std::vector<int> errors = SyncEach(fds, names);
     release();

@@ -68,6 +68,8 @@ private:
 // renamed and followed by a sync of its folder.
 void SyncFile(const std::string& path);
 void SyncFolderOf(const std::string& path);
+// Cuts the file to the length and syncs it (std::system_error, TSyncError on failure).
+void CutFile(const std::string& path, std::int64_t bytes);
 // Writes the bytes beside the file, syncs, renames over it and syncs the folder.
 void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp = std::string());
 
@@ -89,14 +91,15 @@ public:
 // into one journal commit. Raises TSyncError for the first file (in the given order)
 // whose sync failed, once all have ended; names[i] is the text of files[i].
 void SyncTogether(const std::vector<int>& files, const std::vector<std::string>& names);
-// Syncs each folder once (the folder of each path), together; a folder that cannot be
-// opened or synced is passed over, as by SyncFolderOf.
+// Syncs each folder once (the folder of each path), together. A failed sync raises
+// TSyncError naming the folder; a file system that cannot sync folders at all (EINVAL)
+// is passed over, logged once; a folder that does not exist has nothing to sync.
 void SyncFoldersOf(const std::vector<std::string>& paths);
 // Starts writing the file's changed pages to disk and returns without waiting, so
 // that a sync later finds them already on their way. Only a head start: what makes a
 // file durable is still its sync, whose result is checked (a write error shows there).
 void StartWriteback(int fd);
-// Tests: a sync of a file whose text the hook accepts fails with EIO.
+// Tests: a sync of a file or folder whose text the hook accepts fails with EIO.
 void SetSyncFailureForTesting(std::function<bool(const std::string& name)> hook);
 
 // Whole-file rewrites made durable together: each Add writes a temporary file beside
@@ -121,6 +124,16 @@ public:
     // removed and the file keeps its old bytes. False when the group does not hold it.
     bool Withdraw(const std::string& path);
     void Commit();
+    // Commit in two steps, so that a journal naming the renames can be made durable
+    // between them: Prepare syncs every temporary file (nothing is renamed when one
+    // fails), Rename renames them in order and syncs their folders.
+    void Prepare();
+    void Rename();
+    struct TRename
+    {
+        std::string Path, Tmp;
+    };
+    std::vector<TRename> Renames() const;
     // Files renamed in place so far, the first ones added.
     std::size_t Renamed() const { return FRenamed; }
 
@@ -237,6 +250,8 @@ public:
     // gathered bytes stay gathered.
     void StartWriteback();
     void Sync();
+    // The files the last Sync made durable, with their lengths then.
+    const std::vector<std::pair<std::string, std::int64_t>>& Synced() const { return FSynced; }
     // Flushes and closes every file (they stay noted for the next Sync).
     void CloseAll();
 
@@ -248,6 +263,7 @@ private:
     std::list<std::pair<std::string, std::unique_ptr<TDataFileWriter>>> FOpen; // most recent first
     std::set<std::string> FWritten; // closed or noted files not synced since
     std::function<void()> FBeforeWrite;
+    std::vector<std::pair<std::string, std::int64_t>> FSynced;
 };
 
 // Byte-string comparison of an item's key with a key: unsigned bytes, a prefix first.

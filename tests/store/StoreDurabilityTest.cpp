@@ -416,79 +416,63 @@ TEST(ReplaceGroup, AFailedSyncOrRenameLeavesTheOldFilesAndRemovesTheTemporaries)
     }
 }
 
-// A commit makes the data files durable, then the indexes, then the counters, then the
-// refuges; a sync failing in one step leaves the files of that step and of the later
-// ones as they were on disk, and the next commit writes them.
+// A commit makes the data files durable, then writes every index and counter beside
+// its file and syncs them, then the journal naming them, then renames them, then the
+// refuges. A sync failing on the way puts nothing in place, and the run commits no more.
 TEST(StoreCommit, EachStepIsDurableBeforeTheNextAndAFailedSyncStopsTheCommit)
 {
-    TStoreFixture fx;
-    TReadStructure& rs = *fx.Rs;
     const std::string se = MakeSE(Race, "07", "2019104321");
-    ASSERT_EQ(rs.SetIndexSE(se), 1);
-    rs.DataFiles.Get(GetSEDatPath("201"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
-
+    auto prepare = [&](TReadStructure& rs) {
+        ASSERT_EQ(rs.SetIndexSE(se), 1);
+        rs.DataFiles.Get(GetSEDatPath("201"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
+    };
     std::vector<std::string> synced; // syncs run on several threads
     std::mutex mutex;
-    bool refuges = false;
-    {
-        TScopedSyncFailure failure([&](const std::string& name) {
-            std::lock_guard<std::mutex> lock(mutex);
-            synced.push_back(name);
-            return name == GetSEIdxPath() + ".tmp";
-        });
-        EXPECT_EQ(rs.Commit([&] { refuges = true; }), -999);
-    }
-    EXPECT_FALSE(refuges);
     auto at = [&](const std::string& name) {
         return std::find(synced.begin(), synced.end(), name) - synced.begin();
     };
-    EXPECT_LT(at(GetSEDatPath("201")), at(GetSEIdxPath() + ".tmp"));
-    EXPECT_EQ(at(GetSEMaxRowIdxPath() + ".tmp"), static_cast<std::ptrdiff_t>(synced.size()))
-        << "counters written after a failed index step";
-    EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "");
-    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "");
-    EXPECT_FALSE(fs::exists(GetSEIdxPath() + ".tmp"));
-    EXPECT_TRUE(fx.LogContains("TReadStructure.FlushIndexFiles"));
+    bool refuges = false;
+    {
+        TStoreFixture fx;
+        prepare(*fx.Rs);
+        {
+            TScopedSyncFailure failure([&](const std::string& name) {
+                std::lock_guard<std::mutex> lock(mutex);
+                synced.push_back(name);
+                return name == GetSEIdxPath() + ".tmp";
+            });
+            EXPECT_EQ(fx.Rs->Commit([&] { refuges = true; }), -999);
+            EXPECT_EQ(fx.Rs->Commit(), -999) << "the run commits no more";
+        }
+        EXPECT_FALSE(refuges);
+        EXPECT_LT(at(GetSEDatPath("201")), at(GetSEIdxPath() + ".tmp"));
+        EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "");
+        EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "");
+        EXPECT_FALSE(fs::exists(GetSEIdxPath() + ".tmp"));
+        EXPECT_FALSE(fs::exists(GetSEMaxRowIdxPath() + ".tmp"));
+        EXPECT_TRUE(fx.LogContains("TReadStructure.Commit"));
+    }
 
     synced.clear();
+    TStoreFixture fx;
+    prepare(*fx.Rs);
     {
         TScopedSyncFailure record([&](const std::string& name) {
             std::lock_guard<std::mutex> lock(mutex);
             synced.push_back(name);
             return false;
         });
-        ASSERT_EQ(rs.Commit([&] { refuges = true; }), 0);
+        ASSERT_EQ(fx.Rs->Commit([&] { refuges = true; }), 0);
     }
     EXPECT_TRUE(refuges);
-    EXPECT_LT(at(GetSEIdxPath() + ".tmp"), at(GetSEMaxRowIdxPath() + ".tmp"));
-    EXPECT_LT(at(GetSEMaxRowIdxPath() + ".tmp"), static_cast<std::ptrdiff_t>(synced.size()));
+    const std::string journal = GetProgramFolder() + "/Data/Commit.jnl.tmp";
+    EXPECT_LT(at(GetSEDatPath("201")), at(GetSEIdxPath() + ".tmp"));
+    EXPECT_LT(at(GetSEIdxPath() + ".tmp"), at(journal));
+    EXPECT_LT(at(GetSEMaxRowIdxPath() + ".tmp"), at(journal));
+    EXPECT_LT(at(journal), static_cast<std::ptrdiff_t>(synced.size()));
+    EXPECT_FALSE(fs::exists(GetProgramFolder() + "/Data/Commit.jnl"));
     EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), "2019104321" + Race + "07" "201" "00000000\r\n");
     EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "20100000001\r\n");
-}
-
-TEST(StoreCommit, CountersSavedTogetherKeepEachOthersWhenOneCannotBeSaved)
-{
-    TStoreFixture fx;
-    TReadStructure& rs = *fx.Rs;
-    const std::string se = MakeSE(Race, "07", "2019104321");
-    ASSERT_EQ(rs.SetIndexSE(se), 1);
-    ASSERT_EQ(rs.SetIndexSD(se), 1);
-    rs.DataFiles.Get(GetSEDatPath("201"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
-    rs.DataFiles.Get(GetSDDatPath("202"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
-
-    // The first counter's sync fails: the others are on disk all the same, the failed
-    // one keeps its old bytes and is logged, and the next commit saves it.
-    {
-        TScopedSyncFailure failure([](const std::string& name) { return name == GetSEMaxRowIdxPath() + ".tmp"; });
-        EXPECT_EQ(rs.Commit(), -999);
-    }
-    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "");
-    EXPECT_EQ(fx.ReadFile(GetSDMaxRowIdxPath()), "20200000001\r\n");
-    EXPECT_TRUE(fx.LogContains("SEMaxRow.IDX"));
-    EXPECT_FALSE(fs::exists(GetSEMaxRowIdxPath() + ".tmp"));
-    ASSERT_EQ(rs.Commit(), 0);
-    EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "20100000001\r\n");
-    EXPECT_EQ(fx.ReadFile(GetSDMaxRowIdxPath()), "20200000001\r\n");
 }
 
 // A counter save killed between its temporary and the rename leaves the old counters in
