@@ -139,24 +139,50 @@ void SnapIndex(const TIndexKind& k, TStoreSnapshot& snap, std::set<std::string>&
     } else {
         paths.push_back(k.DataPath(""));
     }
+    std::size_t records = 0;
     for (const std::string& path : paths) {
         dataFiles.insert(path);
         auto [it, added] = files.try_emplace(path);
         if (added) it->second = ReadAll(path);
         const std::string& data = it->second;
+        if (data.size() % k.RecordWidth)
+            snap.Problems.push_back(path + " ends in a cut record of " + std::to_string(data.size() % k.RecordWidth) +
+                                    " bytes");
+        // The records as a multiset: a copy of a record an entry reaches (a doubled
+        // record) or a record in another place shows, the order of arrival does not.
+        std::vector<std::string_view> recs;
         for (std::size_t at = 0; at + k.RecordWidth <= data.size(); at += k.RecordWidth) {
-            const std::string key = k.KeyOf(std::string_view(data.data() + at, k.RecordWidth));
+            const std::string_view rec(data.data() + at, k.RecordWidth);
+            recs.push_back(rec);
+            const std::string key = k.KeyOf(rec);
             if (!keys.count(key))
                 snap.Problems.push_back(std::string("index ") + k.Name + ": record " + Printable(key) + " of " + path +
                                         " is reached by no entry");
         }
+        records += recs.size();
+        std::sort(recs.begin(), recs.end());
+        std::string joined;
+        joined.reserve(recs.size() * k.RecordWidth);
+        for (std::string_view r : recs)
+            joined.append(r);
+        if (!recs.empty())
+            snap.Items["records " + fs::relative(path, GetProgramFolder()).string()] =
+                Hash(joined) + " in " + std::to_string(recs.size());
     }
+    // Entries = records (the offspring index keeps one entry for a horse found in two
+    // year files, so there entries can only be fewer).
+    const bool fewerAllowed = std::string_view(k.Name) == "SK";
+    if (n > records || (!fewerAllowed && n != records))
+        snap.Problems.push_back(std::string("index ") + k.Name + ": " + std::to_string(n) + " entries for " +
+                                std::to_string(records) + " records");
+    snap.Items[std::string("entries ") + k.Name] = std::to_string(n);
 }
 
 void SnapCounters(const char* name, const std::string& path, std::string (*dataPath)(std::string_view),
                   std::size_t tagWidth, std::size_t width, TStoreSnapshot& snap)
 {
     const std::string text = ReadAll(path);
+    std::set<std::string> tags;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find("\r\n", start);
@@ -165,17 +191,27 @@ void SnapCounters(const char* name, const std::string& path, std::string (*dataP
         start = end + 2;
         if (line.empty()) continue;
         const std::string tag = line.substr(0, tagWidth);
+        tags.insert(tag);
         const std::int64_t counter = TRecordField{tagWidth, 8}.AsInt(line);
         const std::int64_t size = StoreFileSize(dataPath(tag));
         const std::int64_t records = size < 0 ? 0 : size / static_cast<std::int64_t>(width);
-        // The commit syncs the records before it saves the counters, so a kill between
-        // the two leaves a counter behind its file, and an import that then only
-        // rewrites known records leaves it there; the store moves it up to the file at
-        // the tag's next new row. A counter ahead of its file would hand out rows past
-        // the end of it.
-        if (counter > records)
+        // A counter is committed with its records: it equals their count. Behind its
+        // file it would leave uncommitted records counted by no one; ahead of it, it
+        // would hand out rows past the end.
+        if (counter != records)
             snap.Problems.push_back(std::string("counter ") + name + " " + tag + " is " + std::to_string(counter) +
                                     ", its file holds " + std::to_string(records));
+    }
+    // A split file with records but no counter line holds records no one counts.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(path).parent_path(), ec)) {
+        const std::string file = e.path().filename().string();
+        if (file.size() != tagWidth + 4 || file.compare(tagWidth, 4, ".DAT") != 0) continue;
+        const std::int64_t size = StoreFileSize(e.path().string());
+        if (size >= static_cast<std::int64_t>(width) && !tags.count(file.substr(0, tagWidth)))
+            snap.Problems.push_back(std::string("counter ") + name + " " + file.substr(0, tagWidth) +
+                                    " missing, its file holds " +
+                                    std::to_string(size / static_cast<std::int64_t>(width)));
     }
 }
 
@@ -206,6 +242,23 @@ TStoreSnapshot TakeSnapshot(const std::string& programFolder)
         others.push_back(path);
     }
     std::sort(others.begin(), others.end());
+    // What the next import starts from besides the store: the from-times and the flags.
+    {
+        const std::string ini = ReadAll((fs::path(programFolder) / "hoofview.ini").string());
+        std::size_t start = 0;
+        while (start < ini.size()) {
+            std::size_t end = ini.find('\n', start);
+            if (end == std::string::npos) end = ini.size();
+            std::string line = ini.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = line.substr(0, eq);
+            if (name.find("FromTime") != std::string::npos || name.find("ImportFlg") != std::string::npos)
+                snap.Items["setting " + name] = line.substr(eq + 1);
+        }
+    }
     for (const std::string& path : others) {
         if (path == GetSEMaxRowIdxPath() || path == GetSDMaxRowIdxPath() || path == GetSKMaxRowIdxPath()) continue;
         snap.Items["file " + fs::relative(path, programFolder).string()] = Hash(ReadAll(path));

@@ -5,20 +5,34 @@
 // sequence run without a kill.
 //
 //   hoofcrash --feed FEED --work DIR [--kills N] [--seed S] [--steps LIST] [--hoofimport PATH]
+//             [--mode kill|powercut] [--powercut LIB]
 //
-// LIST: comma-separated imports, each "central" or "local" with ":setup" for a set-up
-// (default "central,local"). Prints the kills, how many the store survived and the
-// first difference; exits 1 when any kill was not survived.
+// --mode powercut: instead of a kill, a power cut. The import runs with the power-cut
+// layer preloaded (LIB, default libhoofpowercut.so beside this program), which keeps
+// what the disk would hold: a file's bytes as of its last fsync, a folder's names as of
+// its last fsync. The cut comes at a seeded random fsync, rename or unlink of the run;
+// the store the cut leaves is rebuilt from those copies, then the sequence goes on.
+//
+// LIST: comma-separated imports, each "central" or "local" with ":setup" for a set-up,
+// and "@FOLDER" for a feed of its own (default "central,local"; a set-up of two years
+// followed by weekly imports of later weeks: "central:setup@Y,local:setup@Y,central@W1,
+// local@W1,..."). Only kills that land while the import runs count: --kills N ends
+// after N of them. Compares the records of every data file as multisets, index entries
+// with records and counters with records. Prints the kills, how many the store survived
+// and the first difference; exits 1 when any kill was not survived.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +47,7 @@ struct TStep
 {
     std::string Service;
     bool Setup = false;
+    std::string Feed; // empty: the --feed folder
 };
 
 std::vector<TStep> ParseSteps(const std::string& list)
@@ -46,6 +61,11 @@ std::vector<TStep> ParseSteps(const std::string& list)
         start = comma + 1;
         if (item.empty()) continue;
         TStep s;
+        const std::size_t at = item.find('@');
+        if (at != std::string::npos) {
+            s.Feed = fs::absolute(item.substr(at + 1)).string();
+            item.resize(at);
+        }
         const std::size_t colon = item.find(':');
         s.Service = item.substr(0, colon);
         s.Setup = colon != std::string::npos && item.substr(colon + 1) == "setup";
@@ -57,7 +77,7 @@ std::vector<TStep> ParseSteps(const std::string& list)
 
 std::string Describe(const TStep& s)
 {
-    return s.Service + (s.Setup ? ":setup" : "");
+    return s.Service + (s.Setup ? ":setup" : "") + (s.Feed.empty() ? "" : "@" + fs::path(s.Feed).filename().string());
 }
 
 struct TRun
@@ -70,7 +90,7 @@ struct TRun
 // Runs one import; with killAfter >= 0 it is killed with SIGKILL after that many
 // seconds unless it ended before.
 TRun RunImport(const std::string& tool, const std::string& folder, const std::string& feed, const TStep& step,
-               double killAfter)
+               double killAfter, const std::vector<std::pair<std::string, std::string>>& env = {})
 {
     TRun run;
     const auto start = Clock::now();
@@ -78,7 +98,11 @@ TRun RunImport(const std::string& tool, const std::string& folder, const std::st
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
-        std::vector<std::string> args = {tool, "--program-folder", folder, "--feed", feed, "--service", step.Service};
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        std::vector<std::string> args = {
+            tool,        "--program-folder", folder, "--feed", step.Feed.empty() ? feed : step.Feed,
+            "--service", step.Service};
         if (step.Setup) args.push_back("--setup");
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -109,6 +133,111 @@ TRun RunImport(const std::string& tool, const std::string& folder, const std::st
     return run;
 }
 
+// A folder tree by inode, as the power-cut layer names files and folders.
+struct TTree
+{
+    struct TEntry
+    {
+        std::string Name;
+        ino_t Ino;
+        bool Folder;
+    };
+    ino_t Root = 0;
+    std::map<ino_t, std::string> Files; // inode -> path below the root
+    std::map<ino_t, std::vector<TEntry>> Folders;
+};
+
+ino_t InodeOf(const fs::path& p)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void Scan(const fs::path& folder, ino_t ino, const fs::path& rel, TTree& tree)
+{
+    std::vector<TTree::TEntry>& list = tree.Folders[ino];
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const ino_t child = InodeOf(e.path());
+        const bool isFolder = e.is_directory() && !e.is_symlink();
+        list.push_back({e.path().filename().string(), child, isFolder});
+        if (isFolder)
+            Scan(e.path(), child, rel / e.path().filename(), tree);
+        else
+            tree.Files[child] = (rel / e.path().filename()).string();
+    }
+}
+
+TTree ScanTree(const fs::path& root)
+{
+    TTree tree;
+    tree.Root = InodeOf(root);
+    Scan(root, tree.Root, "", tree);
+    return tree;
+}
+
+// Writes the store a power cut leaves: the folders' names as of their last sync (or as
+// before the run), each file's bytes as of its last sync (or as before the run; a file
+// new in the run and never synced is empty).
+void Rebuild(const TTree& before, const fs::path& beforeFolder, const fs::path& shadow, ino_t ino, const fs::path& out)
+{
+    fs::create_directories(out);
+    std::vector<TTree::TEntry> list;
+    const fs::path synced = shadow / "folders" / std::to_string(ino);
+    if (fs::exists(synced)) {
+        std::ifstream f(synced);
+        std::string line;
+        while (std::getline(f, line)) {
+            const std::size_t t1 = line.find('	'), t2 = line.rfind('	');
+            if (t1 == std::string::npos || t2 == t1) continue;
+            list.push_back({line.substr(0, t1), static_cast<ino_t>(std::stoull(line.substr(t1 + 1, t2 - t1 - 1))),
+                            line.substr(t2 + 1) == "d"});
+        }
+    } else if (auto it = before.Folders.find(ino); it != before.Folders.end()) {
+        list = it->second;
+    }
+    for (const TTree::TEntry& e : list) {
+        if (e.Folder) {
+            Rebuild(before, beforeFolder, shadow, e.Ino, out / e.Name);
+            continue;
+        }
+        const fs::path copy = shadow / "files" / std::to_string(e.Ino);
+        if (fs::exists(copy)) {
+            fs::copy_file(copy, out / e.Name);
+        } else if (auto it = before.Files.find(e.Ino); it != before.Files.end()) {
+            fs::copy_file(beforeFolder / it->second, out / e.Name);
+        } else {
+            std::ofstream(out / e.Name, std::ios::binary);
+        }
+    }
+}
+
+long long ReadCount(const fs::path& path)
+{
+    std::ifstream f(path);
+    long long n = 0;
+    f >> n;
+    return n;
+}
+
+void ResetShadow(const fs::path& shadow)
+{
+    std::error_code ec;
+    fs::remove_all(shadow, ec);
+    for (const char* sub : {"files", "folders", "keep"})
+        fs::create_directories(shadow / sub);
+}
+
+std::vector<std::pair<std::string, std::string>> PowerCutEnv(const std::string& lib, const fs::path& folder,
+                                                             const fs::path& shadow, long long at)
+{
+    return {{"LD_PRELOAD", lib},
+            {"HOOF_POWERCUT_ROOT", folder.string()},
+            {"HOOF_POWERCUT_DIR", shadow.string()},
+            {"HOOF_POWERCUT_AT", std::to_string(at)}};
+}
+
 void CopyFolder(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
@@ -120,7 +249,7 @@ void CopyFolder(const fs::path& from, const fs::path& to)
 int Usage()
 {
     std::fprintf(stderr, "usage: hoofcrash --feed FEED --work DIR [--kills N] [--seed S] [--steps LIST] "
-                         "[--hoofimport PATH]\n");
+                         "[--hoofimport PATH] [--mode kill|powercut] [--powercut LIB]\n");
     return 2;
 }
 
@@ -130,6 +259,8 @@ int main(int argc, char** argv)
 {
     std::string feed, work, stepList = "central,local";
     std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "hoofimport").string();
+    std::string lib = (fs::read_symlink("/proc/self/exe").parent_path() / "libhoofpowercut.so").string();
+    std::string mode = "kill";
     int kills = 10;
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -146,12 +277,18 @@ int main(int argc, char** argv)
             stepList = v;
         else if (a == "--hoofimport")
             tool = v;
+        else if (a == "--mode")
+            mode = v;
+        else if (a == "--powercut")
+            lib = v;
         else
             return Usage();
     }
     if (argc % 2 == 0) return Usage();
     const std::vector<TStep> steps = ParseSteps(stepList);
-    if (feed.empty() || work.empty() || steps.empty()) return Usage();
+    if (feed.empty() || work.empty() || steps.empty() || (mode != "kill" && mode != "powercut")) return Usage();
+    const bool powerCut = mode == "powercut";
+    lib = fs::absolute(lib).string();
     feed = fs::absolute(feed).string();
     const fs::path root = fs::absolute(work);
     std::error_code ec;
@@ -160,11 +297,16 @@ int main(int argc, char** argv)
 
     // The sequence without a kill; the store after each step is kept to start trials from.
     std::vector<double> seconds;
-    const fs::path ref = root / "reference";
+    std::vector<long long> events; // power-cut mode: the events of each step
+    const fs::path ref = root / "reference", shadow = root / "shadow";
     fs::create_directories(ref);
     CopyFolder(ref, root / "after-0");
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const TRun run = RunImport(tool, ref.string(), feed, steps[i], -1);
+        if (powerCut) ResetShadow(shadow);
+        const TRun run =
+            RunImport(tool, ref.string(), feed, steps[i], -1,
+                      powerCut ? PowerCutEnv(lib, ref, shadow, 0) : decltype(PowerCutEnv(lib, ref, shadow, 0)){});
+        if (powerCut) events.push_back(ReadCount(shadow / "events"));
         if (!run.Finished || run.Status != 0) {
             std::printf("the uninterrupted %s import failed (%d)\n", Describe(steps[i]).c_str(), run.Status);
             return 1;
@@ -173,42 +315,74 @@ int main(int argc, char** argv)
         std::printf("reference %s: %.3f s\n", Describe(steps[i]).c_str(), run.Seconds);
         CopyFolder(ref, root / ("after-" + std::to_string(i + 1)));
     }
-    const TStoreSnapshot expected = TakeSnapshot(ref.string());
-    for (const std::string& p : expected.Problems)
-        std::printf("reference store: %s\n", p.c_str());
-    if (!expected.Problems.empty()) return 1;
+    // The store after each step of the uninterrupted sequence: a killed step, run again,
+    // must leave exactly that (the later steps start from it).
+    std::vector<TStoreSnapshot> expected;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        expected.push_back(TakeSnapshot((root / ("after-" + std::to_string(i + 1))).string()));
+        for (const std::string& p : expected.back().Problems)
+            std::printf("reference store after %s: %s\n", Describe(steps[i]).c_str(), p.c_str());
+        if (!expected.back().Problems.empty()) return 1;
+    }
 
     std::mt19937 random(seed);
-    int survived = 0, endedFirst = 0;
+    int survived = 0, endedFirst = 0, landed = 0;
     std::string firstDifference;
-    for (int k = 0; k < kills; ++k) {
+    for (int attempt = 0; landed < kills && attempt < kills * 3; ++attempt) {
         const std::size_t step = std::uniform_int_distribution<std::size_t>(0, steps.size() - 1)(random);
         const double at = std::uniform_real_distribution<double>(0.0, seconds[step])(random);
         const fs::path trial = root / "trial";
-        CopyFolder(root / ("after-" + std::to_string(step)), trial);
-        const TRun killed = RunImport(tool, trial.string(), feed, steps[step], at);
-        if (killed.Finished) ++endedFirst;
-        std::string difference;
-        for (std::size_t i = step; i < steps.size() && difference.empty(); ++i) {
-            const TRun run = RunImport(tool, trial.string(), feed, steps[i], -1);
-            if (!run.Finished || run.Status != 0)
-                difference = "the " + Describe(steps[i]) + " import after the kill failed (" +
-                             std::to_string(run.Status) + ")";
+        const fs::path before = root / ("after-" + std::to_string(step));
+        CopyFolder(before, trial);
+        TRun killed;
+        long long cutAt = 0;
+        if (powerCut) {
+            const TTree tree = ScanTree(trial);
+            ResetShadow(shadow);
+            cutAt = std::uniform_int_distribution<long long>(1, std::max(1LL, events[step]))(random);
+            killed = RunImport(tool, trial.string(), feed, steps[step], -1, PowerCutEnv(lib, trial, shadow, cutAt));
+            if (!killed.Finished) {
+                // What the disk holds after the cut takes the trial's place.
+                const fs::path cut = root / "cut";
+                fs::remove_all(cut, ec);
+                Rebuild(tree, before, shadow, tree.Root, cut);
+                fs::remove_all(trial);
+                fs::rename(cut, trial);
+            }
+        } else {
+            killed = RunImport(tool, trial.string(), feed, steps[step], at);
         }
-        if (difference.empty()) difference = FirstDifference(expected, TakeSnapshot(trial.string()));
+        if (killed.Finished) {
+            // The import ended before the kill: no kill to survive.
+            ++endedFirst;
+            continue;
+        }
+        const int k = landed++;
+        std::string difference;
+        const TRun resumed = RunImport(tool, trial.string(), feed, steps[step], -1);
+        if (!resumed.Finished || resumed.Status != 0)
+            difference = "the " + Describe(steps[step]) + " import after the kill failed (" +
+                         std::to_string(resumed.Status) + ")";
+        if (difference.empty()) difference = FirstDifference(expected[step], TakeSnapshot(trial.string()));
         if (difference.empty()) {
             ++survived;
         } else {
-            std::printf("kill %d (%s at %.3f s): %s\n", k + 1, Describe(steps[step]).c_str(), at, difference.c_str());
+            if (powerCut)
+                std::printf("cut %d (%s at event %lld of %lld): %s\n", k + 1, Describe(steps[step]).c_str(), cutAt,
+                            events[step], difference.c_str());
+            else
+                std::printf("kill %d (%s at %.3f s): %s\n", k + 1, Describe(steps[step]).c_str(), at,
+                            difference.c_str());
             if (firstDifference.empty()) firstDifference = difference;
             // The store is kept for a look.
             CopyFolder(trial, root / ("failed-" + std::to_string(k + 1)));
         }
     }
-    std::printf("kills %d, survived %d (%d ended before the kill)\n", kills, survived, endedFirst);
+    std::printf("%s %d, survived %d (%d more runs ended before their %s)\n", powerCut ? "power cuts" : "kills", landed,
+                survived, endedFirst, powerCut ? "cut" : "kill");
     if (!firstDifference.empty()) std::printf("first difference: %s\n", firstDifference.c_str());
-    if (survived == kills) {
+    if (survived == landed) {
         fs::remove_all(root, ec);
     }
-    return survived == kills ? 0 : 1;
+    return survived == landed && landed > 0 ? 0 : 1;
 }

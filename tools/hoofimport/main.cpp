@@ -41,12 +41,14 @@ int Usage()
 struct TOutcome
 {
     bool Complete = false;
+    bool Failed = false; // a later line says records were not saved (a failed commit)
     long long Records = 0;
 };
 
 void Watch(TOutcome& out, const std::string& line)
 {
     if (line == "全件ファイルに保存されました" || line == "新規データはありません") out.Complete = true;
+    if (line == "ファイルに保存されなかったデータがあります") out.Failed = true;
     if (std::getenv("HOOFIMPORT_VERBOSE")) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -144,7 +146,7 @@ int main(int argc, char** argv)
     rs.reset();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int result = opened != 0 ? opened : closed != 0 ? closed : out.Complete ? 0 : -900;
+    const int result = opened != 0 ? opened : closed != 0 ? closed : out.Complete && !out.Failed ? 0 : -900;
     std::printf("records %lld\nresult %d\nseconds %.3f\n", out.Records, result, seconds);
     ErrorLog = nullptr;
     Config = nullptr;
