@@ -25,10 +25,24 @@ constexpr int LocalPool = 4000;
 constexpr int BaneiPool = 300;
 constexpr int BaneiSerial0 = 10000;
 constexpr int BaneiCourse = 83;
-constexpr int Stallions[5] = {120, 300, 150, 80, 50}; // breeding horses per generation
+constexpr int Stallions[5] = {120, 300, 150, 110, 130}; // breeding horses per generation
 constexpr int Mares[5] = {6000, 1500, 600, 300, 150};
+// Birth years of the breeding horses: generation L spans BreedSpan(L) years up to
+// BreedTop(L) years before the base year, wide enough that every foal of the generation
+// below finds parents born 3 to 25 years before it.
+constexpr int BreedSpan(int layer)
+{
+    return 40 + 22 * layer;
+}
+constexpr int BreedTop(int layer)
+{
+    return 5 + 3 * layer;
+}
 constexpr int KSCount = 140, CHCount = 200, BNCount = 1500, BRCount = 800;
 constexpr int NKCount = 300, NCCount = 400, NNCount = 3000, NBCount = 800;
+// After the active people of each master: the ばんえい jockeys and trainers (local
+// masters), then people whose licence was withdrawn before the feed begins.
+constexpr int BaneiJockeys = 16, BaneiTrainers = 12, Withdrawn = 6;
 constexpr int LocalCourses[] = {30, 35, 36, 42, 43, 44, 45, 46, 47, 48, 50, 51, 54, 55};
 // Position of a local course in the local year blocks of NK and NC.
 int LocalCourseSlot(int course)
@@ -60,6 +74,8 @@ int LocalCourseSlot(int course)
         return 21;
     case 54:
         return 24;
+    case 83:
+        return 3;
     default:
         return 25;
     }
@@ -90,6 +106,8 @@ struct TStatBlock
     std::array<TCounts, 33> Course;
     std::array<TCounts, 6> Band;
     std::int64_t Prize = 0;
+    TCounts Banei; // owners and breeders: their Banei results
+    std::int64_t BaneiPrize = 0;
 };
 
 // Current year, previous year and career of a person.
@@ -113,7 +131,10 @@ struct TRunner
     std::uint64_t Seed = 0;
     int Number = 0, Frame = 0;
     double Score = 0, Belief = 0, P = 0;
-    int Order = 0;  // finishing position
+    int Order = 0;    // finishing position as drawn
+    int Place = 0;    // confirmed place: shared in a dead heat, 0 when the runner did not finish
+    int Abnormal = 0; // 1 scratched, 2 excluded at the start, 3 excluded from the race, 4 stopped
+    bool Tie = false; // dead heat with the runner ahead
     int Time = 0;   // tenths of a second
     int Last3F = 0; // tenths
     int Corner[4] = {};
@@ -133,6 +154,7 @@ struct TRaceInfo
     std::string Condition = "005";
     char Grade = ' ';
     bool Finished = false;
+    bool Cancelled = false;
     std::string Key; // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
     int StartTime = 1000;
     int Weather = 1, Going = 1;
@@ -167,19 +189,25 @@ public:
         FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
         FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
         FBanei.resize(static_cast<std::size_t>(years) * BaneiPool);
-        FKS.resize(KSCount);
-        FCH.resize(CHCount);
+        FKS.resize(KSCount + Withdrawn);
+        FCH.resize(CHCount + Withdrawn);
         FBN.resize(BNCount);
         FBR.resize(BRCount);
-        FNK.resize(NKCount);
-        FNC.resize(NCCount);
+        FNK.resize(NKCount + BaneiJockeys + Withdrawn);
+        FNC.resize(NCCount + BaneiTrainers + Withdrawn);
         FNN.resize(NNCount);
         FNB.resize(NBCount);
         FMake = D8(FBase.addDays(-1));
+        FJV.SetNow(Now(true));
+        FNV.SetNow(Now(false));
     }
+
+    // The first file of stored data stamped after the feed's time, when one was added.
+    std::string LateStamp() const { return !FJV.LateStamp().empty() ? FJV.LateStamp() : FNV.LateStamp(); }
 
     bool Run(TGenResult& result)
     {
+        Schedules();
         for (QDate d = FStart; d <= FEnd; d = d.addDays(1)) {
             FOverseasDay = IsOverseasDay(d);
             FRanToday.clear();
@@ -208,18 +236,46 @@ public:
 
 private:
     // ---- days -------------------------------------------------------------------
-    void CentralDay(const QDate& d)
+    static int CentralCourse(const QDate& d, int c)
     {
         static const int byMonth[12][3] = {{6, 8, 7}, {5, 8, 10}, {6, 9, 7},  {6, 9, 3}, {5, 8, 3}, {5, 9, 1},
                                            {3, 7, 2}, {4, 10, 1}, {4, 10, 1}, {6, 9, 4}, {5, 8, 3}, {6, 9, 7}};
+        return byMonth[d.month() - 1][c];
+    }
+    static int CentralNichiji(const QDate& d)
+    {
+        return std::min(12, ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1));
+    }
+
+    // The racing schedule is published for the whole year at its start, so every feed
+    // of that year carries the same schedule, later days included.
+    void Schedules()
+    {
+        for (int year = FStart.year(); year <= FBase.year(); ++year) {
+            for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1)) {
+                if (d.dayOfWeek() < 6) continue;
+                for (int c = 0; c < 3; ++c) {
+                    TRaceInfo r;
+                    r.Date = d;
+                    r.Course = CentralCourse(d, c);
+                    r.Kaiji = (d.month() - 1) / 2 + 1;
+                    r.Nichiji = CentralNichiji(d);
+                    YSRecord(r);
+                }
+            }
+            FJV.CloseAll();
+        }
+    }
+
+    void CentralDay(const QDate& d)
+    {
         for (int c = 0; c < 3; ++c) {
             TRaceInfo r;
             r.Central = true;
             r.Date = d;
-            r.Course = byMonth[d.month() - 1][c];
+            r.Course = CentralCourse(d, c);
             r.Kaiji = (d.month() - 1) / 2 + 1;
-            r.Nichiji = std::min(12, ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1));
-            YSRecord(r);
+            r.Nichiji = CentralNichiji(d);
             for (int no = 1; no <= 12; ++no) {
                 r.RaceNo = no;
                 Race(r);
@@ -267,53 +323,54 @@ private:
         }
     }
 
-    // A Banei runner's record: breed "A" and its body weight in hexadecimal; the
-    // scratched and stopped runners of race 2 and the second dead heater of race 3.
-    void BaneiRunner(const TRaceInfo& r, const TRunner& h, int n)
+    // What happened in a run race besides the finish: runners scratched, excluded or
+    // stopped, a dead heat, or the race called off. The cases take the last finishers and
+    // neighbouring places, so the places and times of the others stay as drawn. Banei
+    // races have fixed cases: a scratched and a stopped runner in race 2, a dead heat for
+    // second in race 3.
+    void Incidents(TRaceInfo& r, std::uint64_t seed, std::array<TRunner, 18>& run, int n,
+                   const std::array<int, 18>& order) const
     {
-        FRec.Char(79, 'A');
-        if (!r.Finished) return;
-        FRec.Put(324, Fmt("%03llX", h.Weight));
-        if (r.RaceNo == 2 && h.Order == n) {
-            FRec.Char(331, '1'); // scratched: no weight, place, time, corners or odds
-            FRec.Num(324, 3, 0);
-            FRec.Put(327, "    ");
-            FRec.Num(332, 2, 0);
-            FRec.Num(334, 2, 0);
-            FRec.Num(338, 4, 0);
-            for (int c = 0; c < 4; ++c)
-                FRec.Num(351 + 2 * c, 2, 0);
-            FRec.Num(359, 4, 0);
-            FRec.Num(363, 2, 0);
-            FRec.Num(390, 3, 0);
-        } else if (r.RaceNo == 2 && h.Order == n - 1) {
-            FRec.Char(331, '4'); // stopped during the race: no place, time or last corners
-            FRec.Num(332, 2, 0);
-            FRec.Num(334, 2, 0);
-            FRec.Num(338, 4, 0);
-            FRec.Num(355, 2, 0);
-            FRec.Num(357, 2, 0);
-            FRec.Num(390, 3, 0);
-        } else if (r.RaceNo == 3 && h.Order == 3) {
-            FRec.Num(332, 2, 2);
-            FRec.Num(334, 2, 2);
-            FRec.Put(342, "D  ", 3);
+        for (int k = 0; k < n; ++k)
+            run[order[k]].Place = k + 1;
+        int tie = 0; // the place index that ties with the one ahead
+        int abnormal[2] = {0, 0};
+        if (r.Banei) {
+            if (r.RaceNo == 2) abnormal[0] = 1, abnormal[1] = 4;
+            if (r.RaceNo == 3) tie = 2;
+        } else {
+            const int incident = static_cast<int>(Mix(seed, 701) % 100);
+            if (r.Central && incident == 0 && r.RaceNo != 11) {
+                r.Cancelled = true;
+                r.Finished = false;
+                return;
+            }
+            abnormal[0] = incident < 10 ? 1 : incident < 14 ? 2 : incident < 16 ? 3 : incident < 19 ? 4 : 0;
+            const int heat = static_cast<int>(Mix(seed, 702) % 100);
+            tie = heat < 1 ? 1 : heat < 3 ? 2 : heat < 6 ? 3 : 0;
         }
+        if (tie > 0) {
+            TRunner& h = run[order[tie]];
+            const TRunner& ahead = run[order[tie - 1]];
+            h.Time = ahead.Time;
+            h.Place = ahead.Place;
+            h.Tie = true;
+        }
+        for (int j = 0; j < 2; ++j)
+            if (abnormal[j] != 0) {
+                TRunner& h = run[order[n - 1 - j]];
+                h.Abnormal = abnormal[j];
+                h.Place = 0;
+            }
     }
 
-    // The dead heat for second of race 3: the quinella, exacta and trifecta pay twice.
-    void DeadHeatPayouts(const std::array<TRunner, 18>& run, const std::array<int, 18>& order)
+    static bool NotStarted(const TRunner& h) { return h.Abnormal >= 1 && h.Abnormal <= 3; }
+    static int Starters(const std::array<TRunner, 18>& run, int n)
     {
-        const TRunner &w1 = run[order[0]], &w2 = run[order[1]], &w3 = run[order[2]];
-        auto copyEntry = [this](std::size_t from, std::size_t to, std::size_t width, const std::string& combo) {
-            std::string entry(FRec.View().substr(from, width));
-            entry.replace(0, combo.size(), combo);
-            FRec.Put(to, entry);
-        };
-        const int a = std::min(w1.Number, w3.Number), b = std::max(w1.Number, w3.Number);
-        copyEntry(245, 245 + 16, 16, Fmt("%02lld%02lld", a, b));
-        copyEntry(453, 453 + 16, 16, Fmt("%02lld%02lld", w1.Number, w3.Number));
-        copyEntry(603, 603 + 19, 19, Fmt("%02lld%02lld%02lld", w1.Number, w3.Number, w2.Number));
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+            count += NotStarted(run[i]) ? 0 : 1;
+        return count;
     }
 
     // ---- one race ---------------------------------------------------------------
@@ -324,6 +381,7 @@ private:
         const std::string date = D8(r.Date);
         r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
         r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
+        r.Cancelled = false;
         const int n = r.Central ? rnd.Range(10, 16) + (rnd.Below(3) == 0 ? 2 : 0) : rnd.Range(8, 12);
         const int year = r.Date.year();
         int minAge = 3, maxAge = r.Central ? 7 : 9;
@@ -406,8 +464,9 @@ private:
             h.Seed = Mix(h.Local ? 3 : 1, h.BirthYear, h.Serial);
             h.Number = i + 1;
             h.Frame = FrameOf(h.Number, n);
-            h.Jockey = static_cast<int>(Mix(seed, i, 5) % (r.Central ? KSCount : NKCount));
-            h.Trainer = static_cast<int>(h.Seed % (r.Central ? CHCount : NCCount));
+            h.Jockey = r.Banei ? NKCount + static_cast<int>(Mix(seed, i, 5) % BaneiJockeys)
+                               : static_cast<int>(Mix(seed, i, 5) % (r.Central ? KSCount : NKCount));
+            h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
             h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
             h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
             double ability = 40 + static_cast<double>(h.Seed % 600) / 10.0 + (year - h.BirthYear) * 1.5;
@@ -436,7 +495,6 @@ private:
         double speed = r.Central ? (r.Turf ? 16.7 : 16.0) : 15.4;
         speed -= (r.Distance - 1600) / 8000.0 + (r.Going - 1) * 0.12;
         int winTime = static_cast<int>(std::lround(r.Distance / speed * 10));
-        AddKijunTime(r, seed, winTime);
         int t = winTime;
         int baseL3 = r.Central ? (r.Turf ? 345 : 372) : 390;
         for (int k = 0; k < n; ++k) {
@@ -449,21 +507,30 @@ private:
             for (int c = 0; c < 4; ++c)
                 h.Corner[c] = style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
         }
+        if (r.Finished) Incidents(r, seed, run, n, order);
+        if (!r.Cancelled) AddKijunTime(r, seed, winTime);
         for (int c = 0; c < 4; ++c) {
+            // A runner that did not start passes no corner, a stopped one not the last two.
+            auto passes = [&](const TRunner& h) { return !NotStarted(h) && !(h.Abnormal == 4 && c >= 2); };
             std::array<int, 18> byCorner{};
             std::iota(byCorner.begin(), byCorner.begin() + n, 0);
-            std::stable_sort(byCorner.begin(), byCorner.begin() + n,
-                             [&](int a, int b) { return run[a].Corner[c] < run[b].Corner[c]; });
+            std::stable_sort(byCorner.begin(), byCorner.begin() + n, [&](int a, int b) {
+                return std::make_pair(!passes(run[a]), run[a].Corner[c]) <
+                       std::make_pair(!passes(run[b]), run[b].Corner[c]);
+            });
             for (int k = 0; k < n; ++k)
-                run[byCorner[k]].Corner[c] = k + 1;
+                run[byCorner[k]].Corner[c] = passes(run[byCorner[k]]) ? k + 1 : 0;
         }
 
         ++FRaces;
         FRunnerCount += n;
         TFeedWriter& w = r.Central ? FJV : FNV;
         const std::string stamp = RaceStamp(r);
-        const bool recent = r.Date >= FBase.addDays(-7) && r.Date <= FBase.addDays(1);
-        const bool sokuhoDay = r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3);
+        // Final odds of the last two weeks, so that feeds of a week each, taken one after
+        // the other, hold the same odds as one feed of their two weeks.
+        const bool recent = r.Date >= FBase.addDays(-14) && r.Date <= FBase.addDays(1);
+        const bool sokuhoDay =
+            r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3) && !BeforeDraw(r);
 
         RARecord(r, run, n, order);
         w.Add("RACE", date, stamp, FRec);
@@ -471,15 +538,13 @@ private:
         if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
         for (int i = 0; i < n; ++i) {
             SERecord(r, run, n, order, i);
-            if (r.Banei) BaneiRunner(r, run[i], n);
             w.Add("RACE", date, stamp, FRec);
             if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
             if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
             Listed(run[i]).Listed = true;
         }
         if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
-            HRRecord(r, run, n, order);
-            if (r.Banei && r.RaceNo == 3) DeadHeatPayouts(run, order);
+            HRRecord(r, run, n);
             w.Add("RACE", date, stamp, FRec);
             if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
             if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
@@ -491,7 +556,7 @@ private:
             }
             if (r.Date < FBase) Accumulate(r, run, n);
         }
-        if (recent) {
+        if (recent && !r.Cancelled) {
             // Final odds of recent races go with the stored data; the odds of the base day
             // and later days come realtime.
             std::string folder = r.Date < FBase ? std::string("RACE") : "RT/0B30/" + RaceKey12(r);
@@ -501,9 +566,7 @@ private:
             }
         }
         if (r.Central && r.Finished && r.Date >= FBase.addDays(-30)) FVideo.push_back(RaceKey12(r));
-        if (r.Central && sokuhoDay) {
-            MiningRecords(r, run, n);
-        }
+        if (r.Central && sokuhoDay) MiningRecords(r, run, n);
         if (r.Date == FBase) Realtime(r, run, n);
         if (r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)) {
             JGRecord(r, run[0]);
@@ -512,7 +575,7 @@ private:
         if (r.Central && r.RaceNo == 11 && r.Date >= FBase.addDays(-7)) {
             TKRecord(r, run, n);
             QDate sat = r.Date.addDays(6 - r.Date.dayOfWeek());
-            w.Add("TOKU", D8(sat), D8(sat.addDays(-5)) + "150000", FRec);
+            w.Add("TOKU", D8(sat), D8(r.Date.addDays(-3)) + "120000", FRec);
         }
         if (r.Central && r.RaceNo == 11 && r.Date.dayOfWeek() == 7 && r.Course == 5) {
             WFRecord(r);
@@ -598,7 +661,7 @@ private:
         const int winTime = static_cast<int>(std::lround(r.Distance / (r.Turf ? 16.6 : 16.2) * 10));
         for (int k = 0, t = winTime; k < n; ++k) {
             TRunner& h = run[order[k]];
-            h.Order = k + 1;
+            h.Order = h.Place = k + 1;
             if (k > 0) t += rnd.Below(k < 3 ? 4 : 7);
             h.Time = t;
             h.Last3F = (r.Turf ? 340 : 365) + rnd.Below(12) + (h.Time - winTime) / 3;
@@ -673,17 +736,26 @@ private:
         return 8;
     }
 
+    // The feed is taken on the base day after the central races 1 to 6 and the local
+    // races 1 to 5 were run; nothing of stored data is stamped later, so the next feed's
+    // new files all lie after the from-time an import of this one leaves.
+    std::string Now(bool central) const { return D8(FBase) + (central ? "130000" : "170000"); }
+
+    // Races are delivered in stages: the runners' names three days ahead (before the
+    // draw), the drawn field the morning before, the results in the evening of the day
+    // (the base day's so far at the feed's time).
+    bool BeforeDraw(const TRaceInfo& r) const { return r.Date > FBase.addDays(1); }
     std::string RaceStamp(const TRaceInfo& r) const
     {
-        // Entries are published the evening before, results in the evening of the day.
-        if (r.Date > FBase) return D8(r.Date.addDays(-1)) + "180000";
-        if (r.Date == FBase) return D8(r.Date) + "130000";
-        return D8(r.Date) + "180000";
+        if (r.Date < FBase) return D8(r.Date) + (r.Central ? "180000" : "210000");
+        if (r.Date == FBase) return Now(r.Central);
+        if (!BeforeDraw(r)) return D8(r.Date.addDays(-1)) + "110000";
+        return D8(r.Date.addDays(-3)) + "120000";
     }
 
     static std::string RaceKey12(const TRaceInfo& r) { return D8(r.Date) + Fmt("%02lld%02lld", r.Course, r.RaceNo); }
 
-    std::string MakeDate(const TRaceInfo& r) const { return r.Date > FBase ? D8(r.Date.addDays(-1)) : D8(r.Date); }
+    std::string MakeDate(const TRaceInfo& r) const { return RaceStamp(r).substr(0, 8); }
 
     THorseStats& Listed(const TRunner& h)
     {
@@ -696,6 +768,11 @@ private:
     }
 
     // ---- race records -----------------------------------------------------------
+    char EntryKubun(const TRaceInfo& r) const
+    {
+        return r.Cancelled ? '9' : r.Finished ? '7' : BeforeDraw(r) ? '1' : '2';
+    }
+
     void RaceHead(const TRaceInfo& r, const char* kind, char kubun)
     {
         FRec.Begin(kind, kubun, MakeDate(r));
@@ -704,7 +781,7 @@ private:
 
     void RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order)
     {
-        RaceHead(r, "RA", r.Finished ? '7' : '2');
+        RaceHead(r, "RA", EntryKubun(r));
         FRec.Num(27, 1, r.Date.dayOfWeek() == 7 ? 1 : r.Date.dayOfWeek() == 6 ? 2 : 0);
         std::string course = Names::CourseName(r.Course);
         if (r.RaceNo >= 9) {
@@ -723,12 +800,13 @@ private:
         for (int g = 0; g < 5; ++g)
             FRec.Put(622 + 3 * g, g == 4 ? r.Condition : "000");
         FRec.Put(637,
-                 Names::Sjis(r.Condition == "701"   ? "新馬"
-                             : r.Condition == "703" ? "未勝利"
-                             : r.Condition == "005" ? "１勝クラス"
-                             : r.Condition == "010" ? "２勝クラス"
-                             : r.Condition == "999" ? "オープン"
-                                                    : "一般"),
+                 r.Central ? Names::Sjis(r.Condition == "701"   ? "新馬"
+                                         : r.Condition == "703" ? "未勝利"
+                                         : r.Condition == "005" ? "１勝クラス"
+                                         : r.Condition == "010" ? "２勝クラス"
+                                         : r.Condition == "999" ? "オープン"
+                                                                : "一般")
+                           : LocalConditionName(r),
                  60);
         FRec.Num(697, 4, r.Distance);
         FRec.Num(701, 4, 0);
@@ -743,8 +821,11 @@ private:
         FRec.Num(873, 4, r.StartTime);
         FRec.Num(877, 4, 0);
         FRec.Num(881, 2, n);
-        FRec.Num(883, 2, r.Finished ? n : 0);
-        FRec.Num(885, 2, r.Finished ? n : 0);
+        int stopped = 0;
+        for (int i = 0; i < n; ++i)
+            stopped += run[i].Abnormal == 4 ? 1 : 0;
+        FRec.Num(883, 2, r.Finished ? Starters(run, n) : 0);
+        FRec.Num(885, 2, r.Finished ? Starters(run, n) - stopped : 0);
         FRec.Num(887, 1, r.Weather);
         FRec.Num(888, 1, r.Turf ? r.Going : 0);
         FRec.Num(889, 1, r.Turf ? 0 : r.Going);
@@ -781,6 +862,21 @@ private:
         }
     }
 
+    // The local services name their classes themselves: the breed, the class by the
+    // horses' earnings, and the group of a class run in several races.
+    static std::string LocalConditionName(const TRaceInfo& r)
+    {
+        static const char* const flat[] = {"Ｃ３", "Ｃ３", "Ｃ２", "Ｃ２", "Ｃ１", "Ｃ１",
+                                           "Ｂ３", "Ｂ２", "Ｂ１", "Ａ２", "Ａ１"};
+        static const char* const banei[] = {"Ｃ２", "Ｃ１", "Ｂ４", "Ｂ２", "Ｂ１", "Ａ１"};
+        static const char* const groups[] = {"", "　一組", "　二組", "　三組"};
+        const int no = std::clamp(r.RaceNo, 1, 11);
+        if (r.Banei) return Names::Sjis(std::string("重種系") + banei[std::min(no, 6) - 1]);
+        if (no == 1 && r.Date.month() >= 6) return Names::Sjis("サラ系２歳");
+        const char* group = no <= 6 ? groups[(r.Date.day() + no + r.Course) % 4] : "";
+        return Names::Sjis(std::string("サラ系") + flat[no - 1] + group);
+    }
+
     static std::string Margin(int gap)
     {
         static const char* const codes[] = {"H  ", " 12", "1  ", "112", "2  ", "212", "3  ", "312", "4  ", "4  ",
@@ -793,14 +889,16 @@ private:
                   int i)
     {
         const TRunner& h = run[i];
-        RaceHead(r, "SE", r.Finished ? '7' : '2');
-        FRec.Num(27, 1, h.Frame);
-        FRec.Num(28, 2, h.Number);
+        RaceHead(r, "SE", EntryKubun(r));
+        // Before the draw the runners have neither frame nor horse number.
+        FRec.Num(27, 1, BeforeDraw(r) ? 0 : h.Frame);
+        FRec.Num(28, 2, BeforeDraw(r) ? 0 : h.Number);
         FRec.Put(30, Ketto(h.Local, h.BirthYear, h.Serial));
         FRec.Put(40, Names::Horse(h.Seed), 36);
-        FRec.Put(76, "00");
+        FRec.Num(76, 2, SymbolOf(h.Seed, h.Banei));
         FRec.Num(78, 1, SexOf(h.Seed));
-        FRec.Char(79, '1');
+        // Banei horses are of a heavy breed and weighed in hexadecimal.
+        FRec.Char(79, h.Banei ? 'A' : '1');
         FRec.Num(80, 2, CoatOf(h.Seed));
         FRec.Num(82, 2, r.Date.year() - h.BirthYear);
         FRec.Num(84, 1, h.Local ? 3 : 1 + h.Trainer % 2);
@@ -809,15 +907,16 @@ private:
         FRec.Put(98, OwnerCode(h.Owner));
         FRec.Put(104, OwnerName(h.Local, h.Owner), 64);
         FRec.Put(168, Names::Silks(Mix(h.Local ? 23 : 13, h.Owner)), 60);
-        FRec.Num(288, 3, h.Carried);
+        const int apprentice = ApprenticeOf(h.Local, h.Jockey);
+        FRec.Num(288, 3, h.Carried - (h.Banei ? 0 : 10 * apprentice));
         FRec.Num(291, 3, 0);
         FRec.Num(294, 1, h.Seed % 9 == 0 ? 1 : 0);
         FRec.Put(296, JockeyCode(h.Local, h.Jockey));
         FRec.Num(301, 5, 0);
         FRec.Put(306, Names::PersonShort(Mix(h.Local ? 21 : 11, h.Jockey)), 8);
-        FRec.Num(322, 1, 0);
+        FRec.Num(322, 1, h.Banei ? 0 : apprentice);
         FRec.Num(323, 1, 0);
-        FRec.Num(331, 1, 0);
+        FRec.Num(331, 1, h.Abnormal);
         if (!r.Finished) {
             FRec.Num(324, 3, 0);
             FRec.Num(332, 2, 0);
@@ -832,32 +931,40 @@ private:
             FRec.Put(531, "9999");
             return;
         }
-        FRec.Num(324, 3, h.Weight);
-        FRec.Char(327, h.WeightDiff < 0 ? '-' : h.WeightDiff > 0 ? '+' : ' ');
-        FRec.Num(328, 3, std::abs(h.WeightDiff));
-        FRec.Num(332, 2, h.Order);
-        FRec.Num(334, 2, h.Order);
+        if (h.Abnormal == 1) {
+            // Scratched: not weighed, and its bets were refunded.
+            FRec.Num(324, 3, 0);
+            FRec.Put(327, "    ");
+        } else {
+            FRec.Put(324, h.Banei ? Fmt("%03llX", h.Weight) : Fmt("%03lld", h.Weight));
+            FRec.Char(327, h.WeightDiff < 0 ? '-' : h.WeightDiff > 0 ? '+' : ' ');
+            FRec.Num(328, 3, std::abs(h.WeightDiff));
+        }
+        FRec.Num(332, 2, h.Place);
+        FRec.Num(334, 2, h.Place);
         FRec.Num(336, 2, 0);
-        FRec.Put(338, Fmt("%lld%02lld%lld", h.Time / 600, h.Time % 600 / 10, h.Time % 10));
-        if (h.Order > 1) {
+        const bool finished = h.Abnormal == 0;
+        FRec.Put(338, finished ? Fmt("%lld%02lld%lld", h.Time / 600, h.Time % 600 / 10, h.Time % 10) : "0000");
+        if (finished && h.Order > 1) {
             const TRunner& ahead = run[order[h.Order - 2]];
-            FRec.Put(342, Margin(h.Time - ahead.Time), 3);
+            FRec.Put(342, h.Tie ? "D  " : Margin(h.Time - ahead.Time), 3);
         }
         int corners = r.Distance <= 1400 ? 2 : 4;
         for (int c = 0; c < 4; ++c)
             FRec.Num(351 + 2 * c, 2, c >= 4 - corners ? h.Corner[c] : 0);
-        FRec.Num(359, 4, h.WinOdds);
-        FRec.Num(363, 2, h.WinPop);
+        FRec.Num(359, 4, h.Abnormal == 1 ? 0 : h.WinOdds);
+        FRec.Num(363, 2, h.Abnormal == 1 ? 0 : h.WinPop);
         static const int share[5] = {100, 40, 25, 15, 10};
-        FRec.Num(365, 8, h.Order <= 5 ? r.Prize1 * share[h.Order - 1] / 100 : 0);
+        FRec.Num(365, 8, h.Place >= 1 && h.Place <= 5 ? r.Prize1 * share[h.Place - 1] / 100 : 0);
         FRec.Num(373, 8, 0);
-        FRec.Num(390, 3, h.Last3F);
+        FRec.Num(390, 3, finished ? h.Last3F : 0);
         const TRunner& partner = run[order[h.Order == 1 ? 1 : 0]];
         FRec.Put(393, Ketto(partner.Local, partner.BirthYear, partner.Serial));
         FRec.Put(403, Names::Horse(partner.Seed), 36);
         int diff = h.Order == 1 ? run[order[1]].Time - h.Time : h.Time - run[order[0]].Time;
         FRec.Char(531, h.Order == 1 ? '-' : '+');
         FRec.Num(532, 3, diff);
+        if (!finished) FRec.Put(531, "9999");
         (void)n;
     }
 
@@ -1056,57 +1163,114 @@ private:
         return {odds, pop};
     }
 
-    void HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order)
+    // The payouts of a race as the payout record lays them out: every winning
+    // combination in its own entry, so a dead heat pays the combinations of both
+    // arrangements; the bets on a runner that did not start are refunded, with the
+    // refund flags of the bet types, its horse number, and its frame when the frame lost
+    // its last runner (or its same-frame pair).
+    void HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
     {
         RaceHead(r, "HR", '2');
+        const int starters = Starters(run, n);
         FRec.Num(27, 2, n);
-        FRec.Num(29, 2, n);
+        FRec.Num(29, 2, starters);
         FRec.Num(31, 9, 0);
         FRec.Num(40, 9, 0);
         FRec.Num(49, 9, 0);
         FRec.Num(58, 28, 0);
         FRec.Num(86, 8, 0);
         FRec.Num(94, 8, 0);
-        const TRunner& w1 = run[order[0]];
-        const TRunner& w2 = run[order[1]];
-        const TRunner& w3 = run[order[2]];
+        for (int i = 0; i < n; ++i) {
+            if (!NotStarted(run[i])) continue;
+            // win, place, bracket quinella, quinella, wide, (unused), exacta, trio, trifecta
+            FRec.Put(49, "111110111");
+            FRec.Char(58 + static_cast<std::size_t>(run[i].Number - 1), '1');
+            int inFrame = 0, running = 0;
+            for (int k = 0; k < n; ++k)
+                if (run[k].Frame == run[i].Frame) {
+                    ++inFrame;
+                    running += NotStarted(run[k]) ? 0 : 1;
+                }
+            const std::size_t frame = static_cast<std::size_t>(run[i].Frame - 1);
+            if (running == 0) FRec.Char(86 + frame, '1');
+            if (inFrame >= 2 && running < 2) FRec.Char(94 + frame, '1');
+        }
         auto entry = [&](std::size_t at, std::string combo, long long tenths, int pop, int popWidth) {
             FRec.Put(at, combo);
             FRec.Num(at + combo.size(), 9, tenths * 10);
             FRec.Num(at + combo.size() + 9, popWidth, pop);
         };
-        entry(102, Fmt("%02lld", w1.Number), w1.WinOdds, w1.WinPop, 2);
-        int places = n <= 7 ? 2 : 3;
-        for (int k = 0; k < places; ++k) {
-            const TRunner& h = run[order[k]];
-            int mean = PlaceOdds(h);
-            int low = std::max(10, mean * 4 / 5), high = std::min(9999, mean * 13 / 10);
-            entry(141 + 13 * k, Fmt("%02lld", h.Number), low + (high - low) / 3, h.WinPop, 2);
+        // The arrangements of the first three that the places allow: places never fall
+        // along the arrangement, and the k-th runner holds a place of at most k.
+        std::vector<std::array<int, 3>> trifectas;
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                for (int c = 0; c < n; ++c) {
+                    const int pa = run[a].Place, pb = run[b].Place, pc = run[c].Place;
+                    if (a == b || b == c || a == c || pa != 1 || pb < 1 || pb > 2 || pc < 1 || pc > 3) continue;
+                    if (pb < pa || pc < pb) continue;
+                    trifectas.push_back({a, b, c});
+                }
+        std::vector<std::pair<int, int>> exactas, quinellas, wides, frames;
+        std::vector<std::array<int, 3>> trios;
+        auto addPair = [](std::vector<std::pair<int, int>>& v, int x, int y) {
+            if (std::find(v.begin(), v.end(), std::make_pair(x, y)) == v.end()) v.emplace_back(x, y);
+        };
+        for (const auto& t : trifectas) {
+            const int a = run[t[0]].Number, b = run[t[1]].Number, c = run[t[2]].Number;
+            addPair(exactas, a, b);
+            addPair(quinellas, std::min(a, b), std::max(a, b));
+            const int fa = run[t[0]].Frame, fb = run[t[1]].Frame;
+            addPair(frames, std::min(fa, fb), std::max(fa, fb));
+            std::array<int, 3> sorted{a, b, c};
+            std::sort(sorted.begin(), sorted.end());
+            if (std::find(trios.begin(), trios.end(), sorted) == trios.end()) trios.push_back(sorted);
+            addPair(wides, sorted[0], sorted[1]);
+            addPair(wides, sorted[0], sorted[2]);
+            addPair(wides, sorted[1], sorted[2]);
         }
-        if (n >= 9) {
-            int f1 = std::min(w1.Frame, w2.Frame), f2 = std::max(w1.Frame, w2.Frame);
-            auto [odds, pop] = ComboOdds(run, n, 3, f1, f2, 0);
-            entry(206, Fmt("%lld%lld", f1, f2), odds, pop, 2);
-        }
-        int a = std::min(w1.Number, w2.Number), b = std::max(w1.Number, w2.Number);
-        auto q = ComboOdds(run, n, 4, a, b, 0);
-        entry(245, Fmt("%02lld%02lld", a, b), q.first, q.second, 3);
-        const TRunner* top[3] = {&w1, &w2, &w3};
+        std::sort(exactas.begin(), exactas.end());
+        std::sort(quinellas.begin(), quinellas.end());
+        std::sort(wides.begin(), wides.end());
+        std::sort(frames.begin(), frames.end());
+        std::sort(trios.begin(), trios.end());
+
+        std::vector<int> byNumber(static_cast<std::size_t>(n));
+        std::iota(byNumber.begin(), byNumber.end(), 0);
         int slot = 0;
-        for (int x = 0; x < 3; ++x)
-            for (int y = x + 1; y < 3; ++y) {
-                int lo = std::min(top[x]->Number, top[y]->Number), hi = std::max(top[x]->Number, top[y]->Number);
-                auto wd = ComboOdds(run, n, 5, lo, hi, 0);
-                entry(293 + 16 * slot++, Fmt("%02lld%02lld", lo, hi), wd.first, wd.second, 3);
+        for (int i : byNumber)
+            if (run[i].Place == 1 && slot < 3)
+                entry(102 + 13 * slot++, Fmt("%02lld", run[i].Number), run[i].WinOdds, run[i].WinPop, 2);
+        const int paid = starters <= 7 ? 2 : 3;
+        slot = 0;
+        for (int i : byNumber) {
+            const TRunner& h = run[i];
+            if (h.Place < 1 || h.Place > paid || slot >= 5) continue;
+            const int mean = PlaceOdds(h);
+            const int low = std::max(10, mean * 4 / 5), high = std::min(9999, mean * 13 / 10);
+            entry(141 + 13 * slot++, Fmt("%02lld", h.Number), low + (high - low) / 3, h.WinPop, 2);
+        }
+        // The pair bets: entries from `at`, `width` bytes each, at most `most` of them.
+        auto pairs = [&](std::size_t at, std::size_t width, int most, int type,
+                         const std::vector<std::pair<int, int>>& list, const char* format, int popWidth) {
+            for (std::size_t k = 0; k < list.size() && k < static_cast<std::size_t>(most); ++k) {
+                auto [odds, pop] = ComboOdds(run, n, type, list[k].first, list[k].second, 0);
+                entry(at + width * k, Fmt(format, list[k].first, list[k].second), odds, pop, popWidth);
             }
-        auto ex = ComboOdds(run, n, 6, w1.Number, w2.Number, 0);
-        entry(453, Fmt("%02lld%02lld", w1.Number, w2.Number), ex.first, ex.second, 3);
-        int t[3] = {w1.Number, w2.Number, w3.Number};
-        std::sort(t, t + 3);
-        auto tr = ComboOdds(run, n, 7, t[0], t[1], t[2]);
-        entry(549, Fmt("%02lld%02lld%02lld", t[0], t[1], t[2]), tr.first, tr.second, 3);
-        auto tf = ComboOdds(run, n, 8, w1.Number, w2.Number, w3.Number);
-        entry(603, Fmt("%02lld%02lld%02lld", w1.Number, w2.Number, w3.Number), tf.first, tf.second, 4);
+        };
+        if (n >= 9) pairs(206, 13, 3, 3, frames, "%lld%lld", 2);
+        pairs(245, 16, 3, 4, quinellas, "%02lld%02lld", 3);
+        pairs(293, 16, 7, 5, wides, "%02lld%02lld", 3);
+        pairs(453, 16, 6, 6, exactas, "%02lld%02lld", 3);
+        for (std::size_t k = 0; k < trios.size() && k < 3; ++k) {
+            auto [odds, pop] = ComboOdds(run, n, 7, trios[k][0], trios[k][1], trios[k][2]);
+            entry(549 + 18 * k, Fmt("%02lld%02lld%02lld", trios[k][0], trios[k][1], trios[k][2]), odds, pop, 3);
+        }
+        for (std::size_t k = 0; k < trifectas.size() && k < 6; ++k) {
+            const int a = run[trifectas[k][0]].Number, b = run[trifectas[k][1]].Number, c = run[trifectas[k][2]].Number;
+            auto [odds, pop] = ComboOdds(run, n, 8, a, b, c);
+            entry(603 + 19 * k, Fmt("%02lld%02lld%02lld", a, b, c), odds, pop, 4);
+        }
     }
 
     void VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const char* kind)
@@ -1133,7 +1297,8 @@ private:
     void MiningRecords(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
     {
         const std::string date = D8(r.Date);
-        const std::string stamp = D8(r.Date.addDays(-1)) + "190000";
+        // Forecasts follow the draw, on the morning before the race.
+        const std::string stamp = D8(r.Date.addDays(-1)) + "120000";
         RaceHead(r, "DM", '1');
         FRec.Put(27, "1900");
         for (int i = 0; i < n; ++i) {
@@ -1190,7 +1355,7 @@ private:
 
     void YSRecord(const TRaceInfo& r)
     {
-        FRec.Begin("YS", '1', D8(FStart));
+        FRec.Begin("YS", '1', Fmt("%04lld0101", r.Date.year()));
         FRec.Put(11, D8(r.Date) + Fmt("%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji));
         FRec.Num(25, 1, r.Date.dayOfWeek() == 7 ? 1 : 2);
         FJV.Add("YSCH", Fmt("%04lld9999", r.Date.year()), Fmt("%04lld0101000000", r.Date.year()), FRec);
@@ -1289,12 +1454,17 @@ private:
         return r.Turf ? b : b + 3;
     }
 
-    void AddStat(TPersonStats& p, const TRaceInfo& r, int place, std::int64_t prize)
+    void AddStat(TPersonStats& p, const TRaceInfo& r, int place, std::int64_t prize, bool apart = false)
     {
         int year = r.Date.year();
         for (int b = 0; b < 3; ++b) {
             if ((b == 0 && year != FBaseYear) || (b == 1 && year != FBaseYear - 1)) continue;
             TStatBlock& s = p.Block[b];
+            if (apart) {
+                s.Banei.Add(place);
+                s.BaneiPrize += prize;
+                continue;
+            }
             s.All.Add(place);
             s.Course[r.Central ? r.Course - 1 : LocalCourseSlot(r.Course)].Add(place);
             s.Band[Band(r)].Add(place);
@@ -1307,15 +1477,18 @@ private:
         static const int share[5] = {100, 40, 25, 15, 10};
         for (int i = 0; i < n; ++i) {
             const TRunner& h = run[i];
-            std::int64_t prize = h.Order <= 5 ? r.Prize1 * share[h.Order - 1] / 100 : 0;
+            if (NotStarted(h)) continue;
+            // A stopped runner counts as unplaced.
+            const int place = h.Place == 0 ? 6 : h.Place;
+            std::int64_t prize = place <= 5 ? r.Prize1 * share[place - 1] / 100 : 0;
             THorseStats& hs = Listed(h);
-            hs.All.Add(h.Order);
+            hs.All.Add(place);
             hs.Prize += prize;
-            if (h.Banei) continue; // the people's statistics stay those of the other races
-            AddStat((r.Central ? FKS : FNK)[h.Jockey], r, h.Order, prize);
-            AddStat((r.Central ? FCH : FNC)[h.Trainer], r, h.Order, prize);
-            AddStat((r.Central ? FBN : FNN)[h.Owner], r, h.Order, prize);
-            AddStat((r.Central ? FBR : FNB)[h.Breeder], r, h.Order, prize);
+            AddStat((r.Central ? FKS : FNK)[h.Jockey], r, place, prize);
+            AddStat((r.Central ? FCH : FNC)[h.Trainer], r, place, prize);
+            // Owners and breeders keep their Banei results apart from the others.
+            AddStat((r.Central ? FBN : FNN)[h.Owner], r, place, prize, r.Banei);
+            AddStat((r.Central ? FBR : FNB)[h.Breeder], r, place, prize, r.Banei);
         }
     }
 
@@ -1329,7 +1502,28 @@ private:
 
     // ---- masters ----------------------------------------------------------------
     static int SexOf(std::uint64_t seed) { return seed % 20 == 0 ? 3 : seed % 20 < 9 ? 2 : 1; }
+    // Horse symbols: horses bred abroad, bought at a market, drawn by lot, moved from or
+    // to local racing; most horses carry none.
+    static int SymbolOf(std::uint64_t seed, bool banei)
+    {
+        if (banei) return 0;
+        static const int symbols[] = {6, 6, 6, 4, 4, 4, 1, 5, 21, 26, 3, 2};
+        const int k = static_cast<int>(seed / 23 % 100);
+        return k < static_cast<int>(std::size(symbols)) ? symbols[k] : 0;
+    }
+    // Apprentice jockeys: a few in each service, with their weight allowance by the years
+    // since their licence (3 kg in the first year, then 2, then 1).
+    static int ApprenticeOf(bool local, int jockey)
+    {
+        (void)local;
+        return jockey % 11 == 4 ? 1 + jockey / 11 % 3 : 0;
+    }
     static int CoatOf(std::uint64_t seed) { return 1 + static_cast<int>(seed / 3 % 6); }
+    static int TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
+    {
+        if (banei) return NCCount + static_cast<int>(horseSeed % BaneiTrainers);
+        return static_cast<int>(horseSeed % (local ? NCCount : CHCount));
+    }
     static std::string JockeyCode(bool local, int i)
     {
         return Fmt(local ? "%05lld" : "%05lld", (local ? 31001 : 1001) + i);
@@ -1340,24 +1534,113 @@ private:
     static std::string OwnerName(bool local, int i) { return Names::Company(Mix(local ? 24 : 14, i)); }
     static std::string BreederName(bool local, int i) { return Names::Company(Mix(local ? 25 : 15, i)); }
 
-    void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer)
+    // Who a jockey or trainer of a master is: active, ばんえい (local masters only) or
+    // withdrawn, with the licence years that follow.
+    struct TPersonKind
+    {
+        bool Banei = false, Withdrawn = false;
+        int Apprentice = 0;
+        int IssueYear = 0, WithdrawalYear = 0;
+    };
+    TPersonKind PersonKindOf(bool local, bool jockey, int i, std::uint64_t seed) const
+    {
+        TPersonKind k;
+        const int active = jockey ? (local ? NKCount : KSCount) : (local ? NCCount : CHCount);
+        const int banei = local ? (jockey ? BaneiJockeys : BaneiTrainers) : 0;
+        k.Banei = i >= active && i < active + banei;
+        k.Withdrawn = i >= active + banei;
+        k.Apprentice = jockey && i < active ? ApprenticeOf(local, i) : 0;
+        k.IssueYear = k.Apprentice ? FBaseYear - (3 - k.Apprentice) : 1990 + static_cast<int>(seed % 25);
+        if (k.Withdrawn) {
+            k.WithdrawalYear = FStart.year() - 1 - (i - active - banei) % 3;
+            k.IssueYear = std::min(k.IssueYear, k.WithdrawalYear - 3);
+        }
+        return k;
+    }
+
+    void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer, const TPersonKind& k)
     {
         FRec.Begin(kind, '1', FMake);
         FRec.Put(11, code);
-        FRec.Char(16, '0');
-        FRec.Put(17, Fmt("%04lld0401", 1990 + static_cast<long long>(seed % 25)));
-        FRec.Put(25, "00000000");
+        FRec.Char(16, k.Withdrawn ? '1' : '0');
+        FRec.Put(17, Fmt("%04lld0401", k.IssueYear));
+        FRec.Put(25, k.Withdrawn ? Fmt("%04lld0331", k.WithdrawalYear) : std::string("00000000"));
         FRec.Put(33, Fmt("%04lld%02lld%02lld", 1960 + static_cast<long long>(seed % 40),
                          1 + static_cast<long long>(seed % 12), 1 + static_cast<long long>(seed % 28)));
         FRec.Put(41, Names::Person(seed), 34);
         if (trainer) {
             FRec.Put(75, Names::PersonKana(seed), 30);
             FRec.Put(105, Names::PersonShort(seed), 8);
+            FRec.Put(113, Names::PersonRoman(seed), 80);
         } else {
             FRec.Put(109, Names::PersonKana(seed), 30);
             FRec.Put(139, Names::PersonShort(seed), 8);
-            FRec.Char(228, '2');
+            FRec.Put(147, Names::PersonRoman(seed), 80);
+            // Riding qualification: flat and jumps, flat only, jumps only.
+            FRec.Char(228, seed % 9 == 0 ? '1' : seed % 9 == 1 ? '3' : '2');
+            FRec.Num(229, 1, k.Apprentice);
         }
+    }
+
+    // Results from before the feed: a person's years of riding or training that the feed
+    // does not cover, so that career and last year's figures are not empty in a short
+    // feed. Drawn from the person's seed.
+    static TStatBlock History(std::uint64_t seed, double years, int slot, int band, int perYear)
+    {
+        TStatBlock h;
+        const long long runs = std::llround(years * (perYear / 2 + static_cast<int>(seed / 5 % perYear)));
+        const double win = 0.04 + static_cast<double>(seed / 11 % 9) / 100.0;
+        const long long first = std::llround(runs * win), second = std::llround(runs * win * 0.95),
+                        third = std::llround(runs * win * 0.9), fourth = runs / 12, fifth = runs / 13;
+        TCounts c;
+        c.C = {static_cast<std::int32_t>(first),
+               static_cast<std::int32_t>(second),
+               static_cast<std::int32_t>(third),
+               static_cast<std::int32_t>(fourth),
+               static_cast<std::int32_t>(fifth),
+               static_cast<std::int32_t>(std::max(0LL, runs - first - second - third - fourth - fifth))};
+        h.All = c;
+        h.Course[static_cast<std::size_t>(slot)] = c;
+        h.Band[static_cast<std::size_t>(band)] = c;
+        h.Prize = first * 60000 + second * 24000 + third * 15000;
+        return h;
+    }
+    static void AddBlock(TStatBlock& to, const TStatBlock& from)
+    {
+        auto add = [](TCounts& a, const TCounts& b) {
+            for (int k = 0; k < 6; ++k)
+                a.C[k] += b.C[k];
+        };
+        add(to.All, from.All);
+        for (std::size_t c = 0; c < to.Course.size(); ++c)
+            add(to.Course[c], from.Course[c]);
+        for (std::size_t d = 0; d < to.Band.size(); ++d)
+            add(to.Band[d], from.Band[d]);
+        add(to.Banei, from.Banei);
+        to.Prize += from.Prize;
+        to.BaneiPrize += from.BaneiPrize;
+    }
+    // The share of last year that lies before the feed.
+    double LastYearBeforeFeed() const
+    {
+        const QDate from(FBaseYear - 1, 1, 1), to(FBaseYear, 1, 1);
+        const QDate end = std::min(std::max(FStart, from), to);
+        return static_cast<double>(from.daysTo(end)) / static_cast<double>(from.daysTo(to));
+    }
+    // The feed's figures of a jockey or trainer with the years before it added.
+    TPersonStats WithHistory(const TPersonStats& p, const TPersonKind& k, std::uint64_t seed, int slot) const
+    {
+        TPersonStats out = p;
+        const int perYear = 200;
+        const int lastYear = FBaseYear - 1;
+        const int endYear = k.Withdrawn ? k.WithdrawalYear : FStart.year();
+        double before = std::max(0.0, static_cast<double>(endYear - k.IssueYear));
+        if (!k.Withdrawn) before += static_cast<double>(QDate(FStart.year(), 1, 1).daysTo(FStart)) / 365.0;
+        const int band = static_cast<int>(seed / 7 % 6);
+        AddBlock(out.Block[2], History(seed, before, slot, band, perYear));
+        if (!k.Withdrawn && k.IssueYear <= lastYear)
+            AddBlock(out.Block[1], History(seed, LastYearBeforeFeed(), slot, band, perYear));
+        return out;
     }
 
     void PersonBlocks(const TPersonStats& p, const std::size_t at[3], bool central)
@@ -1389,6 +1672,19 @@ private:
         }
     }
 
+    // The racecourse a person works at, as a slot of the statistics by course.
+    static int HomeSlot(bool local, const TPersonKind& k, int i)
+    {
+        if (k.Banei) return LocalCourseSlot(BaneiCourse);
+        if (local) return LocalCourseSlot(LocalCourses[i % std::size(LocalCourses)]);
+        return i % 10;
+    }
+    std::string Region(bool local, const TPersonKind& k, int i) const
+    {
+        if (!local) return "";
+        return k.Banei ? Names::Sjis("ばんえい") : Names::CourseName(LocalCourses[i % std::size(LocalCourses)]);
+    }
+
     void Masters()
     {
         const std::string year = Fmt("%04lld9999", FBaseYear);
@@ -1399,22 +1695,27 @@ private:
             TFeedWriter& w = local ? FNV : FJV;
             const auto& jockeys = local ? FNK : FKS;
             for (int i = 0; i < static_cast<int>(jockeys.size()); ++i) {
-                PersonHead(local ? "NK" : "KS", JockeyCode(local, i), Mix(local ? 21 : 11, i), false);
+                const std::uint64_t seed = Mix(local ? 21 : 11, i);
+                const TPersonKind k = PersonKindOf(local, true, i, seed);
+                PersonHead(local ? "NK" : "KS", JockeyCode(local, i), seed, false, k);
                 FRec.Num(230, 1, local ? 3 : 1 + i % 2);
-                if (local) FRec.Put(231, Names::CourseName(LocalCourses[i % std::size(LocalCourses)]), 20);
-                FRec.Put(256, Names::PersonShort(Mix(local ? 22 : 12, i % (local ? NCCount : CHCount))), 8);
+                if (local) FRec.Put(231, Region(local, k, i), 20);
+                const int trainer = k.Banei ? NCCount + i % BaneiTrainers : i % (local ? NCCount : CHCount);
+                if (!k.Withdrawn && i % 4 != 0) FRec.Put(256, Names::PersonShort(Mix(local ? 22 : 12, trainer)), 8);
                 static const std::size_t ks[3] = {1015, 2067, 3119}, nk[3] = {1135, 2599, 4063};
-                PersonBlocks(jockeys[i], local ? nk : ks, !local);
+                PersonBlocks(WithHistory(jockeys[i], k, seed, HomeSlot(local, k, i)), local ? nk : ks, !local);
                 w.Add("DIFN", year, stamp, FRec);
                 if (!local) FJV.Add("RCVN", year, stamp, FRec);
             }
             const auto& trainers = local ? FNC : FCH;
             for (int i = 0; i < static_cast<int>(trainers.size()); ++i) {
-                PersonHead(local ? "NC" : "CH", TrainerCode(local, i), Mix(local ? 22 : 12, i), true);
+                const std::uint64_t seed = Mix(local ? 22 : 12, i);
+                const TPersonKind k = PersonKindOf(local, false, i, seed);
+                PersonHead(local ? "NC" : "CH", TrainerCode(local, i), seed, true, k);
                 FRec.Num(194, 1, local ? 3 : 1 + i % 2);
-                if (local) FRec.Put(195, Names::CourseName(LocalCourses[i % std::size(LocalCourses)]), 20);
+                if (local) FRec.Put(195, Region(local, k, i), 20);
                 static const std::size_t ch[3] = {704, 1756, 2808}, nc[3] = {704, 2168, 3632};
-                PersonBlocks(trainers[i], local ? nc : ch, !local);
+                PersonBlocks(WithHistory(trainers[i], k, seed, HomeSlot(local, k, i)), local ? nc : ch, !local);
                 w.Add("DIFN", year, stamp, FRec);
                 if (!local) FJV.Add("RCVN", year, stamp, FRec);
             }
@@ -1428,27 +1729,35 @@ private:
                 for (int i = 0; i < static_cast<int>(people.size()); ++i) {
                     FRec.Begin(name, '1', FMake);
                     std::string full = owner ? OwnerName(local, i) : BreederName(local, i);
+                    const std::uint64_t nameSeed = Mix(owner ? (local ? 24 : 14) : (local ? 25 : 15), i);
                     if (owner) {
                         FRec.Put(11, OwnerCode(i));
                         FRec.Put(17, Names::Sjis("株式会社") + full, 64);
                         FRec.Put(81, full, 64);
+                        FRec.Put(145, Names::CompanyKana(nameSeed), 50);
+                        FRec.Put(195, Names::CompanyRoman(nameSeed), 100);
                         FRec.Put(295, Names::Silks(Mix(local ? 23 : 13, i)), 60);
+                        // Some local owners register a second colours.
+                        if (local && i % 5 == 2) FRec.Put(355, Names::Silks(Mix(33, i)), 60);
                     } else {
                         FRec.Put(11, BreederCode(i));
                         FRec.Put(19, Names::Sjis("有限会社") + full, 72);
                         FRec.Put(91, full, 72);
+                        FRec.Put(163, Names::CompanyKana(nameSeed), 72);
+                        FRec.Put(235, Names::CompanyRoman(nameSeed), 168);
                         FRec.Put(403, Names::Place(Mix(15, i)), 20);
                     }
                     for (int b = 0; b < 2; ++b) {
-                        const TStatBlock& s = people[i].Block[b == 0 ? 0 : 2];
+                        TStatBlock s = people[i].Block[b == 0 ? 0 : 2];
+                        if (b == 1) AddBlock(s, History(nameSeed, 6, 0, 0, 12));
                         std::size_t at = blocks + blockLength * b;
                         FRec.Num(at, 4, b == 0 ? FBaseYear : 0);
                         FRec.Num(at + 4, 10, s.Prize);
-                        FRec.Num(at + 14, 10, 0);
+                        FRec.Num(at + 14, 10, local ? s.BaneiPrize : 0);
                         if (local) {
                             FRec.Num(at + 24, 20, 0);
                             PutCounts(at + 44, s.All);
-                            PutCounts(at + 80, TCounts{});
+                            PutCounts(at + 80, s.Banei);
                         } else {
                             PutCounts(at + 24, s.All);
                         }
@@ -1488,17 +1797,17 @@ private:
                          1 + static_cast<long long>(seed / 5 % 28)));
         FRec.Put(46, Names::Horse(seed), 36);
         FRec.Char(178, local ? '0' : (FBaseYear - birthYear <= 6 ? '1' : '0'));
-        FRec.Put(198, "00");
+        FRec.Num(198, 2, SymbolOf(seed, local && serial >= BaneiSerial0));
         FRec.Num(200, 1, SexOf(seed));
         FRec.Char(201, '1');
         FRec.Num(202, 2, CoatOf(seed));
         std::string anc[14];
-        Pedigree(seed, anc);
+        Pedigree(seed, birthYear, anc);
         for (int k = 0; k < 14; ++k) {
             FRec.Put(204 + 46 * k, anc[k]);
             FRec.Put(214 + 46 * k, BreedingName(anc[k]), 36);
         }
-        int trainer = static_cast<int>(seed % (local ? NCCount : CHCount));
+        int trainer = TrainerOf(local && !moved, local && serial >= BaneiSerial0, seed);
         int owner = static_cast<int>((seed / 7) % (local ? NNCount : BNCount));
         int breeder = static_cast<int>((seed / 11) % (local ? NBCount : BRCount));
         const bool movedAway = !local && MovedToLocal(birthYear, serial, FBaseYear);
@@ -1542,9 +1851,11 @@ private:
                 if (!local) {
                     SKRecord(birthYear, serial);
                     FJV.Add("BLDN", file, FMake + "210000", FRec);
+                    // Sale prices come again with the horse's other records, so a later
+                    // feed brings those of the horses it adds.
                     if (serial % 5 == 0) {
                         HSRecord(birthYear, serial);
-                        FJV.Add("HOSN", Fmt("%04lld9999", birthYear + 1), Fmt("%04lld0801120000", birthYear + 1), FRec);
+                        FJV.Add("HOSN", Fmt("%04lld9999", birthYear + 1), FMake + "210000", FRec);
                     }
                     if (serial % 3 == 0) {
                         FRec.Begin("HY", '1', FMake);
@@ -1607,38 +1918,54 @@ private:
     static bool IsStallion(const std::string& b) { return b[2] == '1'; }
     static int IndexOf(const std::string& b) { return std::atoi(b.c_str() + 3); }
 
+    int BreedingBirth(int layer, int index) const { return FBaseYear - BreedTop(layer) - index % BreedSpan(layer); }
+    // A parent in the given generation for a foal born in the given year: born 3 to 25
+    // years before it, drawn from the seed.
+    std::string Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed) const
+    {
+        const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
+        const int lo = std::clamp(top - foalBirth + 3, 0, span - 1), hi = std::clamp(top - foalBirth + 25, 0, span - 1);
+        const int residue = lo + static_cast<int>(seed % static_cast<std::uint64_t>(hi - lo + 1));
+        const int blocks = (stallion ? Stallions[layer] : Mares[layer]) / span;
+        return Breeding(layer, stallion,
+                        static_cast<int>(seed / 1009 % static_cast<std::uint64_t>(blocks)) * span + residue);
+    }
+
     // Sire and dam of a breeding horse; none above the oldest generation.
-    static bool Parents(const std::string& b, std::string& sire, std::string& dam)
+    bool Parents(const std::string& b, std::string& sire, std::string& dam) const
     {
         int layer = LayerOf(b);
         if (layer >= 4) return false;
         std::uint64_t s = Mix(layer, IsStallion(b) ? 1 : 2, IndexOf(b));
-        sire = Breeding(layer + 1, true, static_cast<int>(s % Stallions[layer + 1]));
-        dam = Breeding(layer + 1, false, static_cast<int>((s / 1009) % Mares[layer + 1]));
+        const int birth = BreedingBirth(layer, IndexOf(b));
+        sire = Parent(layer + 1, true, birth, s);
+        dam = Parent(layer + 1, false, birth, s / 7919);
         return true;
     }
 
     // The 14 ancestors of three generations: sire, dam, their parents, then the eight above.
-    static void Pedigree(std::uint64_t horseSeed, std::string anc[14])
+    void Pedigree(std::uint64_t horseSeed, int birthYear, std::string anc[14]) const
     {
-        anc[0] = Breeding(0, true, static_cast<int>(horseSeed % Stallions[0]));
-        int mare = static_cast<int>((horseSeed / 3) % Mares[0]);
+        anc[0] = Parent(0, true, birthYear, horseSeed);
+        anc[1] = Parent(0, false, birthYear, horseSeed / 3);
         // Every 23rd horse is bred close: its dam's sire is its sire's sire (2x2), so
         // the fourteen ancestors above that stallion recur only through it and the
         // horse has crosses on both sides, derived ones and more than a dozen.
         if (horseSeed % 23 == 0) {
             std::string ss, sd, ds, dd;
             Parents(anc[0], ss, sd);
+            const int mare = IndexOf(anc[1]);
             for (int step = 0; step < Mares[0]; ++step) {
                 const int m = (mare + step) % Mares[0];
+                const int age = birthYear - BreedingBirth(0, m);
+                if (age < 3 || age > 25) continue;
                 Parents(Breeding(0, false, m), ds, dd);
                 if (ds == ss) {
-                    mare = m;
+                    anc[1] = Breeding(0, false, m);
                     break;
                 }
             }
         }
-        anc[1] = Breeding(0, false, mare);
         for (int k = 0; k < 6; ++k)
             Parents(anc[k], anc[2 + 2 * k], anc[3 + 2 * k]);
     }
@@ -1663,7 +1990,7 @@ private:
         FRec.Put(38, BreederCode(static_cast<int>((seed / 11) % BRCount)));
         FRec.Put(46, Names::Place(seed / 19), 20);
         std::string anc[14];
-        Pedigree(seed, anc);
+        Pedigree(seed, birthYear, anc);
         for (int k = 0; k < 14; ++k)
             FRec.Put(66 + 10 * k, anc[k]);
     }
@@ -1672,7 +1999,7 @@ private:
     {
         std::uint64_t seed = Mix(1, birthYear, serial);
         std::string anc[14];
-        Pedigree(seed, anc);
+        Pedigree(seed, birthYear, anc);
         std::string host;
         std::string market = Names::Market(seed, host);
         FRec.Begin("HS", '1', FMake);
@@ -1698,8 +2025,8 @@ private:
         const int pool = local ? LocalPool : CentralPool;
         const int years = static_cast<int>(stats.size()) / pool;
         if (years == 0) return "";
-        int slotYear = birthYear - FFirstBirth;
-        if (slotYear < 0 || slotYear >= years) slotYear = static_cast<int>(seed / 13 % static_cast<std::uint64_t>(years));
+        const int slotYear = birthYear - FFirstBirth;
+        if (slotYear < 0 || slotYear >= years) return "";
         for (int step = 0; step < pool; ++step) {
             const int serial = static_cast<int>((seed / 7 + static_cast<std::uint64_t>(step)) % pool);
             if (stats[static_cast<std::size_t>(slotYear) * pool + serial].Listed)
@@ -1721,7 +2048,7 @@ private:
                     FRec.Begin("HN", '1', FMake);
                     FRec.Put(11, b);
                     FRec.Num(21, 8, 0);
-                    const int birth = FBaseYear - 8 - 6 * layer - static_cast<int>(seed % 6);
+                    const int birth = BreedingBirth(layer, i);
                     // Some young mares raced before going to stud: they carry that horse number.
                     const std::string raced = layer == 0 && sex == 1 && i % 40 == 5 ? RacedHorse(seed, birth) : "";
                     if (raced.empty())
@@ -1736,7 +2063,7 @@ private:
                     FRec.Num(202, 2, CoatOf(seed));
                     bool imported = layer >= 2 || seed % 7 == 0;
                     FRec.Num(204, 1, imported ? 1 : 0);
-                    FRec.Num(205, 4, imported ? FBaseYear - 6 * layer - 4 : 0);
+                    FRec.Num(205, 4, imported ? birth + 3 : 0);
                     FRec.Put(209, imported ? Names::Sjis("米国") : Names::Place(seed), 20);
                     std::string sire, dam;
                     if (Parents(b, sire, dam)) {
@@ -1766,7 +2093,7 @@ private:
     void HillTraining()
     {
         // Two morning runs on the hill in the week before each recent central race day.
-        for (QDate day = FBase.addDays(-28); day <= FBase.addDays(2); day = day.addDays(1)) {
+        for (QDate day = FBase.addDays(-28); day <= FBase; day = day.addDays(1)) {
             if (day.dayOfWeek() != 3 && day.dayOfWeek() != 4) continue;
             for (int centre = 0; centre < 2; ++centre)
                 for (int k = 0; k < 60; ++k) {
@@ -1814,7 +2141,7 @@ private:
                     FRec.Num(55, 1, 0);
                     FRec.Num(56, 1, 1 + static_cast<int>(seed % 4));
                     std::string month = D8(day).substr(0, 6) + "99";
-                    FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+                    FNV.Add("NOSI", month, D8(day) + "180000", FRec);
                     int birthYear = day.year() - 2;
                     for (int h = 1; h <= 6; ++h) {
                         int serial = static_cast<int>(Mix(seed, h) % LocalPool);
@@ -1838,7 +2165,7 @@ private:
                         FRec.Char(145, h <= 4 ? '1' : '2');
                         FRec.Char(146, h <= 4 ? '0' : '1');
                         FRec.Num(167, 3, 385 + h * 4);
-                        FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+                        FNV.Add("NOSI", month, D8(day) + "180000", FRec);
                         FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
                     }
                 }
@@ -1865,7 +2192,7 @@ private:
         FRec.Num(32, 2, 24);
         FRec.Num(55, 1, 0);
         FRec.Num(56, 1, 1);
-        FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+        FNV.Add("NOSI", month, D8(day) + "180000", FRec);
         const int birthYear = day.year() - 2;
         const std::uint64_t seed = Mix(day.toJulianDay(), course, 1);
         for (int h = 1; h <= 5; ++h) {
@@ -1884,14 +2211,14 @@ private:
             FRec.Num(71, 1, SexOf(hseed));
             FRec.Char(72, static_cast<char>('A' + static_cast<int>(hseed % 9)));
             FRec.Num(75, 2, 2);
-            FRec.Put(82, Names::PersonShort(Mix(22, hseed % NCCount)), 8);
-            FRec.Put(103, Names::PersonShort(Mix(21, h)), 8);
+            FRec.Put(82, Names::PersonShort(Mix(22, TrainerOf(true, true, hseed))), 8);
+            FRec.Put(103, Names::PersonShort(Mix(21, NKCount + h)), 8);
             FRec.Put(119, Fmt("%03llX", 900 + static_cast<long long>(hseed % 250)));
             FRec.Num(127, 2, ran ? h : 0);
             FRec.Put(131, ran ? Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) : std::string("0000"));
             FRec.Char(145, outcomes[h - 1].Result);
             FRec.Char(146, outcomes[h - 1].Reason);
-            FNV.Add("NOSI", month, D8(day) + "170000", FRec);
+            FNV.Add("NOSI", month, D8(day) + "180000", FRec);
             FBanei[static_cast<std::size_t>(birthYear - FFirstBirth) * BaneiPool +
                    static_cast<std::size_t>(serial - BaneiSerial0)]
                 .Listed = true;
@@ -2023,7 +2350,8 @@ bool GenerateFeed(const TGenOptions& options, TGenResult& result, std::string& e
     {
         auto gen = std::make_unique<TGenerator>(options, partial.string());
         if (!gen->Run(result)) {
-            error = "writing the feed failed (disk full or no access?)";
+            error = gen->LateStamp().empty() ? "writing the feed failed (disk full or no access?)"
+                                             : "a file is stamped after the feed's time: " + gen->LateStamp();
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "HoofgenRecord.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -51,7 +52,13 @@ void TRec::Num(std::size_t pos, std::size_t width, long long value)
 void TFeedWriter::Add(const std::string& folder, std::string_view dataDate, std::string_view stamp, const TRec& rec)
 {
     std::string_view kind = rec.View().substr(0, 2);
-    std::string name = MakeFeedFileName(FService, kind, dataDate, stamp, folder.rfind("RT/", 0) == 0);
+    const bool realtime = folder.rfind("RT/", 0) == 0;
+    std::string name = MakeFeedFileName(FService, kind, dataDate, stamp, realtime);
+    if (!realtime && stamp > FNow) {
+        if (FLateStamp.empty()) FLateStamp = folder + "/" + name;
+        FFailed = true;
+        return;
+    }
     std::string key = folder + "/" + name;
     auto it = FOpen.find(key);
     if (it == FOpen.end()) {
@@ -112,8 +119,9 @@ namespace {
 
 struct TTables
 {
-    std::vector<std::string> Kana, Family, Given, FamilyKana, GivenKana, CompanyHead, CompanyTail, Colours, Patterns,
-        Places, Markets, Hosts;
+    std::vector<std::string> Kana, Family, Given, FamilyKana, GivenKana, FamilyRoman, GivenRoman, CompanyHead,
+        CompanyTail, CompanyHeadKana, CompanyTailKana, CompanyHeadRoman, CompanyTailRoman, Colours, Patterns, Places,
+        Markets, Hosts;
     std::map<int, std::string> Courses;
     std::string Comma, Blank, Sleeve;
 };
@@ -167,6 +175,18 @@ void Init()
                     "美穂 彩 奈々 恵");
     t.GivenKana = Split("ﾀﾞｲｽｹ ｹﾝﾀ ｼｮｳﾀ ﾀｸﾔ ﾅｵﾄ ﾕｳｲﾁ ｶｽﾞﾔ ﾏｺﾄ ｺｳｼﾞ ﾂﾖｼ ﾘｮｳ ﾕｳｷ ﾕｳｲﾁ ﾀｶｼ ﾕﾀｶ ﾀｹｼ "
                         "ｼｮｳ ﾚﾝ ﾖｳｽｹ ﾐﾎ ｱﾔ ﾅﾅ ﾒｸﾞﾐ");
+    t.FamilyRoman = Split("Sato Suzuki Takahashi Tanaka Ito Watanabe Yamamoto Nakamura Kobayashi Kato Yoshida Yamada "
+                          "Sasaki Yamaguchi Matsumoto Inoue Kimura Hayashi Saito Shimizu Yamazaki Mori Ikeda Hashimoto "
+                          "Abe Ishikawa Maeda Fujita Okada Goto Hasegawa Murakami Kondo Ishii Sakamoto Endo Aoki Fujii "
+                          "Nishimura Fukuda");
+    t.GivenRoman = Split("Daisuke Kenta Shota Takuya Naoto Yuichi Kazuya Makoto Koji Tsuyoshi Ryo Yuki Yuichi Takashi "
+                         "Yutaka Takeshi Sho Ren Yosuke Miho Aya Nana Megumi");
+    t.CompanyHeadKana = Split("ﾉｰｻﾞﾝ ｼｬﾀﾞｲ ｻﾝﾃﾞｰ ﾋﾀﾞｶ ｼﾗｵｲ ﾁﾖﾀﾞ ﾀﾞｰﾚｰ ﾐｼﾏ ｵｶﾀﾞ ｼﾓｺｳﾍﾞ ﾋﾞｯｸﾞ ﾚｯﾄﾞ ｼﾙｸ ｷｬﾛｯﾄ "
+                              "ﾄｳｷｮｳﾎｰｽ ｸﾞﾘｰﾝ ｺﾞﾄﾞﾙﾌｨﾝ ﾀｲｷ ﾔﾅｶﾞﾜ ﾊﾞﾝﾄﾞｳ");
+    t.CompanyTailKana = Split("ﾌｧｰﾑ ﾎﾞｸｼﾞｮｳ ﾚｰｼﾝｸﾞ ｼｮｳｼﾞ ﾎｰｽｸﾗﾌﾞ ｽﾀｯﾄﾞ ｺｳｷﾞｮｳ ｽﾃｰﾌﾞﾙ");
+    t.CompanyHeadRoman = Split("Northern Shadai Sunday Hidaka Shiraoi Chiyoda Darley Mishima Okada Shimokobe Big Red "
+                               "Silk Carrot Tokyo_Horse Green Godolphin Taiki Yanagawa Bando");
+    t.CompanyTailRoman = Split("Farm Bokujo Racing Shoji Horse_Club Stud Kogyo Stable");
     t.CompanyHead = Split("ノーザン 社台 サンデー 日高 白老 千代田 ダーレー 三嶋 岡田 下河辺 ビッグ レッド "
                           "シルク キャロット 東京ホース グリーン ゴドルフィン 大樹 ヤナガワ 坂東");
     t.CompanyTail = Split("ファーム 牧場 レーシング 商事 ホースクラブ スタッド 興業 ステーブル");
@@ -224,9 +244,26 @@ std::string PersonKana(std::uint64_t seed)
     return family + given;
 }
 
+std::string PersonRoman(std::uint64_t seed)
+{
+    return Pick(T().GivenRoman, seed / 97) + " " + Pick(T().FamilyRoman, seed);
+}
+
 std::string Company(std::uint64_t seed)
 {
     return Pick(T().CompanyHead, seed) + Pick(T().CompanyTail, seed / 31);
+}
+
+std::string CompanyKana(std::uint64_t seed)
+{
+    return Pick(T().CompanyHeadKana, seed) + Pick(T().CompanyTailKana, seed / 31);
+}
+
+std::string CompanyRoman(std::uint64_t seed)
+{
+    std::string name = Pick(T().CompanyHeadRoman, seed) + " " + Pick(T().CompanyTailRoman, seed / 31);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
 }
 
 std::string Silks(std::uint64_t seed)

@@ -43,6 +43,10 @@ public:
     // folder: the data specification ("RACE") or "RT/0B30/<key>".
     void Add(const std::string& folder, std::string_view dataDate, std::string_view stamp, const TRec& rec);
     void CloseAll();
+    // The feed's own time: a file of stored data stamped later would be delivered after
+    // the feed was taken, so adding one is a fault of the generator (see LateStamp).
+    void SetNow(std::string now) { FNow = std::move(now); }
+    const std::string& LateStamp() const { return FLateStamp; }
     bool Failed() const { return FFailed; }
     std::int64_t Bytes() const { return FBytes; }
 
@@ -57,6 +61,7 @@ private:
 
     std::string FRoot;
     TFeedService FService;
+    std::string FNow = "99999999999999", FLateStamp;
     std::map<std::string, TOut> FOpen;
     std::set<std::string> FCreated;
     bool FFailed = false;
@@ -89,7 +94,10 @@ std::string Horse(std::uint64_t seed);
 std::string Person(std::uint64_t seed);
 std::string PersonShort(std::uint64_t seed);
 std::string PersonKana(std::uint64_t seed);
-std::string Company(std::uint64_t seed); // owner or breeder
+std::string PersonRoman(std::uint64_t seed); // "Daisuke Sato"
+std::string Company(std::uint64_t seed);     // owner or breeder
+std::string CompanyKana(std::uint64_t seed); // half-width katakana
+std::string CompanyRoman(std::uint64_t seed);
 std::string Silks(std::uint64_t seed);
 std::string Place(std::uint64_t seed); // birthplace
 std::string Market(std::uint64_t seed, std::string& host);
