@@ -25,6 +25,12 @@ struct TFeedCheck
 
 // Checks one data file and adds to the result.
 void CheckFeedFile(const std::string& path, TFeedCheck& result);
+// Checks that the records of a generated feed (the folder holding "JV" and "NV") agree
+// with each other: runners' horses and people exist in the masters, Banei horses carry
+// Banei numbers, parents are born 3 to 25 years before their foals, the starters and
+// refund flags of races agree with their runners, and every place-1 runner of a race
+// with payouts is paid as a winner (twice in a dead heat).
+TFeedCheck CheckFeedReferences(const std::string& root);
 // Checks every file below the folder (sorted walk, symbolic links not followed).
 // "VideoList.txt" is the race-video list; any other file that is not a data
 // file is a problem.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -133,6 +135,84 @@ TEST(FeedGenerator, SameBaseDateSameBytesAndAValidFeed)
         EXPECT_TRUE(fs::is_directory(a + "/" + path)) << path;
 
     ASSERT_EQ(RunHoofgen({"--date", "20241301"}), 1) << "a bad date is refused";
+}
+
+// Changes the first record of a kind below a folder for which `pick` holds; false when
+// no record qualifies.
+bool PatchFirst(const std::string& folder, const std::string& kind, const std::function<bool(std::string&)>& pick)
+{
+    const std::size_t width = FeedRecordLength(kind);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file() && e.path().filename().string().rfind(kind + "DW", 0) == 0) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::size_t at = 0; at + width <= bytes.size(); at += width) {
+            std::string rec = bytes.substr(at, width);
+            if (!pick(rec)) continue;
+            bytes.replace(at, width, rec);
+            std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
+{
+    if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";
+    TTempProgramFolder folder;
+    const std::string feed = folder / "feed";
+    ASSERT_EQ(RunHoofgen({"--date", "20240107", "--days", "2", "--out", QString::fromStdString(feed)}), 0);
+    const TFeedCheck good = CheckFeedReferences(feed);
+    EXPECT_TRUE(good.Ok()) << good.Problems[0].File << ": " << good.Problems[0].Message;
+
+    struct Case
+    {
+        const char* Name;
+        const char* Service;
+        const char* Kind;
+        std::function<bool(std::string&)> Damage;
+        const char* Expected;
+    };
+    const std::vector<Case> cases{
+        {"a runner's horse missing", "JV", "SE", [](std::string& r) { return r.replace(30, 10, "2019199999"), true; },
+         "horse not in the masters"},
+        {"a runner's jockey missing", "NV", "SE", [](std::string& r) { return r.replace(296, 5, "39999"), true; },
+         "NK 39999 not in the masters"},
+        {"a Banei runner numbered as a flat horse", "NV", "SE",
+         [](std::string& r) { return r.compare(19, 2, "83") == 0 && (r.replace(30, 10, "2019300001"), true); },
+         "without a Banei number"},
+        {"a refund without its runner", "JV", "HR",
+         [](std::string& r) { return r[49] == '1' && (r.replace(58, 28, std::string(28, '0')), true); },
+         "refunded horse numbers differ"},
+        {"a starter too many", "JV", "RA",
+         [](std::string& r) { return r[2] == '7' && (r.replace(883, 2, "19"), true); }, "starters"},
+        {"a dead heat paid once", "JV", "HR",
+         [](std::string& r) {
+             return r.compare(115, 2, "  ") != 0 && r.compare(115, 2, "00") != 0 &&
+                    (r.replace(115, 13, std::string(13, ' ')), true);
+         },
+         "winners"},
+        {"a horse born before its parents", "JV", "UM", [](std::string& r) { return r.replace(38, 4, "1990"), true; },
+         "years before it"},
+    };
+    for (const Case& c : cases) {
+        const std::string copy = folder / "damaged";
+        fs::remove_all(copy);
+        fs::copy(feed, copy, fs::copy_options::recursive);
+        if (!PatchFirst(copy + "/" + c.Service, c.Kind, c.Damage)) {
+            ADD_FAILURE() << c.Name << ": the sample has no record to damage";
+            continue;
+        }
+        const TFeedCheck check = CheckFeedReferences(copy);
+        ASSERT_FALSE(check.Ok()) << c.Name;
+        EXPECT_TRUE(std::any_of(check.Problems.begin(), check.Problems.end(),
+                                [&](const TFeedProblem& p) { return p.Message.find(c.Expected) != std::string::npos; }))
+            << c.Name << ": " << check.Problems[0].Message;
+    }
 }
 
 TEST(FeedGenerator, ReplacesAnEarlierFeedButNoOtherFolder)
