@@ -1029,8 +1029,8 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     // (which is kept as saved).
     QSize design = placement.Design;
     if (design.isEmpty() && placement.Saved.isEmpty() && form->testAttribute(Qt::WA_Resized)) design = form->size();
-    design = design.isEmpty() ? form->sizeHint().boundedTo(QSize(Scaled(640), Scaled(480)))
-                              : QSize(Scaled(design.width()), Scaled(design.height()));
+    design = design.isEmpty() ? form->sizeHint().boundedTo(QSize(Scaled(640), ScaledHeight(480)))
+                              : QSize(Scaled(design.width()), ScaledHeight(design.height()));
     QMdiSubWindow* child = mdiArea->addSubWindow(form);
     child->setAttribute(Qt::WA_DeleteOnClose);
     new TChildFrameWatch(child, form);

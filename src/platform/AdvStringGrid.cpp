@@ -676,13 +676,13 @@ void TAdvStringGrid::RemoveRows(int row, int count)
 int TAdvStringGrid::ColWidths(int col) const
 {
     if (col < 0 || col >= ColCount()) return 0;
-    return Unscaled(IsHiddenColumn(col) ? widths_[static_cast<size_t>(col)] : columnWidth(col));
+    return UnscaledColumn(IsHiddenColumn(col) ? widths_[static_cast<size_t>(col)] : columnWidth(col));
 }
 
 void TAdvStringGrid::SetColWidths(int col, int width)
 {
     if (col < 0 || col >= ColCount()) return;
-    width = Scaled(width);
+    width = ScaledColumn(width);
     widths_[static_cast<size_t>(col)] = width;
     if (width < horizontalHeader()->minimumSectionSize()) {
         horizontalHeader()->setMinimumSectionSize(std::max(0, width));
@@ -694,14 +694,14 @@ void TAdvStringGrid::SetColWidths(int col, int width)
 int TAdvStringGrid::RowHeights(int row) const
 {
     if (row < 0 || row >= RowCount()) return 0;
-    if (row < model_->fixedRows) return Unscaled(horizontalHeader()->height() / model_->fixedRows);
-    return Unscaled(rowHeight(row - model_->fixedRows));
+    if (row < model_->fixedRows) return UnscaledHeight(horizontalHeader()->height() / model_->fixedRows);
+    return UnscaledHeight(rowHeight(row - model_->fixedRows));
 }
 
 void TAdvStringGrid::SetRowHeights(int row, int height)
 {
     if (row < 0 || row >= RowCount()) return;
-    height = Scaled(height);
+    height = ScaledHeight(height);
     if (row < model_->fixedRows) {
         // The fixed rows share the header: every line gets this height.
         horizontalHeader()->setFixedHeight(height * model_->fixedRows);
@@ -720,7 +720,7 @@ void TAdvStringGrid::SetRowHeights(int row, int height)
 
 void TAdvStringGrid::SetDefaultRowHeight(int height)
 {
-    height = Scaled(height);
+    height = ScaledHeight(height);
     for (QHeaderView* h : {verticalHeader(), frozen_->verticalHeader(), footer_->verticalHeader()}) {
         h->setMinimumSectionSize(std::min(h->minimumSectionSize(), height));
         h->setDefaultSectionSize(height);

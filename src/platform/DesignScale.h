@@ -12,8 +12,19 @@ double DesignScale();
 // is n).
 int Scaled(int designPixels);
 int Unscaled(int pixels);
-// Measures the scale again (after the application font changed) or fixes it (tests;
-// 0 measures again).
+// Grid column widths: the design's cells drew their text 2 pixels in, the item views
+// draw it a few more pixels from each edge; a column gets those pixels on top of its
+// scaled width (none at the scale 1).
+int ScaledColumn(int designPixels);
+int UnscaledColumn(int pixels);
+// Heights: the design font's lines were 12 pixels apart; fonts that draw Japanese
+// with taller lines than their widths suggest get taller rows (never less than the
+// width scale).
+double DesignHeightScale();
+int ScaledHeight(int designPixels);
+int UnscaledHeight(int pixels);
+// Measures the scales again (after the application font changed) or fixes both at one
+// value (tests; 0 measures again).
 void SetDesignScale(double scale);
 
 // Scales the design sizes of a window built in design pixels, once: its fixed widths

@@ -1,9 +1,12 @@
 #include "races/FormDenma.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +25,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
 #include "platform/UrlOpener.h"
 #include "races/Option.h"
 #include "races/UnitRaceTexts.h"
@@ -271,7 +275,8 @@ void TfrmDenma::BuildControls()
     grdKisyuFuku->setObjectName(QStringLiteral("grdKisyuFuku"));
     grdKisyuFuku->setFixedHeight(100);
     grdKisyuFuku->SetSortOnHeaderClick(false);
-    grdKisyuFuku->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A strip of many runners wider than the window scrolls rather than cut them off.
+    grdKisyuFuku->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grdKisyuFuku->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->addWidget(grdKisyuFuku);
     root->addWidget(pnlDenma, 1);
@@ -778,10 +783,20 @@ void TfrmDenma::ShowKisyuFuku()
 {
     const int n = FData.SlotCount();
     grdKisyuFuku->SetColCount(n);
+    QFont small(QStringLiteral("ＭＳ Ｐゴシック"));
+    small.setPointSize(8);
+    // 50 pixels a runner as designed, wider where a name or jockey would be cut in the
+    // fonts in use; one width for the whole strip.
+    const QFontMetrics nameMetrics(small), jockeyMetrics(grdKisyuFuku->font());
+    int widest = 0;
+    for (int slot = 1; slot <= n; ++slot)
+        widest = std::max({widest, nameMetrics.horizontalAdvance(Q(FData.SEInfo[slot].HorseName)),
+                           jockeyMetrics.horizontalAdvance(Q(FData.KisyuText(slot, false).Text))});
+    const int width = std::max(50, Unscaled(widest + 8));
     for (int c = 0; c < n; ++c) {
         const int slot = c + 1;
         const _SEInfo& s = FData.SEInfo[slot];
-        grdKisyuFuku->SetColWidths(c, 50);
+        grdKisyuFuku->SetColWidths(c, width);
         grdKisyuFuku->SetCells(c, 0, Q(s.FrameNo));
         grdKisyuFuku->SetCells(c, 1, Q(s.HorseNo));
         grdKisyuFuku->SetCellAlignment(c, 1, Qt::AlignCenter);
@@ -791,8 +806,6 @@ void TfrmDenma::ShowKisyuFuku()
         grdKisyuFuku->SetCellFontColor(c, 1, text);
         grdKisyuFuku->SetCells(c, 3, Q(FData.KisyuText(slot, false).Text));
         grdKisyuFuku->SetCells(c, 4, Q(s.HorseName));
-        QFont small(QStringLiteral("ＭＳ Ｐゴシック"));
-        small.setPointSize(8);
         grdKisyuFuku->SetCellFont(c, 4, small);
         if (s.SilksText.empty()) continue;
         std::string path;

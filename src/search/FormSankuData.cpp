@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabWidget>
@@ -218,11 +219,14 @@ void TfrmSankuData::closeEvent(QCloseEvent* event)
 {
     try {
         if (Config) {
-            const bool maximized = isMaximized();
+            // The size of the frame in the main window's area, as the frame restores it.
+            const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+            const bool maximized = frame ? frame->isMaximized() : isMaximized();
             Config->ChildFormMaximize = maximized;
             if (!maximized) {
-                Config->FormSankuDataWidth = width();
-                Config->FormSankuDataHeight = height();
+                const QSize size = ChildFormSize(this);
+                Config->FormSankuDataWidth = size.width();
+                Config->FormSankuDataHeight = size.height();
             }
             for (int c = 0; c < 29; ++c)
                 if (grdSankuData->ColWidths(c) > 0) Config->*Columns[c].Width = grdSankuData->ColWidths(c);

@@ -116,7 +116,7 @@ TRaceResultGrid::TRaceResultGrid(int colCount, QWidget* parent)
     setTextElideMode(Qt::ElideNone);
     verticalHeader()->setVisible(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(Scaled(21));
+    verticalHeader()->setDefaultSectionSize(ScaledHeight(21));
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
@@ -214,7 +214,7 @@ void TRaceResultGrid::FlushRows()
 int TRaceResultGrid::ColWidths(int col) const
 {
     if (col < 0 || col >= ColCount()) return 0;
-    return isColumnHidden(col) ? 0 : Unscaled(FWidths[static_cast<size_t>(col)]);
+    return isColumnHidden(col) ? 0 : UnscaledColumn(FWidths[static_cast<size_t>(col)]);
 }
 
 void TRaceResultGrid::SetColWidths(int col, int width)
@@ -225,7 +225,7 @@ void TRaceResultGrid::SetColWidths(int col, int width)
         return;
     }
     // Widths are design pixels, drawn in the font in use.
-    width = Scaled(width);
+    width = ScaledColumn(width);
     FWidths[static_cast<size_t>(col)] = width;
     setColumnHidden(col, false);
     setColumnWidth(col, width);

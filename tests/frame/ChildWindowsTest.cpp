@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -154,7 +155,27 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         EXPECT_EQ(frame->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
         Screenshot(frame, form->objectName());
     }
-    static QSize Design(int width, int height) { return QSize(Scaled(width), Scaled(height)); }
+    static QSize Design(int width, int height) { return QSize(Scaled(width), ScaledHeight(height)); }
+
+    // A formatted cell (several lines, sizes of their own) is wide and high enough for
+    // its lines as the grid lays them out.
+    static void ExpectHtmlCellFits(const QTableView& grid, const QModelIndex& index, const QString& text)
+    {
+        QTextDocument doc;
+        const QVariant font = index.data(Qt::FontRole);
+        doc.setDefaultFont(font.isValid() ? font.value<QFont>() : grid.font());
+        doc.setDocumentMargin(1);
+        doc.setHtml(TAdvStringGrid::MiniHtmlToRichText(text));
+        const int width = grid.columnWidth(index.column());
+        int height = 0;
+        for (int r = 0; r < std::max(1, grid.rowSpan(index.row(), index.column())); ++r)
+            height += grid.rowHeight(index.row() + r);
+        EXPECT_GE(width, static_cast<int>(doc.idealWidth()))
+            << grid.objectName().toStdString() << " column " << index.column() << ": " << text.toStdString();
+        doc.setTextWidth(width);
+        EXPECT_GE(height, static_cast<int>(doc.size().height()))
+            << grid.objectName().toStdString() << " row " << index.row() << ": " << text.toStdString();
+    }
 
     // Every shown column of every grid of the window is as wide as its header and the
     // widest of its first rows need in the font in use.
@@ -176,6 +197,12 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
                     QStyleOptionViewItem option;
                     option.initFrom(grid->viewport());
                     const QModelIndex index = model->index(r, c);
+                    const QString text = model->data(index).toString();
+                    auto* adv = qobject_cast<TAdvStringGrid*>(grid);
+                    if (adv && adv->HtmlCells() && text.startsWith(QStringLiteral("<body>"))) {
+                        ExpectHtmlCellFits(*grid, index, text);
+                        continue;
+                    }
                     const int w = grid->itemDelegateForIndex(index)->sizeHint(option, index).width();
                     if (w > need) {
                         need = w;
@@ -185,6 +212,25 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
                 EXPECT_GE(grid->columnWidth(c), need)
                     << grid->objectName().toStdString() << " column " << c << ": " << widest.toStdString();
             }
+        }
+    }
+
+    // The same on every page of the window's tabs.
+    static void ExpectNoCutTextOnEveryPage(QWidget* form)
+    {
+        ASSERT_NE(form, nullptr);
+        const QList<QTabWidget*> tabs = form->findChildren<QTabWidget*>();
+        ExpectNoCutText(form);
+        for (QTabWidget* tab : tabs) {
+            const int shown = tab->currentIndex();
+            for (int i = 0; i < tab->count(); ++i) {
+                if (i == shown || !tab->isTabEnabled(i)) continue;
+                SCOPED_TRACE(tab->tabText(i).toStdString());
+                tab->setCurrentIndex(i);
+                QApplication::processEvents();
+                ExpectNoCutText(tab->widget(i));
+            }
+            tab->setCurrentIndex(shown);
         }
     }
 
@@ -212,11 +258,13 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
     DoubleClickRow(*choice->grdKaisaibi, 1);
     TfrmRaceIchiran* list = CurrentRaceIchiran();
     ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
+    ExpectNoCutText(list);
     EXPECT_EQ(LiveKeys(main), QStringList());
     ASSERT_GE(list->grdList->RowCount(), 2);
     DoubleClickRow(*list->grdList, 1);
     QPointer<TfrmDenma> denma = frmDenma;
     ExpectInFront(main, denma, Design(1029, 663));
+    ExpectNoCutTextOnEveryPage(denma);
     EXPECT_EQ(main.btnF[8]->text(), QStringLiteral("ﾚｰｽ結果"));
     EXPECT_TRUE(LiveKeys(main).endsWith(QStringLiteral("F11 買い目")));
     EXPECT_TRUE(LiveKeys(main).contains(QStringLiteral("F10 オッズ")));
@@ -228,6 +276,7 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
     QApplication::processEvents();
     ASSERT_NE(frmOdds, nullptr) << "F10 opened no odds view";
     ExpectInFront(main, frmOdds, Design(1192, 554));
+    ExpectNoCutTextOnEveryPage(frmOdds);
     EXPECT_EQ(main.btnF[9]->text(), QString()) << "the odds view has no F10";
     EXPECT_EQ(main.btnF[10]->text(), QStringLiteral("買い目"));
 
@@ -238,6 +287,7 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
     QApplication::processEvents();
     ASSERT_NE(frmKaimeIchiran, nullptr) << "F11 opened no bet list";
     ExpectInFront(main, frmKaimeIchiran, Design(910, 607));
+    ExpectNoCutText(frmKaimeIchiran);
     EXPECT_EQ(LiveKeys(main), QStringList());
 
     // 成績, the same day, the first race: the results view, whose keys are blank.
@@ -250,6 +300,7 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
     DoubleClickRow(*list->grdList, 1);
     QPointer<TfrmSeiseki> seiseki = CurrentSeiseki();
     ExpectInFront(main, seiseki, Design(992, 758));
+    ExpectNoCutTextOnEveryPage(seiseki);
     EXPECT_EQ(LiveKeys(main), QStringList());
 
     // A maximized window closed by F12: the start menu comes back at its size, and the
@@ -300,6 +351,7 @@ TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
         l.Action->trigger();
         QWidget* form = FindOpenForm(QString::fromLatin1(l.Name));
         ExpectInFront(main, form, l.Design);
+        ExpectNoCutTextOnEveryPage(form);
         if (l.BlanksKeys) EXPECT_EQ(LiveKeys(main), QStringList());
     }
 
@@ -324,6 +376,7 @@ TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
         ASSERT_GE(list->Grids[0]->RowCount(), 2) << "the sample has no row";
         DoubleClickRow(*list->Grids[0], 1);
         ExpectInFront(main, FindOpenForm(QString::fromLatin1(p.Profile)), {}, p.Saved);
+        ExpectNoCutTextOnEveryPage(FindOpenForm(QString::fromLatin1(p.Profile)));
         EXPECT_EQ(LiveKeys(main), QStringList());
     }
 
@@ -334,6 +387,7 @@ TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
     ASSERT_TRUE(Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0));
     ExpectInFront(main, FindOpenForm(QStringLiteral("frmKyosobaInfo")), {},
                   QSize(Config->FormKyosobaInfoWidth, Config->FormKyosobaInfoHeight));
+    ExpectNoCutTextOnEveryPage(FindOpenForm(QStringLiteral("frmKyosobaInfo")));
     main.close();
 }
 
@@ -358,6 +412,16 @@ TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
     EXPECT_EQ(static_cast<int>(main.mdiArea->subWindowList().size()), before) << "an empty frame stays behind";
     for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
         EXPECT_TRUE(frame->widget() && frame->widget()->isVisible()) << frame->windowTitle().toStdString();
+
+    // The whole year: the result window, in front, every text shown.
+    ASSERT_TRUE(search->isVisible());
+    search->cmbFatherName->setEditText(QString());
+    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+    QApplication::processEvents();
+    auto* data = qobject_cast<TfrmSankuData*>(FindOpenForm(QStringLiteral("frmSankuData")));
+    ASSERT_NE(data, nullptr);
+    ExpectInFront(main, data, {}, QSize(800, 600));
+    ExpectNoCutTextOnEveryPage(data);
     search->close();
     main.close();
 }
@@ -402,6 +466,7 @@ TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
         ASSERT_GT(result->RowCount(), 2);
         ExpectInFront(main, result, {}, QSize(Config->FormRaceResultDataWidth, Config->FormRaceResultDataHeight));
         EXPECT_EQ(LiveKeys(main), QStringList());
+        if (&work == &works[0]) ExpectNoCutTextOnEveryPage(result);
 
         // The user's close arrives while the work lets messages run.
         int yields = 0;

@@ -587,7 +587,8 @@ TEST(AdvStringGridTest, SizesAreDesignPixelsDrawnInTheFontsScale)
     grid.SetDefaultRowHeight(18);
     grid.SetRowCount(6);
     grid.SetRowHeights(2, 20);
-    EXPECT_EQ(grid.columnWidth(1), 72);
+    const int padding = ScaledColumn(48) - Scaled(48);
+    EXPECT_EQ(grid.columnWidth(1), 72 + padding);
     EXPECT_EQ(grid.ColWidths(1), 48);
     EXPECT_EQ(grid.rowHeight(1), 30);
     EXPECT_EQ(grid.RowHeights(2), 20);
@@ -595,8 +596,8 @@ TEST(AdvStringGridTest, SizesAreDesignPixelsDrawnInTheFontsScale)
     grid.HideColumn(1);
     EXPECT_EQ(grid.ColWidths(1), 48);
     grid.UnHideColumn(1);
-    EXPECT_EQ(grid.columnWidth(1), 72);
-    grid.horizontalHeader()->resizeSection(1, 90);
+    EXPECT_EQ(grid.columnWidth(1), 72 + padding);
+    grid.horizontalHeader()->resizeSection(1, 90 + padding);
     EXPECT_EQ(grid.ColWidths(1), 60) << "a dragged width is kept in design pixels";
     SetDesignScale(1);
 }
@@ -606,8 +607,10 @@ TEST(DesignScaleTest, MeasuresTheFontAndScalesAWindowOnce)
     SetDesignScale(0);
     EXPECT_GE(DesignScale(), 1.0);
     SetDesignScale(1.25);
-    for (int n : {0, 1, 7, 22, 48, 333, 1029})
+    for (int n : {0, 1, 7, 22, 48, 333, 1029}) {
         EXPECT_EQ(Unscaled(Scaled(n)), n) << n;
+        EXPECT_EQ(UnscaledColumn(ScaledColumn(n)), n) << n;
+    }
 
     // Fixed sizes and hand-placed controls grow; what a layout sizes is left to it.
     QWidget form;
