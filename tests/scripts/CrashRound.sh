@@ -3,7 +3,8 @@
 # and the local import. Usage: CrashRound.sh <tools folder> <kills>
 set -euo pipefail
 tools="$1"
-kills="${2:-6}"
+# HOOF_CRASH_KILLS (the sanitizer build) takes the place of the count given.
+kills="${HOOF_CRASH_KILLS:-${2:-6}}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/hoof-crash-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 "$tools/hoofgen" --date 20240106 --days 1 --out "$work/feed" > /dev/null
