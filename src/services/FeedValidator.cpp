@@ -301,6 +301,18 @@ private:
             }
             winners += Digits(se, 334, 2) == 1 ? 1 : 0;
         }
+        // The favourite is the runner of the lowest win odds, and so on down the field.
+        std::vector<std::pair<int, int>> market; // odds, popularity
+        for (const std::string& se : race.Se)
+            if (Digits(se, 359, 4) > 0 && Digits(se, 363, 2) > 0)
+                market.emplace_back(Digits(se, 359, 4), Digits(se, 363, 2));
+        std::sort(market.begin(), market.end());
+        for (std::size_t i = 1; i < market.size(); ++i)
+            if (market[i].first > market[i - 1].first && market[i].second < market[i - 1].second) {
+                Report(race.File, what + "a runner of win odds " + std::to_string(market[i].first) +
+                                      " is more popular than one of " + std::to_string(market[i - 1].first));
+                break;
+            }
         if (!race.Ra.empty() && race.Ra[2] != 'B' && race.Ra[2] >= '3' && race.Ra[2] != '9') {
             const int entered = Digits(race.Ra, 881, 2), starters = Digits(race.Ra, 883, 2);
             if (entered != static_cast<int>(race.Se.size()))

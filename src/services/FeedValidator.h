@@ -27,7 +27,8 @@ struct TFeedCheck
 void CheckFeedFile(const std::string& path, TFeedCheck& result);
 // Checks that the records of a generated feed (the folder holding "JV" and "NV") agree
 // with each other: runners' horses and people exist in the masters, Banei horses carry
-// Banei numbers, parents are born 3 to 25 years before their foals, the starters and
+// Banei numbers, parents are born 3 to 25 years before their foals, the popularity of
+// runners follows their win odds, the starters and
 // refund flags of races agree with their runners, and every place-1 runner of a race
 // with payouts is paid as a winner (twice in a dead heat).
 TFeedCheck CheckFeedReferences(const std::string& root);

@@ -190,6 +190,9 @@ TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
          "refunded horse numbers differ"},
         {"a starter too many", "JV", "RA",
          [](std::string& r) { return r[2] == '7' && (r.replace(883, 2, "19"), true); }, "starters"},
+        {"a favourite less popular than an outsider", "NV", "SE",
+         [](std::string& r) { return r.compare(363, 2, "01") == 0 && (r.replace(363, 2, "18"), true); },
+         "more popular"},
         {"a dead heat paid once", "JV", "HR",
          [](std::string& r) {
              return r.compare(115, 2, "  ") != 0 && r.compare(115, 2, "00") != 0 &&

@@ -482,8 +482,10 @@ private:
             sum += (run[i].P = std::exp(run[i].Belief / 7.0));
         for (int i = 0; i < n; ++i)
             run[i].P /= sum;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
             run[i].WinOdds = std::clamp(static_cast<int>(std::lround(8.0 / run[i].P)), 11, 9999);
+        // Popularity by the odds of the whole field, once every runner has its odds.
+        for (int i = 0; i < n; ++i) {
             run[i].WinPop = 1;
             for (int k = 0; k < n; ++k)
                 if (run[k].WinOdds < run[i].WinOdds || (run[k].WinOdds == run[i].WinOdds && k < i)) ++run[i].WinPop;
