@@ -146,7 +146,7 @@ TEST(SampleFeedWindows, EveryCaseOfTheSampleShowsInItsWindow)
         Select("cancelled races (central)", ra, [](const std::string& r) { return r[2] == '9'; }),
         Select("local races with condition names", localRa,
                [](const std::string& r) { return !Blank(r.substr(637, 60)); }),
-        Select("runners with horse symbols (both)", se,
+        Select("runners with horse symbols (central)", se,
                [](const std::string& r) { return r.compare(76, 2, "00") != 0; }),
         Select("runners with apprentice jockeys (central)", se, [](const std::string& r) { return r[322] != '0'; }),
         Select("jockeys with withdrawn licences (central)", ks, [](const std::string& r) { return r[16] == '1'; }),
@@ -221,9 +221,16 @@ TEST(SampleFeedWindows, EveryCaseOfTheSampleShowsInItsWindow)
            "jockey-withdrawn");
     person(Openers::TPerson::Kisyu, first("jockeys riding flat and jumps (qualification 1)").substr(11, 5), 0,
            "jockey-profile");
+    // The local owner of a second colours with the most Banei runs.
     std::string owner;
+    auto baneiRuns = [](const std::string& r) {
+        int runs = 0;
+        for (std::size_t k = 0; k < 6; ++k)
+            runs += std::stoi(r.substr(591 + 80 + 6 * k, 6));
+        return runs;
+    };
     for (const std::string& r : nn)
-        if (!Blank(r.substr(355, 60)) && !Zeros(r.substr(591 + 80, 36))) owner = r;
+        if (!Blank(r.substr(355, 60)) && (owner.empty() || baneiRuns(r) > baneiRuns(owner))) owner = r;
     ASSERT_FALSE(owner.empty()) << "a local owner with a second colours and Banei results";
     person(Openers::TPerson::Banusi, owner.substr(11, 6) + owner.substr(81, 64), 1, "owner-local");
 
