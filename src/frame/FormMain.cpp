@@ -1041,7 +1041,10 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
 
     const QSize area = mdiArea->viewport()->size();
     const QMargins frame = child->contentsMargins();
-    const QSize designed = (design + QSize(frame.left() + frame.right(), frame.top() + frame.bottom())).boundedTo(area);
+    // Nor smaller than the window's layout can go: the frame would cut it off.
+    const QSize designed = (design.expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize()) +
+                            QSize(frame.left() + frame.right(), frame.top() + frame.bottom()))
+                               .boundedTo(area);
     QSize size = placement.Saved.isEmpty() ? designed : placement.Saved.boundedTo(area);
     size = size.expandedTo(designed);
     QPoint at = placement.AtOrigin ? QPoint(0, 0) : child->pos();

@@ -235,6 +235,8 @@ void TfrmKyosobaInfo::FormCreate()
     lblZaikyu = MakeLabel(header, "lblZaikyu", QStringLiteral("在 厩"));
     lblZaikyuJotai = MakeLabel(header, "lblZaikyuJotai");
     auto* top = new QHBoxLayout;
+    // The name, sex, age, coat and birth date are separate items, not one run of text.
+    top->setSpacing(12);
     for (QWidget* w : {static_cast<QWidget*>(lblBamei), static_cast<QWidget*>(lblSex), static_cast<QWidget*>(lblAge),
                        static_cast<QWidget*>(lblKeiro), static_cast<QWidget*>(lblBirthDate),
                        static_cast<QWidget*>(lblZaikyu), static_cast<QWidget*>(lblZaikyuJotai)})

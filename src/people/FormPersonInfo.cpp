@@ -91,7 +91,7 @@ void LogFill(const std::exception& e, const char* process)
 
 TfrmProfileBase::TfrmProfileBase(const char* name, const char* caption, std::int32_t TConfig::*width,
                                  std::int32_t TConfig::*height, int defaultWidth, int defaultHeight, QWidget* parent)
-    : QWidget(parent), FWidth(width), FHeight(height)
+    : QWidget(parent), FWidth(width), FHeight(height), FDesignSize(defaultWidth, defaultHeight)
 {
     setObjectName(QLatin1String(name));
     setWindowTitle(QString::fromUtf8(caption));
@@ -118,7 +118,13 @@ void TfrmProfileBase::AddPages(QWidget* jra, QWidget* nar, int designPage)
 
 void TfrmProfileBase::ShowProfile()
 {
-    ShowChildFormAtOrigin(this, Config ? Config->*FWidth : width(), Config ? Config->*FHeight : height());
+    // At the top-left corner with the kept size, never smaller than the design size.
+    TChildFormPlacement placement{.Design = FDesignSize, .AtOrigin = true};
+    if (Config) {
+        placement.Saved = QSize(Config->*FWidth, Config->*FHeight);
+        placement.Maximized = Config->ChildFormMaximize;
+    }
+    OpenChildForm(this, placement);
 }
 
 bool TfrmProfileBase::event(QEvent* e)

@@ -37,6 +37,7 @@
 #include "platform/DesignScale.h"
 #include "races/FormDenma.h"
 #include "races/FormRaceIchiran.h"
+#include "races/FormRaceSearch.h"
 #include "races/FormSeiseki.h"
 #include "races/FormSelectKaisaibi.h"
 #include "search/FormRaceResultData.h"
@@ -527,5 +528,58 @@ TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
     EXPECT_TRUE(shown) << "no box was shown";
     EXPECT_TRUE(box.isNull());
     EXPECT_TRUE(form.isNull() || !form->isVisible()) << "the window stayed open";
+    main.close();
+}
+
+// The windows over the main window (searches, the racing-day choice, the check types):
+// the program's icon, every text shown; a race search's hits come in front.
+TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
+{
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    struct TWindow
+    {
+        QAction* Action;
+        const char* Name;
+    };
+    const TWindow windows[] = {
+        {main.actFormSelectKaisaibiDenma, "frmSelectKaisaibi"},
+        {main.actFormRaceResultSearch, "frmRaceResultSearch"},
+        {main.actFormSankuSearch, "frmSankuSearch"},
+        {main.actFormRaceSearch, "frmRaceSearch"},
+    };
+    for (const TWindow& w : windows) {
+        SCOPED_TRACE(w.Name);
+        w.Action->trigger();
+        QApplication::processEvents();
+        QWidget* form = FindOpenForm(QString::fromLatin1(w.Name));
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+        EXPECT_GE(form->width(), form->minimumSizeHint().width()) << "cut at the right";
+        EXPECT_GE(form->height(), form->minimumSizeHint().height()) << "cut at the bottom";
+        ExpectNoCutText(form);
+        Screenshot(form, QString::fromLatin1(w.Name));
+        if (w.Action != main.actFormRaceSearch) form->close();
+    }
+
+    // The race search of the sample's year: its list, filled, in front of the start menu.
+    auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
+    ASSERT_NE(search, nullptr);
+    search->edtYear1->setText(QStringLiteral("2024"));
+    QTest::mouseClick(search->btnRaceBrowseShow, Qt::LeftButton);
+    QApplication::processEvents();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QApplication::processEvents();
+    TfrmRaceIchiran* list = CurrentRaceIchiran();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->grdList->RowCount(), 1);
+    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
+    ExpectNoCutText(list);
+    if (FindOpenForm(QStringLiteral("frmRaceSearch"))) FindOpenForm(QStringLiteral("frmRaceSearch"))->close();
     main.close();
 }
