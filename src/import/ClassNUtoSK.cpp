@@ -15,6 +15,7 @@
 #include "store/UnitSankuRecord.h"
 #include "store/RbtreeNU.h"
 #include "store/StoreFile.h"
+#include "store/UnitFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -105,7 +106,7 @@ void TNUtoSK::Add(std::string_view nu)
 void TNUtoSK::OpenRefuge()
 {
     if (FFile) return;
-    fs::create_directories(fs::path(FRefugePath).parent_path());
+    CreateFoldersDurably(fs::path(FRefugePath).parent_path().string());
     FFile = std::fopen(FRefugePath.c_str(), "ab");
     if (!FFile) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);
 }

@@ -16,6 +16,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
 #include "store/StoreFile.h"
+#include "store/UnitFolders.h"
 #include "store/UnitRecordTeigi.h"
 
 namespace fs = std::filesystem;
@@ -141,7 +142,7 @@ int TSokuho::WriteSokuho(std::string_view day)
         const std::string fresh = folder + ".new";
         FinishSwap(folder);
         fs::remove_all(fresh);
-        fs::create_directories(fresh);
+        CreateFoldersDurably(fresh);
         std::vector<std::string> lines = FLines;
         std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
 

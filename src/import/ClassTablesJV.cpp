@@ -24,6 +24,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeFileIO.h"
 #include "store/RbtreeRC.h"
+#include "store/UnitFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -289,8 +290,7 @@ void TRecordImage::Save(const std::string& path) const
 
 void TRecordImage::Save(const std::string& path, TReplaceGroup& group) const
 {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
+    CreateFoldersDurably(fs::path(path).parent_path().string());
     group.Add(path, path + ".tmp", [this](int fd, const std::string& tmp) {
         // Straight from the blocks, many in one write: no buffer to copy them through.
         std::vector<std::string_view> pieces;
@@ -677,7 +677,7 @@ void TJVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
         if (path.empty()) throw std::invalid_argument("no data file");
         // Every runner switches split files: each folder is made once per writer.
         const std::string folder = fs::path(path).parent_path().string();
-        if (FFolders.insert(folder).second) fs::create_directories(folder);
+        if (FFolders.insert(folder).second) CreateFoldersDurably(folder);
         if (selector == 0 && (out.Kind == "DM" || out.Kind == "TM")) {
             FMiningLines.clear();
             FMiningDirty = false;
@@ -732,7 +732,7 @@ void TJVTables::CloseOut(TOutFile& out)
                 bytes += line;
                 bytes += "\r\n";
             }
-            fs::create_directories(fs::path(out.Path).parent_path());
+            CreateFoldersDurably(fs::path(out.Path).parent_path().string());
             TReplacingWriter w(out.Path, out.Path + ".tmp");
             w.Write(bytes.data(), bytes.size());
             w.Commit();

@@ -12,6 +12,7 @@
 #include "store/UnitSankuRecord.h"
 #include "import/UnitTableHelpers.h"
 #include "store/ClassReadStructure.h"
+#include "store/UnitFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -259,7 +260,7 @@ void TNVTables::OpenOut(TOutFile& out, int selector, std::string_view record, co
         const fs::path folder = fs::path(path).parent_path();
         if (!fs::exists(folder)) {
             Step("", "ディレクトリ作成前");
-            fs::create_directories(folder);
+            CreateFoldersDurably(folder.string());
             Step("", "ディレクトリ作成後");
         }
         Step(stream, "初期化前");

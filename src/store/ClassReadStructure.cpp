@@ -16,6 +16,7 @@
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitSjis.h"
 #include "store/ClassCommitJournal.h"
+#include "store/UnitFolders.h"
 
 namespace {
 
@@ -399,8 +400,7 @@ int TReadStructure::Commit(const std::function<void()>& refuges)
         for (auto& c : lists) {
             std::string bytes;
             if (!c.List->NeedsSave(c.Path, bytes)) continue;
-            std::error_code ec;
-            std::filesystem::create_directories(std::filesystem::path(c.Path).parent_path(), ec);
+            CreateFoldersDurably(std::filesystem::path(c.Path).parent_path().string());
             group.AddBytes(c.Path, bytes);
             counters.push_back({c.List, c.Path, std::move(bytes)});
         }

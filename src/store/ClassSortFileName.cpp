@@ -17,6 +17,7 @@
 #include "foundation/UnitSjis.h"
 #include "platform/RunHooks.h"
 #include "store/RbtreeBN.h"
+#include "store/UnitFolders.h"
 #include "store/RbtreeBR.h"
 #include "store/RbtreeBT.h"
 #include "store/RbtreeBynaryIndexBN.h"
@@ -437,7 +438,7 @@ void TSortFileName::NoteRefuge()
     std::string text;
     for (std::size_t i = FRefugeNoted; i < FFileNames.size(); ++i)
         text += ToRefugeLine(FFileNames[i]) + "\r\n";
-    fs::create_directories(fs::path(FRefugePath).parent_path());
+    CreateFoldersDurably(fs::path(FRefugePath).parent_path().string());
     const bool created = !StoreFileExists(FRefugePath);
     std::FILE* f = std::fopen(FRefugePath.c_str(), "ab");
     if (!f) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);

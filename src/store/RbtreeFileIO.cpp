@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "store/StoreFile.h"
+#include "store/UnitFolders.h"
 
 namespace {
 
@@ -194,8 +195,7 @@ std::size_t TBlockReader::ReadAt(char* buf, std::size_t n, std::int64_t pos)
 TReplacingWriter::TReplacingWriter(const std::string& target, const std::string& temp, TSortBuffer* buffer)
     : FTarget(target), FTemp(temp.empty() ? target + ".sort" : temp)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(FTarget).parent_path(), ec);
+    CreateFoldersDurably(std::filesystem::path(FTarget).parent_path().string());
     FFile = std::fopen(FTemp.c_str(), "wb");
     if (!FFile) ThrowIo("cannot create", FTemp);
     // stdio ignores the size asked for when it allocates the buffer itself: without a

@@ -17,6 +17,7 @@
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
+#include "store/UnitFolders.h"
 
 namespace {
 
@@ -503,8 +504,7 @@ void TReplaceGroup::Rename()
 
 void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    CreateFoldersDurably(std::filesystem::path(path).parent_path().string());
     TReplaceGroup group;
     group.AddBytes(path, bytes, temp);
     group.Commit();
@@ -602,8 +602,7 @@ void TDataFileWriter::Open(const std::string& path, std::size_t width)
 {
     Close();
     if (!FFile.Open(path, true)) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        CreateFoldersDurably(std::filesystem::path(path).parent_path().string());
         EnsureFileExists(path);
         if (!FFile.Open(path, true))
             throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "cannot open " + path);

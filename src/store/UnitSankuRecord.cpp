@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "store/StoreFile.h"
+#include "store/UnitFolders.h"
 
 void MakeSankuRecord(std::string_view sk, std::string& out)
 {
@@ -39,7 +40,7 @@ void TRefugeFile::Open()
 {
     if (FFile) std::fclose(FFile);
     FFile = nullptr;
-    std::filesystem::create_directories(std::filesystem::path(FPath).parent_path());
+    CreateFoldersDurably(std::filesystem::path(FPath).parent_path().string());
     FFile = std::fopen(FTemp.c_str(), "wb");
     if (!FFile) throw std::system_error(errno, std::generic_category(), "cannot create " + FTemp);
     FWritten = 0;

@@ -15,6 +15,7 @@
 #include "store/ClassSortFileName.h"
 #include "store/ClassStoreCheck.h"
 #include "store/StoreTestSupport.h"
+#include "store/UnitFolders.h"
 #include "support/RecordBuilder.h"
 
 namespace fs = std::filesystem;
@@ -249,4 +250,25 @@ TEST(StoreCheck, LeavesFilesWaitingForTheSortAlone)
     EXPECT_TRUE(r.Log.empty());
     EXPECT_EQ(fx.ReadFile(GetRADatPath()).size(), StoreWidth::RA);
     Config = nullptr;
+}
+
+// A new folder's name lives in its parent: every parent of a new folder is synced, or a
+// file made durable in it would be lost with the folder at a power cut.
+TEST(CommitJournal, NewFoldersAreSyncedIntoTheirParents)
+{
+    TStoreFixture fx;
+    std::vector<std::string> synced;
+    std::mutex mutex;
+    const std::string top = GetProgramFolder() + "/Data/O1";
+    {
+        TScopedSyncFailure record([&](const std::string& name) {
+            std::lock_guard<std::mutex> lock(mutex);
+            synced.push_back(name);
+            return false;
+        });
+        CreateFoldersDurably(top + "/2024");
+    }
+    EXPECT_TRUE(fs::is_directory(top + "/2024"));
+    for (const std::string& parent : {GetProgramFolder() + "/Data", top})
+        EXPECT_NE(std::find(synced.begin(), synced.end(), parent), synced.end()) << parent;
 }
