@@ -1,12 +1,21 @@
 #!/bin/bash
-# A short round of the import crash test: a one-day feed, a few kills of the central
-# and the local import. Usage: CrashRound.sh <tools folder> <kills>
+# A short round of the import crash test: a set-up of a week of both services, then the
+# weekly imports of the next week, each import killed at random moments, then the same
+# with a few power cuts. Usage: CrashRound.sh <tools folder> <kills> [power cuts]
 set -euo pipefail
 tools="$1"
-# HOOF_CRASH_KILLS (the sanitizer build) takes the place of the count given.
+# HOOF_CRASH_KILLS (the sanitizer build) takes the place of the count given; the
+# power-cut layer is preloaded, which a sanitizer's runtime refuses: no cuts there.
 kills="${HOOF_CRASH_KILLS:-${2:-6}}"
+if [ -n "${HOOF_CRASH_KILLS:-}" ]; then cuts=0; else cuts="${3:-3}"; fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/hoof-crash-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-"$tools/hoofgen" --date 20240106 --days 1 --out "$work/feed" > /dev/null
-"$tools/hoofcrash" --feed "$work/feed" --work "$work/run" --kills "$kills" --seed 16 \
-    --steps central,local --hoofimport "$tools/hoofimport"
+"$tools/hoofgen" --date 20240106 --days 7 --out "$work/setup" > /dev/null
+"$tools/hoofgen" --date 20240113 --days 7 --out "$work/week" > /dev/null
+steps="central:setup@$work/setup,local:setup@$work/setup,central@$work/week,local@$work/week"
+"$tools/hoofcrash" --feed "$work/setup" --work "$work/run" --kills "$kills" --seed 16 \
+    --steps "$steps" --hoofimport "$tools/hoofimport"
+if [ "$cuts" -gt 0 ]; then
+    "$tools/hoofcrash" --feed "$work/setup" --work "$work/cut" --kills "$cuts" --seed 16 --steps "$steps" \
+        --hoofimport "$tools/hoofimport" --mode powercut --powercut "$tools/libhoofpowercut.so"
+fi

@@ -366,6 +366,12 @@ int main(int argc, char** argv)
         if (difference.empty()) difference = FirstDifference(expected[step], TakeSnapshot(trial.string()));
         if (difference.empty()) {
             ++survived;
+            if (powerCut)
+                std::printf("cut %d (%s at event %lld of %lld): survived\n", k + 1, Describe(steps[step]).c_str(),
+                            cutAt, events[step]);
+            else
+                std::printf("kill %d (%s at %.3f s): survived\n", k + 1, Describe(steps[step]).c_str(), at);
+            std::fflush(stdout);
         } else {
             if (powerCut)
                 std::printf("cut %d (%s at event %lld of %lld): %s\n", k + 1, Describe(steps[step]).c_str(), cutAt,
