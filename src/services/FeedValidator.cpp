@@ -218,9 +218,15 @@ public:
     void Races(const std::vector<TFeedFile>& files, bool central)
     {
         std::map<std::string, std::vector<const TFeedFile*>> byDate;
-        for (const TFeedFile& f : files)
+        for (const TFeedFile& f : files) {
             if (f.Name.Kind == "RA" || f.Name.Kind == "SE" || f.Name.Kind == "HR")
                 byDate[f.Name.DataDate].push_back(&f);
+            if (f.Name.Kind == "JG")
+                ForEachRecord(f, [&](std::string_view rec) {
+                    if (!FHorses.count(std::string(rec.substr(27, 10))))
+                        Report(f.Path, "excluded horse " + std::string(rec.substr(27, 10)) + ": not in the masters");
+                });
+        }
         for (const auto& [date, dayFiles] : byDate) {
             std::map<std::string, TRace> races;
             for (const TFeedFile* f : dayFiles)

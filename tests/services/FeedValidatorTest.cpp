@@ -165,7 +165,8 @@ TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
     if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";
     TTempProgramFolder folder;
     const std::string feed = folder / "feed";
-    ASSERT_EQ(RunHoofgen({"--date", "20240107", "--days", "2", "--out", QString::fromStdString(feed)}), 0);
+    // A Friday: the last week-end run, the next one drawn or before the draw.
+    ASSERT_EQ(RunHoofgen({"--date", "20240112", "--days", "6", "--out", QString::fromStdString(feed)}), 0);
     const TFeedCheck good = CheckFeedReferences(feed);
     EXPECT_TRUE(good.Ok()) << good.Problems[0].File << ": " << good.Problems[0].Message;
 
@@ -188,6 +189,8 @@ TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
         {"a refund without its runner", "JV", "HR",
          [](std::string& r) { return r[49] == '1' && (r.replace(58, 28, std::string(28, '0')), true); },
          "refunded horse numbers differ"},
+        {"an excluded horse missing", "JV", "JG", [](std::string& r) { return r.replace(27, 10, "2019199999"), true; },
+         "not in the masters"},
         {"a starter too many", "JV", "RA",
          [](std::string& r) { return r[2] == '7' && (r.replace(883, 2, "19"), true); }, "starters"},
         {"a favourite less popular than an outsider", "NV", "SE",

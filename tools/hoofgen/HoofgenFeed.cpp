@@ -1325,9 +1325,12 @@ private:
 
     void JGRecord(const TRaceInfo& r, const TRunner& h)
     {
+        // An entered horse that did not make the field: it has its master records too.
+        const int serial = (h.Serial + 1) % CentralPool;
+        FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + serial].Listed = true;
         RaceHead(r, "JG", '1');
-        FRec.Put(27, Ketto(h.Local, h.BirthYear, h.Serial + 1 < CentralPool ? h.Serial + 1 : 0));
-        FRec.Put(37, Names::Horse(Mix(1, h.BirthYear, h.Serial + 1)), 36);
+        FRec.Put(27, Ketto(h.Local, h.BirthYear, serial));
+        FRec.Put(37, Names::Horse(Mix(1, h.BirthYear, serial)), 36);
         FRec.Num(73, 3, 19);
         FRec.Char(76, '1');
         FRec.Char(77, '1');
