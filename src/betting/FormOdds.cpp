@@ -34,6 +34,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
 #include "races/ClassRace.h"
 
 TfrmOdds* frmOdds = nullptr;
@@ -473,18 +474,23 @@ void TfrmOdds::ShowSheet(TOddsGrid grid)
             if (cell.FontColor != OddsNoColor) g->SetCellFontColor(c, r, colour(cell.FontColor));
         }
     g->EndUpdate();
+    // Sized as the grid draws its design sizes in the font in use.
     int width = 2 * g->frameWidth(), height = 2 * g->frameWidth();
     for (int c = 0; c < s.ColCount(); ++c) {
         g->SetColWidths(c, s.ColWidths[static_cast<std::size_t>(c)]);
-        width += s.ColWidths[static_cast<std::size_t>(c)];
+        width += ScaledColumn(s.ColWidths[static_cast<std::size_t>(c)]);
     }
     for (int r = 0; r < s.RowCount(); ++r) {
         g->SetRowHeights(r, s.RowHeights[static_cast<std::size_t>(r)]);
-        height += s.RowHeights[static_cast<std::size_t>(r)];
+        height += ScaledHeight(s.RowHeights[static_cast<std::size_t>(r)]);
     }
-    // The grids of the first four tabs are as tall as their rows.
+    // The grids of the first four tabs are as tall as their rows, the bracket grid as
+    // large as its cells.
     if (grid == ogTanpuku || grid == ogUmaren || grid == ogWide || grid == ogUmatan) g->setFixedHeight(height);
     if (grid == ogUmaren || grid == ogWide || grid == ogUmatan) g->setFixedWidth(width);
+    if (grid == ogWakuren) g->setFixedSize(width, height);
+    // Its scroll bar would take a row's room.
+    if (grid == ogTanpuku) g->setMinimumWidth(width);
 }
 
 void TfrmOdds::ShowAxisLists()
