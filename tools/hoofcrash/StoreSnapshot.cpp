@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include "foundation/UnitGeneral.h"
 #include "store/RbtreeFileIO.h"
@@ -18,13 +19,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Hash(std::string_view bytes)
+std::uint64_t FnvOf(std::string_view bytes, std::uint64_t h)
 {
-    std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : bytes) {
         h ^= c;
         h *= 1099511628211ull;
     }
+    return h;
+}
+
+std::string Hash(std::string_view bytes)
+{
+    const std::uint64_t h = FnvOf(bytes, 1469598103934665603ull);
     char text[40];
     std::snprintf(text, sizeof text, "%016llx/%zu", static_cast<unsigned long long>(h), bytes.size());
     return text;
@@ -97,34 +103,47 @@ void SnapIndex(const TIndexKind& k, TStoreSnapshot& snap, std::set<std::string>&
 {
     const std::string idx = ReadAll(k.IndexPath());
     std::map<std::string, std::string> files; // data path -> bytes
-    std::set<std::string> keys;
+    std::unordered_set<std::string_view> keys;
+    std::map<std::string, std::pair<std::string, const std::string*>, std::less<>> byTag; // tag -> path, bytes
     const std::size_t n = idx.size() / k.Width;
+    keys.reserve(n);
+    // The entries as one hash of key and record each, summed: the same whatever their order.
+    std::uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view e(idx.data() + i * k.Width, k.Width);
-        const std::string key(e.substr(0, k.KeyLength));
+        const std::string_view key = e.substr(0, k.KeyLength);
         // The offspring index names its year file by the birth year in its key.
-        const std::string tag(k.TagWidth ? e.substr(k.KeyLength, k.TagWidth)
-                                         : (std::string_view(k.Name) == "SK" ? e.substr(10, 4) : std::string_view()));
-        const std::string path = k.DataPath(tag);
-        dataFiles.insert(path);
-        auto [it, added] = files.try_emplace(path);
-        if (added) it->second = ReadAll(path);
+        const std::string_view tag = k.TagWidth
+                                         ? e.substr(k.KeyLength, k.TagWidth)
+                                         : (std::string_view(k.Name) == "SK" ? e.substr(10, 4) : std::string_view());
+        auto found = byTag.find(tag);
+        if (found == byTag.end()) {
+            std::string path = k.DataPath(tag);
+            dataFiles.insert(path);
+            auto [it, added] = files.try_emplace(path);
+            if (added) it->second = ReadAll(path);
+            found = byTag.emplace(std::string(tag), std::make_pair(path, &it->second)).first;
+        }
+        const std::string& path = found->second.first;
+        const std::string& data = *found->second.second;
         const TRecordField rowField{k.RowOffset, 8};
         const std::int64_t row = rowField.IsDigits(e) ? rowField.AsInt(e) : -1;
-        const std::string& data = it->second;
-        const std::string name = std::string("index ") + k.Name + " " + Printable(key);
+        auto name = [&] { return std::string("index ") + k.Name + " " + Printable(key); };
         if (row < 0 || static_cast<std::size_t>(row + 1) * k.RecordWidth > data.size()) {
-            snap.Problems.push_back(name + ": row " + std::to_string(row) + " is not in " + path);
+            snap.Problems.push_back(name() + ": row " + std::to_string(row) + " is not in " + path);
             continue;
         }
         const std::string_view rec(data.data() + static_cast<std::size_t>(row) * k.RecordWidth, k.RecordWidth);
         if (k.KeyOf(rec) != key) {
-            snap.Problems.push_back(name + ": row " + std::to_string(row) + " holds " + Printable(k.KeyOf(rec)));
+            snap.Problems.push_back(name() + ": row " + std::to_string(row) + " holds " + Printable(k.KeyOf(rec)));
             continue;
         }
-        if (!keys.insert(key).second) snap.Problems.push_back(name + ": entered twice");
-        snap.Items[name] = Hash(rec);
+        if (!keys.insert(key).second) snap.Problems.push_back(name() + ": entered twice");
+        sum += FnvOf(rec, FnvOf(key, 1469598103934665603ull));
     }
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum));
+    snap.Items[std::string("index ") + k.Name] = text;
     // Every record of the kind's files is reached by an entry with its key.
     if (std::string_view(k.Name) == "UM2" || std::string_view(k.Name) == "NU2") return;
     std::vector<std::string> paths;

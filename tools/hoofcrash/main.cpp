@@ -6,6 +6,9 @@
 //
 //   hoofcrash --feed FEED --work DIR [--kills N] [--seed S] [--steps LIST] [--hoofimport PATH]
 //             [--mode kill|powercut] [--powercut LIB]
+// --jobs J runs J series of kills side by side (each its own trial folder and seed);
+// --reuse 1 takes the uninterrupted sequence of an earlier round in the work folder.
+//   hoofcrash --check FOLDER      (the problems of one store, and the time a snapshot takes)
 //
 // --mode powercut: instead of a kill, a power cut. The import runs with the power-cut
 // layer preloaded (LIB, default libhoofpowercut.so beside this program), which keeps
@@ -260,7 +263,9 @@ int main(int argc, char** argv)
     std::string feed, work, stepList = "central,local";
     std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "hoofimport").string();
     std::string lib = (fs::read_symlink("/proc/self/exe").parent_path() / "libhoofpowercut.so").string();
-    std::string mode = "kill";
+    std::string mode = "kill", check;
+    int jobs = 1;
+    bool reuse = false;
     int kills = 10;
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -279,12 +284,28 @@ int main(int argc, char** argv)
             tool = v;
         else if (a == "--mode")
             mode = v;
+        else if (a == "--check")
+            check = v;
+        else if (a == "--jobs")
+            jobs = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--reuse")
+            reuse = v == "1";
         else if (a == "--powercut")
             lib = v;
         else
             return Usage();
     }
     if (argc % 2 == 0) return Usage();
+    if (!check.empty()) {
+        // One store checked alone: its problems, and how long a snapshot takes.
+        const auto start = Clock::now();
+        const TStoreSnapshot snap = TakeSnapshot(fs::absolute(check).string());
+        for (const std::string& p : snap.Problems)
+            std::printf("%s\n", p.c_str());
+        std::printf("problems %zu, items %zu, %.3f s\n", snap.Problems.size(), snap.Items.size(),
+                    std::chrono::duration<double>(Clock::now() - start).count());
+        return snap.Problems.empty() ? 0 : 1;
+    }
     const std::vector<TStep> steps = ParseSteps(stepList);
     if (feed.empty() || work.empty() || steps.empty() || (mode != "kill" && mode != "powercut")) return Usage();
     const bool powerCut = mode == "powercut";
@@ -292,16 +313,30 @@ int main(int argc, char** argv)
     feed = fs::absolute(feed).string();
     const fs::path root = fs::absolute(work);
     std::error_code ec;
-    fs::remove_all(root, ec);
+    // --reuse: the uninterrupted sequence of an earlier round in this work folder.
+    const fs::path times = root / "reference-times";
+    const bool reused = reuse && fs::exists(times);
+    if (!reused) fs::remove_all(root, ec);
     fs::create_directories(root);
 
     // The sequence without a kill; the store after each step is kept to start trials from.
     std::vector<double> seconds;
     std::vector<long long> events; // power-cut mode: the events of each step
     const fs::path ref = root / "reference", shadow = root / "shadow";
-    fs::create_directories(ref);
-    CopyFolder(ref, root / "after-0");
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (reused) {
+        std::ifstream f(times);
+        double sec = 0;
+        long long ev = 0;
+        while (f >> sec >> ev) {
+            seconds.push_back(sec);
+            events.push_back(ev);
+        }
+    }
+    if (!reused) {
+        fs::create_directories(ref);
+        CopyFolder(ref, root / "after-0");
+    }
+    for (std::size_t i = reused ? steps.size() : 0; i < steps.size(); ++i) {
         if (powerCut) ResetShadow(shadow);
         const TRun run =
             RunImport(tool, ref.string(), feed, steps[i], -1,
@@ -315,6 +350,12 @@ int main(int argc, char** argv)
         std::printf("reference %s: %.3f s\n", Describe(steps[i]).c_str(), run.Seconds);
         CopyFolder(ref, root / ("after-" + std::to_string(i + 1)));
     }
+    if (!reused) {
+        std::ofstream f(times);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            f << seconds[i] << ' ' << (powerCut ? events[i] : 0) << '\n';
+    }
+    if (seconds.size() != steps.size()) return Usage();
     // The store after each step of the uninterrupted sequence: a killed step, run again,
     // must leave exactly that (the later steps start from it).
     std::vector<TStoreSnapshot> expected;
@@ -325,63 +366,102 @@ int main(int argc, char** argv)
         if (!expected.back().Problems.empty()) return 1;
     }
 
-    std::mt19937 random(seed);
+    // One series of kills; with --jobs several run side by side, each with its own
+    // trial folder and seed.
+    auto series = [&](int job, unsigned jobSeed, int jobKills, int& landed, int& survived, int& endedFirst,
+                      std::string& firstDifference) {
+        const std::string suffix = jobs > 1 ? "-" + std::to_string(job) : std::string();
+        const fs::path shadow = root / ("shadow" + suffix);
+        std::mt19937 random(jobSeed);
+        for (int attempt = 0; landed < jobKills && attempt < jobKills * 3; ++attempt) {
+            const std::size_t step = std::uniform_int_distribution<std::size_t>(0, steps.size() - 1)(random);
+            const double at = std::uniform_real_distribution<double>(0.0, seconds[step])(random);
+            const fs::path trial = root / ("trial" + suffix);
+            const fs::path before = root / ("after-" + std::to_string(step));
+            CopyFolder(before, trial);
+            TRun killed;
+            long long cutAt = 0;
+            if (powerCut) {
+                const TTree tree = ScanTree(trial);
+                ResetShadow(shadow);
+                cutAt = std::uniform_int_distribution<long long>(1, std::max(1LL, events[step]))(random);
+                killed = RunImport(tool, trial.string(), feed, steps[step], -1, PowerCutEnv(lib, trial, shadow, cutAt));
+                if (!killed.Finished) {
+                    // What the disk holds after the cut takes the trial's place.
+                    const fs::path cut = root / ("cut" + suffix);
+                    fs::remove_all(cut, ec);
+                    Rebuild(tree, before, shadow, tree.Root, cut);
+                    fs::remove_all(trial);
+                    fs::rename(cut, trial);
+                }
+            } else {
+                killed = RunImport(tool, trial.string(), feed, steps[step], at);
+            }
+            if (killed.Finished) {
+                // The import ended before the kill: no kill to survive.
+                ++endedFirst;
+                continue;
+            }
+            const int k = landed++;
+            std::string difference;
+            const TRun resumed = RunImport(tool, trial.string(), feed, steps[step], -1);
+            if (!resumed.Finished || resumed.Status != 0)
+                difference = "the " + Describe(steps[step]) + " import after the kill failed (" +
+                             std::to_string(resumed.Status) + ")";
+            if (difference.empty()) difference = FirstDifference(expected[step], TakeSnapshot(trial.string()));
+            if (difference.empty()) {
+                ++survived;
+                if (powerCut)
+                    std::printf("cut %d (%s at event %lld of %lld): survived\n", k + 1, Describe(steps[step]).c_str(),
+                                cutAt, events[step]);
+                else
+                    std::printf("kill %d (%s at %.3f s): survived\n", k + 1, Describe(steps[step]).c_str(), at);
+                std::fflush(stdout);
+            } else {
+                if (powerCut)
+                    std::printf("cut %d (%s at event %lld of %lld): %s\n", k + 1, Describe(steps[step]).c_str(), cutAt,
+                                events[step], difference.c_str());
+                else
+                    std::printf("kill %d (%s at %.3f s): %s\n", k + 1, Describe(steps[step]).c_str(), at,
+                                difference.c_str());
+                if (firstDifference.empty()) firstDifference = difference;
+                // The store is kept for a look.
+                CopyFolder(trial, root / ("failed" + suffix + "-" + std::to_string(k + 1)));
+            }
+        }
+    };
     int survived = 0, endedFirst = 0, landed = 0;
     std::string firstDifference;
-    for (int attempt = 0; landed < kills && attempt < kills * 3; ++attempt) {
-        const std::size_t step = std::uniform_int_distribution<std::size_t>(0, steps.size() - 1)(random);
-        const double at = std::uniform_real_distribution<double>(0.0, seconds[step])(random);
-        const fs::path trial = root / "trial";
-        const fs::path before = root / ("after-" + std::to_string(step));
-        CopyFolder(before, trial);
-        TRun killed;
-        long long cutAt = 0;
-        if (powerCut) {
-            const TTree tree = ScanTree(trial);
-            ResetShadow(shadow);
-            cutAt = std::uniform_int_distribution<long long>(1, std::max(1LL, events[step]))(random);
-            killed = RunImport(tool, trial.string(), feed, steps[step], -1, PowerCutEnv(lib, trial, shadow, cutAt));
-            if (!killed.Finished) {
-                // What the disk holds after the cut takes the trial's place.
-                const fs::path cut = root / "cut";
-                fs::remove_all(cut, ec);
-                Rebuild(tree, before, shadow, tree.Root, cut);
-                fs::remove_all(trial);
-                fs::rename(cut, trial);
+    if (jobs <= 1) {
+        series(0, seed, kills, landed, survived, endedFirst, firstDifference);
+    } else {
+        std::fflush(stdout);
+        std::vector<pid_t> children;
+        for (int j = 0; j < jobs; ++j) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                int l = 0, sv = 0, e = 0;
+                std::string first;
+                series(j, seed + 7919u * static_cast<unsigned>(j), kills / jobs + (j < kills % jobs ? 1 : 0), l, sv, e,
+                       first);
+                std::ofstream(root / ("result-" + std::to_string(j))) << l << ' ' << sv << ' ' << e << '\n' << first;
+                std::fflush(stdout);
+                std::_Exit(0);
             }
-        } else {
-            killed = RunImport(tool, trial.string(), feed, steps[step], at);
+            children.push_back(pid);
         }
-        if (killed.Finished) {
-            // The import ended before the kill: no kill to survive.
-            ++endedFirst;
-            continue;
-        }
-        const int k = landed++;
-        std::string difference;
-        const TRun resumed = RunImport(tool, trial.string(), feed, steps[step], -1);
-        if (!resumed.Finished || resumed.Status != 0)
-            difference = "the " + Describe(steps[step]) + " import after the kill failed (" +
-                         std::to_string(resumed.Status) + ")";
-        if (difference.empty()) difference = FirstDifference(expected[step], TakeSnapshot(trial.string()));
-        if (difference.empty()) {
-            ++survived;
-            if (powerCut)
-                std::printf("cut %d (%s at event %lld of %lld): survived\n", k + 1, Describe(steps[step]).c_str(),
-                            cutAt, events[step]);
-            else
-                std::printf("kill %d (%s at %.3f s): survived\n", k + 1, Describe(steps[step]).c_str(), at);
-            std::fflush(stdout);
-        } else {
-            if (powerCut)
-                std::printf("cut %d (%s at event %lld of %lld): %s\n", k + 1, Describe(steps[step]).c_str(), cutAt,
-                            events[step], difference.c_str());
-            else
-                std::printf("kill %d (%s at %.3f s): %s\n", k + 1, Describe(steps[step]).c_str(), at,
-                            difference.c_str());
-            if (firstDifference.empty()) firstDifference = difference;
-            // The store is kept for a look.
-            CopyFolder(trial, root / ("failed-" + std::to_string(k + 1)));
+        for (pid_t pid : children)
+            ::waitpid(pid, nullptr, 0);
+        for (int j = 0; j < jobs; ++j) {
+            std::ifstream f(root / ("result-" + std::to_string(j)));
+            int l = 0, sv = 0, e = 0;
+            f >> l >> sv >> e;
+            std::string first;
+            std::getline(f >> std::ws, first);
+            landed += l;
+            survived += sv;
+            endedFirst += e;
+            if (firstDifference.empty()) firstDifference = first;
         }
     }
     std::printf("%s %d, survived %d (%d more runs ended before their %s)\n", powerCut ? "power cuts" : "kills", landed,
