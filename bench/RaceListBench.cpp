@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "BenchApplication.h"
 #include "RaceStoreBench.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "platform/AdvStringGrid.h"
@@ -23,19 +24,6 @@
 
 namespace
 {
-
-// The list is a window: an offscreen application for it, made once.
-bool HaveApplication()
-{
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "hoof_bench";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 // Every RA record of the store in index order.
 std::vector<std::string> AllRaces(TReadStructure& rs)

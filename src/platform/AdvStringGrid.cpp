@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
+#include "platform/AdvStringGridAccessible.h"
 #include "platform/DesignScale.h"
 
 namespace {
@@ -136,6 +137,26 @@ public:
         if (fg.isValid()) ctx.palette.setColor(QPalette::Text, fg.value<QColor>());
         doc.documentLayout()->draw(painter, ctx);
         painter->restore();
+    }
+};
+
+// The views of the fixed columns and the footer: their accessibility events number the
+// cells in view, as the grid's interface does.
+class TGridPartView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QAbstractItemView::currentChanged(current, previous);
+        GridAccessibility::CurrentChanged(this, current);
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        QAbstractItemView::selectionChanged(selected, deselected);
+        GridAccessibility::SelectionChanged(this, selected, deselected);
     }
 };
 
@@ -481,9 +502,10 @@ private:
 };
 
 TAdvStringGrid::TAdvStringGrid(QWidget* parent)
-    : QTableView(parent), model_(new TAdvStringGridModel(this)), frozen_(new QTableView(this)),
-      footer_(new QTableView(this))
+    : QTableView(parent), model_(new TAdvStringGridModel(this)), frozen_(new TGridPartView(this)),
+      footer_(new TGridPartView(this))
 {
+    GridAccessibility::Install();
     setModel(model_);
     verticalHeader()->hide();
     horizontalHeader()->hide();
@@ -554,6 +576,19 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent)
 }
 
 TAdvStringGrid::~TAdvStringGrid() = default;
+
+void TAdvStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The base class scrolls the cell into view first, so the event can name it.
+    QAbstractItemView::currentChanged(current, previous);
+    GridAccessibility::CurrentChanged(this, current);
+}
+
+void TAdvStringGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    GridAccessibility::SelectionChanged(this, selected, deselected);
+}
 
 int TAdvStringGrid::ColCount() const
 {

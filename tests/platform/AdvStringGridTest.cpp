@@ -1,12 +1,16 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +378,88 @@ TEST_F(GridFixture, LargeListFillsAndSortsThroughTheModel)
 }
 
 } // namespace
+
+// A screen reader is shown the cells in view and the headers, not half a million rows;
+// the cells read right as the grid scrolls, and the focus follows the current cell.
+// (Without a screen reader the offscreen platform sends no accessibility events.)
+TEST(AdvStringGridTest, AccessibilitySeesTheCellsInView)
+{
+    TAdvStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(1);
+    const int rows = 500000;
+    grid.BeginUpdate();
+    grid.SetRowCount(rows + 1);
+    grid.SetRowTexts(0, {"番", "名前", "数"});
+    for (int r = 1; r <= rows; ++r)
+        grid.SetCells(0, r, QString::number(r));
+    grid.SetCells(1, 1, QStringLiteral("一"));
+    grid.SetCells(1, 250000, QStringLiteral("中"));
+    grid.SetCells(1, 250001, QStringLiteral("下"));
+    grid.EndUpdate();
+    grid.resize(400, 300);
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    QApplication::processEvents();
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_TRUE(iface && iface->tableInterface());
+    QAccessibleTableInterface* table = iface->tableInterface();
+    const int inView = grid.viewport()->height() / grid.rowHeight(0) + 1; // a part row counts
+    EXPECT_GT(table->rowCount(), 1);
+    EXPECT_LE(table->rowCount(), inView);
+    EXPECT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(iface->childCount(), (table->rowCount() + 1) * 3);
+    // The headers first, then the cells row by row.
+    ASSERT_TRUE(iface->child(1));
+    EXPECT_EQ(iface->child(1)->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(iface->child(1)->text(QAccessible::Name), QStringLiteral("名前"));
+    EXPECT_EQ(iface->child(3)->text(QAccessible::Name), QStringLiteral("1"));
+    EXPECT_EQ(iface->child(4)->text(QAccessible::Name), QStringLiteral("一"));
+    EXPECT_EQ(iface->indexOfChild(iface->child(4)), 4);
+    const int last = table->rowCount() - 1;
+    EXPECT_EQ(table->cellAt(last, 0)->text(QAccessible::Name), QString::number(last + 1));
+    EXPECT_EQ(iface->child(iface->childCount()), nullptr);
+    // The fixed-column view is bounded the same way.
+    for (QTableView* part : grid.findChildren<QTableView*>()) {
+        QAccessibleInterface* partIface = QAccessible::queryAccessibleInterface(part);
+        ASSERT_TRUE(partIface);
+        EXPECT_LE(partIface->childCount(), (inView + 1) * 3);
+    }
+
+    // A current cell far down is scrolled to and has the focus; a key moves it on.
+    grid.SetCurrentCell(1, 250000);
+    QApplication::processEvents();
+    ASSERT_TRUE(iface->focusChild());
+    EXPECT_EQ(iface->focusChild()->text(QAccessible::Name), QStringLiteral("中"));
+    EXPECT_TRUE(iface->focusChild()->state().selected);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_TRUE(iface->focusChild());
+    EXPECT_EQ(iface->focusChild()->text(QAccessible::Name), QStringLiteral("下"));
+    const int focusedAt = iface->indexOfChild(iface->focusChild());
+    ASSERT_GE(focusedAt, 3);
+    QAccessibleInterface* focused = iface->child(focusedAt);
+    ASSERT_TRUE(focused && focused->tableCellInterface());
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_EQ(table->cellAt(focused->tableCellInterface()->rowIndex(), 0)->text(QAccessible::Name),
+              QStringLiteral("250001"));
+    EXPECT_LE(iface->childCount(), (inView + 1) * 3);
+
+    // Refilling the rows leaves the table as bounded, reading the new texts.
+    grid.BeginUpdate();
+    grid.SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r)
+        grid.SetCells(0, r, QString::number(rows - r));
+    grid.EndUpdate();
+    QApplication::processEvents();
+    EXPECT_LE(table->rowCount(), inView);
+    EXPECT_EQ(iface->childCount(), (table->rowCount() + 1) * 3);
+    const QString firstShown = table->cellAt(0, 0)->text(QAccessible::Name);
+    EXPECT_EQ(firstShown, grid.Cells(0, grid.rowAt(0) + 1));
+}
 
 TEST(AdvStringGridTest, HiddenRowsFollowTheirRowsAndHeadingsShowBlue)
 {
