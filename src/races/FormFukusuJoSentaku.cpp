@@ -1,22 +1,37 @@
 #include "races/FormFukusuJoSentaku.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "platform/DesignScale.h"
 
 namespace {
 
-constexpr int DialogWidth = 460;
-constexpr int RegionTops[] = {13, 52, 91, 130, 169, 208, 247, 286, 325, 364, 403};
-constexpr int BoxLefts[] = {12, 84, 156, 228, 300};
+constexpr int BoxesPerRow = 5;
 constexpr int PanelHeight = 40;
+
+// A tick box as wide as its widest course name needs in the font in use (the design's
+// 64 pixels cut "北見ばんえい"), never narrower than the design.
+int TickBoxWidth(const QWidget& box)
+{
+    int text = 0;
+    for (const _FukusuJoCourse& c : FukusuJoCourses())
+        text = std::max(text, box.fontMetrics().horizontalAdvance(QString::fromUtf8(c.Caption)));
+    const QStyle* style = box.style();
+    const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box) +
+                          style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &box);
+    return std::max(Scaled(64), text + indicator + 4);
+}
 
 } // namespace
 
@@ -28,14 +43,12 @@ TfrmFukusuJoSentaku::TfrmFukusuJoSentaku(QWidget* owner) : QDialog(owner)
 
     cmbArea = new QComboBox(this);
     cmbArea->setObjectName(QStringLiteral("cmbArea"));
-    cmbArea->setGeometry(8, 10, 72, 22);
+    cmbArea->setGeometry(8, 10, Scaled(72), 22);
 
     grbJRA = new QGroupBox(QStringLiteral("中央"), this);
     grbJRA->setObjectName(QStringLiteral("grbJRA"));
-    grbJRA->setGeometry(84, 6, 368, 65);
     grbNAR = new QGroupBox(QStringLiteral("地方"), this);
     grbNAR->setObjectName(QStringLiteral("grbNAR"));
-    grbNAR->setGeometry(84, 70, 368, 449);
 
     static const char* const regionNames[] = {"grbHokkaido", "grbIwate",  "grbUtsunomiya", "grbNankan",
                                               "grbKanazawa", "grbTokai",  "grbHyogo",      "grbFukuyama",
@@ -43,7 +56,6 @@ TfrmFukusuJoSentaku::TfrmFukusuJoSentaku(QWidget* owner) : QDialog(owner)
     for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g) {
         auto* box = new QGroupBox(grbNAR);
         box->setObjectName(QLatin1String(regionNames[g - fgHokkaido]));
-        box->setGeometry(6, RegionTops[g - fgHokkaido], 356, 40);
         grbRegion[static_cast<size_t>(g)] = box;
     }
     grbHokkaido = grbRegion[fgHokkaido];
@@ -64,29 +76,49 @@ TfrmFukusuJoSentaku::TfrmFukusuJoSentaku(QWidget* owner) : QDialog(owner)
         QGroupBox* group = c.Group == fgJRA ? grbJRA : grbRegion[static_cast<size_t>(c.Group)];
         auto* chk = new QCheckBox(QString::fromUtf8(c.Caption), group);
         chk->setObjectName(QStringLiteral("chkFukusuJo") + QLatin1String(c.Code));
-        int& n = placed[static_cast<size_t>(c.Group)];
-        if (c.Group == fgJRA)
-            chk->setGeometry(BoxLefts[n % 5], n < 5 ? 18 : 40, 64, 17);
-        else
-            chk->setGeometry(BoxLefts[n], 14, 64, 17);
-        ++n;
         chkFukusuJo[static_cast<size_t>(i)] = chk;
     }
+    // Boxes in rows of five at a pitch of the widest name; the groups and the dialog
+    // grow to hold them.
+    const int boxWidth = TickBoxWidth(*chkFukusuJo[0]);
+    const int pitch = boxWidth + Scaled(8);
+    const int boxHeight = std::max(17, chkFukusuJo[0]->sizeHint().height());
+    const int rowPitch = std::max(22, boxHeight + 2);
+    for (int i = 0; i < FukusuJoCount; ++i) {
+        const _FukusuJoCourse& c = FukusuJoCourses()[static_cast<size_t>(i)];
+        int& n = placed[static_cast<size_t>(c.Group)];
+        const int left = 12 + n % BoxesPerRow * pitch;
+        if (c.Group == fgJRA)
+            chkFukusuJo[static_cast<size_t>(i)]->setGeometry(left, n < BoxesPerRow ? 18 : 18 + rowPitch, boxWidth,
+                                                             boxHeight);
+        else
+            chkFukusuJo[static_cast<size_t>(i)]->setGeometry(left, 14, boxWidth, boxHeight);
+        ++n;
+    }
+    FRegionWidth = std::max(356, 12 + BoxesPerRow * pitch);
+    FGroupWidth = FRegionWidth + 12;
+    FDialogWidth = 84 + FGroupWidth + 8;
+    FJraHeight = 21 + 2 * rowPitch;
+    FRegionHeight = std::max(40, 14 + boxHeight + 9);
+    FNarHeight = RegionTop(fgBanei - fgHokkaido) + FRegionHeight + 6;
+    grbJRA->setGeometry(84, 6, FGroupWidth, FJraHeight);
+    for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g)
+        grbRegion[static_cast<size_t>(g)]->resize(FRegionWidth, FRegionHeight);
 
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     btnAllCheck = new QPushButton(QStringLiteral("全チェック"), pnlBottom);
     btnAllCheck->setObjectName(QStringLiteral("btnAllCheck"));
-    btnAllCheck->setGeometry(8, 8, 84, 25);
+    btnAllCheck->setGeometry(8, 8, Scaled(84), 25);
     btnAllClear = new QPushButton(QStringLiteral("全解除"), pnlBottom);
     btnAllClear->setObjectName(QStringLiteral("btnAllClear"));
-    btnAllClear->setGeometry(98, 8, 84, 25);
+    btnAllClear->setGeometry(8 + Scaled(90), 8, Scaled(84), 25);
     btnCancel = new QPushButton(QStringLiteral("キャンセル"), pnlBottom);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(DialogWidth - 184, 8, 84, 25);
+    btnCancel->setGeometry(FDialogWidth - 8 - Scaled(176), 8, Scaled(84), 25);
     btnOK = new QPushButton(QStringLiteral("OK"), pnlBottom);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(DialogWidth - 92, 8, 84, 25);
+    btnOK->setGeometry(FDialogWidth - 8 - Scaled(84), 8, Scaled(84), 25);
     btnOK->setDefault(true);
 
     connect(cmbArea, &QComboBox::currentIndexChanged, this, [this] { cmbAreaChange(); });
@@ -101,7 +133,7 @@ TfrmFukusuJoSentaku::TfrmFukusuJoSentaku(QWidget* owner) : QDialog(owner)
 void TfrmFukusuJoSentaku::FormCreate()
 {
     FillAreas();
-    SetDialogHeight(598);
+    cmbAreaChange();
 }
 
 void TfrmFukusuJoSentaku::FillAreas()
@@ -115,8 +147,13 @@ void TfrmFukusuJoSentaku::FillAreas()
 
 void TfrmFukusuJoSentaku::SetDialogHeight(int height)
 {
-    setFixedSize(DialogWidth, height);
-    pnlBottom->setGeometry(0, height - PanelHeight, DialogWidth, PanelHeight);
+    setFixedSize(FDialogWidth, height);
+    pnlBottom->setGeometry(0, height - PanelHeight, FDialogWidth, PanelHeight);
+}
+
+int TfrmFukusuJoSentaku::RegionTop(int index) const
+{
+    return 13 + index * (FRegionHeight - 1);
 }
 
 int TfrmFukusuJoSentaku::FindAreaIndex(const QString& area) const
@@ -145,13 +182,13 @@ void TfrmFukusuJoSentaku::LoadSelection(int mode)
 void TfrmFukusuJoSentaku::cmbAreaChange()
 {
     if (cmbArea->currentIndex() <= 0) {
-        SetDialogHeight(598);
+        SetDialogHeight(598 + (FJraHeight - 65) + (FNarHeight - 449));
         grbJRA->show();
-        grbNAR->setGeometry(84, 70, 368, 449);
+        grbNAR->setGeometry(84, 6 + FJraHeight - 1, FGroupWidth, FNarHeight);
         grbNAR->show();
         for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g) {
             QGroupBox* box = grbRegion[static_cast<size_t>(g)];
-            box->move(6, RegionTops[g - fgHokkaido]);
+            box->move(6, RegionTop(g - fgHokkaido));
             box->show();
         }
         return;
@@ -168,17 +205,17 @@ void TfrmFukusuJoSentaku::ArrangeArea()
     for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g) {
         QGroupBox* box = grbRegion[static_cast<size_t>(g)];
         const bool mine = region && g - fgHokkaido == area - faHokkaido;
-        box->move(6, mine ? RegionTops[0] : RegionTops[g - fgHokkaido]);
+        box->move(6, RegionTop(mine ? 0 : g - fgHokkaido));
         box->setVisible(area == faNAR || mine);
     }
     if (area == faJRA) {
-        SetDialogHeight(150);
+        SetDialogHeight(150 + FJraHeight - 65);
     } else if (area == faNAR) {
-        SetDialogHeight(533);
-        grbNAR->setGeometry(84, 6, 368, 449);
+        SetDialogHeight(533 + FNarHeight - 449);
+        grbNAR->setGeometry(84, 6, FGroupWidth, FNarHeight);
     } else {
-        SetDialogHeight(146);
-        grbNAR->setGeometry(84, 6, 368, 60);
+        SetDialogHeight(146 + FRegionHeight - 40);
+        grbNAR->setGeometry(84, 6, FGroupWidth, FRegionHeight + 20);
     }
 }
 

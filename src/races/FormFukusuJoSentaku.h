@@ -57,8 +57,16 @@ public:
 private:
     void FillAreas();
     void SetDialogHeight(int height);
+    // The top of the index-th region's group inside the local group.
+    int RegionTop(int index) const;
 
     int FMode = 0;
+    int FRegionWidth = 356;
+    int FGroupWidth = 368;
+    int FDialogWidth = 460;
+    int FJraHeight = 65;
+    int FRegionHeight = 40;
+    int FNarHeight = 449;
 };
 
 // Registers the dialog as the opener of the racecourse multi-choice.

@@ -6,12 +6,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
@@ -581,5 +584,88 @@ TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
     ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
     ExpectNoCutText(list);
     if (FindOpenForm(QStringLiteral("frmRaceSearch"))) FindOpenForm(QStringLiteral("frmRaceSearch"))->close();
+    main.close();
+}
+
+namespace {
+
+// Every shown tick box of a dialog holds its whole text beside its indicator, inside its
+// group, and no two boxes of a group overlap.
+void ExpectWholeCaptions(QWidget* dialog)
+{
+    for (QWidget* parent : dialog->findChildren<QWidget*>()) {
+        std::vector<QCheckBox*> boxes;
+        for (QCheckBox* box : parent->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
+            if (box->isVisibleTo(dialog)) boxes.push_back(box);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            QCheckBox* box = boxes[i];
+            SCOPED_TRACE(box->text().toStdString());
+            const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                                  box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + indicator, box->width()) << "text cut";
+            EXPECT_TRUE(parent->rect().contains(box->geometry())) << "runs past its group";
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(box->geometry().intersects(boxes[j]->geometry()))
+                    << "overlaps " << boxes[j]->text().toStdString();
+        }
+        if (parent->parentWidget() && parent->isVisibleTo(dialog)) {
+            EXPECT_TRUE(parent->parentWidget()->rect().contains(parent->geometry()))
+                << parent->objectName().toStdString() << " runs past its window";
+        }
+    }
+}
+
+} // namespace
+
+// The dialogs opened over a search window, as the user opens them: every text whole, in
+// every arrangement the dialog takes.
+TEST_F(ChildWindowsTest, DialogsOverTheSearchesShowEveryTextWhole)
+{
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    main.actFormRaceSearch->trigger();
+    QApplication::processEvents();
+    auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
+    ASSERT_NE(search, nullptr);
+
+    struct TDialog
+    {
+        QPushButton* Button;
+        const char* Name;
+    };
+    const TDialog dialogs[] = {
+        {search->btnFukusuJoSentaku, "frmFukusuJoSentaku"},
+    };
+    for (const TDialog& d : dialogs) {
+        SCOPED_TRACE(d.Name);
+        ASSERT_TRUE(d.Button->isEnabled());
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QLatin1String(d.Name)) return;
+            seen = true;
+            EXPECT_EQ(dialog->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+            // Each arrangement of the dialog (a choice list changes which groups show).
+            auto* choice = dialog->findChild<QComboBox*>();
+            const int arrangements = choice ? choice->count() : 1;
+            for (int a = 0; a < arrangements; ++a) {
+                if (choice) choice->setCurrentIndex(a);
+                QApplication::processEvents();
+                SCOPED_TRACE(choice ? choice->currentText().toStdString() : std::string());
+                ExpectWholeCaptions(dialog);
+            }
+            if (choice) choice->setCurrentIndex(0);
+            QApplication::processEvents();
+            Screenshot(dialog, QString::fromLatin1(d.Name));
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        QTest::mouseClick(d.Button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(seen) << "the dialog did not open";
+    }
+    search->close();
     main.close();
 }
