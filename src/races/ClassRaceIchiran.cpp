@@ -10,6 +10,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
+#include "store/UnitRowNotes.h"
 
 // --- Sort keys -----------------------------------------------------------------------
 
@@ -226,7 +227,10 @@ int ReadDayRaces(TReadStructure& rs, std::string_view date8, const std::function
         if (entryDate > date) break;
         if (entryDate < date) continue;
         if (!IdxRA::Row.IsDigits(entry)) continue;
-        if (rs.ReadRA(IdxRA::Row.AsInt(entry), ra) != 0) continue;
+        if (rs.ReadRA(IdxRA::Row.AsInt(entry), ra) != 0) {
+            LogUnreadableRow("RA", entry.substr(0, 12), IdxRA::Row.AsInt(entry));
+            continue;
+        }
         const std::string_view kubun = RecRA::DataKubun.Of(ra);
         if (kubun == "B" || kubun == "9") continue;
         visit(ra);

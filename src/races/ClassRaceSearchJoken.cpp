@@ -7,6 +7,7 @@
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
 #include "store/ClassReadStructure.h"
+#include "store/UnitRowNotes.h"
 
 namespace {
 
@@ -599,7 +600,11 @@ int ScanRaceIndex(TReadStructure& rs, TRaceSearchJoken& joken, bool hrOpen, cons
         hooks.Yield();
         if (hooks.IsCancelled()) return -901;
         if (sink.Position && n % ReportEvery == 0) sink.Position(n);
-        if (rs.ReadRA(row, ra) != 0) continue;
+        if (rs.ReadRA(row, ra) != 0) {
+            // The entry read before the yield may be gone: it is read again.
+            if (const char* again = rs.fsRAIdx.Entry(n)) LogUnreadableRow("RA", std::string_view(again, 12), row);
+            continue;
+        }
         const int match = joken.MatchRA(ra);
         if (match == -904) break;
         if (match != 0) continue;

@@ -8,6 +8,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
+#include "store/UnitRowNotes.h"
 
 namespace
 {
@@ -46,7 +47,10 @@ int ReadKaisaibiList(TReadStructure& rs, int mode, std::vector<TKaisaibiRow>& ro
         if (!e) break; // an entry that cannot be read whole ends the scan
         const std::string_view entry(e, IdxLayout::RA.Width);
         if (!IdxRA::Row.IsDigits(entry)) continue;
-        if (rs.ReadRA(IdxRA::Row.AsInt(entry), ra) != 0) continue;
+        if (rs.ReadRA(IdxRA::Row.AsInt(entry), ra) != 0) {
+            LogUnreadableRow("RA", entry.substr(0, 12), IdxRA::Row.AsInt(entry));
+            continue;
+        }
 
         const char kubun = RecRA::DataKubun.Of(ra).empty() ? ' ' : RecRA::DataKubun.Of(ra)[0];
         if (kubun == 'B' || kubun == '9') continue;
