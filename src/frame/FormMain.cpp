@@ -249,6 +249,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    // The children closed as the window goes must not call back into it half destroyed.
+    disconnect(mdiArea, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.
