@@ -75,7 +75,10 @@ public:
                            " entries");
             return;
         }
-        if (records > entries) Cut(dat, records, entries, width);
+        if (records > entries) {
+            if (LostWithoutCount(kind, idx, records)) return;
+            Cut(dat, records, entries, width);
+        }
     }
 
     void Split(const char* kind, const std::string& folder, std::size_t tagWidth, TMaxRowList& counters,
@@ -129,6 +132,10 @@ public:
                 }
             }
         }
+        std::int64_t all = 0;
+        for (std::int64_t r : records)
+            all += r;
+        if (LostWithoutCount(kind, idx, all)) return;
         for (std::size_t i = 0; i < tags.size(); ++i) {
             const std::int64_t c = std::max<std::int64_t>(0, counters.Get(tags[i]));
             if (records[i] > c) Cut(paths[i], records[i], c, width);
@@ -178,6 +185,17 @@ private:
         Flag(kind, idx.Path() + ": " + std::to_string(idx.Count()) + " entries where the last commit left " +
                        std::to_string(committed));
         return false;
+    }
+
+    // Without a count from a commit, an index that names nothing cannot tell a killed
+    // run's appends from a store whose index was lost: rebuild it rather than cut away
+    // records that may be all the store holds.
+    bool LostWithoutCount(const char* kind, TIndexFile& idx, std::int64_t records)
+    {
+        if (records <= 0 || idx.Count() > 0 || FRS.CommittedEntries(kind) >= 0) return false;
+        Flag(kind, idx.Path() + " names no record of the " + std::to_string(records) +
+                       " its data holds and no commit left its count");
+        return true;
     }
 
     void Cut(const std::string& path, std::int64_t records, std::int64_t committed, std::size_t width)

@@ -216,6 +216,25 @@ TEST(StoreCheck, CutsWhatNeverCommittedAndFlagsWhatDoesNotMatch)
          0},
         {"an emptied index", [] { TStoreFixture::WriteFile(GetRAIdxPath(), ""); }, {"RA"}, 1, 1},
         {"a row counter lost", [] { TStoreFixture::WriteFile(GetSDMaxRowIdxPath(), ""); }, {"SD"}, 1, 1},
+        // A store whose commits left no counts (an older one, or the counts lost at a power
+        // cut): an empty index is no reason to cut its records away.
+        {"an emptied index and no counts",
+         [] {
+             fs::remove(GetProgramFolder() + "/Data/IndexCounts.lst");
+             TStoreFixture::WriteFile(GetRAIdxPath(), "");
+         },
+         {"RA"},
+         1,
+         1},
+        {"a day index and its counters lost with no counts",
+         [] {
+             fs::remove(GetProgramFolder() + "/Data/IndexCounts.lst");
+             TStoreFixture::WriteFile(GetSDIdxPath(), "");
+             TStoreFixture::WriteFile(GetSDMaxRowIdxPath(), "");
+         },
+         {"SD"},
+         1,
+         1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
