@@ -1,7 +1,9 @@
 // The statistics result on half a million rows made from the runners of the store of
 // both services (StatsStoreBench.h): filling the row store as the result window does,
-// three aggregate tabs and the CSV of the detail grid, beside their floors measured in the same run: grouping the
-// same key texts in a plain hash map, and writing the same CSV bytes.
+// three aggregate tabs and the CSV of the detail grid, beside their floors measured in
+// the same run: counting the same key bytes of the records in a plain hash map, and
+// writing the same CSV bytes. The tabs and the export start from rows whose columns
+// have not been made yet, as in a window just filled.
 
 #include <benchmark/benchmark.h>
 
@@ -118,7 +120,7 @@ TCsvSource DetailCsv(const TRaceResultRows& rows)
     src.ColVisible = [](int col) { return col < RaceResultCol::RaceKey; };
     src.Cell = [&rows](int col, int row) { return row == 0 ? std::string("col") : rows.Cell(row - 1, col); };
     src.CellId = [&rows](int col, int row) { return row == 0 ? TCsvSource::NoId : rows.CellId(row - 1, col); };
-    src.IdText = [&rows](unsigned id) -> const std::string& { return rows.Texts().Text(id); };
+    src.IdText = [&rows](int col, unsigned id) -> const std::string& { return rows.IdText(col, id); };
     return src;
 }
 
@@ -166,33 +168,37 @@ void BM_RaceResultTabs(benchmark::State& state)
     const TRaceResultRows& rows = *Rows(*store->Rs);
     const int tabs[] = {TabOf("騎手別"), TabOf("競走名別"), TabOf("父別")};
     std::size_t groups = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        rows.DropColumns();
         for (int tab : tabs)
             groups += RaceResult::MakeTotals(rows, RaceResult::TabKeyColInfo(tab, 0)).size();
+    }
     state.counters["rows"] = benchmark::Counter(3.0 * rows.RowCount(), benchmark::Counter::kIsRate);
     state.counters["groups"] = static_cast<double>(groups);
 }
 BENCHMARK(BM_RaceResultTabs)->Apply(RaceBench::YearsArgs);
 
-// The floor of a tab: the same key texts grouped and counted in a plain hash map.
+// The floor of a tab: the key bytes of the same rows (jockey code, race name, sire
+// name) counted in a plain hash map.
 void BM_RaceResultTabsFloor(benchmark::State& state)
 {
     HOOF_STATS_STORE_OR_SKIP(state)
-    const TRaceResultRows& rows = *Rows(*store->Rs);
-    const int tabs[] = {TabOf("騎手別"), TabOf("競走名別"), TabOf("父別")};
+    const TRowSource& s = *Source(*store->Rs);
     std::size_t groups = 0;
-    std::string key;
-    for (auto _ : state)
-        for (int tab : tabs) {
-            const RaceResult::_TabKeyColInfo info = RaceResult::TabKeyColInfo(tab, 0);
-            std::unordered_map<std::string, int> counts;
-            for (int r = 0; r < rows.RowCount(); ++r) {
-                RaceResult::RowKey(rows, r, info.KeyCols, key);
+    for (auto _ : state) {
+        for (int tab = 0; tab < 3; ++tab) {
+            std::unordered_map<std::string_view, int> counts;
+            for (std::size_t i = 0; i < s.Runners.size(); ++i) {
+                const std::string_view key = tab == 0   ? RecSE::KisyuCode.Of(s.Runners[i])
+                                             : tab == 1 ? RecRA::Ryakusyo10.Of(s.RA[s.Race[i]])
+                                                        : RecUM::FatherName.Of(s.UM[s.Horse[i]]);
                 ++counts[key];
             }
             groups += counts.size();
         }
-    state.counters["rows"] = benchmark::Counter(3.0 * rows.RowCount(), benchmark::Counter::kIsRate);
+    }
+    state.counters["rows"] =
+        benchmark::Counter(3.0 * static_cast<double>(s.Runners.size()), benchmark::Counter::kIsRate);
     state.counters["groups"] = static_cast<double>(groups);
 }
 BENCHMARK(BM_RaceResultTabsFloor)->Apply(RaceBench::YearsArgs);
@@ -202,8 +208,10 @@ void BM_RaceResultExport(benchmark::State& state)
     HOOF_STATS_STORE_OR_SKIP(state)
     const TRaceResultRows& rows = *Rows(*store->Rs);
     const std::string path = CsvPath();
-    for (auto _ : state)
+    for (auto _ : state) {
+        rows.DropColumns();
         if (ExportCSV(DetailCsv(rows), path) != 0) state.SkipWithError("export failed");
+    }
     std::error_code ec;
     state.counters["bytes"] =
         benchmark::Counter(static_cast<double>(std::filesystem::file_size(path, ec)), benchmark::Counter::kIsRate);

@@ -29,6 +29,7 @@
 #include "foundation/UnitSjis.h"
 #include "search/ClassKensakuJoken.h"
 #include "search/ClassRaceResultConditions.h"
+#include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultScan.h"

@@ -370,13 +370,16 @@ int TGridCellAccessible::rowIndex() const
     return isValid() && !IsHeader() ? IndexIn(WindowOf(view_).rows, index_.row()) : -1;
 }
 
-// The grid, and the views it draws its fixed columns and footer with.
+// Marks the other table views shown as the grid is.
+constexpr const char* CellsInViewProperty = "hoofCellsInView";
+
+// The grid, the views it draws its fixed columns and footer with, and the views marked.
 QTableView* GridView(QObject* object)
 {
     auto* view = qobject_cast<QTableView*>(object);
     if (!view) return nullptr;
     if (qobject_cast<TAdvStringGrid*>(view) || qobject_cast<TAdvStringGrid*>(view->parent())) return view;
-    return nullptr;
+    return view->property(CellsInViewProperty).toBool() ? view : nullptr;
 }
 
 QAccessibleInterface* GridFactory(const QString& className, QObject* object)
@@ -415,6 +418,12 @@ void Install()
         return true;
     }();
     (void)installed;
+}
+
+void ShowCellsInView(QTableView* view)
+{
+    Install();
+    view->setProperty(CellsInViewProperty, true);
 }
 
 void CurrentChanged(QTableView* view, const QModelIndex& current)

@@ -13,6 +13,10 @@ namespace GridAccessibility {
 
 // Installs the interfaces of the grids and their fixed-column and footer views; once.
 void Install();
+// Another table view of many rows is shown to screen readers the same way (before
+// anything asks for its interface). Its currentChanged and selectionChanged call
+// QAbstractItemView's and then the two functions below, as the grid does.
+void ShowCellsInView(QTableView* view);
 // The grid's current cell changed (after it was scrolled into view).
 void CurrentChanged(QTableView* view, const QModelIndex& current);
 // Cells were selected or deselected: the first of each, as the item views report them.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -31,26 +32,31 @@ void AppendQuoted(std::string& line, std::string_view cell)
 class TQuotedTexts
 {
 public:
-    explicit TQuotedTexts(const TCsvSource& source) : FSource(source) {}
-    const std::string& Of(unsigned id)
+    explicit TQuotedTexts(const TCsvSource& source)
+        : FSource(source), FKnown(static_cast<std::size_t>(std::max(source.ColCount, 0))), FTexts(FKnown.size())
     {
-        if (id >= FKnown.size()) {
-            FKnown.resize(static_cast<std::size_t>(id) + 1024, 0);
-            FTexts.resize(FKnown.size());
+    }
+    const std::string& Of(int col, unsigned id)
+    {
+        std::vector<char>& known = FKnown[static_cast<std::size_t>(col)];
+        std::vector<std::string>& texts = FTexts[static_cast<std::size_t>(col)];
+        if (id >= known.size()) {
+            known.resize(static_cast<std::size_t>(id) + 1024, 0);
+            texts.resize(known.size());
         }
-        if (!FKnown[id]) {
+        if (!known[id]) {
             std::string quoted;
-            AppendQuoted(quoted, FSource.IdText(id));
-            FTexts[id] = Utf8ToSjis(quoted);
-            FKnown[id] = 1;
+            AppendQuoted(quoted, FSource.IdText(col, id));
+            texts[id] = Utf8ToSjis(quoted);
+            known[id] = 1;
         }
-        return FTexts[id];
+        return texts[id];
     }
 
 private:
     const TCsvSource& FSource;
-    std::vector<char> FKnown;
-    std::vector<std::string> FTexts;
+    std::vector<std::vector<char>> FKnown;
+    std::vector<std::vector<std::string>> FTexts;
 };
 
 } // namespace
@@ -98,7 +104,7 @@ int ExportCSV(const TCsvSource& source, const std::string& path, std::string* er
         if (byId) {
             for (int col : cols) {
                 if (col > 0) out += ',';
-                out += quoted.Of(source.CellId(col, row));
+                out += quoted.Of(col, source.CellId(col, row));
             }
         } else {
             out += Utf8ToSjis(CsvLine(source, row));

@@ -13,11 +13,12 @@ struct TCsvSource
     int ColCount = 0;
     std::function<bool(int col)> ColVisible;
     std::function<std::string(int col, int row)> Cell;
-    // Optional, for tables of texts kept once by id: the id of a cell (NoId: ask Cell)
-    // and the text of an id. Each distinct text is then converted once.
+    // Optional, for tables of texts kept once by id in each column: the id of a cell
+    // (NoId: ask Cell) and the text of an id of a column. Each distinct text of a column
+    // is then converted once.
     static constexpr unsigned NoId = ~0u;
     std::function<unsigned(int col, int row)> CellId;
-    std::function<const std::string&(unsigned id)> IdText;
+    std::function<const std::string&(int col, unsigned id)> IdText;
 };
 
 // One line of the file without its CR LF: the visible cells, each between quotes, with

@@ -113,19 +113,30 @@ std::string FormatFixed1(double value, int width)
 
 std::string GetFukusyoOdds(std::string_view se, std::string_view hr)
 {
+    std::int64_t payout = 0;
+    return FindPlacePayout(se, hr, payout) ? FormatPlaceOdds(payout) : std::string();
+}
+
+bool FindPlacePayout(std::string_view se, std::string_view hr, std::int64_t& payout)
+{
     se = Found(se);
     hr = Found(hr);
     const int umaban = Int(RecSE::Umaban, se);
-    if (umaban == 0) return {};
+    if (umaban == 0) return false;
     for (size_t i = 0; i < kFukuEntries; ++i) {
         const size_t at = kFukuOffset + kFukuEntry * i;
         const int number = Int(TRecordField{at, 2}, hr);
         if (number == 0) break;
         if (number != umaban) continue;
-        const long double payout = static_cast<long double>(StrToInt64Def(TRecordField{at + 2, 9}.Of(hr), 0));
-        return FormatFixed1(RoundRate(payout / 100.0L), 5);
+        payout = StrToInt64Def(TRecordField{at + 2, 9}.Of(hr), 0);
+        return true;
     }
-    return {};
+    return false;
+}
+
+std::string FormatPlaceOdds(std::int64_t payout)
+{
+    return FormatFixed1(RoundRate(static_cast<long double>(payout) / 100.0L), 5);
 }
 
 std::string SetSyokin(std::string_view field)
@@ -166,65 +177,94 @@ bool IsRaceResultHorseCol(int col)
     }
 }
 
-void MakeRaceResultRaceCells(std::string_view se, std::string_view ra, TRaceResultRowTexts& out)
+void MakeRaceResultRaceCell(int col, std::string_view se, std::string_view ra, TRaceResultCell& cell)
 {
     se = Found(se);
     ra = Found(ra);
-    auto& c = out.Cells;
     std::string text;
     const std::string_view course = RecSE::JyoCD.Of(se);
-    const bool banei = IsBaneiCourse(course);
-    out.Banei = banei;
-
-    SetText(c[0], std::string(RecRace::Year.Of(se)));
-    SetText(c[1], FormatInt("%2d", Int(RecRace::Month, se)));
-    SetText(c[2], FormatInt("%2d", Int(RecRace::Day, se)));
-    text.clear();
-    CourseCodeToName(course, text);
-    SetText(c[3], text);
-    SetText(c[4], FormatInt("%2d", Int(RecSE::RaceNum, se)));
-    SetSjis(c[5], RecRA::Ryakusyo10.Of(ra));
-    const int track = Int(RecRA::TrackCD, ra);
-    text.clear();
-    TrackCodeToText(AdjustTrackCode(course, track, RecSE::Date.Of(se)), text);
-    SetText(c[6], text);
-    text.clear();
-    GradeToText(RecRA::GradeCD.Of(ra), course, text);
-    SetText(c[7], text);
-    text.clear();
-    JuryoShubetsuToText(RecRA::JyuryoCD.Of(ra), text);
-    SetText(c[8], text);
-    text.clear();
-    RaceShubetsuToText(Int(RecRA::SyubetuCD, ra), text);
-    SetText(c[9], text);
-    const std::string_view raCourse = RecRA::JyoCD.Of(ra);
-    if (StrToIntDef(raCourse, 0) <= 10) {
-        text.clear();
-        RaceClassTextFromChars(RecRA::Date.Of(ra), RecRA::JyokenCDYoungest.Of(ra), text);
-        SetText(c[10], text);
-    } else {
-        SetSjis(c[10], LocalJoken(RA::JokenPart.Of(ra)));
+    switch (col) {
+    case 0:
+        SetText(cell, std::string(RecRace::Year.Of(se)));
+        break;
+    case 1:
+        SetText(cell, FormatInt("%2d", Int(RecRace::Month, se)));
+        break;
+    case 2:
+        SetText(cell, FormatInt("%2d", Int(RecRace::Day, se)));
+        break;
+    case 3:
+        CourseCodeToName(course, text);
+        SetText(cell, text);
+        break;
+    case 4:
+        SetText(cell, FormatInt("%2d", Int(RecSE::RaceNum, se)));
+        break;
+    case 5:
+        SetSjis(cell, RecRA::Ryakusyo10.Of(ra));
+        break;
+    case 6:
+        TrackCodeToText(AdjustTrackCode(course, Int(RecRA::TrackCD, ra), RecSE::Date.Of(se)), text);
+        SetText(cell, text);
+        break;
+    case 7:
+        GradeToText(RecRA::GradeCD.Of(ra), course, text);
+        SetText(cell, text);
+        break;
+    case 8:
+        JuryoShubetsuToText(RecRA::JyuryoCD.Of(ra), text);
+        SetText(cell, text);
+        break;
+    case 9:
+        RaceShubetsuToText(Int(RecRA::SyubetuCD, ra), text);
+        SetText(cell, text);
+        break;
+    case 10:
+        if (StrToIntDef(RecRA::JyoCD.Of(ra), 0) <= 10) {
+            RaceClassTextFromChars(RecRA::Date.Of(ra), RecRA::JyokenCDYoungest.Of(ra), text);
+            SetText(cell, text);
+        } else {
+            SetSjis(cell, LocalJoken(RA::JokenPart.Of(ra)));
+        }
+        break;
+    case 11:
+        RaceKigoToText(RecRA::KigoCD.Of(ra), RecRA::JyoCD.Of(ra), text);
+        SetText(cell, text);
+        break;
+    case 12:
+        SetText(cell, FormatInt("%4d", Int(RecRA::Kyori, ra)));
+        break;
+    case 13:
+        // Going or moisture.
+        if (!IsBaneiCourse(course))
+            BabaToText(
+                SelectByTurfDirt(Int(RecRA::TrackCD, ra), Int(RecRA::SibaBabaCD, ra), Int(RecRA::DirtBabaCD, ra)),
+                text);
+        SetText(cell, text);
+        break;
+    case 14: {
+        const int moisture = IsBaneiCourse(course) ? HexToIntDef(RecRA::BabaPair.Of(ra), 0) : 0;
+        SetText(cell, moisture == 0 ? std::string() : FormatFixed1(moisture / 10.0, 0));
+        break;
     }
-    text.clear();
-    RaceKigoToText(RecRA::KigoCD.Of(ra), raCourse, text);
-    SetText(c[11], text);
-    SetText(c[12], FormatInt("%4d", Int(RecRA::Kyori, ra)));
-
-    // Going or moisture.
-    if (banei) {
-        const int moisture = HexToIntDef(RecRA::BabaPair.Of(ra), 0);
-        SetText(c[13], {});
-        SetText(c[14], moisture == 0 ? std::string() : FormatFixed1(moisture / 10.0, 0));
-    } else {
-        text.clear();
-        BabaToText(SelectByTurfDirt(track, Int(RecRA::SibaBabaCD, ra), Int(RecRA::DirtBabaCD, ra)), text);
-        SetText(c[13], text);
-        SetText(c[14], {});
+    case 15:
+        TenkoToText(Int(RecRA::TenkoCD, ra), text);
+        SetText(cell, text);
+        break;
+    case 16:
+        SetText(cell, FormatInt("%2d", Int(RecRA::SyussoTosu, ra)));
+        break;
+    default:
+        SetText(cell, {});
+        break;
     }
-    text.clear();
-    TenkoToText(Int(RecRA::TenkoCD, ra), text);
-    SetText(c[15], text);
-    SetText(c[16], FormatInt("%2d", Int(RecRA::SyussoTosu, ra)));
+}
+
+void MakeRaceResultRaceCells(std::string_view se, std::string_view ra, TRaceResultRowTexts& out)
+{
+    out.Banei = IsBaneiCourse(RecSE::JyoCD.Of(Found(se)));
+    for (int col = 0; col <= 16; ++col)
+        MakeRaceResultRaceCell(col, se, ra, out.Cells[static_cast<size_t>(col)]);
 }
 
 std::string_view RaceResultHorseRecord(std::string_view nu, std::string_view um, std::string_view ra)
@@ -232,18 +272,46 @@ std::string_view RaceResultHorseRecord(std::string_view nu, std::string_view um,
     return Found(StrToIntDef(RecRA::JyoCD.Of(Found(ra)), 0) > 10 ? nu : um);
 }
 
+void MakeRaceResultHorseCell(int col, std::string_view horse, TRaceResultCell& cell)
+{
+    switch (col) {
+    case 19:
+        SetSjis(cell, TrimSjis(RecUM::Bamei.Of(horse)));
+        break;
+    case 24:
+        SetSjis(cell, TrimSjis(RecUM::BreederName.Of(horse)));
+        break;
+    case 25:
+        SetText(cell, std::string(RecUM::BirthYear.Of(horse)));
+        break;
+    case 26:
+        SetText(cell, FormatInt("%2d", Int(RecUM::BirthMonth, horse)));
+        break;
+    case 30:
+        SetSjis(cell, TrimSjis(RecUM::FatherName.Of(horse)));
+        break;
+    case 31:
+        SetSjis(cell, TrimSjis(RecUM::MotherName.Of(horse)));
+        break;
+    case 32:
+        SetSjis(cell, TrimSjis(RecUM::FatherFatherName.Of(horse)));
+        break;
+    case 33:
+        SetSjis(cell, TrimSjis(RecUM::MotherFatherName.Of(horse)));
+        break;
+    case 56:
+        SetSjis(cell, RecUM::BreederKey.Of(horse));
+        break;
+    default:
+        SetText(cell, {});
+        break;
+    }
+}
+
 void MakeRaceResultHorseCells(std::string_view horse, TRaceResultRowTexts& out)
 {
-    auto& c = out.Cells;
-    SetSjis(c[19], TrimSjis(RecUM::Bamei.Of(horse)));
-    SetSjis(c[24], TrimSjis(RecUM::BreederName.Of(horse)));
-    SetText(c[25], std::string(RecUM::BirthYear.Of(horse)));
-    SetText(c[26], FormatInt("%2d", Int(RecUM::BirthMonth, horse)));
-    SetSjis(c[30], TrimSjis(RecUM::FatherName.Of(horse)));
-    SetSjis(c[31], TrimSjis(RecUM::MotherName.Of(horse)));
-    SetSjis(c[32], TrimSjis(RecUM::FatherFatherName.Of(horse)));
-    SetSjis(c[33], TrimSjis(RecUM::MotherFatherName.Of(horse)));
-    SetSjis(c[56], RecUM::BreederKey.Of(horse));
+    for (int col = 0; col < RaceResultColCount; ++col)
+        if (IsRaceResultHorseCol(col)) MakeRaceResultHorseCell(col, horse, out.Cells[static_cast<size_t>(col)]);
 }
 
 void RaceResultHorseKey(std::string_view horse, std::string& key)

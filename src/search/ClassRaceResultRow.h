@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,9 +53,12 @@ std::string_view RaceResultFoundRecord(std::string_view rec);
 bool IsRaceResultRaceCol(int col);
 bool IsRaceResultHorseCol(int col);
 void MakeRaceResultRaceCells(std::string_view se, std::string_view ra, TRaceResultRowTexts& out);
+// One race column (0 to 16).
+void MakeRaceResultRaceCell(int col, std::string_view se, std::string_view ra, TRaceResultCell& cell);
 // The horse record the horse columns come from (NU for a race at a course above 10).
 std::string_view RaceResultHorseRecord(std::string_view nu, std::string_view um, std::string_view ra);
 void MakeRaceResultHorseCells(std::string_view horse, TRaceResultRowTexts& out);
+void MakeRaceResultHorseCell(int col, std::string_view horse, TRaceResultCell& cell);
 void RaceResultHorseKey(std::string_view horse, std::string& key);
 
 struct TRaceResultRunnerInput
@@ -71,6 +75,10 @@ void RaceResultRunnerCellKey(int col, const TRaceResultRunnerInput& in, std::str
 // The place odds of the runner: its place payout divided by 100, "%5.1f"; empty when
 // the payout lists no place for its horse number (or the number is 0).
 std::string GetFukusyoOdds(std::string_view se, std::string_view hr);
+// The place payout of the runner's horse number; false when the payout lists none.
+bool FindPlacePayout(std::string_view se, std::string_view hr, std::int64_t& payout);
+// A place payout as the place odds text.
+std::string FormatPlaceOdds(std::int64_t payout);
 
 // A prize field in units of 100 yen as money text.
 std::string SetSyokin(std::string_view field);

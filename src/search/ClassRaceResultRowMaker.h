@@ -1,12 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "search/ClassRaceResultRow.h"
 
 class TRaceResultRows;
 
@@ -47,42 +44,20 @@ private:
     std::size_t FCount = 0;
 };
 
-// Fills the rows of the statistics result from the records of accepted runners with
-// the cells MakeRaceResultRow makes, made once per distinct input: the race columns
-// (and the runner columns made from the race alone) of consecutive runners of one
-// race, the horse columns of a horse met before, and a runner column whose field
-// bytes were met before take the cells already interned. One maker serves one row
-// store.
+// Fills the rows of the statistics result from the records of accepted runners: each
+// row keeps the bytes its cells are made from (see TRaceResultRows).
 class TRaceResultRowMaker
 {
 public:
     explicit TRaceResultRowMaker(TRaceResultRows& rows) : FRows(rows) {}
 
-    // Sets every cell of a row (shown number) from the records.
-    void Fill(int row, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
-              std::string_view um, std::string_view ra);
-    // Appends a row and fills it; gives its number.
+    // Appends a row made from the records; gives its number.
     int Append(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu, std::string_view um,
                std::string_view ra);
-    // The last row filled is of a Banei course.
+    // The last row appended is of a Banei course.
     bool Banei() const { return FBanei; }
 
 private:
-    using TIds = std::array<std::uint32_t, RaceResultColCount>;
-    std::uint32_t Intern(const TRaceResultCell& cell);
-    std::uint32_t RunnerCell(int col, const TRaceResultRunnerInput& in, TKeyIdMap& cells);
-
     TRaceResultRows& FRows;
-    TRaceResultRowTexts FTexts;
-    std::string FKey, FKettoKey;
-    // The race of the last row: its key bytes, its records and its cells.
-    bool FHaveRace = false, FBanei = false;
-    std::string FRaceKey, FRaceRecord, FPayoutRecord;
-    TIds FRaceIds{};
-    // The cells of the race's runner columns made from the race alone, by column.
-    TKeyIdMap FRaceCells[RaceResultColCount];
-    // The horses met: key -> their cells.
-    TKeyIdMap FHorses;
-    std::vector<TIds> FHorseIds;
-    TKeyIdMap FRunnerCells[RaceResultColCount];
+    bool FBanei = false;
 };

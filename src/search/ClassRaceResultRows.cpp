@@ -3,14 +3,30 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
 #include <numeric>
 
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "search/ClassRaceResultRow.h"
+#include "search/ClassRaceResultRowMaker.h"
+#include "store/UnitRecordTeigi.h"
 
 // ---- text table -----------------------------------------------------------------------
 
 TTextTable::TTextTable()
 {
+    Clear();
+}
+
+void TTextTable::Clear()
+{
+    FIds.clear();
+    FTexts.clear();
     FTexts.emplace_back();
     FIds.emplace(std::string_view(FTexts.back()), 0u);
 }
@@ -25,26 +41,124 @@ uint32_t TTextTable::Intern(std::string_view utf8)
     return id;
 }
 
-uint32_t TTextTable::InternSjis(std::string_view cp932)
-{
-    auto it = FSjisIds.find(cp932);
-    if (it != FSjisIds.end()) return it->second;
-    const uint32_t id = Intern(SjisToUtf8(cp932));
-    FSjisKeys.emplace_back(cp932);
-    FSjisIds.emplace(std::string_view(FSjisKeys.back()), id);
-    return id;
-}
-
 size_t TTextTable::MemoryBytes() const
 {
     // Each map node holds a view, an id and a hash link; buckets are one pointer each.
     constexpr size_t node = sizeof(std::string_view) + sizeof(uint32_t) + 2 * sizeof(void*);
-    size_t bytes = (FIds.size() + FSjisIds.size()) * node;
-    bytes += (FIds.bucket_count() + FSjisIds.bucket_count()) * sizeof(void*);
-    for (const std::deque<std::string>* d : {&FTexts, &FSjisKeys})
-        for (const std::string& s : *d)
-            bytes += sizeof(std::string) + (s.capacity() > 15 ? s.capacity() + 1 : 0);
+    size_t bytes = FIds.size() * node + FIds.bucket_count() * sizeof(void*);
+    for (const std::string& s : FTexts)
+        bytes += sizeof(std::string) + (s.capacity() > 15 ? s.capacity() + 1 : 0);
     return bytes;
+}
+
+// ---- room in large pieces ---------------------------------------------------------------
+
+namespace {
+
+// Pieces given back, kept for the next store up to a bound.
+class TChunkPool
+{
+public:
+    static TChunkPool& Instance()
+    {
+        static TChunkPool pool;
+        return pool;
+    }
+    char* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (!FFree.empty()) {
+                char* chunk = FFree.back();
+                FFree.pop_back();
+                return chunk;
+            }
+        }
+        char* chunk = static_cast<char*>(std::malloc(TChunkArena::ChunkBytes));
+        if (!chunk) throw std::bad_alloc();
+        return chunk;
+    }
+    void Give(char* chunk)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (FFree.size() < KeptChunks) {
+                FFree.push_back(chunk);
+                return;
+            }
+        }
+        std::free(chunk);
+    }
+
+private:
+    static constexpr size_t KeptChunks = 32; // 128 MB
+    std::mutex FMutex;
+    std::vector<char*> FFree;
+};
+
+} // namespace
+
+TChunkArena::~TChunkArena()
+{
+    Clear();
+}
+
+char* TChunkArena::Add(size_t width)
+{
+    const size_t perChunk = ChunkBytes / width;
+    if (FCount == FChunks.size() * perChunk) FChunks.push_back(TChunkPool::Instance().Take());
+    return At(FCount++, width);
+}
+
+void TChunkArena::Clear()
+{
+    for (char* chunk : FChunks)
+        TChunkPool::Instance().Give(chunk);
+    FChunks.clear();
+    FCount = 0;
+}
+
+// ---- entries kept once -------------------------------------------------------------------
+
+uint32_t TEntryTable::Intern(std::string_view bytes)
+{
+    if (FLast != ~0u && std::memcmp(Entry(FLast), bytes.data(), FWidth) == 0) return FLast;
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const uint64_t hash = TKeyIdMap::Hash(bytes);
+    const uint64_t tag = hash >> 32;
+    const size_t mask = FSlots.size() - 1;
+    size_t i = hash & mask;
+    for (; FSlots[i] != 0; i = (i + 1) & mask) {
+        if ((FSlots[i] >> 32) != tag) continue;
+        const auto id = static_cast<uint32_t>(FSlots[i] & 0xFFFFFFFFu) - 1;
+        if (std::memcmp(Entry(id), bytes.data(), FWidth) == 0) return FLast = id;
+    }
+    const uint32_t id = FCount++;
+    std::memcpy(FEntries.Add(FWidth), bytes.data(), FWidth);
+    FSlots[i] = (tag << 32) | (static_cast<uint64_t>(id) + 1);
+    return FLast = id;
+}
+
+void TEntryTable::Grow()
+{
+    std::vector<uint64_t> slots(FSlots.empty() ? 1024 : FSlots.size() * 2, 0);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t id = 0; id < FCount; ++id) {
+        const uint64_t hash = TKeyIdMap::Hash(std::string_view(Entry(id), FWidth));
+        size_t i = hash & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = ((hash >> 32) << 32) | (static_cast<uint64_t>(id) + 1);
+    }
+    FSlots = std::move(slots);
+}
+
+void TEntryTable::Clear()
+{
+    FEntries.Clear();
+    FSlots.clear();
+    FCount = 0;
+    FLast = ~0u;
 }
 
 // ---- comparing and reading cells --------------------------------------------------------
@@ -95,8 +209,10 @@ bool ReadCellNumber(std::string_view text, double& value)
     auto trim = [&] {
         for (bool again = true; again;) {
             again = false;
-            while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1), again = true;
-            while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1), again = true;
+            while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+                text.remove_prefix(1), again = true;
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+                text.remove_suffix(1), again = true;
             if (text.starts_with(kFullSpace)) text.remove_prefix(kFullSpace.size()), again = true;
             if (text.ends_with(kFullSpace)) text.remove_suffix(kFullSpace.size()), again = true;
         }
@@ -116,30 +232,393 @@ bool ReadCellNumber(std::string_view text, double& value)
 
 // ---- rows ----------------------------------------------------------------------------------
 
-TRaceResultRows::TRaceResultRows(int colCount) : FCols(std::max(colCount, 1))
+namespace {
+
+struct TRange
 {
+    uint16_t Begin, End;
+};
+
+// The bytes of a record the cells read, gathered into an entry and put back in place.
+template <size_t N> struct TPackList
+{
+    TRange Ranges[N];
+    constexpr size_t Bytes() const
+    {
+        size_t n = 0;
+        for (const TRange& r : Ranges)
+            n += r.End - r.Begin;
+        return n;
+    }
+    constexpr size_t End() const
+    {
+        size_t n = 0;
+        for (const TRange& r : Ranges)
+            n = std::max<size_t>(n, r.End);
+        return n;
+    }
+    // The ranges' bytes, zeros where the record is too short.
+    void Pack(std::string_view rec, char* out) const
+    {
+        for (const TRange& r : Ranges) {
+            const size_t width = r.End - r.Begin;
+            const size_t have = rec.size() > r.Begin ? std::min(width, rec.size() - r.Begin) : 0;
+            std::memcpy(out, rec.data() + r.Begin, have);
+            std::memset(out + have, 0, width - have);
+            out += width;
+        }
+    }
+    void Unpack(const char* in, char* rec) const
+    {
+        for (const TRange& r : Ranges) {
+            std::memcpy(rec + r.Begin, in, r.End - r.Begin);
+            in += r.End - r.Begin;
+        }
+    }
+};
+
+// The runner's own fields: the first byte (a record not found is zero bytes), frame
+// and horse number, sex, breed, colour, age, weight carried, body weight, abnormality,
+// place, time, corners, odds, popularity, prizes, last three furlongs.
+constexpr TPackList<10> SeRunner{
+    {{0, 1}, {27, 30}, {78, 84}, {288, 291}, {324, 327}, {331, 332}, {334, 336}, {338, 342}, {351, 381}, {390, 393}}};
+// The race's key: date, course, meeting, day, race number.
+constexpr TPackList<1> SeRace{{{11, 27}}};
+constexpr TPackList<1> SeKetto{{{30, 40}}};
+// Affiliation, trainer code and name; jockey code and name.
+constexpr TPackList<3> SePeople{{{84, 98}, {296, 301}, {306, 314}}};
+constexpr TPackList<1> SeOwner{{{98, 168}}};
+constexpr TPackList<10> RaPack{
+    {{0, 1}, {11, 21}, {572, 592}, {614, 622}, {634, 637}, {643, 647}, {697, 701}, {705, 707}, {883, 885}, {887, 890}}};
+constexpr TPackList<8> HorsePack{
+    {{0, 1}, {38, 44}, {46, 82}, {214, 250}, {260, 296}, {306, 342}, {398, 434}, {882, 962}}};
+constexpr TPackList<2> NcPack{{{0, 1}, {195, 215}}};
+
+constexpr size_t SeEnd = 393;
+
+// Entry layouts: the packed bytes, then the length of the record they came from.
+constexpr size_t RaceWidth = SeRace.Bytes() + RaPack.Bytes() + 2;
+constexpr size_t HorseWidth = SeKetto.Bytes() + HorsePack.Bytes() + 2;
+constexpr size_t PeopleWidth = SePeople.Bytes() + NcPack.Bytes() + 2;
+constexpr size_t OwnerWidth = SeOwner.Bytes();
+
+void PutLength(char* at, size_t length)
+{
+    const auto n = static_cast<uint16_t>(std::min<size_t>(length, 0xFFFF));
+    std::memcpy(at, &n, 2);
+}
+
+size_t GetLength(const char* at)
+{
+    uint16_t n;
+    std::memcpy(&n, at, 2);
+    return n;
+}
+
+enum : uint8_t
+{
+    HasRecords = 1,
+    HasOverrides = 2,
+    HasPlace = 4
+};
+
+// An entry of runner bytes and another record's bytes, put back unless already there.
+template <class A, class B>
+void UnpackEntry(uint32_t& cached, uint32_t id, const TEntryTable& table, const A& sePart, char* se, const B& recPart,
+                 char* rec, size_t width, size_t& length)
+{
+    if (cached == id) return;
+    cached = id;
+    const char* e = table.Entry(id);
+    sePart.Unpack(e, se);
+    recPart.Unpack(e + sePart.Bytes(), rec);
+    length = GetLength(e + width - 2);
+}
+
+bool IsPeopleCol(int col)
+{
+    return col == RaceResultCol::Tozai || col == RaceResultCol::Kisyu || col == RaceResultCol::Chokyosi ||
+           col == RaceResultCol::KisyuCode || col == RaceResultCol::ChokyosiCode;
+}
+
+bool IsOwnerCol(int col)
+{
+    return col == RaceResultCol::Banusi || col == RaceResultCol::BanusiKey;
+}
+
+} // namespace
+
+struct TRaceResultRows::TSlot
+{
+    uint32_t Race, Horse, People, Owner;
+    int32_t Place; // the place payout of the runner's horse number
+    uint16_t SeLength;
+    uint8_t Flags;
+    char Runner[SeRunner.Bytes()];
+};
+
+// The records of one row put back at their offsets (the bytes no cell reads stay zero).
+struct TRaceResultRows::TRecords
+{
+    size_t Row = ~size_t{0};
+    uint32_t Race = ~0u, Horse = ~0u, People = ~0u, Owner = ~0u;
+    char SE[SeEnd] = {}, RA[RaPack.End()] = {}, Horse_[HorsePack.End()] = {}, NC[NcPack.End()] = {};
+    size_t SeLength = 0, RaLength = 0, HorseLength = 0, NcLength = 0;
+    bool HavePlace = false;
+    int64_t Place = 0;
+
+    std::string_view SeView() const { return {SE, std::min(SeLength, sizeof SE)}; }
+    std::string_view RaView() const { return {RA, std::min(RaLength, sizeof RA)}; }
+    std::string_view HorseView() const { return {Horse_, std::min(HorseLength, sizeof Horse_)}; }
+    std::string_view NcView() const { return {NC, std::min(NcLength, sizeof NC)}; }
+};
+
+TRaceResultRows::TRaceResultRows(int colCount)
+    : FCols(std::max(colCount, 1)), FRaces(RaceWidth), FHorses(HorseWidth), FPeople(PeopleWidth), FOwners(OwnerWidth),
+      FPack(std::max({RaceWidth, HorseWidth, PeopleWidth, OwnerWidth}), '\0'), FColumns(static_cast<size_t>(FCols))
+{
+}
+
+TRaceResultRows::~TRaceResultRows() = default;
+
+TRaceResultRows::TSlot& TRaceResultRows::Slot(size_t physical) const
+{
+    return *reinterpret_cast<TSlot*>(FRows.At(physical, sizeof(TSlot)));
+}
+
+void TRaceResultRows::Changed()
+{
+    if (FColumnsMade) DropColumns();
+    if (FUnpacked) FUnpacked->Row = ~size_t{0};
+}
+
+void TRaceResultRows::DropColumns() const
+{
+    for (auto& c : FColumns)
+        c.reset();
+    FColumnsMade = false;
 }
 
 int TRaceResultRows::AppendRow()
 {
-    const auto appended = static_cast<uint32_t>(FCells.size() / static_cast<size_t>(FCols));
-    FCells.resize(FCells.size() + static_cast<size_t>(FCols), 0u);
-    FOrder.push_back(appended);
+    Changed();
+    new (FRows.Add(sizeof(TSlot))) TSlot{};
+    FOrder.push_back(static_cast<uint32_t>(FRowCount++));
     return RowCount() - 1;
+}
+
+int TRaceResultRows::AppendRecords(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
+                                   std::string_view um, std::string_view ra)
+{
+    const int row = AppendRow();
+    TSlot& slot = Slot(FRowCount - 1);
+    int64_t payout = 0;
+    const bool place = FindPlacePayout(se, hr, payout);
+    StoreRecords(slot, se, nc, RaceResultHorseRecord(nu, um, ra), ra, place, payout);
+    return row;
+}
+
+void TRaceResultRows::StoreRecords(TSlot& slot, std::string_view se, std::string_view nc, std::string_view horse,
+                                   std::string_view ra, bool place, int64_t payout)
+{
+    slot.Flags = static_cast<uint8_t>(HasRecords | (place ? HasPlace : 0) | (slot.Flags & HasOverrides));
+    slot.Place = static_cast<int32_t>(payout);
+    slot.SeLength = static_cast<uint16_t>(std::min<size_t>(se.size(), 0xFFFF));
+    SeRunner.Pack(se, slot.Runner);
+
+    char* p = FPack.data();
+    SeRace.Pack(se, p);
+    RaPack.Pack(ra, p + SeRace.Bytes());
+    PutLength(p + RaceWidth - 2, ra.size());
+    slot.Race = FRaces.Intern({p, RaceWidth});
+
+    SeKetto.Pack(se, p);
+    HorsePack.Pack(horse, p + SeKetto.Bytes());
+    PutLength(p + HorseWidth - 2, horse.size());
+    slot.Horse = FHorses.Intern({p, HorseWidth});
+
+    // The local trainer's record is read only for a local trainer.
+    SePeople.Pack(se, p);
+    const bool local = StrToIntDef(RecSE::SyozokuCD.Of(se), 0) == 3;
+    NcPack.Pack(local ? nc : std::string_view(), p + SePeople.Bytes());
+    PutLength(p + PeopleWidth - 2, local ? nc.size() : 0);
+    slot.People = FPeople.Intern({p, PeopleWidth});
+
+    SeOwner.Pack(se, p);
+    slot.Owner = FOwners.Intern({p, OwnerWidth});
 }
 
 void TRaceResultRows::Clear()
 {
-    FCells.clear();
+    Changed();
+    FRows.Clear();
+    FRowCount = 0;
+    FRaces.Clear();
+    FHorses.Clear();
+    FPeople.Clear();
+    FOwners.Clear();
     FOrder.clear();
     FSortKeys.clear();
+    FOverrides.clear();
+    FTexts.Clear();
+    FUnpacked.reset();
+}
+
+const TRaceResultRows::TRecords& TRaceResultRows::Unpack(size_t physical) const
+{
+    if (!FUnpacked) FUnpacked = std::make_unique<TRecords>();
+    TRecords& r = *FUnpacked;
+    if (r.Row == physical) return r;
+    const TSlot& slot = Slot(physical);
+    r.Row = physical;
+    SeRunner.Unpack(slot.Runner, r.SE);
+    r.SeLength = slot.SeLength;
+    r.HavePlace = (slot.Flags & HasPlace) != 0;
+    r.Place = slot.Place;
+    UnpackEntry(r.Race, slot.Race, FRaces, SeRace, r.SE, RaPack, r.RA, RaceWidth, r.RaLength);
+    UnpackEntry(r.Horse, slot.Horse, FHorses, SeKetto, r.SE, HorsePack, r.Horse_, HorseWidth, r.HorseLength);
+    UnpackEntry(r.People, slot.People, FPeople, SePeople, r.SE, NcPack, r.NC, PeopleWidth, r.NcLength);
+    if (r.Owner != slot.Owner) {
+        r.Owner = slot.Owner;
+        SeOwner.Unpack(FOwners.Entry(slot.Owner), r.SE);
+    }
+    return r;
+}
+
+const std::string* TRaceResultRows::Override(size_t physical, int col) const
+{
+    if (!(Slot(physical).Flags & HasOverrides)) return nullptr;
+    auto it = FOverrides.find((static_cast<uint64_t>(physical) << 8) | static_cast<uint64_t>(col));
+    return it == FOverrides.end() ? nullptr : &FTexts.Text(it->second);
+}
+
+void TRaceResultRows::SetCell(int row, int col, std::string_view utf8)
+{
+    if (col < 0 || col >= FCols) return;
+    Changed();
+    const size_t physical = Physical(row);
+    Slot(physical).Flags |= HasOverrides;
+    FOverrides[(static_cast<uint64_t>(physical) << 8) | static_cast<uint64_t>(col)] = FTexts.Intern(utf8);
+}
+
+std::string TRaceResultRows::MakeCell(size_t physical, int col) const
+{
+    if (const std::string* text = Override(physical, col)) return *text;
+    if (!(Slot(physical).Flags & HasRecords) || col >= RaceResultColCount) return {};
+    const TRecords& r = Unpack(physical);
+    TRaceResultCell cell;
+    if (IsRaceResultRaceCol(col)) {
+        MakeRaceResultRaceCell(col, r.SeView(), r.RaView(), cell);
+    } else if (IsRaceResultHorseCol(col)) {
+        MakeRaceResultHorseCell(col, r.HorseView(), cell);
+    } else if (col == RaceResultCol::FukuOdds) {
+        return r.HavePlace ? FormatPlaceOdds(r.Place) : std::string();
+    } else {
+        MakeRaceResultRunnerCell(col, RaceResultRunnerInput(r.SeView(), r.NcView(), {}, r.RaView()), cell);
+    }
+    return cell.Sjis ? SjisToUtf8(cell.Text) : std::move(cell.Text);
+}
+
+std::string TRaceResultRows::Cell(int row, int col) const
+{
+    if (col < 0 || col >= FCols) return {};
+    const size_t physical = Physical(row);
+    if (const auto& c = FColumns[static_cast<size_t>(col)]) return c->Texts[c->Ids[physical]];
+    return MakeCell(physical, col);
+}
+
+bool TRaceResultRows::Banei(int row) const
+{
+    const size_t physical = Physical(row);
+    if (!(Slot(physical).Flags & HasRecords)) return false;
+    return IsBaneiCourse(RecSE::JyoCD.Of(Unpack(physical).SeView()));
 }
 
 void TRaceResultRows::CopyRow(int row, const TRaceResultRows& from, int fromRow)
 {
-    const int n = std::min(FCols, from.FCols);
-    for (int c = 0; c < n; ++c)
-        SetCellId(row, c, &from.FTexts == &FTexts ? from.CellId(fromRow, c) : FTexts.Intern(from.Cell(fromRow, c)));
+    const size_t source = from.Physical(fromRow);
+    const TSlot& fromSlot = from.Slot(source);
+    if (fromSlot.Flags & HasRecords) {
+        Changed();
+        const TRecords& r = from.Unpack(source);
+        StoreRecords(Slot(Physical(row)), r.SeView(), r.NcView(), r.HorseView(), r.RaView(), r.HavePlace, r.Place);
+    }
+    if (fromSlot.Flags & HasOverrides)
+        for (int col = 0; col < std::min(FCols, from.FCols); ++col)
+            if (const std::string* text = from.Override(source, col)) SetCell(row, col, *text);
+}
+
+const TRaceResultColumn& TRaceResultRows::Column(int col) const
+{
+    auto& c = FColumns[static_cast<size_t>(col)];
+    if (!c) {
+        auto column = std::make_unique<TRaceResultColumn>();
+        BuildColumn(col, *column);
+        c = std::move(column);
+        FColumnsMade = true;
+    }
+    return *c;
+}
+
+void TRaceResultRows::BuildColumn(int col, TRaceResultColumn& column) const
+{
+    column.Ids.resize(FRowCount);
+    std::unordered_map<std::string, uint32_t> ids;
+    auto intern = [&](std::string text) {
+        auto [it, added] = ids.try_emplace(std::move(text), static_cast<uint32_t>(column.Texts.size()));
+        if (added) column.Texts.push_back(it->first);
+        return it->second;
+    };
+    const uint32_t empty = intern({});
+    // A column made from one table's entry is made once per entry; any other once per
+    // distinct bytes it is made from.
+    const bool byRace = IsRaceResultRaceCol(col) || col == RaceResultCol::RaceKey;
+    const bool byHorse = IsRaceResultHorseCol(col) || col == RaceResultCol::KettoNum;
+    const bool byPeople = IsPeopleCol(col), byOwner = IsOwnerCol(col);
+    const TEntryTable* table = byRace     ? &FRaces
+                               : byHorse  ? &FHorses
+                               : byPeople ? &FPeople
+                               : byOwner  ? &FOwners
+                                          : nullptr;
+    std::vector<uint32_t> memo(table ? table->Count() : 0, ~0u);
+    TKeyIdMap byKey;
+    std::string key;
+    for (size_t p = 0; p < FRowCount; ++p) {
+        const TSlot& slot = Slot(p);
+        uint32_t& id = column.Ids[p];
+        if (!(slot.Flags & HasRecords) || col >= RaceResultColCount) {
+            const std::string* text = Override(p, col);
+            id = text ? intern(*text) : empty;
+            continue;
+        }
+        if (slot.Flags & HasOverrides) {
+            if (const std::string* text = Override(p, col)) {
+                id = intern(*text);
+                continue;
+            }
+        }
+        if (table) {
+            const uint32_t entry = byRace ? slot.Race : byHorse ? slot.Horse : byPeople ? slot.People : slot.Owner;
+            uint32_t& m = memo[entry];
+            if (m == ~0u) m = intern(MakeCell(p, col));
+            id = m;
+            continue;
+        }
+        if (col == RaceResultCol::FukuOdds) {
+            key.assign(1, (slot.Flags & HasPlace) ? '1' : '0');
+            if (slot.Flags & HasPlace) key.append(reinterpret_cast<const char*>(&slot.Place), sizeof slot.Place);
+        } else {
+            const TRecords& r = Unpack(p);
+            RaceResultRunnerCellKey(col, RaceResultRunnerInput(r.SeView(), r.NcView(), {}, r.RaView()), key);
+        }
+        const uint64_t hash = TKeyIdMap::Hash(key);
+        if (const uint32_t* known = byKey.Find(key, hash)) {
+            id = *known;
+        } else {
+            id = intern(MakeCell(p, col));
+            byKey.Insert(key, hash, id);
+        }
+    }
 }
 
 void TRaceResultRows::Sort(const std::vector<TRowSortKey>& keys)
@@ -149,26 +628,23 @@ void TRaceResultRows::Sort(const std::vector<TRowSortKey>& keys)
         if (k.Col >= 0 && k.Col < FCols) FSortKeys.push_back(k);
 
     // Each distinct text of a key column is ranked once; rows then compare by rank.
+    std::vector<const std::vector<uint32_t>*> columns;
     std::vector<std::vector<uint32_t>> ranks;
     for (const TRowSortKey& k : FSortKeys) {
-        std::vector<uint32_t> ids;
-        std::vector<char> seen(FTexts.Count(), 0);
-        for (uint32_t r : FOrder) {
-            const uint32_t id = FCells[static_cast<size_t>(r) * static_cast<size_t>(FCols) + static_cast<size_t>(k.Col)];
-            if (!seen[id]) seen[id] = 1, ids.push_back(id);
-        }
-        std::vector<double> numbers(ids.size());
-        std::vector<char> isNumber(ids.size());
-        for (size_t i = 0; i < ids.size(); ++i)
-            isNumber[i] = ReadCellNumber(FTexts.Text(ids[i]), numbers[i]);
-        std::vector<size_t> byValue(ids.size());
+        const TRaceResultColumn& column = Column(k.Col);
+        const size_t n = column.Texts.size();
+        std::vector<double> numbers(n);
+        std::vector<char> isNumber(n);
+        for (size_t i = 0; i < n; ++i)
+            isNumber[i] = ReadCellNumber(column.Texts[i], numbers[i]);
+        std::vector<size_t> byValue(n);
         std::iota(byValue.begin(), byValue.end(), size_t{0});
         std::sort(byValue.begin(), byValue.end(), [&](size_t a, size_t b) {
             if (isNumber[a] != isNumber[b]) return isNumber[a] != 0;
             if (isNumber[a] && numbers[a] != numbers[b]) return numbers[a] < numbers[b];
-            return CompareUtf16Order(FTexts.Text(ids[a]), FTexts.Text(ids[b])) < 0;
+            return CompareUtf16Order(column.Texts[a], column.Texts[b]) < 0;
         });
-        std::vector<uint32_t> rank(FTexts.Count(), 0);
+        std::vector<uint32_t> rank(n, 0);
         uint32_t current = 0;
         for (size_t i = 0; i < byValue.size(); ++i) {
             // Equal numbers written differently ("1.0", "1") rank alike.
@@ -177,16 +653,18 @@ void TRaceResultRows::Sort(const std::vector<TRowSortKey>& keys)
                 const bool same = isNumber[a] && isNumber[b] && numbers[a] == numbers[b];
                 if (!same) ++current;
             }
-            rank[ids[byValue[i]]] = current;
+            rank[byValue[i]] = current;
         }
-        ranks.push_back(std::move(rank));
+        // The rank of each row, so that a compare reads two numbers.
+        std::vector<uint32_t> byRow(FRowCount);
+        for (size_t p = 0; p < FRowCount; ++p)
+            byRow[p] = rank[column.Ids[p]];
+        ranks.push_back(std::move(byRow));
     }
 
     std::stable_sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) {
         for (size_t k = 0; k < FSortKeys.size(); ++k) {
-            const size_t col = static_cast<size_t>(FSortKeys[k].Col);
-            const uint32_t ra = ranks[k][FCells[static_cast<size_t>(a) * static_cast<size_t>(FCols) + col]];
-            const uint32_t rb = ranks[k][FCells[static_cast<size_t>(b) * static_cast<size_t>(FCols) + col]];
+            const uint32_t ra = ranks[k][a], rb = ranks[k][b];
             if (ra != rb) return FSortKeys[k].Ascending ? ra < rb : ra > rb;
         }
         return false;
@@ -195,5 +673,9 @@ void TRaceResultRows::Sort(const std::vector<TRowSortKey>& keys)
 
 size_t TRaceResultRows::MemoryBytes() const
 {
-    return FCells.capacity() * sizeof(uint32_t) + FOrder.capacity() * sizeof(uint32_t) + FTexts.MemoryBytes();
+    size_t bytes = FRows.MemoryBytes() + FOrder.capacity() * sizeof(uint32_t) + FTexts.MemoryBytes();
+    for (const TEntryTable* t : {&FRaces, &FHorses, &FPeople, &FOwners})
+        bytes += t->MemoryBytes();
+    bytes += FOverrides.size() * (sizeof(uint64_t) + sizeof(uint32_t) + 2 * sizeof(void*));
+    return bytes;
 }

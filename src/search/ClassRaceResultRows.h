@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// The light row store of the statistics result: hundreds of thousands of rows of
-// dozens of texts, most of which repeat (course names, going, jockeys). Every text is
-// kept once in a table of its own and the cells hold 32-bit ids into it.
+// The row store of the statistics result: hundreds of thousands of rows of 58 columns.
+// A row keeps the record bytes its cells are made from, not the cells: the runner's
+// own fields in the row, its race, horse, people and owner once each in tables of
+// their own. A cell is made when it is read (painted, copied, exported); a whole
+// column is made once (sorting, totals, export) and kept until the rows change.
 
 // Texts kept once, by id; id 0 is the empty text. Texts are UTF-8.
 class TTextTable
@@ -21,10 +24,9 @@ public:
     TTextTable& operator=(const TTextTable&) = delete;
 
     uint32_t Intern(std::string_view utf8);
-    // A record field as it stands (CP932): converted once per distinct value.
-    uint32_t InternSjis(std::string_view cp932);
     const std::string& Text(uint32_t id) const { return FTexts[id]; }
     size_t Count() const { return FTexts.size(); }
+    void Clear();
     // What the table holds on the heap, roughly.
     size_t MemoryBytes() const;
 
@@ -36,11 +38,58 @@ private:
     };
     using TIdMap = std::unordered_map<std::string_view, uint32_t, THash, std::equal_to<>>;
 
-    // Deques never move their elements, so the maps can key on views of them.
+    // Deques never move their elements, so the map can key on views of them.
     std::deque<std::string> FTexts;
-    std::deque<std::string> FSjisKeys;
     TIdMap FIds;
-    TIdMap FSjisIds;
+};
+
+// Room handed out in large pieces: a fill touches fresh memory a piece at a time, and
+// the pieces of a store that goes are kept (up to a bound) for the next one, since a
+// first touch of memory costs far more than the row written into it.
+class TChunkArena
+{
+public:
+    static constexpr size_t ChunkBytes = size_t{4} << 20;
+    TChunkArena() = default;
+    ~TChunkArena();
+    TChunkArena(const TChunkArena&) = delete;
+    TChunkArena& operator=(const TChunkArena&) = delete;
+
+    // Room for an entry of `width` bytes (at most ChunkBytes), entries numbered from 0.
+    char* Add(size_t width);
+    char* At(size_t index, size_t width) const
+    {
+        const size_t perChunk = ChunkBytes / width;
+        return FChunks[index / perChunk] + (index % perChunk) * width;
+    }
+    void Clear();
+    size_t MemoryBytes() const { return FChunks.size() * ChunkBytes; }
+
+private:
+    std::vector<char*> FChunks;
+    size_t FCount = 0;
+};
+
+// Entries of one width kept once each, numbered in the order first met.
+class TEntryTable
+{
+public:
+    explicit TEntryTable(size_t width) : FWidth(width) {}
+    // The number of the entry (bytes: exactly the width).
+    uint32_t Intern(std::string_view bytes);
+    const char* Entry(uint32_t id) const { return FEntries.At(id, FWidth); }
+    uint32_t Count() const { return FCount; }
+    void Clear();
+    size_t MemoryBytes() const { return FEntries.MemoryBytes() + FSlots.capacity() * sizeof(uint64_t); }
+
+private:
+    void Grow();
+
+    size_t FWidth;
+    TChunkArena FEntries;
+    std::vector<uint64_t> FSlots; // hash high bits << 32 | id + 1; 0: free
+    uint32_t FCount = 0;
+    uint32_t FLast = ~0u;
 };
 
 // One key of a row sort.
@@ -59,12 +108,23 @@ int CompareUtf16Order(std::string_view a, std::string_view b);
 // and thousands separators ignored; false for anything else.
 bool ReadCellNumber(std::string_view text, double& value);
 
+// The values of one column over the rows: an id per row (in the order of appending;
+// equal texts have equal ids) and the text of each id.
+struct TRaceResultColumn
+{
+    std::vector<uint32_t> Ids;
+    std::vector<std::string> Texts;
+};
+
 // Rows of a fixed number of columns. Rows are numbered from 0 in their shown order;
-// a sort changes the order, not the rows.
+// a sort changes the order, not the rows. A row is made from the records of a runner
+// (58 columns, see ClassRaceResultRow.h) or appended empty; any cell can be set to a
+// text of its own, which it then shows instead.
 class TRaceResultRows
 {
 public:
     explicit TRaceResultRows(int colCount);
+    ~TRaceResultRows();
     TRaceResultRows(const TRaceResultRows&) = delete;
     TRaceResultRows& operator=(const TRaceResultRows&) = delete;
 
@@ -72,31 +132,63 @@ public:
     int RowCount() const { return static_cast<int>(FOrder.size()); }
     // Appends an empty row (all cells the empty text) and gives its number.
     int AppendRow();
+    // Appends a row made from the records of a runner (CP932 as stored; empty or zero
+    // bytes for a record not found): the runner (SE), the local trainer (NC), the
+    // payout (HR), the local and central horse (NU, UM) and the race (RA). The bytes the
+    // cells are made from are copied; the records may go after the call.
+    int AppendRecords(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
+                      std::string_view um, std::string_view ra);
     void Clear();
 
-    void SetCell(int row, int col, std::string_view utf8) { SetCellId(row, col, FTexts.Intern(utf8)); }
-    void SetCellId(int row, int col, uint32_t id) { FCells[Base(row) + static_cast<size_t>(col)] = id; }
-    uint32_t CellId(int row, int col) const { return FCells[Base(row) + static_cast<size_t>(col)]; }
-    const std::string& Cell(int row, int col) const { return FTexts.Text(CellId(row, col)); }
-    // Copies every cell of a row of another store (same column count) into a row here.
+    void SetCell(int row, int col, std::string_view utf8);
+    std::string Cell(int row, int col) const;
+    // The row was made from the records of a race at a Banei course.
+    bool Banei(int row) const;
+    // Copies a row of another store (same column count) into an empty row here.
     void CopyRow(int row, const TRaceResultRows& from, int fromRow);
 
-    TTextTable& Texts() { return FTexts; }
-    const TTextTable& Texts() const { return FTexts; }
+    // A whole column, made the first time it is asked for after a change.
+    const TRaceResultColumn& Column(int col) const;
+    // The id of a cell in its column (equal texts of a column, equal ids) and its text.
+    uint32_t CellId(int row, int col) const { return Column(col).Ids[Physical(row)]; }
+    const std::string& IdText(int col, uint32_t id) const { return Column(col).Texts[id]; }
+    // Forgets the columns made (they are made again when asked for).
+    void DropColumns() const;
 
     // Stable sort by the keys in order: numbers by value before other texts, texts in
     // UTF-16 order. Keys outside the columns are dropped.
     void Sort(const std::vector<TRowSortKey>& keys);
     const std::vector<TRowSortKey>& SortKeys() const { return FSortKeys; }
 
+    // The row's place in the order of appending.
+    size_t Physical(int row) const { return FOrder[static_cast<size_t>(row)]; }
+
     size_t MemoryBytes() const;
 
 private:
-    size_t Base(int row) const { return static_cast<size_t>(FOrder[static_cast<size_t>(row)]) * static_cast<size_t>(FCols); }
+    struct TRecords;
+    struct TSlot;
+    TSlot& Slot(size_t physical) const;
+    void Changed();
+    void StoreRecords(TSlot& slot, std::string_view se, std::string_view nc, std::string_view horse,
+                      std::string_view ra, bool place, int64_t payout);
+    std::string MakeCell(size_t physical, int col) const;
+    void BuildColumn(int col, TRaceResultColumn& column) const;
+    // The records of a row as views over buffers of their full widths.
+    const TRecords& Unpack(size_t physical) const;
+    const std::string* Override(size_t physical, int col) const;
 
     int FCols;
-    std::vector<uint32_t> FCells; // row-major, in the order of appending
+    TChunkArena FRows;
+    size_t FRowCount = 0;
+    TEntryTable FRaces, FHorses, FPeople, FOwners;
     std::vector<uint32_t> FOrder; // shown row -> appended row
     std::vector<TRowSortKey> FSortKeys;
+    // Cells set to a text of their own: (appended row, column) -> text id.
+    std::unordered_map<uint64_t, uint32_t> FOverrides;
     TTextTable FTexts;
+    std::string FPack;
+    mutable std::vector<std::unique_ptr<TRaceResultColumn>> FColumns;
+    mutable bool FColumnsMade = false;
+    mutable std::unique_ptr<TRecords> FUnpacked;
 };

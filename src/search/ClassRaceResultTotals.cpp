@@ -84,26 +84,28 @@ bool IsBlankText(std::string_view s)
     return true;
 }
 
-// A value per distinct text of a column, read once: the cells hold text ids, so the
-// values sit in a table indexed by id.
+// A value per distinct text of a column, read once: a column gives each row the id of
+// its text, so the values sit in a table indexed by id.
 template <class T> class TIdValues
 {
 public:
     template <class F> T Get(const TRaceResultRows& rows, int row, int col, F read)
     {
-        const uint32_t id = rows.CellId(row, col);
+        if (!FColumn) FColumn = &rows.Column(col);
+        const uint32_t id = FColumn->Ids[rows.Physical(row)];
         if (id >= FKnown.size()) {
-            FKnown.resize(rows.Texts().Count(), 0);
-            FValues.resize(rows.Texts().Count());
+            FKnown.resize(FColumn->Texts.size(), 0);
+            FValues.resize(FColumn->Texts.size());
         }
         if (!FKnown[id]) {
-            FValues[id] = read(rows.Texts().Text(id));
+            FValues[id] = read(FColumn->Texts[id]);
             FKnown[id] = 1;
         }
         return FValues[id];
     }
 
 private:
+    const TRaceResultColumn* FColumn = nullptr;
     std::vector<char> FKnown;
     std::vector<T> FValues;
 };
@@ -163,11 +165,13 @@ public:
             const int blank =
                 FBlank.Get(FRows, row, FInfo.KeyCols[0], [](std::string_view t) { return IsBlankText(t) ? 1 : 0; });
             if (blank) id = 0;
-            if (id >= FById.size()) FById.resize(FRows.Texts().Count(), -1);
+            const TRaceResultColumn& column = FRows.Column(FInfo.KeyCols[0]);
+            if (id >= FById.size()) FById.resize(column.Texts.size(), -1);
             int32_t& slot = FById[id];
             if (slot >= 0) return totals[static_cast<size_t>(slot)];
             slot = static_cast<int32_t>(totals.size());
-            return NewTotal(row, FRows.Texts().Text(id), totals);
+            // The key of blanks is the empty text.
+            return NewTotal(row, blank ? std::string() : column.Texts[id], totals);
         }
         FIds.clear();
         for (int32_t col : FInfo.KeyCols) {
@@ -260,7 +264,7 @@ void JoinCells(const TRaceResultRows& rows, int row, const std::vector<int32_t>&
 {
     out.clear();
     for (int32_t col : cols) {
-        const std::string& cell = rows.Cell(row, col);
+        const std::string& cell = rows.IdText(col, rows.CellId(row, col));
         if (!out.empty() && !cell.empty()) out += "  +  ";
         out += cell;
     }

@@ -447,10 +447,13 @@ QString TfrmRaceResultData::SearchJoken() const
 void TfrmRaceResultData::AddRaceResultData(int row, std::string_view se, std::string_view nc, std::string_view hr,
                                            std::string_view nu, std::string_view um, std::string_view ra)
 {
-    grdRaceResultData->AppendRow();
-    if (row < 1 || row >= grdRaceResultData->RowCount()) return;
+    if (row != grdRaceResultData->RowCount()) {
+        grdRaceResultData->AppendRow();
+        return;
+    }
     if (!FRowMaker) FRowMaker = std::make_unique<TRaceResultRowMaker>(grdRaceResultData->Rows());
-    FRowMaker->Fill(row - 1, se, nc, hr, nu, um, ra);
+    FRowMaker->Append(se, nc, hr, nu, um, ra);
+    grdRaceResultData->RowsAppended();
     // The going or the moisture column, and its tab, appear with the first row of its kind.
     const int col = FRowMaker->Banei() ? RaceResultCol::Suibun : RaceResultCol::Baba;
     const int tab = FRowMaker->Banei() ? TabSuibun : TabBaba;
@@ -507,8 +510,8 @@ void TfrmRaceResultData::OpenFromDetail(int col, int row)
 {
     if (row < 1 || row >= grdRaceResultData->RowCount() || col < 0 || col >= 50) return;
     const TRaceResultRows& rows = grdRaceResultData->Rows();
-    auto cell = [&](int c) -> const std::string& { return rows.Cell(row - 1, c); };
-    const std::string& key = cell(RaceResultCol::RaceKey);
+    auto cell = [&](int c) { return rows.Cell(row - 1, c); };
+    const std::string key = cell(RaceResultCol::RaceKey);
     const std::string date = key.substr(0, 8), jyo = key.size() >= 10 ? key.substr(8, 2) : std::string();
     const std::string race = key.size() >= 12 ? key.substr(10, 2) : std::string();
     const int localFirst = LocalFirstFlag(cell(RaceResultCol::Tozai));

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QTimer>
 
+#include "platform/AdvStringGridAccessible.h"
 #include "platform/DesignScale.h"
 
 namespace {
@@ -107,6 +108,8 @@ private:
 TRaceResultGrid::TRaceResultGrid(int colCount, QWidget* parent)
     : QTableView(parent), FModel(new TRaceResultGridModel(colCount, this))
 {
+    // Half a million rows: a screen reader is shown the cells in view, not the table.
+    GridAccessibility::ShowCellsInView(this);
     setModel(FModel);
     FWidths.resize(static_cast<size_t>(FModel->Rows.ColCount()), 64);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -183,11 +186,16 @@ QString TRaceResultGrid::ColTitle(int col) const
 int TRaceResultGrid::AppendRow()
 {
     const int row = FModel->Rows.AppendRow() + 1;
+    RowsAppended();
+    return row;
+}
+
+void TRaceResultGrid::RowsAppended()
+{
     if (!FFlushPending) {
         FFlushPending = true;
         QTimer::singleShot(0, this, [this] { FlushRows(); });
     }
-    return row;
 }
 
 void TRaceResultGrid::SetCell(int col, int row, std::string_view utf8)
@@ -304,6 +312,19 @@ bool TRaceResultGrid::SelectionRange(int& top, int& bottom) const
 void TRaceResultGrid::SortByColumns(const std::vector<TRowSortKey>& keys)
 {
     FModel->Sort(keys);
+}
+
+void TRaceResultGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The base class scrolls the cell into view first, so the event can name it.
+    QAbstractItemView::currentChanged(current, previous);
+    GridAccessibility::CurrentChanged(this, current);
+}
+
+void TRaceResultGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    GridAccessibility::SelectionChanged(this, selected, deselected);
 }
 
 void TRaceResultGrid::showEvent(QShowEvent* event)

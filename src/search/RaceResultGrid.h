@@ -38,6 +38,8 @@ public:
     // Appends an empty data row and gives its grid row number. The view catches up
     // with appended rows when it is shown or when the event loop next runs.
     int AppendRow();
+    // The rows appended to Rows() directly are to be shown.
+    void RowsAppended();
     void SetCell(int col, int row, std::string_view utf8);
     // Drops every data row.
     void ClearRows();
@@ -71,6 +73,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Screen readers are told of cells by their place among the cells in view.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void OnHeaderClicked(int section);

@@ -50,7 +50,7 @@ TCsvSource CsvSourceOf(const TRaceResultGrid& grid)
         return row == 0 ? grid.ColTitle(col).toStdString() : grid.Rows().Cell(row - 1, col);
     };
     s.CellId = [&grid](int col, int row) { return row == 0 ? TCsvSource::NoId : grid.Rows().CellId(row - 1, col); };
-    s.IdText = [&grid](unsigned id) -> const std::string& { return grid.Rows().Texts().Text(id); };
+    s.IdText = [&grid](int col, unsigned id) -> const std::string& { return grid.Rows().IdText(col, id); };
     return s;
 }
 

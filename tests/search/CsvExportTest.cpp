@@ -65,7 +65,7 @@ TEST(CsvExportTest, CellsReadByIdGiveTheSameBytesAsCellsReadAsTexts)
     byId.CellId = [&ids](int col, int row) {
         return row == 0 ? TCsvSource::NoId : ids[static_cast<size_t>(row)][static_cast<size_t>(col)];
     };
-    byId.IdText = [&texts](unsigned id) -> const std::string& { return texts[id]; };
+    byId.IdText = [&texts](int, unsigned id) -> const std::string& { return texts[id]; };
     TTempProgramFolder folder;
     ASSERT_EQ(ExportCSV(byText, folder / "text.csv"), 0);
     ASSERT_EQ(ExportCSV(byId, folder / "id.csv"), 0);

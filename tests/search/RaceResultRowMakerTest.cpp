@@ -88,6 +88,7 @@ TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
 
     TRaceResultRows rows(RaceResultColCount);
     TRaceResultRowMaker maker(rows);
+    std::vector<TRaceResultRowTexts> made;
     for (const TStep& s : steps) {
         TRunnerRecords r(s.raceKey, s.umaban, s.ketto);
         if (s.change) s.change(r);
@@ -98,6 +99,7 @@ TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
         EXPECT_EQ(maker.Banei(), expected.Banei) << s.what;
         for (int col = 0; col < RaceResultColCount; ++col)
             EXPECT_EQ(rows.Cell(row, col), expected.Utf8(col)) << s.what << ", column " << col;
+        made.push_back(expected);
     }
     // A record that was not found: zero bytes.
     TRunnerRecords r("202405260511", "05", "2021104567");
@@ -107,6 +109,20 @@ TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
     const int row = maker.Append(r.SE.Str(), {}, {}, {}, none, {});
     for (int col = 0; col < RaceResultColCount; ++col)
         EXPECT_EQ(rows.Cell(row, col), expected.Utf8(col)) << "missing records, column " << col;
+    made.push_back(expected);
+
+    // The whole columns (sorts, totals, export) and the rows copied into another store
+    // (the derived windows) read the same, in any order of the rows.
+    rows.Sort({{RaceResultCol::HorseNum, false}});
+    TRaceResultRows copy(RaceResultColCount);
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        const TRaceResultRowTexts& want = made[rows.Physical(r)];
+        copy.CopyRow(copy.AppendRow(), rows, r);
+        for (int col = 0; col < RaceResultColCount; ++col) {
+            EXPECT_EQ(rows.IdText(col, rows.CellId(r, col)), want.Utf8(col)) << "row " << r << ", column " << col;
+            EXPECT_EQ(copy.Cell(r, col), want.Utf8(col)) << "copied row " << r << ", column " << col;
+        }
+    }
 }
 
 TEST(RaceResultRowMakerTest, TheKeyMapFindsEveryKeyAfterGrowing)
