@@ -18,6 +18,7 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitGeneralCodes.h"
+#include "platform/DesignScale.h"
 #include "races/UnitUmaSign.h"
 
 namespace {
@@ -253,7 +254,9 @@ void TfrmKaimeInput::BuildWindow()
     connect(grpHoshiki, &QButtonGroup::idClicked, this, &TfrmKaimeInput::rgrHoshikiClick);
     connect(Button1, &QPushButton::clicked, this, &TfrmKaimeInput::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmKaimeInput::btnCancelClick);
-    setFixedSize(sizeHint().expandedTo(QSize(829, 397)));
+    // The cells' and titles' design pixels first, then the window around them.
+    ScaleDesignSizes(this);
+    setFixedSize(sizeHint().expandedTo(QSize(Scaled(829), ScaledHeight(397))));
 }
 
 // --- Setting up --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/UnitFrameServices.h"
+#include "platform/DesignScale.h"
 
 TfrmKingakuInput::TfrmKingakuInput(QWidget* owner)
     : QDialog(owner ? owner : (GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr),
@@ -23,6 +24,8 @@ TfrmKingakuInput::TfrmKingakuInput(QWidget* owner)
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("pnlHeader"));
     header->setAutoFillBackground(true);
+    // A window larger than its controls gives the room to the choices, not the title.
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPalette p = header->palette();
     p.setColor(QPalette::Window, QColor(0x00, 0x80, 0x80));
     header->setPalette(p);
@@ -85,6 +88,7 @@ TfrmKingakuInput::TfrmKingakuInput(QWidget* owner)
     pad->addWidget(btnClear, 0, 3);
     body->addLayout(pad);
     outer->addLayout(body);
+    outer->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -102,6 +106,7 @@ TfrmKingakuInput::TfrmKingakuInput(QWidget* owner)
     connect(btnOK, &QPushButton::clicked, this, &TfrmKingakuInput::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(406, 277);
+    ScaleDesignSizes(this, true);
     ShowKingaku();
 }
 

@@ -16,12 +16,13 @@
 #include <QStatusBar>
 
 #include "foundation/ClassConfig.h"
-#include "frame/ClassDownload.h"
 #include "foundation/ClassErrorLog.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralForms.h"
+#include "frame/ClassDownload.h"
+#include "platform/DesignScale.h"
 #include "platform/EventPump.h"
-#include "foundation/MessageBoxes.h"
 
 TfrmYosoOdds* frmYosoOdds = nullptr;
 
@@ -119,6 +120,9 @@ TfrmYosoOdds::TfrmYosoOdds(QWidget* parent)
         stbPanel[i]->setFixedWidth(widths[i]);
         stbStatusBar->addWidget(stbPanel[i]);
     }
+
+    // Placed by hand in design pixels: drawn in the scale of the font in use.
+    ScaleDesignSizes(this, true);
 
     connect(btnStart, &QPushButton::clicked, this, &TfrmYosoOdds::btnStartClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmYosoOdds::btnCancelClick);

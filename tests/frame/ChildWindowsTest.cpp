@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QMdiArea>
@@ -14,9 +15,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,14 +33,19 @@
 #include <gtest/gtest.h>
 
 #include "betting/FormKaimeIchiran.h"
+#include "betting/FormKaimeInput.h"
 #include "betting/FormOdds.h"
 #include "foundation/ClassConfig.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "foundation/UnitOpeners.h"
 #include "frame/FormMain.h"
 #include "frame/FormMainMenu.h"
 #include "frame/UnitRegisterWindows.h"
+#include "people/ClassCheckFiles.h"
 #include "people/FormCheckTypeTouroku.h"
+#include "people/FormKyosobaInfo.h"
 #include "people/FormPersonIchiran.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/DesignScale.h"
@@ -83,6 +94,13 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         SetDesignScale(1);
     }
 
+    // The main window shown and active, as the program starts it.
+    static void ShowMain(TfrmMain& main)
+    {
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
     static QMdiSubWindow* FrameOf(const QWidget* form)
     {
         return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
@@ -247,9 +265,7 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
 TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
 {
     TfrmMain main;
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowMain(main);
     ASSERT_NE(frmMainManu, nullptr);
     ExpectInFront(main, frmMainManu, Design(349, 282));
     EXPECT_EQ(LiveKeys(main), QStringList());
@@ -329,9 +345,7 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
 TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
 {
     TfrmMain main;
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowMain(main);
 
     struct TList
     {
@@ -398,9 +412,7 @@ TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
 TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
 {
     TfrmMain main;
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowMain(main);
     const int before = static_cast<int>(main.mdiArea->subWindowList().size());
 
     main.actFormSankuSearch->trigger();
@@ -435,9 +447,7 @@ TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
 TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
 {
     TfrmMain main;
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowMain(main);
 
     struct TWork
     {
@@ -497,9 +507,7 @@ TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
 TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
 {
     TfrmMain main;
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowMain(main);
     RemoveMessageBoxHandlers();
     SetMessageBoxInterceptor(nullptr);
 
@@ -539,9 +547,7 @@ TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
 TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
 {
     TfrmMain main;
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowMain(main);
 
     struct TWindow
     {
@@ -622,9 +628,7 @@ void ExpectWholeCaptions(QWidget* dialog)
 TEST_F(ChildWindowsTest, DialogsOverTheSearchesShowEveryTextWhole)
 {
     TfrmMain main;
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowMain(main);
 
     main.actFormRaceSearch->trigger();
     QApplication::processEvents();
@@ -667,5 +671,289 @@ TEST_F(ChildWindowsTest, DialogsOverTheSearchesShowEveryTextWhole)
         EXPECT_TRUE(seen) << "the dialog did not open";
     }
     search->close();
+    main.close();
+}
+
+// The entry table's keys after its results view took the focus: a click back into the
+// entry table's grid gives F10 and F11 back to the entry table's race.
+TEST_F(ChildWindowsTest, TheEntryTableKeysActForItAfterItsResultsView)
+{
+    TfrmMain main;
+    ShowMain(main);
+
+    // A race of the sample with its results: the entry table through the opener.
+    const auto runners = Sample().FeedRecords("JV", "SE", '7');
+    ASSERT_FALSE(runners.empty());
+    Openers::OpenDenma(std::string(RecSE::Date.Of(runners[0])), std::string(RecSE::JyoCD.Of(runners[0])),
+                       std::string(RecSE::RaceNum.Of(runners[0])));
+    QPointer<TfrmDenma> denma = frmDenma;
+    ASSERT_NE(denma, nullptr);
+    ExpectInFront(main, denma, Design(1029, 663));
+    // "出馬表・中山1R": the course and the race number, as every window of the race names it.
+    const QRegularExpressionMatch title =
+        QRegularExpression(QStringLiteral("・(\\D+?)(\\d+)R$")).match(denma->windowTitle());
+    ASSERT_TRUE(title.hasMatch()) << denma->windowTitle().toStdString();
+    const QRegularExpression race(title.captured(1) + QStringLiteral("(.*\\D)?") + title.captured(2) + "R");
+
+    ClickInto(*denma->grdKihon);
+    ASSERT_TRUE(main.btnF[8]->isEnabled()) << "the race has no results key";
+    PressKey(Qt::Key_F9);
+    QPointer<TfrmSeiseki> seiseki = CurrentSeiseki();
+    ASSERT_NE(seiseki, nullptr) << "F9 opened no results view";
+    ExpectInFront(main, seiseki, Design(992, 758));
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    struct TKey
+    {
+        Qt::Key Key;
+        const char* Caption;
+        std::function<QWidget*()> Opened;
+    };
+    const TKey keys[] = {
+        {Qt::Key_F11, "買い目", [] { return static_cast<QWidget*>(frmKaimeIchiran); }},
+        {Qt::Key_F10, "オッズ", [] { return static_cast<QWidget*>(frmOdds); }},
+    };
+    for (const TKey& k : keys) {
+        SCOPED_TRACE(k.Caption);
+        // The results view in front again, then a click into the entry table.
+        ASSERT_FALSE(seiseki.isNull());
+        main.mdiArea->setActiveSubWindow(FrameOf(seiseki));
+        QApplication::processEvents();
+        EXPECT_EQ(LiveKeys(main), QStringList());
+        ClickInto(*denma->grdKihon);
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma));
+        EXPECT_EQ(main.btnF[k.Key - Qt::Key_F1]->text(), QString::fromUtf8(k.Caption));
+        PressKey(k.Key);
+        QWidget* opened = k.Opened();
+        ASSERT_NE(opened, nullptr) << "the key opened nothing";
+        EXPECT_TRUE(race.match(opened->windowTitle()).hasMatch()) << opened->windowTitle().toStdString();
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(opened)) << "the key's window is not in front";
+    }
+    main.close();
+}
+
+namespace {
+
+// Every shown label, button, tick box and edit box of a window holds its whole text:
+// wide enough for the text beside its frame or indicator, high enough for a line.
+void ExpectWholeTexts(QWidget* window)
+{
+    ASSERT_NE(window, nullptr);
+    SCOPED_TRACE(window->objectName().toStdString());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->width() <= 0) continue;
+        // The cells of a view are the view's to check.
+        bool inView = false;
+        for (QWidget* p = w->parentWidget(); p && p != window && !inView; p = p->parentWidget())
+            inView = qobject_cast<QAbstractItemView*>(p) != nullptr;
+        if (inView) continue;
+        const QFontMetrics fm = w->fontMetrics();
+        QStyle* style = w->style();
+        const std::string name = w->objectName().toStdString();
+        auto fits = [&](const QString& text, int frame, QSize room) {
+            if (text.isEmpty()) return;
+            EXPECT_LE(fm.horizontalAdvance(text) + frame, room.width())
+                << name << " cut at the side: " << text.toStdString();
+            EXPECT_LE(fm.height(), room.height()) << name << " cut at the top: " << text.toStdString();
+        };
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty() || !label->pixmap().isNull()) continue;
+            const QRect room = label->contentsRect().marginsRemoved(
+                QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+            if (label->wordWrap() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())) {
+                QTextDocument doc;
+                doc.setDefaultFont(label->font());
+                doc.setDocumentMargin(0);
+                doc.setHtml(label->text());
+                if (!label->wordWrap()) {
+                    EXPECT_LE(static_cast<int>(doc.idealWidth()), room.width())
+                        << name << " cut at the side: " << label->text().toStdString();
+                }
+                doc.setTextWidth(room.width());
+                EXPECT_LE(static_cast<int>(doc.size().height()), room.height())
+                    << name << " cut at the bottom: " << label->text().toStdString();
+            } else {
+                QString text = label->text();
+                text.remove(QLatin1Char('&'));
+                const QSize need = fm.size(0, text);
+                EXPECT_LE(need.width(), room.width()) << name << " cut at the side: " << text.toStdString();
+                EXPECT_LE(need.height(), room.height()) << name << " cut at the bottom: " << text.toStdString();
+            }
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            fits(box->text().remove(QLatin1Char('&')),
+                 style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box),
+                 box->size());
+        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            fits(radio->text().remove(QLatin1Char('&')),
+                 style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
+                     style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio),
+                 radio->size());
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            fits(button->text().remove(QLatin1Char('&')), 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth),
+                 button->size());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The edit box of a combo box is the combo box's.
+            if (qobject_cast<QComboBox*>(edit->parentWidget())) continue;
+            fits(edit->text(), 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4, edit->size());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const QRect field =
+                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            fits(combo->currentText(), 0, field.size());
+        }
+    }
+}
+
+// Waits for the modal window of the given name while the caller's own modal loop runs,
+// and answers it.
+void AnswerModal(const char* name, std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QLatin1String(name)) return;
+        timer->stop();
+        timer->deleteLater();
+        QApplication::processEvents();
+        answer(modal);
+    });
+    timer->start();
+}
+
+} // namespace
+
+// The other windows of the main menu and the dialogs of the bets and the check marks,
+// opened as the user opens them: in front at their size, every text whole.
+TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
+{
+    // Two check types and horses of the sample under them.
+    const auto runners = Sample().FeedRecords("JV", "SE", '7');
+    ASSERT_GE(runners.size(), 3u);
+    std::string checked;
+    for (size_t i = 0; i < 3; ++i)
+        checked += (i == 2 ? "002," : "001,") + std::string(RecSE::KettoNum.Of(runners[i])) + "\r\n";
+    fs::create_directories(fs::path(GetCheckDatPath()).parent_path());
+    TStoreFixture::WriteFile(GetCheckTypeDatPath(), Utf8ToSjis("001,先行して粘る馬\r\n002,差し\r\n"));
+    TStoreFixture::WriteFile(GetCheckDatPath(), checked);
+
+    TfrmMain main;
+    ShowMain(main);
+
+    struct TList
+    {
+        QAction* Action;
+        const char* Name;
+        const char* Grid;
+        QSize Design;
+        QSize Saved;
+    };
+    const QSize checkSaved(Config->FormShowCheckWidth, Config->FormShowCheckHeight);
+    const TList lists[] = {
+        {main.actFormShowCheck, "frmShowCheck", "grdCheckUma", {}, checkSaved},
+        {main.actFormNosiIchiran, "frmNosiIchiran", "grdMain", Design(1142, 642), {}},
+        {main.actFormHanroIchiran, "frmHanroIchiran", "grdMain", Design(1142, 642), {}},
+    };
+    for (const TList& l : lists) {
+        SCOPED_TRACE(l.Name);
+        main.BindFunctionKey(3, main.actFormAbout);
+        l.Action->trigger();
+        QApplication::processEvents();
+        QWidget* form = FindOpenForm(QString::fromLatin1(l.Name));
+        ASSERT_NE(form, nullptr);
+        // The ability tests of the sample's year: the newest year of the box.
+        if (auto* year = form->findChild<QComboBox*>(QStringLiteral("cmbYear"));
+            year && l.Action == main.actFormNosiIchiran) {
+            ASSERT_GT(year->count(), 1);
+            year->setFocus();
+            QTest::keyClick(year, Qt::Key_Down);
+            QApplication::processEvents();
+        }
+        auto* grid = form->findChild<TAdvStringGrid*>(QString::fromLatin1(l.Grid));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_GT(grid->RowCount(), 2) << "the list shows nothing";
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+        ExpectInFront(main, form, l.Design, l.Saved);
+        ExpectNoCutTextOnEveryPage(form);
+        ExpectWholeTexts(form);
+        EXPECT_EQ(LiveKeys(main), QStringList());
+    }
+
+    // A horse profile's check button: the registration dialog over the main window.
+    const std::string ketto(RecSE::KettoNum.Of(runners[0]));
+    ASSERT_TRUE(Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0));
+    auto* profile = qobject_cast<TfrmKyosobaInfo*>(FindOpenForm(QStringLiteral("frmKyosobaInfo")));
+    ASSERT_NE(profile, nullptr);
+    ExpectWholeTexts(profile);
+    bool registration = false;
+    AnswerModal("frmCheckUmaTouroku", [&](QWidget* dialog) {
+        registration = true;
+        EXPECT_EQ(dialog->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+        EXPECT_EQ(dialog->findChild<QListWidget*>()->count(), 2);
+        ExpectWholeTexts(dialog);
+        Screenshot(dialog, dialog->objectName());
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    QTest::mouseClick(profile->btnCheckUmaTouroku, Qt::LeftButton);
+    EXPECT_TRUE(registration) << "no registration dialog";
+
+    // The bet list of a race (F11 at the entry table), then its bet input and, after OK,
+    // the stake input, as a double click on the first bet's cell opens them.
+    Openers::OpenDenma(std::string(RecSE::Date.Of(runners[0])), std::string(RecSE::JyoCD.Of(runners[0])),
+                       std::string(RecSE::RaceNum.Of(runners[0])));
+    ASSERT_NE(frmDenma, nullptr);
+    ClickInto(*frmDenma->grdKihon);
+    PressKey(Qt::Key_F11);
+    ASSERT_NE(frmKaimeIchiran, nullptr);
+    ExpectWholeTexts(frmKaimeIchiran);
+    QStringList seen;
+    AnswerModal("frmKaimeInput", [&](QWidget* dialog) {
+        seen << dialog->objectName();
+        EXPECT_EQ(dialog->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+        EXPECT_GE(dialog->width(), Scaled(829));
+        EXPECT_GE(dialog->height(), ScaledHeight(397));
+        auto* input = qobject_cast<TfrmKaimeInput*>(dialog);
+        // 単勝, the first number.
+        QTest::mouseClick(input->grpKakeshiki->button(0), Qt::LeftButton);
+        QApplication::processEvents();
+        QTest::mouseClick(input->BanToggle[1][1], Qt::LeftButton);
+        QApplication::processEvents();
+        ExpectWholeTexts(dialog);
+        Screenshot(dialog, dialog->objectName());
+        AnswerModal("frmKingakuInput", [&](QWidget* stake) {
+            seen << stake->objectName();
+            EXPECT_EQ(stake->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+            EXPECT_GE(stake->width(), Scaled(406));
+            EXPECT_GE(stake->height(), ScaledHeight(277));
+            ExpectWholeTexts(stake);
+            Screenshot(stake, stake->objectName());
+            qobject_cast<QDialog*>(stake)->reject();
+        });
+        QTest::mouseClick(input->Button1, Qt::LeftButton);
+    });
+    TAdvStringGrid* bets = frmKaimeIchiran->grdKaime;
+    const QPoint at =
+        bets->visualRect(bets->model()->index(1 - bets->FixedRows(), TfrmKaimeIchiran::ColKaime)).center();
+    QTest::mouseClick(bets->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(bets->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(bets->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("frmKaimeInput"), QStringLiteral("frmKingakuInput")}));
+
+    // The predicted odds: a window over the main window.
+    main.actFormYosoOdds->trigger();
+    QApplication::processEvents();
+    QWidget* yoso = FindOpenForm(QStringLiteral("frmYosoOdds"));
+    ASSERT_NE(yoso, nullptr);
+    EXPECT_EQ(yoso->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+    EXPECT_GE(yoso->width(), Scaled(474));
+    EXPECT_GE(yoso->height(), ScaledHeight(285));
+    ExpectWholeTexts(yoso);
+    Screenshot(yoso, yoso->objectName());
+    yoso->close();
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
     main.close();
 }
