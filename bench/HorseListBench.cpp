@@ -1,7 +1,8 @@
 // The horse list on a store of fourteen birth years (5,000 central horses a year,
 // 6,000 local ones of which a fifth are central horses too, and 8,000 ばんえい horses):
 // the "中央" search for ages 2 to 11 and the "ばんえい" search, against reading the
-// same horse records by their rows (the floor).
+// same horse records by their rows (the floor); and the window's road from the search
+// button to the grid painted, beside the same rows put into the grid as texts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,8 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <QPushButton>
+
+#include "BenchApplication.h"
 #include "foundation/UnitGeneral.h"
 #include "people/ClassKyosobaIchiran.h"
+#include "people/FormKyosobaIchiran.h"
+#include "people/FormListCommon.h"
+#include "platform/AdvStringGrid.h"
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
 
@@ -148,13 +155,14 @@ void RunSearch(benchmark::State& state, TIchiranTab tab)
     TRunHooks hooks;
     hooks.yield = [] {};
     TKyosobaProgress progress;
-    std::int64_t rows = 0;
+    TKyosobaList list;
     for (auto _ : state) {
-        rows = 0;
-        FillKyosobaIchiran(s.Rs, search, hooks, progress, [&rows](const TIchiranRow&) { ++rows; });
-        benchmark::DoNotOptimize(rows);
+        FillKyosobaList(s.Rs, search, hooks, progress, list);
+        benchmark::DoNotOptimize(list.Rows.data());
     }
-    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows"] = static_cast<double>(list.Rows.size());
+    state.counters["held_MB"] =
+        static_cast<double>(list.Rows.size() * sizeof(TKyosobaRecord) + list.Names.size()) / 1e6;
 }
 
 // The floor: the same records read by their rows (for "中央" also the local record of
@@ -211,5 +219,65 @@ void BM_KyosobaIchiranBaneiFloor(benchmark::State& state)
     RunFloor(state, true);
 }
 BENCHMARK(BM_KyosobaIchiranBaneiFloor)->Unit(benchmark::kMillisecond);
+
+// The real window, shown offscreen: the search button clicked, then the grid painted
+// once (what the user first sees).
+void BM_KyosobaIchiranWindow(benchmark::State& state)
+{
+    if (!HaveApplication()) {
+        state.SkipWithError("no application");
+        return;
+    }
+    THorseListStore& s = Store();
+    SetReadStructure(&s.Rs);
+    {
+        TfrmKyosobaIchiran form;
+        form.Today = [] {
+            return std::chrono::year_month_day{std::chrono::year(Year), std::chrono::month(6), std::chrono::day(1)};
+        };
+        form.resize(1011, 642);
+        form.show();
+        QApplication::processEvents();
+        for (auto _ : state) {
+            form.btnSearch->click();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(form.grdKihonUM->viewport()->grab());
+        }
+        state.counters["rows"] = form.grdKihonUM->RowCount() - 1;
+    }
+    SetReadStructure(nullptr);
+}
+BENCHMARK(BM_KyosobaIchiranWindow)->Unit(benchmark::kMillisecond);
+
+// The same rows made as texts and put into a grid of the window's size, as the list
+// filled its grid before it kept records.
+void BM_KyosobaIchiranWindowTexts(benchmark::State& state)
+{
+    if (!HaveApplication()) {
+        state.SkipWithError("no application");
+        return;
+    }
+    THorseListStore& s = Store();
+    TKyosobaSearch search;
+    search.Year = Year;
+    TRunHooks hooks;
+    hooks.yield = [] {};
+    TAdvStringGrid grid;
+    std::vector<TListColumn> columns(KyosobaIchiranCol::Count, TListColumn{"列", 80});
+    InitListGrid(&grid, columns);
+    grid.resize(990, 560);
+    grid.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        std::vector<QStringList> rows;
+        FillKyosobaIchiran(s.Rs, search, hooks, {},
+                           [&rows](const TIchiranRow& row) { rows.push_back(ToQStringList(row)); });
+        PutListRows(&grid, rows);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(grid.viewport()->grab());
+    }
+    state.counters["rows"] = grid.RowCount() - 1;
+}
+BENCHMARK(BM_KyosobaIchiranWindowTexts)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "people/ClassPersonIchiran.h"
 #include "platform/RunHooks.h"
@@ -48,6 +49,45 @@ struct TKyosobaProgress
     std::function<void(std::int64_t position)> Step;
     int SliceMs = 30;
 };
+
+// A listed horse as the list keeps it: the bytes its cells are made from (CP932, as
+// stored), the names trimmed into the list's name bytes, the affiliation as an index
+// into the list's texts. Cells are made from it only when shown (KyosobaCell).
+struct TKyosobaRecord
+{
+    char KettoNum[10];
+    char BirthDate[8];
+    char Sex;
+    char Zaikyu;
+    char DeleteDate[8];
+    char Keiro[2];
+    char Trainer[8];
+    char Chakudosu[18];
+    char Syutoku[9];
+    char Honsyokin[9];
+    std::uint8_t Syozoku;
+    // Name, father, mother, owner, breeder: offsets into TKyosobaList::Names, lengths.
+    std::uint32_t NameAt[5];
+    std::uint8_t NameLength[5];
+};
+
+struct TKyosobaList
+{
+    TIchiranTab Tab = TIchiranTab::JRA;
+    int Year = 0;
+    std::vector<TKyosobaRecord> Rows;
+    std::string Names;                // trimmed CP932 names one after another
+    std::vector<std::string> Syozoku; // UTF-8 affiliation texts, the first empty
+};
+
+// Runs one search into the list (its rows in the order of the index). The index is
+// walked first, then the records it names are read in the order they lie in the files,
+// in blocks. Gives 0, -901 when cancelled during the walk (the horses walked until
+// then are listed), or the open code of the master walked (no rows).
+int FillKyosobaList(TReadStructure& rs, const TKyosobaSearch& search, const TRunHooks& hooks,
+                    const TKyosobaProgress& progress, TKyosobaList& list);
+// A cell of a listed horse (UTF-8), as the row of the whole record would show it.
+std::string KyosobaCell(const TKyosobaList& list, std::size_t row, int col);
 
 // Runs one search and hands each listed horse's row (the sixteen columns, UTF-8) to
 // addRow in the order of the index. Gives 0, -901 when cancelled (the rows handed

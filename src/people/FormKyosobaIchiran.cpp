@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include <QComboBox>
@@ -32,6 +33,20 @@ const TListColumn Columns[KyosobaIchiranCol::Count] = {
     {"馬名", 152},   {"性齢", 40},   {"状態", 40},   {"所属", 40},   {"調教師", 72},    {"全着度数", 110},
     {"収得賞金", 110}, {"本賞金", 110}, {"毛色", 40},   {"父", 152},    {"母", 152},      {"馬主", 152},
     {"生産者", 152}, {"生月日", 72}, {"血統登録No", 88}, {"", 0}};
+
+// The rows of a search, formatted when the grid shows, sorts or reads them.
+class TKyosobaRows : public TGridRowSource
+{
+public:
+    explicit TKyosobaRows(TKyosobaList list) : FList(std::move(list)) {}
+    QString Text(int col, int row) const override
+    {
+        return QString::fromStdString(KyosobaCell(FList, static_cast<std::size_t>(row), col));
+    }
+
+private:
+    TKyosobaList FList;
+};
 
 const char* const SyozokuItems[2][16] = {
     {"", "美浦", "栗東", "地方", "外国"},
@@ -222,17 +237,20 @@ void TfrmKyosobaIchiran::btnSearchClick()
     progress.Step = [](std::int64_t position) {
         if (frmProgress) frmProgress->SetCount(position);
     };
-    std::vector<QStringList> rows;
+    TKyosobaList list;
     grid->SetRowCount(1);
     try {
         if (TReadStructure* rs = GetReadStructure())
-            FillKyosobaIchiran(*rs, search, MakeRunHooks([] { return frmProgress && frmProgress->IsCanceled(); }),
-                               progress, [&rows](const TIchiranRow& row) { rows.push_back(ToQStringList(row)); });
+            FillKyosobaList(*rs, search, MakeRunHooks([] { return frmProgress && frmProgress->IsCanceled(); }),
+                            progress, list);
     } catch (const std::exception& e) {
-        // The horses found before the failure stay listed.
+        // A failed read lists nothing rather than a part of the horses.
+        list.Rows.clear();
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmKyosobaIchiran.btnSearchClick", "競走馬一覧");
     }
-    PutListRows(grid, rows);
+    const int count = static_cast<int>(list.Rows.size());
+    grid->SetRowSource(std::make_shared<TKyosobaRows>(std::move(list)), count);
+    if (count > 0) grid->SetCurrentCell(0, 1);
     ShowCounts(grid);
     if (frmProgress) frmProgress->close();
     setEnabled(true);

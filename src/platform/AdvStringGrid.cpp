@@ -30,6 +30,9 @@ struct TGridRow
     std::unique_ptr<std::map<int, TCellStyle>> styles;
     // Hidden by a filter: kept with its row (sorting moves it along), shown again by UnHideAllRows.
     bool hidden = false;
+    // The row of the grid's row source it shows, -1 for a row of texts. Its cells then
+    // hold only what was written over the source's texts (a null text: not written).
+    int source = -1;
 };
 
 const QString BlueOpen = QStringLiteral("<font color=\"#0000ff\">");
@@ -168,6 +171,7 @@ public:
     explicit TAdvStringGridModel(TAdvStringGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
 
     std::vector<TGridRow> rows;
+    std::shared_ptr<const TGridRowSource> source;
     int cols = 0;
     int fixedRows = 0;
     int fixedCols = 0;
@@ -200,12 +204,14 @@ public:
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : cols; }
 
-    const QString& Text(int col, int row) const
+    QString Text(int col, int row) const
     {
-        static const QString empty;
-        if (row < 0 || row >= static_cast<int>(rows.size()) || col < 0) return empty;
-        const std::vector<QString>& cells = rows[static_cast<size_t>(row)].cells;
-        return col < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(col)] : empty;
+        if (row < 0 || row >= static_cast<int>(rows.size()) || col < 0) return {};
+        const TGridRow& r = rows[static_cast<size_t>(row)];
+        const bool written = col < static_cast<int>(r.cells.size());
+        if (r.source < 0) return written ? r.cells[static_cast<size_t>(col)] : QString();
+        if (written && !r.cells[static_cast<size_t>(col)].isNull()) return r.cells[static_cast<size_t>(col)];
+        return source && col < cols ? source->Text(col, r.source) : QString();
     }
 
     TCellStyle Style(int col, int row) const
@@ -218,6 +224,8 @@ public:
             auto it = styles.find(col);
             if (it != styles.end()) MergeStyle(style, it->second);
         }
+        if (row >= 0 && row < static_cast<int>(rows.size()) && source && rows[static_cast<size_t>(row)].source >= 0)
+            source->Style(col, rows[static_cast<size_t>(row)].source, style);
         if (grid_->OnGetCellStyle) grid_->OnGetCellStyle(col, row, style);
         return style;
     }
@@ -306,9 +314,10 @@ public:
     void SetText(int col, int row, const QString& text)
     {
         if (col < 0 || col >= cols || row < 0 || row >= static_cast<int>(rows.size())) return;
-        std::vector<QString>& cells = rows[static_cast<size_t>(row)].cells;
-        if (cells.size() <= static_cast<size_t>(col)) cells.resize(static_cast<size_t>(cols));
-        cells[static_cast<size_t>(col)] = text;
+        TGridRow& r = rows[static_cast<size_t>(row)];
+        if (r.cells.size() <= static_cast<size_t>(col)) r.cells.resize(static_cast<size_t>(cols));
+        // Over a source row a null text would read as not written.
+        r.cells[static_cast<size_t>(col)] = r.source >= 0 && text.isNull() ? QStringLiteral("") : text;
         CellChanged(col, row);
     }
 
@@ -412,17 +421,22 @@ public:
             TSortFormat format;
             std::vector<double> numbers;
             std::vector<char> isNumber;
+            // The texts too, read once: a source row formats its cell on each reading.
+            std::vector<QString> texts;
         };
         std::vector<TKeyColumn> columns;
         for (const TSortKey& k : valid) {
-            TKeyColumn c{k.col, k.ascending, Format(k.col), {}, {}};
+            TKeyColumn c{k.col, k.ascending, Format(k.col), {}, {}, {}};
+            c.texts.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                c.texts[i] = Text(k.col, static_cast<int>(first + i));
             if (c.format != TSortFormat::Alphabetic) {
                 c.numbers.resize(n);
                 c.isNumber.resize(n);
                 const bool unit = c.format == TSortFormat::Financial;
                 for (size_t i = 0; i < n; ++i) {
                     double v = 0;
-                    const QString& t = Text(k.col, static_cast<int>(first + i));
+                    const QString& t = c.texts[i];
                     c.isNumber[i] = unit ? ReadSortNumberWithUnit(t, v) : ReadSortNumber(t, v);
                     c.numbers[i] = v;
                 }
@@ -446,7 +460,7 @@ public:
                 }
                 if (c.format != TSortFormat::Automatic) return 0;
             }
-            return Text(c.col, static_cast<int>(first + a)).compare(Text(c.col, static_cast<int>(first + b)));
+            return c.texts[a].compare(c.texts[b]);
         };
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             for (const TKeyColumn& c : columns) {
@@ -686,6 +700,24 @@ void TAdvStringGrid::ClearNormalCells()
         for (size_t r = static_cast<size_t>(model_->fixedRows); r < model_->rows.size(); ++r)
             model_->rows[r] = TGridRow();
     });
+}
+
+void TAdvStringGrid::SetRowSource(std::shared_ptr<const TGridRowSource> source, int count)
+{
+    count = source ? std::max(0, count) : 0;
+    model_->Reset([&] {
+        const size_t first = static_cast<size_t>(model_->fixedRows);
+        model_->rows.resize(first);
+        model_->rows.resize(first + static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            model_->rows[first + static_cast<size_t>(i)].source = i;
+        model_->source = std::move(source);
+    });
+}
+
+int TAdvStringGrid::SourceRow(int row) const
+{
+    return row >= 0 && row < RowCount() ? model_->rows[static_cast<size_t>(row)].source : -1;
 }
 
 void TAdvStringGrid::BeginUpdate()

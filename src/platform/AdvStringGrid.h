@@ -41,6 +41,18 @@ struct TSortKey
     bool operator==(const TSortKey&) const = default;
 };
 
+// The rows of a large list held by its window as records (or compact structs): the grid
+// asks for a cell's text only when it paints, copies, exports or sorts on it.
+class TGridRowSource
+{
+public:
+    virtual ~TGridRowSource() = default;
+    // The text of a cell; row counts the source's rows from 0.
+    virtual QString Text(int col, int row) const = 0;
+    // Looks of a cell beyond the stored ones (before OnGetCellStyle); none by default.
+    virtual void Style(int col, int row, TCellStyle& style) const { (void)col, (void)row, (void)style; }
+};
+
 // The string grid of every list window, on Qt's item views. Cells are addressed as in
 // a string grid, (column, row), with the fixed rows counted: the fixed rows form the
 // column header (several lines when there are several) and never scroll; fixed columns
@@ -76,6 +88,12 @@ public:
     void SetRowTexts(int row, const QStringList& texts);
     // Empties every cell and style below the fixed rows; the row count stays.
     void ClearNormalCells();
+    // Replaces the rows below the fixed rows by count rows of the source, in its order
+    // (rows hidden by a filter come back). The rows then sort, hide, select and read
+    // back through Cells as text rows do; a cell written later shows what was written.
+    void SetRowSource(std::shared_ptr<const TGridRowSource> source, int count);
+    // The source row a grid row shows (after sorting), or -1 for a row of texts.
+    int SourceRow(int row) const;
 
     // Filling many cells: views repaint once, at EndUpdate.
     void BeginUpdate();

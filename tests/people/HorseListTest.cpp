@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "people/ClassHanroIchiran.h"
 #include "people/ClassKyosobaIchiran.h"
 #include "people/ClassNosiIchiran.h"
+#include "foundation/UnitGeneralFormat.h"
 #include "people/HorseListFixture.h"
 
 namespace
@@ -19,7 +24,7 @@ struct TKyosobaRun
     std::int64_t max = -1, start = -1;
 };
 
-TKyosobaRun Search(THorseListStore& store, TIchiranTab tab, const char* from, const char* to,
+TKyosobaRun Search(TPeopleStore& store, TIchiranTab tab, const char* from, const char* to,
                    const std::string& syozoku = "", const TRunHooks& hooks = {})
 {
     TKyosobaSearch search;
@@ -176,6 +181,108 @@ TEST(KyosobaIchiranTest, MissingMasterGivesNoRows)
     // The other tab still lists its horses, without the central text.
     EXPECT_EQ(Column(Search(store, TIchiranTab::Chiho, "2", "11").rows, KyosobaIchiranCol::Syozoku),
               (V{"浦和", "大井"}));
+}
+
+// The list keeps a compact record of each horse and reads the masters in the order of
+// their files: every cell must read as the cells made from the whole records did, on a
+// store whose rows lie in no order of numbers.
+TEST(KyosobaIchiranTest, ListedCellsReadAsTheWholeRecordsCells)
+{
+    TPeopleStore store;
+    std::mt19937 rnd(53);
+    auto pick = [&rnd](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    const char* names[] = {"", "ア", "サクラ　", "　ハルウララ", "ディープインパクトディープインパク", "ｷｬﾛｯﾄ"};
+    const char* regions[] = {"", "浦和", "大井", "名古屋", "北海道"};
+    auto vary = [&](std::string rec, bool local) {
+        rec.replace(46, 36, (Sj(names[pick(6)]) + std::string(36, ' ')).substr(0, 36));
+        if (pick(4) == 0) rec.replace(30, 8, pick(2) ? "20210315" : "2021xx15");
+        rec[178] = "01 "[pick(3)];
+        rec[200] = "0129"[pick(4)];
+        rec.replace(202, 2, pick(5) == 0 ? "  " : (pick(2) ? "01" : "11"));
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%09d", pick(2) ? pick(1000000000) : 0);
+        rec.replace(1052, 9, digits);
+        std::snprintf(digits, sizeof digits, "%09d", pick(100000));
+        rec.replace(local ? 1070 : 1088, 9, pick(7) == 0 ? "  x      " : digits);
+        std::string counts;
+        for (int i = 0; i < 6; ++i)
+            counts += (std::to_string(1000 + pick(120))).substr(1);
+        rec.replace(local ? 1079 : 1106, 18, counts);
+        return rec;
+    };
+    std::map<std::string, std::string> um, nu;
+    for (int i = 0; i < 1500; ++i) {
+        char number[16], birth[16];
+        const int year = 1995 + pick(30);
+        std::snprintf(number, sizeof number, "%04d1%05d", year, i);
+        std::snprintf(birth, sizeof birth, pick(9) ? "%04d%02d%02d" : "%04dxx%02d", year, 1 + pick(12), 1 + pick(28));
+        um[number] = vary(
+            THorseListStore::Horse('U', number, birth, "", std::string(1, "12345"[pick(5)]), regions[pick(5)]), false);
+        if (pick(4) == 0)
+            nu[number] = vary(THorseListStore::Horse('N', number, birth, "", "3", regions[pick(5)]), true);
+    }
+    for (int i = 0; i < 600; ++i) {
+        char number[16], birth[16];
+        const int year = 1995 + pick(30);
+        if (pick(3))
+            std::snprintf(number, sizeof number, "%04d3%05d", year, i);
+        else
+            std::snprintf(number, sizeof number, "21%08d", i);
+        std::snprintf(birth, sizeof birth, "%04d%02d%02d", year, 1 + pick(12), 1 + pick(28));
+        nu[number] = vary(THorseListStore::Horse('N', number, birth, "", "3", regions[pick(5)]), true);
+    }
+    // Written in a shuffled order, so the rows lie in no order of numbers.
+    for (auto* master : {&um, &nu}) {
+        std::vector<std::string> recs;
+        for (const auto& [number, rec] : *master)
+            recs.push_back(rec);
+        std::shuffle(recs.begin(), recs.end(), rnd);
+        for (const std::string& rec : recs)
+            ASSERT_EQ(master == &um ? store.Write(rec) : store.WriteNV(rec), 0);
+    }
+    store.FinishAll();
+
+    struct Case
+    {
+        TIchiranTab tab;
+        const char* from;
+        const char* to;
+        std::string syozoku;
+    };
+    const Case cases[] = {{TIchiranTab::JRA, "2", "11", ""},   {TIchiranTab::JRA, "2", "30", "美浦"},
+                          {TIchiranTab::JRA, "7", "7", ""},    {TIchiranTab::JRA, "2", "30", "大井"},
+                          {TIchiranTab::Chiho, "2", "30", ""}, {TIchiranTab::Chiho, "3", "12", "浦和"},
+                          {TIchiranTab::Banei, "2", "11", ""}, {TIchiranTab::Banei, "2", "40", ""}};
+    for (const Case& c : cases) {
+        int from = 0, to = 0;
+        ReadAgeBounds(c.from, c.to, from, to);
+        Rows expected;
+        const bool central = c.tab == TIchiranTab::JRA;
+        for (const auto& [number, rec] : central ? um : nu) {
+            const int year = std::stoi(number.substr(0, 4));
+            std::string syozoku;
+            if (c.tab == TIchiranTab::Banei) {
+                const int birth = StrToIntDef(rec.substr(38, 4), 9999);
+                if (number < BaneiStartKey || birth < 2024 - to || birth > 2024 - from) continue;
+            } else {
+                if (number >= BaneiStartKey || year < 2024 - to || year > 2024 - from) continue;
+                const auto& others = central ? nu : um;
+                const auto found = others.find(number);
+                const std::string other = found == others.end() ? std::string() : found->second;
+                syozoku = central ? GetHorseSyozoku(rec, other) : GetHorseSyozoku(other, rec);
+                if (!c.syozoku.empty() && syozoku != c.syozoku) continue;
+            }
+            TIchiranRow row(KyosobaIchiranCol::Count);
+            SetKyosobaCells(row, rec, central ? KyosobaFieldsUM : KyosobaFieldsNU, 2024);
+            if (central) SetStatusCell(row, rec.substr(178, 1), rec.substr(30, 8));
+            row[KyosobaIchiranCol::Syozoku] = syozoku;
+            expected.push_back(row);
+        }
+        const TKyosobaRun run = Search(store, c.tab, c.from, c.to, c.syozoku);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_GT(expected.size(), 0u) << c.from << "-" << c.to << " " << c.syozoku;
+        EXPECT_EQ(run.rows, expected) << static_cast<int>(c.tab) << " " << c.from << "-" << c.to << " " << c.syozoku;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

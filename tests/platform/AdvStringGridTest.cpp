@@ -713,3 +713,163 @@ TEST(DesignScaleTest, MeasuresTheFontAndScalesAWindowOnce)
     EXPECT_EQ(form.size(), QSize(400, 200)) << "a window's own size is the frame's to set";
     SetDesignScale(1);
 }
+
+namespace {
+
+// Rows made from numbers when asked for, counting what the grid asks.
+class TNumberRows : public TGridRowSource
+{
+public:
+    explicit TNumberRows(std::vector<int> keys) : keys_(std::move(keys)) {}
+    QString Text(int col, int row) const override
+    {
+        ++reads;
+        const int k = keys_[static_cast<size_t>(row)];
+        switch (col) {
+        case 0:
+            return QString::number(k % 7); // ties for a second key
+        case 1:
+            return k % 5 == 0 ? QStringLiteral("－") : QString::number(k); // some no number
+        case 2:
+            return QStringLiteral("%1歳").arg(k % 11); // a unit around the number
+        default:
+            return QStringLiteral("名%1").arg(k % 13);
+        }
+    }
+    void Style(int col, int row, TCellStyle& style) const override
+    {
+        if (col == 3 && keys_[static_cast<size_t>(row)] % 2) style.foreground = Qt::red;
+    }
+    mutable long long reads = 0;
+
+private:
+    std::vector<int> keys_;
+};
+
+std::vector<std::vector<QString>> AllCells(const TAdvStringGrid& g)
+{
+    std::vector<std::vector<QString>> out;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        std::vector<QString> row;
+        for (int c = 0; c < g.ColCount(); ++c)
+            row.push_back(g.Cells(c, r) + (g.IsHiddenRow(r) ? QStringLiteral("|hidden") : QString()) +
+                          (g.CellStyle(c, r).foreground.isValid() ? QStringLiteral("|red") : QString()));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+} // namespace
+
+// A grid over a row source reads, sorts, filters and takes written cells exactly as the
+// same rows given as texts; the sort reads each key cell once, not once per comparison.
+TEST(AdvStringGridTest, SourceRowsBehaveAsTheirTexts)
+{
+    std::vector<int> keys;
+    for (int i = 0; i < 400; ++i)
+        keys.push_back((i * 7919 + 13) % 1000);
+    auto source = std::make_shared<TNumberRows>(keys);
+    TAdvStringGrid bySource, byTexts;
+    for (TAdvStringGrid* g : {&bySource, &byTexts}) {
+        g->SetColCount(4);
+        g->SetFixedRows(1);
+        g->SetRowCount(1);
+        g->SetRowTexts(0, {"a", "b", "c", "d"});
+        g->SetColSortFormat(1, TSortFormat::Numeric);
+        g->SetColSortFormat(2, TSortFormat::Financial);
+        g->SetColSortFormat(3, TSortFormat::Alphabetic);
+    }
+    bySource.SetRowSource(source, static_cast<int>(keys.size()));
+    byTexts.BeginUpdate();
+    byTexts.SetRowCount(1 + static_cast<int>(keys.size()));
+    for (int r = 0; r < static_cast<int>(keys.size()); ++r)
+        for (int c = 0; c < 4; ++c) {
+            byTexts.SetCells(c, r + 1, source->Text(c, r));
+            if (keys[static_cast<size_t>(r)] % 2 && c == 3) byTexts.SetCellFontColor(c, r + 1, Qt::red);
+        }
+    byTexts.EndUpdate();
+    EXPECT_EQ(bySource.RowCount(), 401);
+    EXPECT_EQ(bySource.SourceRow(1), 0);
+    EXPECT_EQ(byTexts.SourceRow(1), -1);
+    ASSERT_EQ(AllCells(bySource), AllCells(byTexts));
+
+    const std::vector<std::vector<TSortKey>> sorts = {
+        {{0, true}, {1, false}}, {{1, true}}, {{2, false}, {3, true}}, {{3, true}, {0, false}}, {}};
+    for (const auto& sort : sorts) {
+        source->reads = 0;
+        bySource.SortByColumns(sort);
+        EXPECT_EQ(source->reads, static_cast<long long>(sort.size() * keys.size()));
+        byTexts.SortByColumns(sort);
+        ASSERT_EQ(AllCells(bySource), AllCells(byTexts)) << sort.size();
+    }
+    // Filters, written cells (an empty one too) and new rows follow their rows.
+    for (TAdvStringGrid* g : {&bySource, &byTexts}) {
+        g->SortByColumns({{1, true}});
+        g->HideRow(3);
+        g->SetCells(3, 5, QStringLiteral("書いた"));
+        g->SetCells(1, 6, QString());
+        g->InsertRows(7, 1);
+        g->SetCells(0, 7, QStringLiteral("新"));
+        g->SortByColumns({{0, false}, {2, true}});
+    }
+    EXPECT_EQ(AllCells(bySource), AllCells(byTexts));
+    // A new source replaces every row below the header, filters gone.
+    bySource.SetRowSource(std::make_shared<TNumberRows>(std::vector<int>{3, 1}), 2);
+    EXPECT_EQ(bySource.RowCount(), 3);
+    EXPECT_EQ(bySource.Cells(0, 0), QStringLiteral("a"));
+    EXPECT_EQ(bySource.Cells(1, 2), QStringLiteral("1"));
+    EXPECT_FALSE(bySource.IsHiddenRow(1) || bySource.IsHiddenRow(2));
+    bySource.ClearNormalCells();
+    EXPECT_EQ(bySource.Cells(1, 2), QString());
+}
+
+// 100,000 source rows: shown, sorted and read by a screen reader, the grid formats the
+// cells in view, not the list.
+TEST(AdvStringGridTest, LargeSourceSortsAndShowsOnlyTheCellsInView)
+{
+    const int rows = 100000;
+    std::vector<int> keys;
+    for (int i = 0; i < rows; ++i)
+        keys.push_back(static_cast<int>((static_cast<long long>(i) * 7919) % rows));
+    auto source = std::make_shared<TNumberRows>(keys);
+    TAdvStringGrid grid;
+    grid.SetColCount(4);
+    grid.SetFixedRows(1);
+    grid.SetRowTexts(0, {"a", "b", "c", "d"});
+    grid.SetColSortFormat(1, TSortFormat::Numeric);
+    grid.SetRowSource(source, rows);
+    grid.resize(400, 300);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_LT(source->reads, 2000);
+
+    grid.SortByColumns({{1, false}});
+    // Numbers descending, then the cells that are no number, in their old order.
+    for (int r = 2; r <= rows; ++r) {
+        bool okA = false, okB = false;
+        const int a = grid.Cells(1, r - 1).toInt(&okA), b = grid.Cells(1, r).toInt(&okB);
+        if (okA && okB) {
+            ASSERT_GT(a, b) << r;
+        }
+        if (!okA) {
+            ASSERT_FALSE(okB) << r;
+            ASSERT_LT(grid.SourceRow(r - 1), grid.SourceRow(r)) << r;
+        }
+    }
+    EXPECT_EQ(grid.Cells(1, 1), QString::number(rows - 1));
+
+    source->reads = 0;
+    grid.SetCurrentCell(1, 60000);
+    QApplication::processEvents();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_TRUE(iface && iface->tableInterface());
+    QAccessibleTableInterface* table = iface->tableInterface();
+    const int inView = grid.viewport()->height() / grid.rowHeight(0) + 1;
+    EXPECT_LE(table->rowCount(), inView);
+    ASSERT_TRUE(iface->focusChild());
+    EXPECT_EQ(iface->focusChild()->text(QAccessible::Name), grid.Cells(1, 60000));
+    for (int i = 0; i < iface->childCount(); ++i)
+        ASSERT_TRUE(iface->child(i));
+    EXPECT_EQ(table->cellAt(0, 1)->text(QAccessible::Name), grid.Cells(1, grid.rowAt(0) + 1));
+    EXPECT_LT(source->reads, 2000);
+}
