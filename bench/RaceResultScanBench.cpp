@@ -5,6 +5,10 @@
 //   BM_StatsRunnerScanTokyo        runner scan, the 東京 course alone, every year
 //   BM_StatsHorseScanOneSire       horse scan, one sire
 //   BM_StatsPayoutScanTrifecta100k payout scan, ３連単 from 100,000 yen
+// BM_StatsScanOnly/<same name>: the same runs handing each row to a sink that only
+// counts its bytes, so the scan's own time shows apart from the row fill. With
+// HOOF_BENCH_DIGEST=1 the sink digests the rows instead (the digest counter: the same
+// rows in the same order give the same number; read it from --benchmark_format=json).
 // SQLite (BM_StatsSQLite/<same name>): the runner, race, payout and horse records loaded
 // once, outside the timing, into tables keyed and indexed as our indexes are (runners by
 // race and by horse, races and payouts by race, horses by number), the fields the
@@ -60,7 +64,16 @@ std::string FirstSire(TStatsStore& store)
     return sire;
 }
 
-void RunScan(benchmark::State& state, int kind, const TSetup& setup)
+// FNV-1a over the bytes: the rows a scan hands over, in order, as one number.
+std::uint32_t Digest(std::uint32_t hash, std::string_view bytes)
+{
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+// full: the rows filled into the row store; otherwise digested only.
+void RunScan(benchmark::State& state, int kind, const TSetup& setup, bool full)
 {
     TStatsStore* store = TStatsStore::Get();
     if (!store) {
@@ -70,6 +83,9 @@ void RunScan(benchmark::State& state, int kind, const TSetup& setup)
     TComboMaster combo;
     std::int64_t hits = 0;
     std::size_t held = 0;
+    std::uint32_t digest = 0;
+    const char* digestEnv = std::getenv("HOOF_BENCH_DIGEST");
+    const bool digesting = digestEnv && std::string_view(digestEnv) == "1";
     for (auto _ : state) {
         TRaceResultSearchBoxes boxes;
         TKensakuJoken kensaku(ThisYear);
@@ -86,8 +102,22 @@ void RunScan(benchmark::State& state, int kind, const TSetup& setup)
         TRaceResultRows rows(RaceResultColCount);
         TRaceResultRowMaker maker(rows);
         TRaceResultScan scan(*store->Rs, kensaku, joken, boxes, courses);
-        scan.SetRowSink([&](int, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
-                            std::string_view um, std::string_view ra) { maker.Append(se, nc, hr, nu, um, ra); });
+        digest = 2166136261u;
+        if (full)
+            scan.SetRowSink([&](int, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
+                                std::string_view um, std::string_view ra) { maker.Append(se, nc, hr, nu, um, ra); });
+        else
+            scan.SetRowSink([&](int hit, std::string_view se, std::string_view nc, std::string_view hr,
+                                std::string_view nu, std::string_view um, std::string_view ra) {
+                if (!digesting) {
+                    digest += static_cast<std::uint32_t>(se.size() + nc.size() + hr.size() + nu.size() + um.size() +
+                                                         ra.size());
+                    return;
+                }
+                digest = Digest(Digest(digest, std::string_view(reinterpret_cast<const char*>(&hit), sizeof hit)), se);
+                for (std::string_view record : {nc, hr, nu, um, ra})
+                    digest = Digest(digest, record);
+            });
         scan.OpenStatisticsFiles();
         scan.Run(kind);
         scan.CloseStatisticsFiles();
@@ -97,42 +127,94 @@ void RunScan(benchmark::State& state, int kind, const TSetup& setup)
     }
     const double runners = static_cast<double>(store->Rs->fsSDIdx.Count());
     state.counters["rows"] = static_cast<double>(hits);
-    state.counters["held_B/row"] = hits > 0 ? static_cast<double>(held) / static_cast<double>(hits) : 0.0;
+    if (full)
+        state.counters["held_B/row"] = hits > 0 ? static_cast<double>(held) / static_cast<double>(hits) : 0.0;
+    else
+        state.counters["digest"] = digesting ? static_cast<double>(digest) : 0.0;
     state.counters["runners/s"] =
         benchmark::Counter(runners * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void SetTokyo(TRaceResultSearchBoxes&, TFukusuJoSet& courses)
+// The four questions of the set: popularity 1 to 3, 東京 alone, one sire, ３連単 from
+// 100,000 yen.
+enum TQuestion
 {
-    courses.Flags.fill(false);
-    courses.Flags[static_cast<std::size_t>(FukusuJoIndex("05"))] = true;
+    qPopular,
+    qTokyo,
+    qSire,
+    qTrifecta
+};
+
+void RunQuestion(benchmark::State& state, TQuestion question, bool full)
+{
+    switch (question) {
+    case qPopular:
+        RunScan(
+            state, rskRunner,
+            [](TRaceResultSearchBoxes& b, TFukusuJoSet&) {
+                b.Popular = {"1", "3", true};
+            },
+            full);
+        break;
+    case qTokyo:
+        RunScan(
+            state, rskRunner,
+            [](TRaceResultSearchBoxes&, TFukusuJoSet& courses) {
+                courses.Flags.fill(false);
+                courses.Flags[static_cast<std::size_t>(FukusuJoIndex("05"))] = true;
+            },
+            full);
+        break;
+    case qSire: {
+        TStatsStore* store = TStatsStore::Get();
+        const std::string sire = store ? TrimSjis(FirstSire(*store)) : std::string();
+        RunScan(
+            state, rskHorse, [&](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Father = sire; }, full);
+        break;
+    }
+    case qTrifecta:
+        RunScan(
+            state, rskPayout,
+            [](TRaceResultSearchBoxes& b, TFukusuJoSet&) {
+                b.Haito[7] = {"100000", "", true};
+            },
+            full);
+        break;
+    }
 }
 
 void BM_StatsRunnerScanPopular1To3(benchmark::State& state)
 {
-    RunScan(state, rskRunner, [](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Popular = {"1", "3", true}; });
+    RunQuestion(state, qPopular, true);
 }
 BENCHMARK(BM_StatsRunnerScanPopular1To3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StatsRunnerScanTokyo(benchmark::State& state)
 {
-    RunScan(state, rskRunner, SetTokyo);
+    RunQuestion(state, qTokyo, true);
 }
 BENCHMARK(BM_StatsRunnerScanTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StatsHorseScanOneSire(benchmark::State& state)
 {
-    TStatsStore* store = TStatsStore::Get();
-    const std::string sire = store ? TrimSjis(FirstSire(*store)) : std::string();
-    RunScan(state, rskHorse, [&](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Father = sire; });
+    RunQuestion(state, qSire, true);
 }
 BENCHMARK(BM_StatsHorseScanOneSire)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StatsPayoutScanTrifecta100k(benchmark::State& state)
 {
-    RunScan(state, rskPayout, [](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Haito[7] = {"100000", "", true}; });
+    RunQuestion(state, qTrifecta, true);
 }
 BENCHMARK(BM_StatsPayoutScanTrifecta100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StatsScanOnly(benchmark::State& state, TQuestion question)
+{
+    RunQuestion(state, question, false);
+}
+BENCHMARK_CAPTURE(BM_StatsScanOnly, Popular1To3, qPopular)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsScanOnly, Tokyo, qTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsScanOnly, OneSire, qSire)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsScanOnly, Trifecta100k, qTrifecta)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- SQLite ------------------------------------------------------------------------------
 
