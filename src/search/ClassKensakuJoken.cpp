@@ -286,6 +286,11 @@ bool TKensakuJoken::IsHaito(std::string_view date, std::string_view jyoCD, std::
             return false;
         }
     }
+    return PaysInRange(buffer);
+}
+
+bool TKensakuJoken::PaysInRange(std::string_view buffer) const
+{
     for (int t = 1; t <= 8; ++t) {
         const _HaitoRange& h = Joken.Haito[static_cast<size_t>(t)];
         if (h.Active != 1) continue;

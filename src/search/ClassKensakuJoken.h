@@ -106,6 +106,8 @@ public:
     // for a race without a payout record. buffer: the caller's payout record, reused
     // while the race stays the same (one look-up per race); HR.DAT must be open.
     bool IsHaito(std::string_view date, std::string_view jyoCD, std::string_view raceNum, std::string& buffer);
+    // The same test on the payout record of the race.
+    bool PaysInRange(std::string_view record) const;
 
     // The form names are compared in (see NormalizeSjisName).
     static std::string NormalizeName(std::string_view text);

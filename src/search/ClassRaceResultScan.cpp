@@ -14,18 +14,31 @@
 
 namespace {
 
-// Index entries read per block, runner records per block.
+// Index entries read per block; runner records per block of a walk in race order and
+// of a walk by horse.
 constexpr std::int64_t IndexBlockEntries = 4096;
-constexpr std::int64_t RunnerBlockRecords = 64;
+constexpr std::int64_t RaceOrderBlock = 512, HorseOrderBlock = 4;
+// Rows a race-order block starts before the row asked for.
+constexpr std::int64_t BlockBack = 32;
+// Horse records per read of the horse scan's pass over a horse file.
+constexpr std::size_t HorseFileBlock = 512;
 // Entries walked forward from the cursor before a binary search takes over.
 constexpr int ForwardProbe = 64;
 // How often progress, messages and the cancel button are looked at.
 constexpr auto SliceLength = std::chrono::milliseconds(40);
 
+// The field read as StrToIntDef reads it: plain digits at once, anything else (blanks,
+// a sign, no number) through it.
 int Num(std::string_view rec, std::size_t offset, std::size_t width, int def)
 {
-    if (offset + width > rec.size()) return def;
-    return StrToIntDef(rec.substr(offset, width), def);
+    if (width == 0 || offset + width > rec.size()) return def;
+    int value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const unsigned digit = static_cast<unsigned char>(rec[offset + i]) - static_cast<unsigned>('0');
+        if (digit > 9) return StrToIntDef(rec.substr(offset, width), def);
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
 }
 
 // The eight-digit row of an index entry, -1 when it is not digits.
@@ -59,12 +72,12 @@ bool TrimFilled(const std::string& s)
 
 // ---- block readers ---------------------------------------------------------------------------
 
-void TIndexCursor::Seek(std::int64_t position)
+void TScanIndexCursor::Seek(std::int64_t position)
 {
     FPos = std::max<std::int64_t>(position, 0);
 }
 
-const char* TIndexCursor::Next()
+const char* TScanIndexCursor::Next()
 {
     if (FFile.HasImage()) {
         const char* e = FFile.Entry(FPos);
@@ -93,18 +106,58 @@ int TRunnerBlockReader::Read(TStoreFile& file, std::int64_t row, std::string& ou
     return r;
 }
 
+void TRunnerBlockReader::SetBlockRecords(std::int64_t records)
+{
+    FRecords = std::max<std::int64_t>(records, 1);
+    FBack = FRecords > 2 * BlockBack ? BlockBack : 0;
+    FCount = 0;
+}
+
 int TRunnerBlockReader::View(TStoreFile& file, std::int64_t row, std::string_view& out)
 {
     constexpr auto width = static_cast<std::int64_t>(StoreWidth::SE);
     if (row < 0 || !file.IsOpen()) return -902;
     if (row < FFirst || row >= FFirst + FCount) {
-        FBlock.resize(static_cast<std::size_t>(RunnerBlockRecords * width));
-        const std::size_t got = file.ReadAt(row * width, FBlock.data(), FBlock.size());
-        FFirst = row;
+        const std::int64_t first = std::max<std::int64_t>(row - FBack, 0);
+        FBlock.resize(static_cast<std::size_t>(FRecords * width));
+        const std::size_t got = file.ReadAt(first * width, FBlock.data(), FBlock.size());
+        FFirst = first;
         FCount = static_cast<std::int64_t>(got) / width;
-        if (FCount == 0) return -902;
+        if (row >= FFirst + FCount) return -902;
     }
     out = std::string_view(FBlock.data() + static_cast<std::size_t>((row - FFirst) * width), StoreWidth::SE);
+    return 0;
+}
+
+void TRecordMap::Map(TStoreFile& file, std::size_t width)
+{
+    Unmap();
+    FFile = &file;
+    FWidth = width;
+    if (!file.IsOpen()) return;
+    const std::int64_t size = file.Size();
+    // Records are met in no order the kernel could guess: no read-ahead past them.
+    if (size > 0) FView.Map(file.Handle(), static_cast<std::size_t>(size), TMappedView::TAccess::Random);
+}
+
+void TRecordMap::Unmap()
+{
+    FView.Unmap();
+    FFile = nullptr;
+}
+
+int TRecordMap::View(std::int64_t row, std::string_view& out)
+{
+    if (row < 0 || FWidth == 0) return -902;
+    const auto at = static_cast<std::uint64_t>(row) * FWidth;
+    if (FView.IsMapped() && at + FWidth <= FView.Size()) {
+        out = std::string_view(FView.Data() + at, FWidth);
+        return 0;
+    }
+    if (!FFile || !FFile->IsOpen()) return -902;
+    FRead.resize(FWidth);
+    if (FFile->ReadAt(static_cast<std::int64_t>(at), FRead.data(), FWidth) != FWidth) return -902;
+    out = FRead;
     return 0;
 }
 
@@ -112,8 +165,7 @@ int TRunnerBlockReader::View(TStoreFile& file, std::int64_t row, std::string_vie
 
 TRaceResultScan::TRaceResultScan(TReadStructure& rs, TKensakuJoken& kensaku, const _RaceResultJoken& joken,
                                  const TRaceResultSearchBoxes& boxes, const TFukusuJoSet& courses)
-    : FRS(rs), FKensaku(kensaku), FJ(joken), FB(boxes), FCourses(courses), FSDCursor(rs.fsSDIdx),
-      FSECursor(rs.fsSEIdx)
+    : FRS(rs), FKensaku(kensaku), FJ(joken), FB(boxes), FCourses(courses), FSDCursor(rs.fsSDIdx), FSECursor(rs.fsSEIdx)
 {
     FKensaku.SetReadStructure(&rs);
     FArea = FCourses.Area.empty() ? faNone : FukusuJoAreaOf(FCourses.Area);
@@ -176,11 +228,21 @@ int TRaceResultScan::OpenStatisticsFiles()
     FNCOpen = FRS.OpenNC() == 0;
     for (TIndexFile* f : {&FRS.fsRAIdx, &FRS.fsHRIdx, &FRS.fsUMIdx, &FRS.fsNUIdx})
         LoadIndexImage(*f);
+    // Races, payouts and horses are met again and again (a race by each of its runners,
+    // a horse by each of its runs): they are looked at where they lie.
+    FRAMap.Map(FRS.fsRA, StoreWidth::RA);
+    FHRMap.Map(FRS.fsHR, StoreWidth::HR);
+    FUMMap.Map(FRS.fsUM, StoreWidth::UM);
+    FNUMap.Map(FRS.fsNU, StoreWidth::NU);
     return 0;
 }
 
 int TRaceResultScan::CloseStatisticsFiles()
 {
+    FRAView = FHRView = FUMView = FNUView = {};
+    FUMRow = FNURow = -1;
+    for (TRecordMap* m : {&FRAMap, &FHRMap, &FUMMap, &FNUMap})
+        m->Unmap();
     FRS.CloseSD();
     FRS.CloseSE();
     FRS.CloseRA();
@@ -204,6 +266,7 @@ int TRaceResultScan::Run(int scanKind)
     FHitCount = 0;
     FCanceled = false;
     FCurrentDataFile.clear();
+    FRunnerReader.SetBlockRecords(scanKind == rskHorse ? HorseOrderBlock : RaceOrderBlock);
     int r = -900;
     switch (scanKind) {
     case rskRunner:
@@ -266,8 +329,6 @@ void TRaceResultScan::SetCurrentRace(std::string_view key)
 
 void TRaceResultScan::SetRace(std::string_view date8, std::string_view course, std::string_view raceNum)
 {
-    FYear.assign(date8.substr(0, 4));
-    FMonthDay.assign(date8.substr(4, 4));
     FCourse.assign(course);
     FRaceNum.assign(raceNum);
     FRaceKey.assign(date8);
@@ -278,6 +339,13 @@ void TRaceResultScan::SetRace(std::string_view date8, std::string_view course, s
 void TRaceResultScan::SetCurrentHorse(std::string_view ketto)
 {
     FCurrentHorse.assign(ketto);
+}
+
+bool TRaceResultScan::KeyTurnedDown(const char* courseAndNumber) const
+{
+    return FKeyTested && FKeyVerdict != 0 && FKeyCourse.size() == 2 && FKeyRaceNum.size() == 2 &&
+           std::memcmp(courseAndNumber, FKeyCourse.data(), 2) == 0 &&
+           std::memcmp(courseAndNumber + 2, FKeyRaceNum.data(), 2) == 0;
 }
 
 std::string TRaceResultScan::RaceKey12() const
@@ -334,6 +402,87 @@ void TRaceResultScan::TakeRunner()
     FRunnerView = {};
 }
 
+std::string_view TRaceResultScan::RABytes() const
+{
+    return FRAView.empty() ? std::string_view(RA) : FRAView;
+}
+
+std::int64_t TRaceResultScan::FollowRace(TIndexFile& index, std::int64_t& pos)
+{
+    // Runner and race scans meet the races in index order: the race lies a few entries
+    // on from the last one; anything else is searched.
+    constexpr std::size_t keyLength = 12;
+    if (FRaceKey.size() != keyLength) return -1;
+    const char* e = index.Entry(pos);
+    if (e && std::memcmp(e, FRaceKey.data(), keyLength) <= 0) {
+        for (int i = 0; i < ForwardProbe && e; e = index.Entry(pos + ++i)) {
+            const int c = std::memcmp(e, FRaceKey.data(), keyLength);
+            if (c == 0) {
+                pos += i;
+                return ::EntryRow(e, IdxLayout::RA);
+            }
+            if (c > 0) {
+                pos += i;
+                return -1;
+            }
+        }
+    }
+    pos = FRS.LowerBoundIndex(index, keyLength, FRaceKey);
+    e = index.Entry(pos);
+    return e && std::memcmp(e, FRaceKey.data(), keyLength) == 0 ? ::EntryRow(e, IdxLayout::RA) : -1;
+}
+
+bool TRaceResultScan::FindPayout()
+{
+    const bool same = FHRView.size() >= 27 && FRaceKey.size() == 12 && FHRView.compare(11, 10, FRaceKey, 0, 10) == 0 &&
+                      FHRView.compare(25, 2, FRaceKey, 10, 2) == 0;
+    if (same) return true;
+    const std::int64_t row = FollowRace(FRS.fsHRIdx, FHRPos);
+    if (row < 0) return false;
+    if (FHRMap.View(row, FHRView) != 0) {
+        // A record that could not be read is no payout of any race.
+        FHRView = {};
+        return false;
+    }
+    return true;
+}
+
+bool TRaceResultScan::HorseRecord(bool local)
+{
+    const std::int64_t row = local ? FNURow : FUMRow;
+    return (local ? FNUViewRow : FUMViewRow) == row || ViewHorse(local, row) == 0;
+}
+
+int TRaceResultScan::ViewHorse(bool local, std::int64_t row)
+{
+    std::int64_t& viewRow = local ? FNUViewRow : FUMViewRow;
+    const int r = (local ? FNUMap : FUMMap).View(row, local ? FNUView : FUMView);
+    viewRow = r == 0 ? row : -1;
+    return r;
+}
+
+void TRaceResultScan::TestHorseFile(bool local)
+{
+    std::vector<char>& verdicts = local ? FNURowVerdicts : FUMRowVerdicts;
+    verdicts.clear();
+    TStoreFile& file = local ? FRS.fsNU : FRS.fsUM;
+    const std::size_t width = local ? StoreWidth::NU : StoreWidth::UM;
+    if (!file.IsOpen()) return;
+    try {
+        std::vector<char> block(width * HorseFileBlock);
+        verdicts.reserve(static_cast<std::size_t>(file.Size()) / width);
+        for (std::int64_t at = 0;; at += static_cast<std::int64_t>(block.size())) {
+            const std::size_t got = file.ReadAt(at, block.data(), block.size());
+            for (std::size_t i = 0; i + width <= got; i += width)
+                verdicts.push_back(TestHorse(std::string_view(block.data() + i, width)) == 0 ? 1 : 0);
+            if (got < block.size()) break;
+        }
+    } catch (const std::exception&) {
+        // The walk tests the records one by one instead.
+        verdicts.clear();
+    }
+}
+
 // ---- scans -----------------------------------------------------------------------------------
 
 int TRaceResultScan::ScanByRunner()
@@ -348,7 +497,9 @@ int TRaceResultScan::ScanByRunner()
         const char* e = FSDCursor.Next();
         if (!e) break;
         if (std::string_view(e, 8) > end) break;
-        // The entry carries the race key: courses and race numbers left out cost no read.
+        // The entry carries the race key: courses and race numbers left out cost no read
+        // (the race's further entries not even a look at the key).
+        if (KeyTurnedDown(e + 8)) continue;
         SetRace(std::string_view(e, 8), std::string_view(e + 8, 2), std::string_view(e + 10, 2));
         if (TestRaceKey() != 0) continue;
         if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
@@ -382,7 +533,7 @@ int TRaceResultScan::ScanRaces(bool payout)
     const std::int64_t first = FRS.LowerBoundIndex(index, 12, start + "0000");
     if (FView.StartProgress) FView.StartProgress(index.Count());
     if (FView.SetCount) FView.SetCount(first);
-    TIndexCursor cursor(index);
+    TScanIndexCursor cursor(index);
     cursor.Seek(first);
     FSDCursor.Seek(0);
     for (;;) {
@@ -393,9 +544,10 @@ int TRaceResultScan::ScanRaces(bool payout)
         SetRace(std::string_view(e, 8), std::string_view(e + 8, 2), std::string_view(e + 10, 2));
         if (TestRaceKey() != 0) continue;
         const std::int64_t row = EntryRow(e, 12);
-        if ((payout ? FRS.ReadHR(row, HR) : FRS.ReadRA(row, RA)) != 0) break;
+        std::string_view& record = payout ? FHRView : FRAView;
+        if ((payout ? FHRMap : FRAMap).View(row, record) != 0) break;
         if (!payout) FVerdictKey.clear();
-        SetCurrentRace(std::string_view(payout ? HR : RA).substr(11, 16));
+        SetCurrentRace(record.substr(11, 16));
         if (TestRaceKey() != 0) continue;
         if (payout ? TestPayout() != 0 || TestRace() != 0 : TestRace() != 0 || TestPayout() != 0) continue;
         ScanRunnersOfRace();
@@ -442,7 +594,7 @@ int TRaceResultScan::ScanRunnersOfRace()
 
 int TRaceResultScan::ScanByHorse()
 {
-    FDoneHorses.clear();
+    FDoneHorses.Clear();
     FDoneOthers.clear();
     if (FView.StartProgress) FView.StartProgress(FRS.fsUMIdx.Count() + FRS.fsNUIdx.Count());
     ScanHorsesUM();
@@ -465,6 +617,7 @@ int TRaceResultScan::ScanHorsesNU()
 int TRaceResultScan::ScanHorses(bool local)
 {
     TIndexFile& index = local ? FRS.fsNUIdx : FRS.fsUMIdx;
+    TestHorseFile(local);
     const std::string key = std::to_string(FKensaku.Joken.Kyosoba.BirthYearFrom) + "000000";
     const std::int64_t first = FRS.LowerBoundIndex(index, 10, key);
     // The bar counts both passes: the local pass steps over the horses it skips.
@@ -472,7 +625,7 @@ int TRaceResultScan::ScanHorses(bool local)
         FView.StepCount(first);
     else if (!local && FView.SetCount)
         FView.SetCount(first);
-    TIndexCursor cursor(index);
+    TScanIndexCursor cursor(index);
     cursor.Seek(first);
     FSECursor.Seek(0);
     for (;;) {
@@ -483,18 +636,23 @@ int TRaceResultScan::ScanHorses(bool local)
         SetCurrentHorse(std::string_view(e, 10));
         std::uint64_t number = 0;
         const bool digits = HorseKeyNumber(number);
-        if (local && (digits ? FDoneHorses.count(number) != 0 : FDoneOthers.count(FCurrentHorse) != 0)) continue;
+        if (local && (digits ? FDoneHorses.Find(number) != nullptr : FDoneOthers.count(FCurrentHorse) != 0)) continue;
         const std::int64_t row = EntryRow(e, 10);
-        std::string& buffer = local ? NU : UM;
-        if ((local ? FRS.ReadNU(row, buffer) : FRS.ReadUM(row, buffer)) != 0) break;
+        // A horse its record turns down is passed over unread.
+        const std::vector<char>& verdicts = local ? FNURowVerdicts : FUMRowVerdicts;
+        if (row >= 0 && static_cast<std::uint64_t>(row) < verdicts.size() &&
+            verdicts[static_cast<std::size_t>(row)] == 0)
+            continue;
+        if (ViewHorse(local, row) != 0) break;
+        const std::string_view view = local ? FNUView : FUMView;
         (local ? FNURow : FUMRow) = row;
         (local ? FUMRow : FNURow) = -1;
-        SetCurrentHorse(std::string_view(buffer).substr(11, 10));
+        SetCurrentHorse(view.substr(11, 10));
         if (ExtractHorse(local) != 0 || ScanRunsOfHorse() != 0 || local) continue;
-        if (HorseKeyNumber(number))
-            FDoneHorses.insert(number);
-        else
+        if (!HorseKeyNumber(number))
             FDoneOthers.insert(FCurrentHorse);
+        else if (!FDoneHorses.Find(number))
+            FDoneHorses.Add(number, 1);
     }
     return 0;
 }
@@ -502,7 +660,7 @@ int TRaceResultScan::ScanHorses(bool local)
 int TRaceResultScan::ScanRunsOfHorse()
 {
     const std::string start = FJ.StartDate(), end = FJ.EndDate();
-    const std::string key = FCurrentHorse + std::string(14, '0');
+    const std::string& key = FKey.assign(FCurrentHorse).append(14, '0');
     // Horses come in index order: the horse's runs never lie before the cursor.
     std::int64_t p = FSECursor.Position(), at = -1;
     FSECursor.Seek(p);
@@ -553,14 +711,13 @@ int TRaceResultScan::AcceptRunner(bool testPayout)
 void TRaceResultScan::HandRow()
 {
     ++FHitCount;
-    // The horse records are read for the rows only; the tests took their verdicts.
-    if (FUMRow >= 0 && (UM.size() < 21 || UM.compare(11, 10, FCurrentHorse) != 0) && FRS.ReadUM(FUMRow, UM) != 0)
-        FUMRow = -1;
-    if (FNURow >= 0 && (NU.size() < 21 || NU.compare(11, 10, FCurrentHorse) != 0) && FRS.ReadNU(FNURow, NU) != 0)
-        FNURow = -1;
+    // The tests took the horses' verdicts from the cache: the records are looked up for
+    // the rows only.
+    if (FUMRow >= 0 && !HorseRecord(false)) FUMRow = -1;
+    if (FNURow >= 0 && !HorseRecord(true)) FNURow = -1;
     if (FSink)
-        FSink(FHitCount, Runner, *FNC, HR, FNURow >= 0 ? std::string_view(NU) : std::string_view(FZeroNU),
-              FUMRow >= 0 ? std::string_view(UM) : std::string_view(FZeroUM), RA);
+        FSink(FHitCount, Runner, *FNC, FHRView, FNURow >= 0 ? FNUView : std::string_view(FZeroNU),
+              FUMRow >= 0 ? FUMView : std::string_view(FZeroUM), RABytes());
 }
 
 // ---- tests -----------------------------------------------------------------------------------
@@ -584,14 +741,22 @@ std::string TRaceResultScan::ToMatchName(std::string_view text)
 
 int TRaceResultScan::TestRaceKey()
 {
+    // Consecutive candidates are mostly of one race: the verdict on its course and
+    // number is kept.
+    if (FKeyTested && FCourse == FKeyCourse && FRaceNum == FKeyRaceNum) return FKeyVerdict;
+    FKeyTested = true;
+    FKeyCourse = FCourse;
+    FKeyRaceNum = FRaceNum;
+    FKeyVerdict = -900;
     if (FArea != faNone && !IsCourseInArea(FCourse)) return -900;
     if (!FAllChosen && !IsCourseChosen(FCourse)) return -900;
-    const int raceNum = StrToIntDef(FRaceNum, 0);
+    const int raceNum = Num(FRaceNum, 0, FRaceNum.size(), 0);
     if (FRaceNumRange) {
         if (raceNum < FJ.RaceNoFrom || raceNum > FJ.RaceNoTo) return -900;
     } else if (FRaceNum1 && raceNum != FJ.RaceNoFrom) {
         return -900;
     }
+    FKeyVerdict = 0;
     return 0;
 }
 
@@ -624,20 +789,38 @@ int TRaceResultScan::TestRunner()
     for (std::size_t c = 0; c < 4; ++c)
         if (!in(351 + 2 * c, 2, FJ.CornerFrom[c], FJ.CornerTo[c], 99)) return -900;
     if ((FScanKind == rskRace || FScanKind == rskPayout) && FKyakusitu &&
-        GetKyakusitu(Num(RA, 883, 2, 0), Num(r, 351, 2, 0), Num(r, 353, 2, 0), Num(r, 355, 2, 0),
+        GetKyakusitu(Num(RABytes(), 883, 2, 0), Num(r, 351, 2, 0), Num(r, 353, 2, 0), Num(r, 355, 2, 0),
                      Num(r, 357, 2, 0)) != FKyakusituIndex)
         return -900;
     FNC = &FZeroNC;
     if (r[84] == '3' && FNCOpen) {
-        const std::string code(r.substr(85, 5));
-        auto it = FNCCache.find(code);
-        if (it == FNCCache.end()) {
-            std::string rec;
-            FRS.SearchNC(code, rec);
-            rec.resize(StoreWidth::NC, '\0');
-            it = FNCCache.emplace(code, std::move(rec)).first;
+        const std::string_view code = r.substr(85, 5);
+        if (!FNCLast || code != FNCCode) {
+            FNCCode.assign(code);
+            std::uint64_t number = 1; // a leading 1 keeps the zeros in front; 0: not digits
+            for (const char c : code) {
+                if (c < '0' || c > '9') {
+                    number = 0;
+                    break;
+                }
+                number = number * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            const std::string* const* known = number != 0 ? FNCByNumber.Find(number) : nullptr;
+            if (known) {
+                FNCLast = *known;
+            } else {
+                auto it = FNCCache.find(FNCCode);
+                if (it == FNCCache.end()) {
+                    std::string rec;
+                    FRS.SearchNC(FNCCode, rec);
+                    rec.resize(StoreWidth::NC, '\0');
+                    it = FNCCache.emplace(FNCCode, std::move(rec)).first;
+                }
+                FNCLast = &it->second;
+                if (number != 0) FNCByNumber.Add(number, FNCLast);
+            }
         }
-        FNC = &it->second;
+        FNC = FNCLast;
     }
     return 0;
 }
@@ -653,26 +836,29 @@ int TRaceResultScan::TestRace()
         FVerdictKey = FRaceKey;
     }
     if (FRaceVerdict != 0) return FRaceVerdict;
+    const std::string_view r = RunnerBytes();
     if ((FScanKind == rskRunner || FScanKind == rskHorse) && FKyakusitu &&
-        GetKyakusitu(Num(RA, 883, 2, 0), Num(Runner, 351, 2, 0), Num(Runner, 353, 2, 0), Num(Runner, 355, 2, 0),
-                     Num(Runner, 357, 2, 0)) != FKyakusituIndex)
+        GetKyakusitu(Num(RABytes(), 883, 2, 0), Num(r, 351, 2, 0), Num(r, 353, 2, 0), Num(r, 355, 2, 0),
+                     Num(r, 357, 2, 0)) != FKyakusituIndex)
         return -900;
     return 0;
 }
 
 int TRaceResultScan::TestRaceRecord()
 {
-    const bool loaded = RA.size() >= 27 && RA.compare(11, 10, FRaceKey, 0, 10) == 0 &&
-                        RA.compare(25, 2, FRaceKey, 10, 2) == 0;
+    std::string_view ra = RABytes();
+    const bool loaded =
+        ra.size() >= 27 && ra.compare(11, 10, FRaceKey, 0, 10) == 0 && ra.compare(25, 2, FRaceKey, 10, 2) == 0;
     if (!loaded) {
-        const std::int64_t row = FRS.FindRA(FRaceKey);
+        const std::int64_t row = FollowRace(FRS.fsRAIdx, FRAPos);
         if (row < 0) return -900;
-        if (FRS.ReadRA(row, RA) != 0) {
+        if (FRAMap.View(row, FRAView) != 0) {
+            FRAView = {};
             RA.clear();
             return -900;
         }
+        ra = FRAView;
     }
-    const std::string_view ra = RA;
     if (ra.size() < 890) return -900;
     if (FRaceName) {
         NormalizeSjisName(ra.substr(572, 20), FName);
@@ -683,8 +869,7 @@ int TRaceResultScan::TestRaceRecord()
         return -900;
     if (!CodeIsAny(FJ.JyuryoCode) && ra.substr(621, 1) != FJ.JyuryoCode) return -900;
     if (!CodeIsAny(FJ.SyubetuCode) && ra.substr(616, 2) != FJ.SyubetuCode) return -900;
-    if (FJoken && (FJokenCentral ? ra.substr(634, 3) != FJ.JokenCode : ra.substr(643, 4) != FJ.JokenCode))
-        return -900;
+    if (FJoken && (FJokenCentral ? ra.substr(634, 3) != FJ.JokenCode : ra.substr(643, 4) != FJ.JokenCode)) return -900;
     if (!MatchesRaceKigo(ra, FJ.RaceCode1, FJ.RaceCode2, FJ.RaceCode3, FKigo)) return -900;
     const int trackCode = Num(ra, 705, 2, 0);
     const int track = AdjustTrackCodeMombetsu(course, trackCode);
@@ -714,7 +899,7 @@ int TRaceResultScan::TestRaceRecord()
 
 int TRaceResultScan::TestPayout()
 {
-    return FKensaku.IsHaito(std::string_view(FRaceKey).substr(0, 8), FCourse, FRaceNum, HR) ? 0 : -900;
+    return FindPayout() && FKensaku.PaysInRange(FHRView) ? 0 : -900;
 }
 
 int TRaceResultScan::ExtractionUM()
@@ -727,51 +912,51 @@ int TRaceResultScan::ExtractionNU()
     return ExtractHorse(true);
 }
 
+int TRaceResultScan::TestHorse(std::string_view h) const
+{
+    if (h.size() < 962) return -900;
+    return FKensaku.IsBirthYear(h.substr(38, 4)) && FKensaku.IsBirthMonth(h.substr(42, 2)) &&
+                   FKensaku.IsKeiro(h.substr(202, 2)) && FKensaku.IsSeisansya(h.substr(890, 72)) &&
+                   FKensaku.IsFather(h.substr(214, 36)) && FKensaku.IsMother(h.substr(260, 36)) &&
+                   FKensaku.IsFFather(h.substr(306, 36)) && FKensaku.IsMFather(h.substr(398, 36))
+               ? 0
+               : -900;
+}
+
 int TRaceResultScan::ExtractHorse(bool local)
 {
-    std::string& buffer = local ? NU : UM;
+    std::string_view& view = local ? FNUView : FUMView;
     std::int64_t& logicalRow = local ? FNURow : FUMRow;
-    auto test = [this](std::string_view h) {
-        if (h.size() < 962) return -900;
-        return FKensaku.IsBirthYear(h.substr(38, 4)) && FKensaku.IsBirthMonth(h.substr(42, 2)) &&
-                       FKensaku.IsKeiro(h.substr(202, 2)) && FKensaku.IsSeisansya(h.substr(890, 72)) &&
-                       FKensaku.IsFather(h.substr(214, 36)) && FKensaku.IsMother(h.substr(260, 36)) &&
-                       FKensaku.IsFFather(h.substr(306, 36)) && FKensaku.IsMFather(h.substr(398, 36))
-                   ? 0
-                   : -900;
-    };
     try {
         // The horse scan has just read the horse's record.
-        if (logicalRow >= 0 && buffer.size() >= 21 && buffer.compare(11, 10, FCurrentHorse) == 0)
-            return test(buffer);
+        if (logicalRow >= 0 && view.size() >= 21 && view.compare(11, 10, FCurrentHorse) == 0) return TestHorse(view);
         std::uint64_t number = 0;
         const bool cached = HorseKeyNumber(number);
         auto& verdicts = local ? FNUVerdicts : FUMVerdicts;
         if (cached) {
-            auto it = verdicts.find(number);
-            if (it != verdicts.end()) {
-                logicalRow = it->second.Row;
-                return it->second.Result;
+            if (const THorseVerdict* v = verdicts.Find(number)) {
+                logicalRow = v->Row;
+                return v->Result;
             }
         }
         THorseVerdict v;
         v.Row = local ? FRS.FindNU(FCurrentHorse) : FRS.FindUM(FCurrentHorse);
         if (v.Row < 0) {
             v.Result = -902;
-        } else if ((local ? FRS.ReadNU(v.Row, buffer) : FRS.ReadUM(v.Row, buffer)) != 0) {
+        } else if (ViewHorse(local, v.Row) != 0) {
             v.Row = -1;
             v.Result = -902;
         } else {
-            v.Result = test(buffer);
+            v.Result = TestHorse(view);
         }
         logicalRow = v.Row;
-        if (cached) verdicts.emplace(number, v);
+        if (cached) verdicts.Add(number, v);
         return v.Result;
     } catch (const std::exception& e) {
         if (ErrorLog)
-            ErrorLog->WriteException(e,
-                                     local ? "TfrmRaceResultSearch.ExtractionNU()" : "TfrmRaceResultSearch.ExtractionUM()",
-                                     "競走馬抽出処理");
+            ErrorLog->WriteException(
+                e, local ? "TfrmRaceResultSearch.ExtractionNU()" : "TfrmRaceResultSearch.ExtractionUM()",
+                "競走馬抽出処理");
         return -999;
     }
 }

@@ -14,6 +14,7 @@
 #include "races/ClassRaceSearchJoken.h"
 #include "search/ClassRaceResultConditions.h"
 #include "search/ClassRaceResultJoken.h"
+#include "store/MappedView.h"
 
 class TIndexFile;
 class TKensakuJoken;
@@ -40,10 +41,10 @@ using TRaceResultRowSink =
 
 // Index entries read one after another in blocks (or straight from an index image),
 // so a walk over millions of entries makes a few thousand reads.
-class TIndexCursor
+class TScanIndexCursor
 {
 public:
-    explicit TIndexCursor(TIndexFile& file) : FFile(file) {}
+    explicit TScanIndexCursor(TIndexFile& file) : FFile(file) {}
     void Seek(std::int64_t position);
     // The next entry, or nullptr at the end; valid until the next call.
     const char* Next();
@@ -56,11 +57,15 @@ private:
     std::vector<char> FBlock;
 };
 
-// Runner records of the open SD or SE file read in blocks of neighbouring rows (the
-// files are written race by race, so an index walk reads them nearly in order).
+// Runner records of the open SD or SE file read in blocks of neighbouring rows. The
+// files are written race by race, so a walk in race order reads them nearly in order
+// (a race's runners a little back and forth): a block starts a few rows before the row
+// asked for. A walk by horse jumps about and reads small blocks.
 class TRunnerBlockReader
 {
 public:
+    explicit TRunnerBlockReader(std::int64_t records = 512) { SetBlockRecords(records); }
+    void SetBlockRecords(std::int64_t records);
     // Reads the record of a row into out: 0, or -902 when it is not wholly there.
     int Read(TStoreFile& file, std::int64_t row, std::string& out);
     // The same record where it lies in the block, valid until the next read.
@@ -69,7 +74,91 @@ public:
 
 private:
     std::int64_t FFirst = 0, FCount = 0;
+    std::int64_t FRecords = 0, FBack = 0;
     std::vector<char> FBlock;
+};
+
+// The records of a data file of the run where they lie in a mapping of the file, so
+// that a record met again (the horse of many rows, the race of its runners) costs no
+// read. Rows past the mapped length (written since) and a file that cannot be mapped
+// are read instead.
+class TRecordMap
+{
+public:
+    TRecordMap() = default;
+    TRecordMap(const TRecordMap&) = delete;
+    TRecordMap& operator=(const TRecordMap&) = delete;
+
+    void Map(TStoreFile& file, std::size_t width);
+    void Unmap();
+    // The record of the row: 0, or -902 when it is not wholly there. A mapped record
+    // stays valid until Unmap, a read one until the next read through this map.
+    int View(std::int64_t row, std::string_view& out);
+
+private:
+    TStoreFile* FFile = nullptr;
+    std::size_t FWidth = 0;
+    TMappedView FView;
+    std::string FRead;
+};
+
+// A per-run cache keyed by pedigree number: open addressing in one array grown by
+// doubling, so that an entry costs no allocation of its own.
+template <typename T> class TNumberTable
+{
+public:
+    // The value of the key, or nullptr.
+    T* Find(std::uint64_t key)
+    {
+        if (FSlots.empty()) return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & FMask) {
+            TSlot& s = FSlots[i];
+            if (s.Key == key + 1) return &s.Value;
+            if (s.Key == 0) return nullptr;
+        }
+    }
+    // Adds the key with its value; the key must not be there yet.
+    void Add(std::uint64_t key, const T& value)
+    {
+        if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
+        for (std::size_t i = Home(key);; i = (i + 1) & FMask) {
+            TSlot& s = FSlots[i];
+            if (s.Key != 0) continue;
+            s.Key = key + 1;
+            s.Value = value;
+            ++FCount;
+            return;
+        }
+    }
+    void Clear()
+    {
+        FSlots.clear();
+        FCount = 0;
+        FMask = 0;
+    }
+
+private:
+    struct TSlot
+    {
+        std::uint64_t Key = 0; // the number plus one; 0: free
+        T Value{};
+    };
+    std::size_t Home(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>(((key + 1) * 0x9E3779B97F4A7C15ULL) >> 32) & FMask;
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old = std::move(FSlots);
+        FSlots.assign(old.empty() ? 1024 : old.size() * 2, TSlot{});
+        FMask = FSlots.size() - 1;
+        FCount = 0;
+        for (const TSlot& s : old)
+            if (s.Key != 0) Add(s.Key - 1, s.Value);
+    }
+
+    std::vector<TSlot> FSlots;
+    std::size_t FCount = 0, FMask = 0;
 };
 
 // One statistics run: the choice of scan has been made, the conditions read; the scans
@@ -128,8 +217,9 @@ public:
     int HitCount() const { return FHitCount; }
     bool Canceled() const { return FCanceled; }
 
-    // The record buffers (tests set and read them).
-    std::string Runner, RA, UM, NU, HR;
+    // The runner and race records the tests look at when the run has not read its own
+    // (tests set them).
+    std::string Runner, RA;
     const std::string& NC() const { return *FNC; }
 
 private:
@@ -155,12 +245,29 @@ private:
     std::string_view RunnerBytes() const;
     // Copies a runner that passed its tests into Runner.
     void TakeRunner();
+    // The race record being tested: where it lies in the run's mapping, or RA.
+    std::string_view RABytes() const;
+    // The payout record of the race being tested into FHRView; false when it has none.
+    bool FindPayout();
+    // The horse record of the row in FUMRow or FNURow into its view; false when it
+    // cannot be read.
+    bool HorseRecord(bool local);
+    // The record of the row into the view of UM or NU: 0 or -902.
+    int ViewHorse(bool local, std::int64_t row);
+    int TestHorse(std::string_view horse) const;
+    // TestHorse on every record of UM or NU, read in file order in large blocks.
+    void TestHorseFile(bool local);
+    // The row of the race being tested in the RA or HR index, walked in race order
+    // from pos; -1 when the index has none.
+    std::int64_t FollowRace(TIndexFile& index, std::int64_t& pos);
     int ScanRaces(bool payout);
     int ScanHorses(bool local);
     int ScanRunnersOfRace();
     std::int64_t SeekSDRace(std::string_view raceKey);
     void LoadIndexImage(TIndexFile& file);
     std::string RaceKey12() const;
+    // Whether TestRaceKey last turned down these four bytes of course and race number.
+    bool KeyTurnedDown(const char* courseAndNumber) const;
     void SetRace(std::string_view date8, std::string_view course, std::string_view raceNum);
     bool HorseKeyNumber(std::uint64_t& key) const;
 
@@ -185,9 +292,13 @@ private:
     int FKyakusituIndex = 0;
     TSearchGradeRule FGradeRule = grNone;
 
-    // The race being tested: year, month-day, course, race number.
-    std::string FYear, FMonthDay, FCourse, FRaceNum;
-    std::string FRaceKey; // the four joined: date, course, race number
+    // The race being tested: course, race number, and those after the date.
+    std::string FCourse, FRaceNum;
+    std::string FRaceKey; // date, course, race number
+    // The verdict of TestRaceKey on the course and race number it last tested.
+    std::string FKeyCourse, FKeyRaceNum;
+    bool FKeyTested = false;
+    int FKeyVerdict = 0;
     std::string FCurrentHorse;
     std::string FCurrentDataFile;
     // The verdict of the race-level steps of TestRace for the race in FVerdictKey.
@@ -195,14 +306,25 @@ private:
     int FRaceVerdict = -900;
 
     // Per-run caches: the horse tests by pedigree number, local trainers by code.
-    std::unordered_map<std::uint64_t, THorseVerdict> FUMVerdicts, FNUVerdicts;
-    std::int64_t FUMRow = -1, FNURow = -1; // the rows in the buffers (-1 zero bytes)
+    TNumberTable<THorseVerdict> FUMVerdicts, FNUVerdicts;
+    std::int64_t FUMRow = -1, FNURow = -1; // the rows of the horse views (-1 zero bytes)
     std::unordered_map<std::string, std::string> FNCCache;
+    std::string FNCCode; // the code of the record in FNCLast
+    const std::string* FNCLast = nullptr;
+    TNumberTable<const std::string*> FNCByNumber; // the records of codes of digits
     const std::string* FNC;
-    std::unordered_set<std::uint64_t> FDoneHorses;
+    TNumberTable<char> FDoneHorses;
     std::unordered_set<std::string> FDoneOthers; // numbers that are not digits
 
-    TIndexCursor FSDCursor, FSECursor;
+    // The data files of the run mapped, and the records being tested where they lie.
+    TRecordMap FRAMap, FHRMap, FUMMap, FNUMap;
+    std::string_view FRAView, FHRView, FUMView, FNUView;
+    std::int64_t FUMViewRow = -1, FNUViewRow = -1; // the rows in the horse views
+    std::int64_t FRAPos = 0, FHRPos = 0;           // where FollowRace last stood
+    // The horse scan's verdicts by row of UM and NU (1 passes); empty when not made.
+    std::vector<char> FUMRowVerdicts, FNURowVerdicts;
+
+    TScanIndexCursor FSDCursor, FSECursor;
     TRunnerBlockReader FRunnerReader;
     std::vector<TIndexFile*> FLoadedImages;
     std::string FKey, FName, FKigo, FZeroUM, FZeroNU, FZeroNC;

@@ -1,0 +1,401 @@
+// The statistics scans against a plain walk of the same store: every record read by
+// itself through the read layer, in the order of the indexes, and tested field by field
+// for the few conditions asked here. The scans read in blocks, look at mapped records,
+// follow the indexes and keep verdicts; none of that may change a row or its place.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ClassComboMaster.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "search/ClassKensakuJoken.h"
+#include "search/ClassRaceResultConditions.h"
+#include "search/ClassRaceResultScan.h"
+#include "search/RaceResultScanFixture.h"
+#include "store/ClassReadStructure.h"
+#include "store/StoreLayout.h"
+#include "support/SampleStore.h"
+#include "support/TempProgramFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ThisYear = 2024;
+
+struct TRow
+{
+    int Hit;
+    std::string Runner, NC, HR, NU, UM, RA;
+    bool operator==(const TRow&) const = default;
+    auto operator<=>(const TRow&) const = default;
+};
+
+// The conditions of a question: empty or zero for none.
+struct TQuestion
+{
+    const char* Name;
+    int Kind;
+    int PopularFrom = 0, PopularTo = 0;
+    std::string Course;   // one course chosen
+    std::string Sire;     // the father's name (CP932), horse scan
+    int TrifectaFrom = 0; // ３連単 paying at least this
+};
+
+std::string Zeros(std::size_t n)
+{
+    return std::string(n, '\0');
+}
+
+// The plain walk.
+class TPlainWalk
+{
+public:
+    explicit TPlainWalk(TReadStructure& rs) : Rs(rs)
+    {
+        Rs.OpenRA();
+        Rs.OpenHR();
+        Rs.OpenUM();
+        Rs.OpenNU();
+        FNCOpen = Rs.OpenNC() == 0;
+    }
+    ~TPlainWalk()
+    {
+        Rs.CloseSD();
+        Rs.CloseSE();
+        Rs.CloseRA();
+        Rs.CloseHR();
+        Rs.CloseUM();
+        Rs.CloseNU();
+        Rs.CloseNC();
+    }
+
+    std::vector<TRow> Rows(const TQuestion& q)
+    {
+        Out.clear();
+        if (q.Kind == rskHorse)
+            WalkHorses(q);
+        else
+            WalkRunners(q);
+        return Out;
+    }
+
+private:
+    static int Field(std::string_view rec, std::size_t at, std::size_t width)
+    {
+        return StrToIntDef(rec.substr(at, width), -1);
+    }
+    static std::string Key(std::string_view rec) // date, course, race number of a record
+    {
+        return std::string(rec.substr(11, 8)).append(rec.substr(19, 2)).append(rec.substr(25, 2));
+    }
+    std::string Record(std::int64_t row, int (TReadStructure::*read)(std::int64_t, std::string&))
+    {
+        std::string rec;
+        return row >= 0 && (Rs.*read)(row, rec) == 0 ? rec : std::string();
+    }
+    bool Trifecta(const std::string& hr, int from) const
+    {
+        for (std::size_t i = 0; i < 6; ++i) {
+            const std::size_t at = 603 + 19 * i;
+            if (StrToIntDef(AnsiTrimView(std::string_view(hr).substr(at, 6)), 0) == 0) break;
+            if (StrToIntDef(std::string_view(hr).substr(at + 6, 9), 0) >= from) return true;
+        }
+        return false;
+    }
+    // The runner's row when the runner, its race and its payouts pass; the horse
+    // records are the caller's.
+    bool Passes(const TQuestion& q, const std::string& se, std::string& ra, std::string& hr)
+    {
+        if (se.size() < StoreWidth::SE || se[2] == '1' || se[2] == '2') return false;
+        if (!q.Course.empty() && se.substr(19, 2) != q.Course) return false;
+        if (q.PopularTo > 0) {
+            const int pop = Field(se, 363, 2);
+            if (Field(se, 359, 4) == 0 || pop < q.PopularFrom || pop > q.PopularTo) return false;
+        }
+        ra = Record(Rs.FindRA(Key(se)), &TReadStructure::ReadRA);
+        hr = Record(Rs.FindHR(Key(se)), &TReadStructure::ReadHR);
+        if (ra.empty() || hr.empty()) return false;
+        return q.TrifectaFrom == 0 || Trifecta(hr, q.TrifectaFrom);
+    }
+    void Add(const std::string& se, const std::string& ra, const std::string& hr, const std::string& nu,
+             const std::string& um)
+    {
+        std::string nc = Zeros(StoreWidth::NC);
+        if (se[84] == '3' && FNCOpen) {
+            Rs.SearchNC(se.substr(85, 5), nc);
+            nc.resize(StoreWidth::NC, '\0');
+        }
+        Out.push_back(TRow{static_cast<int>(Out.size()) + 1, se, nc, hr, nu.empty() ? Zeros(StoreWidth::NU) : nu,
+                           um.empty() ? Zeros(StoreWidth::UM) : um, ra});
+    }
+    // Runner, race and payout scans: every runner in race order; the local horse file
+    // first for a local race, the other when it has no record.
+    void WalkRunners(const TQuestion& q)
+    {
+        std::string tag, se, ra, hr;
+        for (std::int64_t i = 0; i < Rs.fsSDIdx.Count(); ++i) {
+            const std::string entry(Rs.fsSDIdx.Entry(i), IdxLayout::SD.Width);
+            if (entry.substr(24, 3) != tag) {
+                Rs.CloseSD();
+                tag = entry.substr(24, 3);
+                Rs.OpenSD(tag);
+            }
+            if (Rs.ReadSD(EntryRow(entry.data(), IdxLayout::SD), se) != 0 || !Passes(q, se, ra, hr)) continue;
+            const std::string ketto = se.substr(30, 10);
+            const bool local = Field(se, 19, 2) > 10;
+            const std::string um = Record(Rs.FindUM(ketto), &TReadStructure::ReadUM);
+            const std::string nu = Record(Rs.FindNU(ketto), &TReadStructure::ReadNU);
+            if (local ? !nu.empty() : um.empty() && !nu.empty())
+                Add(se, ra, hr, nu, {});
+            else if (!um.empty())
+                Add(se, ra, hr, {}, um);
+        }
+    }
+    // Horse scan: the horses of the central file, then those of the local file that
+    // gave no row from their central record; each horse's runs in date order.
+    void WalkHorses(const TQuestion& q)
+    {
+        std::vector<std::string> done;
+        for (const bool local : {false, true}) {
+            TIndexFile& index = local ? Rs.fsNUIdx : Rs.fsUMIdx;
+            for (std::int64_t i = 0; i < index.Count(); ++i) {
+                const std::string entry(index.Entry(i), IdxLayout::UM.Width);
+                const std::string ketto = entry.substr(0, 10);
+                if (local && std::find(done.begin(), done.end(), ketto) != done.end()) continue;
+                const std::string horse = Record(EntryRow(entry.data(), IdxLayout::UM),
+                                                 local ? &TReadStructure::ReadNU : &TReadStructure::ReadUM);
+                if (TRaceResultScan::ToMatchName(std::string_view(horse).substr(214, 36)) != q.Sire) continue;
+                const std::size_t before = Out.size();
+                WalkRuns(q, ketto, local ? horse : std::string(), local ? std::string() : horse);
+                if (!local && Out.size() > before) done.push_back(ketto);
+            }
+        }
+    }
+    void WalkRuns(const TQuestion& q, const std::string& ketto, const std::string& nu, const std::string& um)
+    {
+        std::string tag, se, ra, hr;
+        for (std::int64_t i = Rs.LowerBoundIndex(Rs.fsSEIdx, 10, ketto); i < Rs.fsSEIdx.Count(); ++i) {
+            const std::string entry(Rs.fsSEIdx.Entry(i), IdxLayout::SE.Width);
+            if (entry.substr(0, 10) != ketto) break;
+            if (entry.substr(24, 3) != tag) {
+                Rs.CloseSE();
+                tag = entry.substr(24, 3);
+                Rs.OpenSE(tag);
+            }
+            if (Rs.ReadSE(EntryRow(entry.data(), IdxLayout::SE), se) == 0 && Passes(q, se, ra, hr))
+                Add(se, ra, hr, nu, um);
+        }
+    }
+
+    TReadStructure& Rs;
+    bool FNCOpen = false;
+    std::vector<TRow> Out;
+};
+
+// The scan of the question run as the statistics window runs it.
+struct TScanRun
+{
+    int Result = 0;
+    int CancelCalls = 0;
+    std::vector<TRow> Rows;
+};
+
+TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion& q, const TRunHooks& hooks = {})
+{
+    TRaceResultSearchBoxes boxes;
+    TFukusuJoSet courses = TFukusuJoSet::AllCourses();
+    if (q.PopularTo > 0) boxes.Popular = {std::to_string(q.PopularFrom), std::to_string(q.PopularTo), true};
+    if (!q.Course.empty()) {
+        courses.Flags.fill(false);
+        const int course = FukusuJoIndex(q.Course);
+        EXPECT_GE(course, 0) << q.Name;
+        if (course >= 0) courses.Flags[static_cast<std::size_t>(course)] = true;
+    }
+    boxes.Father = q.Sire;
+    if (q.TrifectaFrom > 0) boxes.Haito[7] = {std::to_string(q.TrifectaFrom), "", true};
+    for (TRaceSearchCombo* c : {&boxes.Tozai, &boxes.Sex, &boxes.Keiro})
+        c->Index = 0;
+    TKensakuJoken kensaku(ThisYear);
+    kensaku.ClearHaito();
+    EXPECT_EQ(CheckRaceResultBoxes(boxes, ThisYear, &combo, kensaku).Code, 0) << q.Name;
+    _RaceResultJoken joken;
+    SetDefaultConditions(joken, ThisYear);
+    std::vector<std::string> lines;
+    ReadConditions(boxes, &combo, courses, joken, lines);
+
+    TScanRun run;
+    TRaceResultScan scan(rs, kensaku, joken, boxes, courses);
+    TRaceResultScanView view;
+    view.Cancelled = [&run] { ++run.CancelCalls; };
+    scan.SetView(view);
+    scan.SetRunHooks(hooks);
+    scan.SetRowSink([&run](int hit, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
+                           std::string_view um, std::string_view ra) {
+        run.Rows.push_back(TRow{hit, std::string(se), std::string(nc), std::string(hr), std::string(nu),
+                                std::string(um), std::string(ra)});
+    });
+    run.Result = scan.OpenStatisticsFiles();
+    if (run.Result == 0) run.Result = scan.Run(q.Kind);
+    scan.CloseStatisticsFiles();
+    return run;
+}
+
+// The same rows, first as a multiset (nothing missing or doubled), then in order.
+void ExpectSameRows(const std::vector<TRow>& scanned, const std::vector<TRow>& plain, const std::string& name)
+{
+    auto sorted = [](std::vector<TRow> rows) {
+        for (TRow& r : rows)
+            r.Hit = 0;
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_EQ(scanned.size(), plain.size()) << name;
+    EXPECT_TRUE(sorted(scanned) == sorted(plain)) << name << ": other rows";
+    EXPECT_TRUE(scanned == plain) << name << ": other order or numbers";
+}
+
+// The questions on a store: each scan kind, a course of every kind the store has
+// (central, local, Banei), horses of both files, payouts.
+std::vector<TQuestion> Questions(TReadStructure& rs)
+{
+    std::vector<TQuestion> q = {
+        {"popularity 1-3 by runner", rskRunner, 1, 3},
+        {"popularity 1-3 by race", rskRace, 1, 3},
+        {"every runner", rskRunner},
+        {"３連単 from 10,000 yen", rskPayout, 0, 0, "", "", 10000},
+    };
+    // The first course of each kind in the runner index.
+    std::string central, local, banei;
+    for (std::int64_t i = 0; i < rs.fsSDIdx.Count(); ++i) {
+        const std::string course(rs.fsSDIdx.Entry(i) + 8, 2);
+        const int code = StrToIntDef(course, 0);
+        std::string& first = code <= 10 ? central : code >= 81 && code <= 83 ? banei : local;
+        if (first.empty()) first = course;
+    }
+    for (const auto& [name, course] : {std::pair{"a central course", central}, std::pair{"a local course", local},
+                                       std::pair{"a Banei course", banei}})
+        if (!course.empty()) q.push_back({name, rskRunner, 0, 0, course});
+    // A sire of the store with several offspring: the father of the first central horse
+    // and of the first local horse.
+    rs.OpenUM();
+    rs.OpenNU();
+    std::string horse;
+    if (rs.fsUMIdx.Count() > 0 && rs.ReadUM(EntryRow(rs.fsUMIdx.Entry(0), IdxLayout::UM), horse) == 0)
+        q.push_back({"the first central horse's sire", rskHorse, 0, 0, "",
+                     TRaceResultScan::ToMatchName(std::string_view(horse).substr(214, 36))});
+    if (rs.fsNUIdx.Count() > 0 && rs.ReadNU(EntryRow(rs.fsNUIdx.Entry(0), IdxLayout::NU), horse) == 0)
+        q.push_back({"the first local horse's sire", rskHorse, 0, 0, "",
+                     TRaceResultScan::ToMatchName(std::string_view(horse).substr(214, 36))});
+    rs.CloseUM();
+    rs.CloseNU();
+    return q;
+}
+
+void CompareEveryQuestion(TReadStructure& rs, const TComboMaster& combo, std::size_t& rowsSeen)
+{
+    for (const TQuestion& q : Questions(rs)) {
+        const TScanRun run = RunScan(rs, combo, q);
+        EXPECT_EQ(run.Result, 0) << q.Name;
+        std::vector<TRow> plain;
+        {
+            TPlainWalk walk(rs);
+            plain = walk.Rows(q);
+        }
+        ExpectSameRows(run.Rows, plain, q.Name);
+        rowsSeen += plain.size();
+    }
+}
+
+// The generated week-end of both services (a Banei day, a race abroad), copied into a
+// program folder of the test and opened as the program opens it.
+struct TSampleCopy
+{
+    TSampleCopy()
+    {
+        Settings.LoadConfig();
+        FSavedConfig = Config;
+        Config = &Settings;
+        fs::copy(SampleStore::Sample().Root + "/app/Data", Root / "Data", fs::copy_options::recursive);
+        Rs.OpenIndexFiles();
+    }
+    ~TSampleCopy()
+    {
+        Rs.CloseIndexFiles();
+        Config = FSavedConfig;
+    }
+    TTempProgramFolder Root;
+    TConfig Settings;
+    TReadStructure Rs;
+    TComboMaster Combo;
+
+private:
+    TConfig* FSavedConfig = nullptr;
+};
+
+#define REQUIRE_SAMPLE()                                                                                               \
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";                                         \
+    ASSERT_TRUE(SampleStore::Sample().Ready) << "generating or importing the sample feed failed"
+
+} // namespace
+
+TEST(RaceResultScanPlain, TheScansGiveThePlainWalksRows)
+{
+    // The small store: an entry list, a race without payouts, a horse in neither file,
+    // local horses in both files and a local trainer; here also a runner of a race
+    // without its race record.
+    TStatsStore store;
+    const std::string noRace = "202401070611";
+    store.Write(TStatsStore::Runner(noRace, 1, TStatsStore::H1, 1));
+    store.Write(TStatsStore::Payout(noRace, 500000));
+    store.Finish();
+    store.Rs->FlushIndexFiles();
+    std::size_t rows = 0;
+    CompareEveryQuestion(*store.Rs, store.Combo, rows);
+    EXPECT_GT(rows, 10u);
+}
+
+TEST(RaceResultScanPlain, TheScansGiveThePlainWalksRowsOnAGeneratedStore)
+{
+    REQUIRE_SAMPLE();
+    TSampleCopy sample;
+    std::size_t rows = 0;
+    CompareEveryQuestion(sample.Rs, sample.Combo, rows);
+    EXPECT_GT(rows, 1000u) << "a week-end of both services";
+}
+
+TEST(RaceResultScanPlain, ACancelKeepsTheRowsFoundSoFarInOrder)
+{
+    REQUIRE_SAMPLE();
+    TSampleCopy sample;
+    const TQuestion q{"every runner", rskRunner};
+    std::vector<TRow> plain;
+    {
+        TPlainWalk walk(sample.Rs);
+        plain = walk.Rows(q);
+    }
+    // The scan looks at the cancel button once a time slice has passed: each look lets
+    // a slice pass, and the third one finds the button pressed.
+    int looks = 0, yields = 0;
+    TRunHooks hooks;
+    hooks.yield = [&yields] {
+        ++yields;
+        std::this_thread::sleep_for(std::chrono::milliseconds(45));
+    };
+    hooks.cancelled = [&looks] { return ++looks >= 3; };
+    const TScanRun run = RunScan(sample.Rs, sample.Combo, q, hooks);
+    EXPECT_EQ(run.Result, -901);
+    EXPECT_EQ(run.CancelCalls, 1);
+    EXPECT_EQ(looks, 3);
+    ASSERT_GT(run.Rows.size(), 0u);
+    ASSERT_LT(run.Rows.size(), plain.size());
+    EXPECT_TRUE(std::equal(run.Rows.begin(), run.Rows.end(), plain.begin())) << "the first rows of the plain walk";
+}
