@@ -1,6 +1,7 @@
 #include "betting/ClassShushiKanri.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,21 +60,37 @@ std::int64_t Number(std::string_view s, const char* what)
     return StrToInt64Def(s, 0);
 }
 
-std::string Sub(std::string_view s, std::size_t pos, std::size_t n)
+std::string_view SubView(std::string_view s, std::size_t pos, std::size_t n)
 {
-    return pos < s.size() ? std::string(s.substr(pos, n)) : std::string();
+    return pos < s.size() ? s.substr(pos, n) : std::string_view();
 }
 
-std::vector<int> Marked(std::string_view leg, int highest)
+std::string Sub(std::string_view s, std::size_t pos, std::size_t n)
 {
-    std::vector<int> numbers;
+    return std::string(SubView(s, pos, n));
+}
+
+// The numbers marked in a leg, at most 18, kept without allocating.
+struct TNumbers
+{
+    int N[18];
+    std::size_t Count = 0;
+    const int* begin() const { return N; }
+    const int* end() const { return N + Count; }
+    std::size_t size() const { return Count; }
+    int operator[](std::size_t i) const { return N[i]; }
+};
+
+TNumbers Marked(std::string_view leg, int highest)
+{
+    TNumbers numbers;
     for (std::size_t i = 0; i < leg.size() && i < 18; ++i)
-        if (leg[i] == '1' && static_cast<int>(i) + 1 <= highest) numbers.push_back(static_cast<int>(i) + 1);
+        if (leg[i] == '1' && static_cast<int>(i) + 1 <= highest) numbers.N[numbers.Count++] = static_cast<int>(i) + 1;
     return numbers;
 }
 
 // The first number of the set that is none of the others; 0 when there is none.
-int FirstOther(const std::vector<int>& set, int x, int y = 0)
+int FirstOther(const TNumbers& set, int x, int y = 0)
 {
     for (int n : set)
         if (n != x && n != y) return n;
@@ -82,7 +99,7 @@ int FirstOther(const std::vector<int>& set, int x, int y = 0)
 
 // The line with field 0 replaced by its race key (fields 5, 6 and 7); empty when the
 // line has not so many fields.
-std::string RaceKeyedLine(const std::string& line)
+std::string RaceKeyedLine(std::string_view line)
 {
     // Plain fields (no quotes) are cut directly; anything else goes through the codec.
     std::size_t commas[8];
@@ -95,9 +112,13 @@ std::string RaceKeyedLine(const std::string& line)
         if (line[i] == ',') commas[n++] = i;
     }
     if (n == 8) {
-        return line.substr(commas[4] + 1, commas[5] - commas[4] - 1) +
-               line.substr(commas[5] + 1, commas[6] - commas[5] - 1) +
-               line.substr(commas[6] + 1, commas[7] - commas[6] - 1) + line.substr(commas[0]);
+        std::string keyed;
+        keyed.reserve(line.size() + 16);
+        keyed.append(line.substr(commas[4] + 1, commas[5] - commas[4] - 1))
+            .append(line.substr(commas[5] + 1, commas[6] - commas[5] - 1))
+            .append(line.substr(commas[6] + 1, commas[7] - commas[6] - 1))
+            .append(line.substr(commas[0]));
+        return keyed;
     }
     std::vector<std::string> f = CommaTextSplit(line);
     if (f.size() <= static_cast<std::size_t>(TohyoField::RaceNum)) return {};
@@ -132,6 +153,7 @@ void TShushiKanri::ClearCache()
     FCacheJyoCode.clear();
     FCacheRaceNo = "0";
     FCacheHRRow = -1;
+    FRecRow = -1;
 }
 
 // --- Judgement ---------------------------------------------------------------------------
@@ -139,28 +161,30 @@ void TShushiKanri::ClearCache()
 void TShushiKanri::Mark(int a, int b, int c)
 {
     if (a < 0 || a > 18 || b < 0 || b > 18 || c < 0 || c > 18) return;
-    KaimeMatrix[a][b][c] = 1;
+    std::uint8_t& entry = KaimeMatrix[a][b][c];
+    if (entry) return;
+    entry = 1;
+    FMarked.push_back(static_cast<std::uint16_t>((a * 19 + b) * 19 + c));
 }
 
 int TShushiKanri::CountKaime() const
 {
     int n = 0;
-    for (int a = 1; a <= 18; ++a)
-        for (int b = 0; b <= 18; ++b)
-            for (int c = 0; c <= 18; ++c)
-                n += KaimeMatrix[a][b][c] ? 1 : 0;
+    for (std::uint16_t entry : FMarked)
+        n += entry >= 19 * 19 ? 1 : 0;
     return n;
 }
 
 void TShushiKanri::ExpandKaime(int betType, std::string_view method, int multi, std::string_view leg1,
                                std::string_view leg2, std::string_view leg3)
 {
-    for (int a = 1; a <= 18; ++a)
-        for (int b = 0; b <= 18; ++b)
-            for (int c = 0; c <= 18; ++c)
-                KaimeMatrix[a][b][c] = 0;
+    // Only the entries the last expansion marked are set: clearing them clears the
+    // matrix (a line marks a few of its 6,859 entries).
+    for (std::uint16_t entry : FMarked)
+        (&KaimeMatrix[0][0][0])[entry] = 0;
+    FMarked.clear();
     const int highest = betType == 3 ? 8 : 18;
-    const std::vector<int> L1 = Marked(leg1, highest), L2 = Marked(leg2, highest), L3 = Marked(leg3, highest);
+    const TNumbers L1 = Marked(leg1, highest), L2 = Marked(leg2, highest), L3 = Marked(leg3, highest);
     const std::size_t k1 = L1.size(), k2 = L2.size(), k3 = L3.size();
     const int m = CodeCharToInt(method);
     const bool mu = multi == 1;
@@ -331,10 +355,64 @@ void TShushiKanri::ExpandKaime(int betType, std::string_view method, int multi, 
     }
 }
 
-std::int64_t TShushiKanri::FindPayoutRow(const std::string& date, const std::string& jyo, const std::string& race)
+void TShushiKanri::TLineFields::Split(std::string_view line)
+{
+    FViews.clear();
+    FPlain = true;
+    for (char c : line) {
+        if (c == '"' || static_cast<unsigned char>(c) <= ' ') {
+            FPlain = false;
+            break;
+        }
+    }
+    if (!FPlain) {
+        FItems = CommaTextSplit(line);
+        FViews.assign(FItems.begin(), FItems.end());
+        return;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) {
+            FViews.push_back(line.substr(start));
+            return;
+        }
+        FViews.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+void TShushiKanri::TLineFields::PadTo(std::size_t n)
+{
+    while (FViews.size() < n)
+        FViews.emplace_back("0");
+}
+
+void TShushiKanri::TLineFields::SetNumber(std::size_t i, std::int64_t value)
+{
+    char* text = FNumbers[i];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof(FNumbers[i]), value);
+    FViews[i] = std::string_view(text, static_cast<std::size_t>(r.ptr - text));
+}
+
+bool TShushiKanri::TLineFields::Join(std::string_view line, std::string& out) const
+{
+    if (!FPlain) {
+        out = CommaTextJoin(std::vector<std::string>(FViews.begin(), FViews.end()));
+        return out != line;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < FViews.size(); ++i) {
+        if (i > 0) out += ',';
+        out += FViews[i];
+    }
+    return out != line;
+}
+
+std::int64_t TShushiKanri::FindPayoutRow(std::string_view date, std::string_view jyo, std::string_view race)
 {
     if (date == FCacheDate && jyo == FCacheJyoCode && race == FCacheRaceNo) return FCacheHRRow;
-    const std::string key = date + jyo + race;
+    const std::string key = std::string(date) + std::string(jyo) + std::string(race);
     std::int64_t row = -1;
     if (FRS && key.size() == 12) row = FRS->FindHR(key);
     FCacheDate = date;
@@ -346,32 +424,44 @@ std::int64_t TShushiKanri::FindPayoutRow(const std::string& date, const std::str
 
 std::string TShushiKanri::JudgeLine(const std::string& line)
 {
+    std::string judged;
+    return JudgeLine(line, judged) ? judged : line;
+}
+
+bool TShushiKanri::JudgeLine(std::string_view line, std::string& judged)
+{
     using namespace TohyoField;
     try {
-        std::vector<std::string> f = CommaTextSplit(line);
-        if (f.size() <= static_cast<std::size_t>(Legs)) throw std::invalid_argument("too few fields");
-        if (f[Legs].empty()) return line;
-        const bool padded = f.size() >= static_cast<std::size_t>(RirekiCount);
-        while (f.size() < static_cast<std::size_t>(RirekiCount))
-            f.emplace_back("0");
-        if (f[Judged] == "1") return padded ? line : CommaTextJoin(f);
+        TLineFields& f = FFields;
+        f.Split(line);
+        if (f.Size() <= static_cast<std::size_t>(Legs)) throw std::invalid_argument("too few fields");
+        if (f[Legs].empty()) return false;
+        const bool padded = f.Size() >= static_cast<std::size_t>(RirekiCount);
+        f.PadTo(RirekiCount);
+        if (f[Judged] == "1") return !padded && f.Join(line, judged);
 
         const int betType = static_cast<int>(Number(f[BetType], "bet type"));
         const std::int64_t units = Number(f[Units], "stake");
         const int multi = static_cast<int>(Number(f[Multi], "multi flag"));
-        const std::string& legs = f[Legs];
-        const std::string leg1 = Sub(legs, 0, 18), leg2 = Sub(legs, 18, 18), leg3 = Sub(legs, 36, 18);
+        const std::string_view legs = f[Legs];
+        const std::string_view leg1 = SubView(legs, 0, 18), leg2 = SubView(legs, 18, 18), leg3 = SubView(legs, 36, 18);
         ExpandKaime(betType, f[Method], multi, leg1, leg2, leg3);
         if (f[Tensu] == "0") {
             const std::int64_t combinations = f[Method] == "0" ? 1 : CountKaime();
-            f[Tensu] = std::to_string(combinations);
-            f[KonyuKingaku] = std::to_string(units * combinations * 100);
+            f.SetNumber(Tensu, combinations);
+            f.SetNumber(KonyuKingaku, units * combinations * 100);
         }
 
         const std::int64_t row = FindPayoutRow(f[RaceDate], f[JyoCD], f[RaceNum]);
-        if (row < 0) return CommaTextJoin(f);
-        std::string rec;
-        if (FRS->ReadHR(row, rec) != 0 || rec.size() < HR::Length) throw std::runtime_error("payout record unreadable");
+        if (row < 0) return f.Join(line, judged);
+        // Consecutive lines of a race read its record once.
+        if (row != FRecRow) {
+            FRecRow = -1;
+            if (FRS->ReadHR(row, FRec) != 0 || FRec.size() < HR::Length)
+                throw std::runtime_error("payout record unreadable");
+            FRecRow = row;
+        }
+        const std::string& rec = FRec;
 
         std::int64_t hits = 0, payout = 0, refunds = 0, refund = 0;
         if (betType >= 1 && betType <= 8) {
@@ -395,11 +485,13 @@ std::string TShushiKanri::JudgeLine(const std::string& line)
             if (rec[HR::HenkanFlag + HR::FlagOf[betType]] == '1') {
                 // A count that is not digits leaves the horses' own refund flags to decide,
                 // over every number the legs can hold; the race is logged once.
-                const std::string count = Sub(rec, HR::TorokuTosu, 2);
+                const std::string_view count = SubView(rec, HR::TorokuTosu, 2);
                 int R = 18;
                 if (AllDigits(count)) {
                     R = std::min(18, StrToIntDef(count, 0));
-                } else if (const std::string key = f[RaceDate] + f[JyoCD] + f[RaceNum]; key != FRunnersReported) {
+                } else if (const std::string key =
+                               std::string(f[RaceDate]) + std::string(f[JyoCD]) + std::string(f[RaceNum]);
+                           key != FRunnersReported) {
                     FRunnersReported = key;
                     if (ErrorLog)
                         ErrorLog->WriteLog("投票履歴 払戻データ " + key +
@@ -445,15 +537,15 @@ std::string TShushiKanri::JudgeLine(const std::string& line)
                 }
             }
         }
-        f[Judged] = "1";
-        f[HitCount] = std::to_string(hits);
-        f[Haraimodoshi] = std::to_string(payout);
-        f[HenkanCount] = std::to_string(refunds);
-        f[Henkan] = std::to_string(refund);
-        return CommaTextJoin(f);
+        f.SetNumber(Judged, 1);
+        f.SetNumber(HitCount, hits);
+        f.SetNumber(Haraimodoshi, payout);
+        f.SetNumber(HenkanCount, refunds);
+        f.SetNumber(Henkan, refund);
+        return f.Join(line, judged);
     } catch (const std::exception& e) {
         LogError("投票履歴 - 的中判定", e.what());
-        return line;
+        return false;
     }
 }
 
@@ -517,6 +609,8 @@ void TShushiKanri::ClearResult()
     RaceCount = NetRaceCount = TekichuRaceCount = 0;
     KonyuTotal = HaraimodoshiTotal = HenkanTotal = 0;
     RewrittenFiles = 0;
+    WriteBackError.clear();
+    FPending.clear();
     // A race whose payout record came with a later import is judged at this search.
     ClearCache();
 }
@@ -555,26 +649,24 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
 {
     try {
         const std::string path = TohyoRirekiPath(TohyoLogFolder(), kind == 0 ? "skjra" : "sknar", date);
-        if (path.empty()) return;
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return;
-        std::vector<std::string> lines;
-        if (!LoadTohyoFile(path, lines)) throw std::runtime_error("cannot read " + path);
+        if (path.empty() || !ReadTohyoDayFile(path, FFile)) return;
+        // The file as it is written back: every line, judged where that changed it.
+        std::string rewritten;
         bool changed = false;
-        for (std::string& line : lines) {
-            std::string judged = JudgeLine(line);
-            if (judged != line) {
-                line = std::move(judged);
+        std::size_t start = 0;
+        while (start < FFile.size()) {
+            std::size_t end = FFile.find('\n', start);
+            if (end == std::string::npos) end = FFile.size();
+            std::string_view line(FFile.data() + start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.empty()) continue;
+            if (JudgeLine(line, FJudged)) {
+                line = FJudged;
                 changed = true;
             }
+            rewritten.append(line).append("\r\n");
             FHooks.Yield();
-        }
-        if (changed) {
-            std::string error;
-            if (!SaveTohyoFile(path, lines, error)) throw std::runtime_error(error);
-            ++RewrittenFiles;
-        }
-        for (const std::string& line : lines) {
             std::string keyed = RaceKeyedLine(line);
             if (keyed.empty()) {
                 if (ErrorLog) ErrorLog->WriteLog("投票履歴 " + date + " の不完全な行を除外しました");
@@ -582,8 +674,25 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
             }
             RirekiLines.push_back(std::move(keyed));
         }
+        if (changed) FPending.push_back({path, std::move(rewritten)});
     } catch (const std::exception& e) {
         LogError("投票履歴 - 投票履歴データ読込", e.what());
+    }
+}
+
+int TShushiKanri::WriteBack()
+{
+    if (FPending.empty()) return 0;
+    std::vector<TTohyoFileBytes> files = std::move(FPending);
+    FPending.clear();
+    try {
+        SaveTohyoFiles(files);
+        RewrittenFiles += static_cast<int>(files.size());
+        return 0;
+    } catch (const std::exception& e) {
+        WriteBackError = e.what();
+        LogError("投票履歴 - 投票履歴データ読込", "判定結果を保存できませんでした: " + WriteBackError);
+        return -999;
     }
 }
 
@@ -596,9 +705,10 @@ int TShushiKanri::LoadDetailWork(const TShushiFilter& filter)
         DetailWork.reserve(RirekiLines.size());
         const int jomei = filter.JomeiCode.empty() ? 0 : StrToIntDef(filter.JomeiCode, -1);
         int skipped = 0;
+        TLineFields& f = FFields;
         for (const std::string& line : RirekiLines) {
-            const std::vector<std::string> f = CommaTextSplit(line);
-            if (f.size() <= static_cast<std::size_t>(Legs) || f[Legs].empty()) continue;
+            f.Split(line);
+            if (f.Size() <= static_cast<std::size_t>(Legs) || f[Legs].empty()) continue;
             if (filter.Detail) {
                 if (filter.Area == "中央" && f[JyoCD] > "10") continue;
                 if (filter.Area == "地方" && !(f[JyoCD] > "10")) continue;
@@ -608,7 +718,7 @@ int TShushiKanri::LoadDetailWork(const TShushiFilter& filter)
             // A line the judgement could not pad (damaged) would hide the whole result.
             _DetailBetInfo d;
             try {
-                if (f.size() < static_cast<std::size_t>(RirekiCount)) throw std::invalid_argument("short line");
+                if (f.Size() < static_cast<std::size_t>(RirekiCount)) throw std::invalid_argument("short line");
                 d.KaisaiDate = f[RaceDate];
                 d.JyoCode = f[JyoCD];
                 d.RaceNo = static_cast<int>(Number(f[RaceNum], "race"));
@@ -645,9 +755,12 @@ void TShushiKanri::SumRaces()
 {
     try {
         RaceWork.clear();
-        std::string key;
+        // The race key of _DetailBetInfo::RaceKey, made without allocating.
+        std::string key, k;
         for (const _DetailBetInfo& d : DetailWork) {
-            const std::string k = d.RaceKey();
+            char num[16];
+            const int n = std::snprintf(num, sizeof(num), "%.2d", d.RaceNo);
+            k.assign(d.KaisaiDate).append(d.JyoCode).append(num, static_cast<std::size_t>(n));
             if (RaceWork.empty() || k != key) {
                 key = k;
                 _RaceBetInfo r;
@@ -697,6 +810,9 @@ int TShushiKanri::Search(const TShushiFilter& filter)
             LoadMonth(y, m, 0);
             LoadMonth(y, m, 1);
         }
+    // Lines that could not be saved are shown as judged all the same; they are
+    // judged again at the next search.
+    WriteBack();
     if (RirekiLines.empty()) return -902;
     const int r = LoadDetailWork(filter);
     if (r == -999) return r;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "betting/UnitTohyoLog.h"
 #include "platform/RunHooks.h"
 
 class TReadStructure;
@@ -85,6 +86,8 @@ public:
     // The line as it should now stand: combinations and amount always, hits, payout
     // and refunds once the race's payout record is stored.
     std::string JudgeLine(const std::string& line);
+    // The same into judged; false (judged left as it may be) when the line stays as it is.
+    bool JudgeLine(std::string_view line, std::string& judged);
     void ExpandKaime(int betType, std::string_view method, int multi, std::string_view leg1, std::string_view leg2,
                      std::string_view leg3);
     // Marked entries whose first index is 1 to 18.
@@ -97,10 +100,14 @@ public:
     int CheckKensakuDate(const TKensakuDateInput& input, TKensakuDateError& error);
     // Empties the result, the totals and the payout-lookup cache.
     void ClearResult();
-    // The history files of the range, central then local per month; lines judged and
-    // written back where they changed.
+    // The history files of the range, central then local per month; lines judged, and
+    // the day files whose lines changed kept for WriteBack.
     void LoadMonth(int year, int month, int kind);
     void LoadDayFile(const std::string& date, int kind);
+    // Writes the judged day files back, all together: 0, or -999 with WriteBackError
+    // set (logged) when they could not be made durable; each file then holds its old
+    // bytes or its new ones whole, and the lines loaded stand as judged.
+    int WriteBack();
     // 0, -902 (no line passed) or -999.
     int LoadDetailWork(const TShushiFilter& filter);
     void SumRaces();
@@ -122,11 +129,35 @@ public:
 
     // How many day files a search wrote back (benchmarks and tests).
     int RewrittenFiles = 0;
+    // Why the last search could not write its judged day files back; empty when it did.
+    std::string WriteBackError;
 
     void SetRunHooks(TRunHooks hooks) { FHooks = std::move(hooks); }
 
 private:
-    std::int64_t FindPayoutRow(const std::string& date, const std::string& jyo, const std::string& race);
+    // The fields of one history line: cut where they stand when the line is plain (no
+    // quote, blank or control character), through the comma-text codec otherwise.
+    class TLineFields
+    {
+    public:
+        void Split(std::string_view line);
+        std::size_t Size() const { return FViews.size(); }
+        std::string_view operator[](std::size_t i) const { return FViews[i]; }
+        // Appends "0" fields up to n.
+        void PadTo(std::size_t n);
+        // Field i (below 24) := the value's decimal text.
+        void SetNumber(std::size_t i, std::int64_t value);
+        // The fields as comma text; true when that differs from the line.
+        bool Join(std::string_view line, std::string& out) const;
+
+    private:
+        bool FPlain = true;
+        std::vector<std::string_view> FViews;
+        std::vector<std::string> FItems; // a line that is not plain, split by the codec
+        char FNumbers[24][24] = {};
+    };
+
+    std::int64_t FindPayoutRow(std::string_view date, std::string_view jyo, std::string_view race);
     void Mark(int a, int b, int c);
 
     TReadStructure* FRS;
@@ -135,7 +166,14 @@ private:
     std::string FCacheJyoCode;
     std::string FCacheRaceNo;
     std::int64_t FCacheHRRow = -1;
-    std::string FRunnersReported; // race whose unreadable runner count was logged last
+    std::string FRunnersReported;          // race whose unreadable runner count was logged last
+    std::vector<TTohyoFileBytes> FPending; // judged day files not yet written back
+    std::vector<std::uint16_t> FMarked;    // entries of KaimeMatrix set ((a × 19 + b) × 19 + c)
+    TLineFields FFields;                   // of the line being judged or loaded
+    std::string FRec;                      // the payout record read last
+    std::int64_t FRecRow = -1;             // its row
+    std::string FFile;                     // the day file being loaded
+    std::string FJudged;                   // the line judged last
 };
 
 // Texts of the history window.

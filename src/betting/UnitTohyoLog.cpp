@@ -9,8 +9,10 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/ClassConfig.h"
@@ -19,6 +21,7 @@
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "platform/IniFile.h"
+#include "store/StoreFile.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +70,13 @@ bool IsValidDate(std::string_view date)
 
 std::string Join(const std::vector<std::string>& lines)
 {
+    return JoinTohyoLines(lines);
+}
+
+} // namespace
+
+std::string JoinTohyoLines(const std::vector<std::string>& lines)
+{
     std::string out;
     std::size_t size = 0;
     for (const std::string& l : lines)
@@ -78,6 +88,8 @@ std::string Join(const std::vector<std::string>& lines)
     }
     return out;
 }
+
+namespace {
 
 void SplitLines(const std::string& bytes, std::vector<std::string>& lines)
 {
@@ -412,16 +424,58 @@ bool LoadTohyoFile(const std::string& path, std::vector<std::string>& lines)
     }
 }
 
+bool ReadTohyoDayFile(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        throw std::system_error(errno, std::generic_category(), "cannot read " + path);
+    }
+    struct TClose
+    {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } close{fd};
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), "cannot read " + path);
+    if (!S_ISREG(st.st_mode)) return false;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) bytes.resize(bytes.size() + 4096); // grown since
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "cannot read " + path);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+
 bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& lines, std::string& error)
 {
     try {
         fs::create_directories(fs::path(path).parent_path());
-        ReplaceSynced(path, Join(lines));
+        SaveTohyoFiles({{path, Join(lines)}});
         return true;
     } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
+}
+
+void SaveTohyoFiles(const std::vector<TTohyoFileBytes>& files)
+{
+    // A few files are cheaper synced one by one than with everything else the file
+    // system holds unwritten.
+    constexpr std::size_t SyncEachUpTo = 8;
+    TReplaceGroup group(files.size() > SyncEachUpTo ? TSyncMode::FileSystem : TSyncMode::EachFile);
+    for (const TTohyoFileBytes& f : files)
+        group.AddBytes(f.Path, f.Bytes, TempPath(f.Path, ".tmp"));
+    group.Commit();
 }
 
 int SortTohyoLog(const std::string& folder)

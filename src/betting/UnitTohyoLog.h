@@ -67,8 +67,27 @@ std::string FixTohyoRaceDate(std::string_view date);
 // Lines of a text file without their line ends; false when it cannot be read (a
 // missing file is read as empty and gives true).
 bool LoadTohyoFile(const std::string& path, std::vector<std::string>& lines);
+// The bytes of a regular file into a buffer kept for the next file; false when there
+// is no such file, std::system_error when it cannot be read.
+bool ReadTohyoDayFile(const std::string& path, std::string& bytes);
 // Writes the lines with CR LF through a temporary file renamed over the file.
 bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+// The lines as a file holds them: each followed by CR LF.
+std::string JoinTohyoLines(const std::vector<std::string>& lines);
+
+// A file's path and its new bytes.
+struct TTohyoFileBytes
+{
+    std::string Path;
+    std::string Bytes;
+};
+// Replaces the files together: every new content is written beside its file first,
+// all are made durable at once (one sync of the file system for many files), then
+// each is renamed over its file and the renames are made durable. Each file holds its
+// old bytes or its new ones whole, whenever the run stops. Raises std::system_error
+// naming the file when a write or sync fails; when that happens before the renames,
+// every file keeps its old bytes.
+void SaveTohyoFiles(const std::vector<TTohyoFileBytes>& files);
 
 // Files every raw log of the folder into the history files and deletes it; 0, or -999
 // after an error (logged). Lines of unknown tags are dropped; a line whose race date

@@ -1,7 +1,17 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +266,239 @@ TEST_F(ShushiKanriTest, DamagedLinesAreLeftAsTheyAre)
     EXPECT_EQ(ErrorCount("処理 : 投票履歴 - 的中判定"), 2);
     const std::string noLegs = "WAGEXLOG001,20240512,0000,10:20,00,20240512,05,11,4,0,,0,00001,INE*****,1";
     EXPECT_EQ(Judge(noLegs), noLegs);
+}
+
+namespace {
+
+using TLines = std::multiset<std::string>;
+
+// Central day files from 2024-05-01 on, two races a day: the 11th has its payouts
+// stored (a quinella 5-7 hit), the 12th not yet. Gives each file's lines as written.
+class TWriteBackTest : public ShushiKanriTest
+{
+protected:
+    std::map<std::string, TLines> WriteDays(int days)
+    {
+        std::map<std::string, TLines> written;
+        for (int d = 1; d <= days; ++d) {
+            const std::string date = Date(d);
+            if (FPaid.insert(date).second) AddHR(THr(date + "0511").Pay(4, 1, "0507", 1230));
+            const std::vector<std::string> lines = {
+                Line(4, "0", Leg({5}) + Leg({7}) + Leg({}), d, "0", "11", "05", date),
+                Line(1, "0", Leg({3}) + Leg({}) + Leg({}), 2, "0", "12", "05", date),
+                Line(4, "0", Leg({5}) + Leg({7}) + Leg({}), d, "0", "11", "05", date)}; // bought twice
+            std::string error;
+            EXPECT_TRUE(SaveTohyoFile(Path(date), lines, error)) << error;
+            written[date] = TLines(lines.begin(), lines.end());
+        }
+        return written;
+    }
+    std::string Path(const std::string& date) const { return TohyoRirekiPath(TohyoLog(), "skjra", date); }
+    TLines Lines(const std::string& date) const
+    {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(LoadTohyoFile(Path(date), lines));
+        return TLines(lines.begin(), lines.end());
+    }
+    // Files of the month folder that are not day files (temporary files left behind).
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(TohyoLog() + "/2024/05"))
+            if (e.path().filename().string().rfind("skjra", 0) != 0) names.push_back(e.path().filename().string());
+        return names;
+    }
+    // What a search shows.
+    struct TShown
+    {
+        std::int64_t Races, Bought, Paid, Lines;
+        bool operator==(const TShown&) const = default;
+    };
+    TShown Shown(const TShushiKanri& l) const
+    {
+        return {l.RaceCount, l.KonyuTotal, l.HaraimodoshiTotal, static_cast<std::int64_t>(l.DetailWork.size())};
+    }
+    static std::string Date(int day)
+    {
+        char date[16];
+        std::snprintf(date, sizeof(date), "202405%.2d", day);
+        return date;
+    }
+
+private:
+    std::set<std::string> FPaid; // days whose payouts are stored
+};
+
+} // namespace
+
+// A sync that fails while the judged day files are written back: the search still
+// shows the judged lines, says the write-back failed (nothing counted as saved), and
+// every file keeps its old lines, or holds its new ones whole when the failure came
+// after the renames; the next search writes back what is left.
+TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Days;         // 2: each file synced; 12: the file system synced once
+        const char* Sync; // below the history folder
+        int Occurrence;   // the how-many-th sync of that name fails
+        bool Renamed;     // the files were renamed before the failure
+    } cases[] = {
+        {"a day file, synced on its own", 2, "2024/05/~skjra20240502.txt.tmp", 1, false},
+        {"the month folder after the renames", 2, "2024/05", 1, true},
+        {"a day file, with the file system", 12, "2024/05/~skjra20240505.txt.tmp", 1, false},
+        {"the file system's sync before the renames", 12, "2024/05", 1, false},
+        {"the file system's sync after the renames", 12, "2024/05", 2, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(TohyoLog());
+        const std::map<std::string, TLines> old = WriteDays(c.Days);
+        const std::string failing = TohyoLog() + "/" + c.Sync;
+        const int errors = ErrorCount("判定結果を保存できませんでした");
+        TShushiKanri first(Rs.get());
+        {
+            int seen = 0;
+            TScopedSyncFailure failure(
+                [&](const std::string& name) { return name == failing && ++seen == c.Occurrence; });
+            EXPECT_EQ(first.Search(TShushiFilter{}), 0);
+        }
+        EXPECT_NE(first.WriteBackError.find("cannot"), std::string::npos) << first.WriteBackError;
+        EXPECT_EQ(ErrorCount("判定結果を保存できませんでした"), errors + 1);
+        EXPECT_EQ(first.RewrittenFiles, 0) << "nothing is counted as saved";
+        // Race 11 of day d: two quinella lines of d units, each paying 1,230 yen a unit.
+        const std::int64_t units = c.Days * (c.Days + 1) / 2;
+        EXPECT_EQ(Shown(first), (TShown{2 * c.Days, 200 * units, 2460 * units, 3 * c.Days}));
+        for (const auto& [date, lines] : old) {
+            const TLines now = Lines(date);
+            if (c.Renamed) {
+                EXPECT_EQ(now.size(), 3u) << date;
+                EXPECT_NE(now, lines) << date << " renamed into place";
+            } else {
+                EXPECT_EQ(now, lines) << date << " keeps its lines";
+            }
+        }
+        EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+
+        TShushiKanri next(Rs.get());
+        EXPECT_EQ(next.Search(TShushiFilter{}), 0);
+        EXPECT_TRUE(next.WriteBackError.empty());
+        EXPECT_EQ(next.RewrittenFiles, c.Renamed ? 0 : c.Days);
+        EXPECT_EQ(Shown(next), Shown(first));
+        for (const auto& [date, lines] : old) {
+            const TLines now = Lines(date);
+            EXPECT_EQ(now.size(), 3u);
+            EXPECT_NE(now, lines) << date << " judged at last";
+        }
+    }
+}
+
+// A write-back killed at any step: each day file holds its old lines or its new ones
+// (compared as multisets: none lost, none doubled); the next search finishes the job
+// and shows what an uninterrupted search shows.
+TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
+{
+    // The uninterrupted search.
+    std::map<std::string, TLines> judged;
+    TShown reference{};
+    for (int days : {2, 12}) {
+        std::filesystem::remove_all(TohyoLog());
+        WriteDays(days);
+        TShushiKanri l(Rs.get());
+        ASSERT_EQ(l.Search(TShushiFilter{}), 0);
+        ASSERT_EQ(l.RewrittenFiles, days);
+        for (int d = 1; d <= days; ++d)
+            judged[Date(d)] = Lines(Date(d));
+        if (days == 12) reference = Shown(l);
+    }
+    auto tmp = [&](int day) {
+        char name[40];
+        std::snprintf(name, sizeof(name), "/2024/05/~skjra202405%.2d.txt.tmp", day);
+        return TohyoLog() + name;
+    };
+    // After the kill: every file old or new, then the next search.
+    auto check = [&](const std::map<std::string, TLines>& old, int days) {
+        int news = 0;
+        for (const auto& [date, lines] : old) {
+            const TLines now = Lines(date);
+            EXPECT_TRUE(now == lines || now == judged[date]) << date << ": " << now.size() << " lines";
+            news += now == judged[date] ? 1 : 0;
+        }
+        TShushiKanri next(Rs.get());
+        EXPECT_EQ(next.Search(TShushiFilter{}), 0);
+        EXPECT_EQ(next.RewrittenFiles, days - news);
+        if (days == 12) EXPECT_EQ(Shown(next), reference);
+        for (const auto& [date, lines] : old)
+            EXPECT_EQ(Lines(date), judged[date]) << date;
+        EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+        return news;
+    };
+    // The search in a child process that dies at the named sync (or when killed).
+    auto run = [&](const std::string& at, int occurrence) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int seen = 0;
+            SetSyncFailureForTesting([&](const std::string& name) {
+                if (name == at && ++seen == occurrence) ::_exit(0); // the process ends here
+                return false;
+            });
+            TShushiKanri l(Rs.get());
+            l.Search(TShushiFilter{});
+            ::_exit(3);
+        }
+        return child;
+    };
+
+    struct TCase
+    {
+        const char* Name;
+        int Days;
+        std::string Sync; // below the history folder
+        int Occurrence;
+        int Renamed; // temporary files renamed after the kill, as a kill between renames leaves them
+        int News;    // files new afterwards
+    } cases[] = {
+        {"each file: before its sync", 2, "2024/05/~skjra20240502.txt.tmp", 1, 0, 0},
+        {"each file: after the renames", 2, "2024/05", 1, 0, 2},
+        {"file system: before its sync", 12, "2024/05/~skjra20240501.txt.tmp", 1, 0, 0},
+        {"file system: synced, none renamed", 12, "2024/05", 1, 0, 0},
+        {"file system: synced, five renamed", 12, "2024/05", 1, 5, 5},
+        {"file system: after the renames", 12, "2024/05", 2, 0, 12},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(TohyoLog());
+        const std::map<std::string, TLines> old = WriteDays(c.Days);
+        int status = 0;
+        ::waitpid(run(TohyoLog() + "/" + c.Sync, c.Occurrence), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        for (int d = 1; d <= c.Renamed; ++d)
+            std::filesystem::rename(tmp(d), Path(Date(d)));
+        EXPECT_EQ(check(old, c.Days), c.News);
+    }
+
+    // Kills at moments spread over an uninterrupted write-back.
+    std::filesystem::remove_all(TohyoLog());
+    WriteDays(12);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TShushiKanri l(Rs.get());
+        l.Search(TShushiFilter{});
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("kill " + std::to_string(i));
+        std::filesystem::remove_all(TohyoLog());
+        const std::map<std::string, TLines> old = WriteDays(12);
+        const pid_t child = run("", 0);
+        std::this_thread::sleep_for(took * i / 8);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        check(old, 12);
+    }
 }
 
 TEST(ShushiKanriExpand, EveryBetTypeAndMethodOfTheTable)
