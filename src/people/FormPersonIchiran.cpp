@@ -1,5 +1,7 @@
 #include "people/FormPersonIchiran.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -52,20 +54,29 @@ void InitGrid(TAdvStringGrid* g, const std::vector<TTitle>& titles, int hiddenEx
     g->SetCellAlignment(0, 0, Qt::AlignCenter);
 }
 
-void PutRows(TAdvStringGrid* g, const std::vector<TIchiranRow>& rows, int lastShown)
+// The rows of a tab as read, converted when the grid shows, sorts or reads them.
+class TIchiranRows : public TGridRowSource
 {
-    g->BeginUpdate();
-    g->SetRowCount(1 + static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        QStringList cells;
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            // Hidden key cells hold the stored bytes one to one.
-            cells << (static_cast<int>(c) > lastShown ? QString::fromLatin1(rows[r][c].data(),
-                                                                             static_cast<qsizetype>(rows[r][c].size()))
-                                                      : Q(rows[r][c]));
-        g->SetRowTexts(1 + static_cast<int>(r), cells);
+public:
+    TIchiranRows(std::vector<TIchiranRow> rows, int lastShown) : FRows(std::move(rows)), FLastShown(lastShown) {}
+    QString Text(int col, int row) const override
+    {
+        const TIchiranRow& cells = FRows[static_cast<std::size_t>(row)];
+        if (col < 0 || static_cast<std::size_t>(col) >= cells.size()) return {};
+        const std::string& cell = cells[static_cast<std::size_t>(col)];
+        // Hidden key cells hold the stored bytes one to one.
+        return col > FLastShown ? QString::fromLatin1(cell.data(), static_cast<qsizetype>(cell.size())) : Q(cell);
     }
-    g->EndUpdate();
+
+private:
+    std::vector<TIchiranRow> FRows;
+    int FLastShown;
+};
+
+void PutRows(TAdvStringGrid* g, std::vector<TIchiranRow> rows, int lastShown)
+{
+    const int count = static_cast<int>(rows.size());
+    g->SetRowSource(std::make_shared<TIchiranRows>(std::move(rows), lastShown), count);
 }
 } // namespace
 
@@ -170,7 +181,7 @@ void TfrmIchiranBase::LoadTab(int tab)
         FillRows(static_cast<TIchiranTab>(tab), rows);
         RankRows(rows, RankKeys());
         grid->UnHideAllRows();
-        PutRows(grid, rows, grid->ColCount() - 1 - KeyColumns);
+        PutRows(grid, std::move(rows), grid->ColCount() - 1 - KeyColumns);
         if (FiltersTab(tab)) ApplyFilter(tab);
         grid->show();
         FFilled[static_cast<std::size_t>(tab)] = true;

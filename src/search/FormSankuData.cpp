@@ -1,6 +1,7 @@
 #include "search/FormSankuData.h"
 
 #include <exception>
+#include <memory>
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -92,6 +93,28 @@ bool WriteGridCSV(const TAdvStringGrid& grid, const std::string& path)
     f.write(out.data(), static_cast<qint64>(out.size()));
     return f.commit();
 }
+
+// The rows of a run, formatted as AddSankuRow writes them when the grid asks; the grid
+// asks cell by cell along a row, so the last row formatted is kept.
+class TSankuRows : public TGridRowSource
+{
+public:
+    explicit TSankuRows(std::vector<_DispSanku> rows) : FRows(std::move(rows)) {}
+    QString Text(int col, int row) const override
+    {
+        if (col < 0 || col >= _DispSanku::ColumnCount) return {};
+        if (row != FFormattedRow) {
+            FFormatted = FormatSankuRow(FRows[static_cast<std::size_t>(row)].Cols);
+            FFormattedRow = row;
+        }
+        return Q(FFormatted[static_cast<std::size_t>(col)]);
+    }
+
+private:
+    std::vector<_DispSanku> FRows;
+    mutable int FFormattedRow = -1;
+    mutable std::array<std::string, _DispSanku::ColumnCount> FFormatted;
+};
 
 int WidthOrDefault(int stored, int def)
 {
@@ -269,6 +292,14 @@ void TfrmSankuData::AddSankuRow(const _DispSanku& row)
     grdSankuData->SetRowCount(r + 1);
     grdSankuData->SetRowTexts(r, texts);
     FInbreeds[Q(row.Cols[30])] = row.Inbreeds;
+}
+
+void TfrmSankuData::SetSankuRows(std::vector<_DispSanku> rows)
+{
+    for (_DispSanku& row : rows)
+        FInbreeds[Q(row.Cols[30])] = std::move(row.Inbreeds);
+    const int count = static_cast<int>(rows.size());
+    grdSankuData->SetRowSource(std::make_shared<TSankuRows>(std::move(rows)), count);
 }
 
 void TfrmSankuData::ShowSelectRow()

@@ -29,6 +29,9 @@ public:
     // Adds a result row at the end of grdSankuData, the row keeping its own
     // inbreeding entries.
     void AddSankuRow(const _DispSanku& row);
+    // Puts a run's rows below the title row, replacing what was there: the grid keeps
+    // them and formats a cell only when it shows, sorts or reads it.
+    void SetSankuRows(std::vector<_DispSanku> rows);
     // Widths of columns 21 to 24 for this run (0 hides a column without a condition).
     void SetRelativeColumnWidths(const int widths[4]);
     void pagSankuChange(int tab);

@@ -754,15 +754,14 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
         frmProgress->SetCount(0);
         frmProgress->ShowProgress(QStringLiteral("検索結果表示処理中"), true, false, true);
     }
+    const int count = static_cast<int>(rows.size());
     result->grdSankuData->setVisible(false);
-    for (const _DispSanku& row : rows) {
-        result->AddSankuRow(row);
-        if (frmProgress) frmProgress->StepCount(1);
-    }
+    result->SetSankuRows(std::move(rows));
+    if (frmProgress) frmProgress->SetCount(count);
     result->grdSankuData->setVisible(true);
     result->setEnabled(true);
     result->show();
-    return static_cast<int>(rows.size());
+    return count;
 }
 
 void TfrmSankuSearch::closeEvent(QCloseEvent* event)

@@ -256,3 +256,46 @@ TEST_F(SankuWindowTest, AggregateTabSortsByTheShownAmountThenTheCount)
     EXPECT_EQ(order, (std::vector<std::string>{"Owner B|2千円|2頭", "Owner A|2千円|1頭", "Owner C|2千円|1頭"}));
     EXPECT_EQ(data.Grids[4]->SortIndexes(), (std::vector<TSortKey>{{1, false}, {2, false}, {0, true}}));
 }
+
+// The rows kept as the scan made them read, colour, sort, total and export as the rows
+// written as texts did.
+TEST(SankuDataTest, KeptRowsShowAsTheWrittenTexts)
+{
+    std::vector<_DispSanku> rows;
+    for (int i = 0; i < 40; ++i) {
+        _DispSanku row;
+        for (int c = 0; c < _DispSanku::ColumnCount; ++c)
+            row.Cols[static_cast<std::size_t>(c)] = "x" + std::to_string((i * 7 + c) % 5);
+        row.Cols[4] = i % 3 ? "美浦" : "大井";
+        row.Cols[5] = std::to_string(i * 1000 % 7000) + "円";
+        row.Cols[6] = i % 4 ? std::to_string(i % 9) : "";
+        row.Cols[9] = i % 5 ? "在" : "抹";
+        row.Cols[11] = "1,2" + std::to_string(i % 10) + "4千円";
+        row.Cols[17] = "Owner " + std::to_string(i % 6);
+        row.Cols[30] = "20221" + std::to_string(10000 + i);
+        row.Inbreeds = {"I" + std::to_string(i % 4)};
+        rows.push_back(row);
+    }
+    TfrmSankuData kept, written;
+    kept.SetSankuRows(rows);
+    for (const _DispSanku& row : rows)
+        written.AddSankuRow(row);
+    const auto folder = std::filesystem::temp_directory_path() / ("sanku-kept-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (int tab : {0, 2, 4, 9}) {
+        kept.pagSanku->setCurrentIndex(tab);
+        written.pagSanku->setCurrentIndex(tab);
+        EXPECT_EQ(kept.GridTexts(tab), written.GridTexts(tab)) << tab;
+        const QString a = QString::fromStdString((folder / "kept.csv").string());
+        const QString b = QString::fromStdString((folder / "written.csv").string());
+        ASSERT_TRUE(kept.ExportCSV(a));
+        ASSERT_TRUE(written.ExportCSV(b));
+        EXPECT_EQ(ReadFileBytes(a.toStdString()), ReadFileBytes(b.toStdString())) << tab;
+    }
+    for (int r = 1; r <= 40; ++r)
+        EXPECT_EQ(kept.grdSankuData->CellStyle(9, r).background, written.grdSankuData->CellStyle(9, r).background);
+    kept.grdSankuData->SortByColumns({{5, false}, {30, true}});
+    written.grdSankuData->SortByColumns({{5, false}, {30, true}});
+    EXPECT_EQ(kept.GridTexts(0), written.GridTexts(0));
+    std::filesystem::remove_all(folder);
+}
