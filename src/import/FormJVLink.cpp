@@ -25,14 +25,16 @@
 #include <QVBoxLayout>
 
 #include "foundation/ClassErrorLog.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitGeneralForms.h"
-#include "store/ClassReadStructure.h"
 #include "import/ClassSokuho.h"
-#include "services/DataServiceFactory.h"
+#include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
 #include "platform/EventPump.h"
+#include "services/DataServiceFactory.h"
 #include "services/JVLinkControl.h"
-#include "foundation/MessageBoxes.h"
+#include "store/ClassReadStructure.h"
 
 TfrmJVLink* frmJVLink = nullptr;
 
@@ -160,7 +162,7 @@ void TfrmJVLink::BuildWindow()
     layout->addLayout(buttons);
     layout->addWidget(staBar);
     layout->setContentsMargins(8, 8, 8, 0);
-    resize(679, 581);
+    resize(Scaled(679), ScaledHeight(581));
     // Grown where the fonts in use need more than the designed size, so nothing is cut.
     setFixedSize(size().expandedTo(minimumSizeHint()));
 
@@ -287,6 +289,8 @@ void TfrmJVLink::BuildSetupPages()
     grdSimpleSetupOutline->setObjectName("grdSimpleSetupOutline");
     grdSimpleSetupOutline->horizontalHeader()->hide();
     grdSimpleSetupOutline->verticalHeader()->hide();
+    // The second column takes what the box has left, so the two stand side by side.
+    grdSimpleSetupOutline->horizontalHeader()->setStretchLastSection(true);
     grdSimpleSetupOutline->setShowGrid(false);
     grdSimpleSetupOutline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSimpleSetupOutline->setSelectionMode(QAbstractItemView::NoSelection);
@@ -478,11 +482,12 @@ void TfrmJVLink::PrepareSimpleSetup()
     pagJVImport->setTabVisible(pagJVImport->indexOf(tabSettei), false);
     pagJVImport->setTabVisible(pagJVImport->indexOf(tabSimpleSetup), true);
     pagJVImport->setCurrentWidget(tabSimpleSetup);
-    grdSimpleSetupOutline->setColumnWidth(0, 400);
-    grdSimpleSetupOutline->setColumnWidth(1, 250);
-    grdSimpleSetupOutline->setRowHeight(0, 25);
+    // Design pixels, drawn in the scale of the font in use; the second column (250) takes
+    // the rest of the box.
+    grdSimpleSetupOutline->setColumnWidth(0, Scaled(400));
+    grdSimpleSetupOutline->setRowHeight(0, ScaledHeight(25));
     for (int r = 1; r <= 4; ++r)
-        grdSimpleSetupOutline->setRowHeight(r, 18);
+        grdSimpleSetupOutline->setRowHeight(r, ScaledHeight(18));
     lblSimpleSetupOutlineTop->setText(
         QString::fromUtf8("簡易セットアップとは、直近の半年分程度のデータのみを登録する作業です。フルセットアップは、と"
                           "ても時間がかかる作業"
@@ -503,7 +508,8 @@ void TfrmJVLink::PrepareSimpleSetup()
         {0, 4, "<font color=\"#008000\">　　◆その他直近の特別登録データ、スケジュールデータ</font>"},
     };
     for (const auto& c : cells) {
-        auto* label = new QLabel(QString::fromUtf8(c.Html));
+        // The outline's font sizes are points, as in the grids' formatted cells.
+        auto* label = new QLabel(TAdvStringGrid::MiniHtmlToRichText(QString::fromUtf8(c.Html)));
         label->setTextFormat(Qt::RichText);
         grdSimpleSetupOutline->setCellWidget(c.Row, c.Col, label);
     }

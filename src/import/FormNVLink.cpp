@@ -28,6 +28,7 @@
 #include "import/ClassGatewayCommon.h"
 #include "import/ClassNVImport.h"
 #include "services/DataServiceFactory.h"
+#include "platform/DesignScale.h"
 #include "platform/EventPump.h"
 #include "foundation/MessageBoxes.h"
 #include "services/NVLinkControl.h"
@@ -239,7 +240,7 @@ void TfrmNVLink::BuildWindow()
     layout->addLayout(buttons);
     layout->addWidget(staBar);
     layout->setContentsMargins(8, 8, 8, 0);
-    resize(679, 581);
+    resize(Scaled(679), ScaledHeight(581));
     // Grown where the fonts in use need more than the designed size, so nothing is cut.
     setFixedSize(size().expandedTo(minimumSizeHint()));
 

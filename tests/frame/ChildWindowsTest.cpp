@@ -24,7 +24,9 @@
 #include <QRadioButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
@@ -258,6 +260,13 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
 
     TTempProgramFolder Root;
     TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+};
+
+// A window of the main menu: the action that opens it and its name.
+struct TMenuWindow
+{
+    QAction* Action;
+    const char* Name;
 };
 
 } // namespace
@@ -549,18 +558,13 @@ TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
     TfrmMain main;
     ShowMain(main);
 
-    struct TWindow
-    {
-        QAction* Action;
-        const char* Name;
-    };
-    const TWindow windows[] = {
+    const TMenuWindow windows[] = {
         {main.actFormSelectKaisaibiDenma, "frmSelectKaisaibi"},
         {main.actFormRaceResultSearch, "frmRaceResultSearch"},
         {main.actFormSankuSearch, "frmSankuSearch"},
         {main.actFormRaceSearch, "frmRaceSearch"},
     };
-    for (const TWindow& w : windows) {
+    for (const TMenuWindow& w : windows) {
         SCOPED_TRACE(w.Name);
         w.Action->trigger();
         QApplication::processEvents();
@@ -742,11 +746,11 @@ void ExpectWholeTexts(QWidget* window)
     SCOPED_TRACE(window->objectName().toStdString());
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window) || w->width() <= 0) continue;
-        // The cells of a view are the view's to check.
+        // The cells of a view are the view's to check, all but labels shown in its cells.
         bool inView = false;
         for (QWidget* p = w->parentWidget(); p && p != window && !inView; p = p->parentWidget())
             inView = qobject_cast<QAbstractItemView*>(p) != nullptr;
-        if (inView) continue;
+        if (inView && !qobject_cast<QLabel*>(w)) continue;
         const QFontMetrics fm = w->fontMetrics();
         QStyle* style = w->style();
         const std::string name = w->objectName().toStdString();
@@ -955,5 +959,43 @@ TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
     Screenshot(yoso, yoso->objectName());
     yoso->close();
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+    main.close();
+}
+
+// The import windows' setup pages, opened from the main menu: every text whole, the
+// setup outline's heading included.
+TEST_F(ChildWindowsTest, TheImportWindowsShowTheirSetupPagesWhole)
+{
+    // The local service's window needs its control.
+    DataServiceFactory::SetPresence(TFeedService::NV, TDataServicePresence::Present);
+    TfrmMain main;
+    ShowMain(main);
+    const TMenuWindow windows[] = {
+        {main.actFormJVLinkSimpleSetup, "frmJVLink"},
+        {main.actFormNVLinkSimpleSetup, "frmNVLink"},
+    };
+    for (const TMenuWindow& w : windows) {
+        SCOPED_TRACE(w.Name);
+        ASSERT_TRUE(w.Action->isEnabled());
+        bool seen = false;
+        AnswerModal(w.Name, [&](QWidget* dialog) {
+            seen = true;
+            EXPECT_EQ(dialog->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+            auto* page = dialog->findChild<QWidget*>(QStringLiteral("tabSimpleSetup"));
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->isVisible()) << "the setup page is not shown";
+            EXPECT_GE(dialog->width(), Scaled(679));
+            EXPECT_GE(dialog->height(), ScaledHeight(581));
+            ExpectWholeTexts(dialog);
+            // The outline's columns side by side inside the page.
+            for (auto* outline : page->findChildren<QTableWidget*>())
+                EXPECT_EQ(outline->horizontalScrollBar()->maximum(), 0) << "the outline runs past its box";
+            Screenshot(dialog, QString::fromLatin1(w.Name) + QStringLiteral("-SimpleSetup"));
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        w.Action->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(seen) << "the window did not open";
+    }
     main.close();
 }
