@@ -1,5 +1,7 @@
 #include "betting/FormShushiKanri.h"
 
+#include <memory>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -52,6 +54,45 @@ QString CourseName(const std::string& code)
     CourseCodeToName(code, name);
     return Q(name);
 }
+
+// The races of a search, a copy of the result's: made into texts when the grid shows
+// them.
+class TRaceRows : public TGridRowSource
+{
+public:
+    explicit TRaceRows(std::vector<_RaceBetInfo> races) : FRaces(std::move(races)) {}
+    QString Text(int col, int row) const override
+    {
+        const _RaceBetInfo& r = FRaces[static_cast<std::size_t>(row)];
+        switch (col) {
+        case 1:
+            return Q(r.KaisaiDate.substr(0, 4) + "/" + r.KaisaiDate.substr(4, 2) + "/" + r.KaisaiDate.substr(6, 2));
+        case 2:
+            return CourseName(r.JyoCode);
+        case 3:
+            return QString::number(r.RaceNo);
+        case 4:
+            return Money(r.TohyoCount);
+        case 5:
+            return Money(r.Tensu);
+        case 6:
+            return Money(r.KonyuKingaku);
+        case 7:
+            return r.Tekichu ? QStringLiteral("有") : QString();
+        case 8:
+            return Money(r.HaraimodoshiKingaku);
+        case 9:
+            return Money(r.HenkanKingaku);
+        case 10:
+            return Money(r.HaraimodoshiKingaku + r.HenkanKingaku - r.KonyuKingaku);
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<_RaceBetInfo> FRaces;
+};
 
 std::uint16_t* DetailWidthSetting(int col)
 {
@@ -437,20 +478,12 @@ void TfrmShushiKanri::btnKensakuClick()
 void TfrmShushiKanri::ShowRaceGrid()
 {
     const TShushiKanri& l = *FLogic;
-    grdRace->BeginUpdate();
-    grdRace->SetRowCount(std::max<int>(2, static_cast<int>(l.RaceWork.size()) + 1));
-    grdRace->ClearNormalCells();
-    int row = 1;
-    for (const _RaceBetInfo& r : l.RaceWork) {
-        const QString date =
-            Q(r.KaisaiDate.substr(0, 4) + "/" + r.KaisaiDate.substr(4, 2) + "/" + r.KaisaiDate.substr(6, 2));
-        grdRace->SetRowTexts(row++,
-                             {QString(), date, CourseName(r.JyoCode), QString::number(r.RaceNo), Money(r.TohyoCount),
-                              Money(r.Tensu), Money(r.KonyuKingaku), r.Tekichu ? QStringLiteral("有") : QString(),
-                              Money(r.HaraimodoshiKingaku), Money(r.HenkanKingaku),
-                              Money(r.HaraimodoshiKingaku + r.HenkanKingaku - r.KonyuKingaku)});
+    if (l.RaceWork.empty()) {
+        grdRace->SetRowCount(2);
+        grdRace->ClearNormalCells();
+    } else {
+        grdRace->SetRowSource(std::make_shared<TRaceRows>(l.RaceWork), static_cast<int>(l.RaceWork.size()));
     }
-    grdRace->EndUpdate();
     if (!l.RaceWork.empty()) {
         const _RaceBetInfo& first = l.RaceWork.front();
         ShowRaceDetail(first.KaisaiDate, first.JyoCode, first.RaceNo);
