@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,8 +26,7 @@
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
 
-namespace
-{
+namespace {
 
 #define HOOF_STATS_STORE_OR_SKIP(state)                                                                                \
     StatsBench::TStatsStore* store = StatsBench::TStatsStore::Get();                                                   \
@@ -121,6 +121,12 @@ TCsvSource DetailCsv(const TRaceResultRows& rows)
     src.Cell = [&rows](int col, int row) { return row == 0 ? std::string("col") : rows.Cell(row - 1, col); };
     src.CellId = [&rows](int col, int row) { return row == 0 ? TCsvSource::NoId : rows.CellId(row - 1, col); };
     src.IdText = [&rows](int col, unsigned id) -> const std::string& { return rows.IdText(col, id); };
+    auto cells = std::make_shared<TRaceResultCsvCells>(rows);
+    src.AppendCells = [cells](int row, const std::vector<int>& cols, std::string& out) {
+        if (row == 0) return false;
+        cells->Append(row - 1, cols, out);
+        return true;
+    };
     return src;
 }
 

@@ -45,9 +45,7 @@ public:
             texts.resize(known.size());
         }
         if (!known[id]) {
-            std::string quoted;
-            AppendQuoted(quoted, FSource.IdText(col, id));
-            texts[id] = Utf8ToSjis(quoted);
+            texts[id] = CsvQuotedCp932(FSource.IdText(col, id));
             known[id] = 1;
         }
         return texts[id];
@@ -60,6 +58,13 @@ private:
 };
 
 } // namespace
+
+std::string CsvQuotedCp932(std::string_view utf8)
+{
+    std::string quoted;
+    AppendQuoted(quoted, utf8);
+    return Utf8ToSjis(quoted);
+}
 
 std::string CsvLine(const TCsvSource& source, int row)
 {
@@ -101,7 +106,9 @@ int ExportCSV(const TCsvSource& source, const std::string& path, std::string* er
     for (int row = 0; row < source.RowCount && ok; ++row) {
         const bool byId =
             source.CellId && source.IdText && source.CellId(cols.empty() ? 0 : cols[0], row) != TCsvSource::NoId;
-        if (byId) {
+        if (source.AppendCells && source.AppendCells(row, cols, out)) {
+            // written by the table
+        } else if (byId) {
             for (int col : cols) {
                 if (col > 0) out += ',';
                 out += quoted.Of(col, source.CellId(col, row));

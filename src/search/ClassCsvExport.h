@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The CSV files of the result windows: every visible column of every row (the header
 // row first), each cell between double quotes, lines ending in CR LF, CP932 text.
@@ -19,7 +21,14 @@ struct TCsvSource
     static constexpr unsigned NoId = ~0u;
     std::function<unsigned(int col, int row)> CellId;
     std::function<const std::string&(int col, unsigned id)> IdText;
+    // Optional, for tables that write their own rows: appends the row's cells of the
+    // columns given (in the file's form: quoted, CP932, "," before each column above 0)
+    // and gives true, or false to have the row read through Cell.
+    std::function<bool(int row, const std::vector<int>& cols, std::string& out)> AppendCells;
 };
+
+// A cell as the file holds it: between quotes, a quote inside doubled, in CP932.
+std::string CsvQuotedCp932(std::string_view utf8);
 
 // One line of the file without its CR LF: the visible cells, each between quotes, with
 // a double quote inside a cell doubled. Columns after the first hidden one are preceded

@@ -62,9 +62,6 @@ std::string LocalJoken(std::string_view part)
     return out;
 }
 
-// The last day of the old rules of the odds texts (FormatWinOddsNinki): the odds and
-// popularity texts depend on the race date only as before or after it.
-constexpr const char* kOddsRulesChanged = "20100131";
 
 // The corner column's field: columns 46 to 49 show corners 1 to 4.
 TRecordField CornerField(int col)
@@ -505,7 +502,7 @@ void RaceResultRunnerCellKey(int col, const TRaceResultRunnerInput& in, std::str
     case 35:
         // The date matters only as before or after the change of the odds rules, and the
         // popularity text sees the odds only as there or not ("0000").
-        key += RecSE::Date.Of(se) > std::string_view(kOddsRulesChanged) ? '1' : '0';
+        key += RecSE::Date.Of(se) > RaceResultOddsRulesChanged ? '1' : '0';
         add(ijo);
         if (col == 34) {
             add(RecSE::Odds.Of(se));

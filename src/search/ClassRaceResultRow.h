@@ -61,6 +61,10 @@ void MakeRaceResultHorseCells(std::string_view horse, TRaceResultRowTexts& out);
 void MakeRaceResultHorseCell(int col, std::string_view horse, TRaceResultCell& cell);
 void RaceResultHorseKey(std::string_view horse, std::string& key);
 
+// The last day of the old rules of the odds texts (FormatWinOddsNinki): the odds and
+// popularity texts depend on the race date only as before or after it.
+inline constexpr std::string_view RaceResultOddsRulesChanged = "20100131";
+
 struct TRaceResultRunnerInput
 {
     std::string_view SE, NC, HR;

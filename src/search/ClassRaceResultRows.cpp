@@ -12,6 +12,7 @@
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "search/ClassCsvExport.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "store/UnitRecordTeigi.h"
@@ -98,16 +99,22 @@ private:
 
 } // namespace
 
+TChunkArena::TChunkArena(size_t width) : FWidth(width)
+{
+    while ((size_t{2} << FShift) * width <= ChunkBytes)
+        ++FShift;
+    FMask = (size_t{1} << FShift) - 1;
+}
+
 TChunkArena::~TChunkArena()
 {
     Clear();
 }
 
-char* TChunkArena::Add(size_t width)
+char* TChunkArena::Add()
 {
-    const size_t perChunk = ChunkBytes / width;
-    if (FCount == FChunks.size() * perChunk) FChunks.push_back(TChunkPool::Instance().Take());
-    return At(FCount++, width);
+    if (FCount == (FChunks.size() << FShift)) FChunks.push_back(TChunkPool::Instance().Take());
+    return At(FCount++);
 }
 
 void TChunkArena::Clear()
@@ -134,7 +141,7 @@ uint32_t TEntryTable::Intern(std::string_view bytes)
         if (std::memcmp(Entry(id), bytes.data(), FWidth) == 0) return FLast = id;
     }
     const uint32_t id = FCount++;
-    std::memcpy(FEntries.Add(FWidth), bytes.data(), FWidth);
+    std::memcpy(FEntries.Add(), bytes.data(), FWidth);
     FSlots[i] = (tag << 32) | (static_cast<uint64_t>(id) + 1);
     return FLast = id;
 }
@@ -268,6 +275,16 @@ template <size_t N> struct TPackList
             out += width;
         }
     }
+    // Where a byte of the record lies in the entry (it must be in a range).
+    constexpr size_t PositionOf(size_t offset) const
+    {
+        size_t at = 0;
+        for (const TRange& r : Ranges) {
+            if (offset >= r.Begin && offset < r.End) return at + (offset - r.Begin);
+            at += r.End - r.Begin;
+        }
+        return at;
+    }
     void Unpack(const char* in, char* rec) const
     {
         for (const TRange& r : Ranges) {
@@ -335,6 +352,28 @@ void UnpackEntry(uint32_t& cached, uint32_t id, const TEntryTable& table, const 
     length = GetLength(e + width - 2);
 }
 
+enum : unsigned
+{
+    PartKetto = 1,
+    PartHorse = 2,
+    PartPeople = 4,
+    PartOwner = 8,
+    AllParts = 15
+};
+
+bool IsPeopleCol(int col);
+bool IsOwnerCol(int col);
+
+// The parts of the records beyond the runner's and the race's a column reads.
+unsigned PartsOf(int col)
+{
+    if (IsRaceResultHorseCol(col)) return PartHorse;
+    if (col == RaceResultCol::KettoNum) return PartKetto;
+    if (IsPeopleCol(col)) return PartPeople;
+    if (IsOwnerCol(col)) return PartOwner;
+    return 0;
+}
+
 bool IsPeopleCol(int col)
 {
     return col == RaceResultCol::Tozai || col == RaceResultCol::Kisyu || col == RaceResultCol::Chokyosi ||
@@ -344,6 +383,41 @@ bool IsPeopleCol(int col)
 bool IsOwnerCol(int col)
 {
     return col == RaceResultCol::Banusi || col == RaceResultCol::BanusiKey;
+}
+
+bool IsRaceCol(int col)
+{
+    return IsRaceResultRaceCol(col) || col == RaceResultCol::RaceKey;
+}
+
+// The one field of the horse record (or of the race record for the race name) a
+// column is made from.
+const TRecordField* SingleFieldOf(int col)
+{
+    switch (col) {
+    case RaceResultCol::RaceName:
+        return &RecRA::Ryakusyo10;
+    case RaceResultCol::HorseName:
+        return &RecUM::Bamei;
+    case RaceResultCol::Seisansya:
+        return &RecUM::BreederName;
+    case RaceResultCol::BirthYear:
+        return &RecUM::BirthYear;
+    case 26:
+        return &RecUM::BirthMonth;
+    case RaceResultCol::FatherName:
+        return &RecUM::FatherName;
+    case 31:
+        return &RecUM::MotherName;
+    case 32:
+        return &RecUM::FatherFatherName;
+    case RaceResultCol::MFatherName:
+        return &RecUM::MotherFatherName;
+    case RaceResultCol::SeisansyaKey:
+        return &RecUM::BreederKey;
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -361,7 +435,7 @@ struct TRaceResultRows::TSlot
 struct TRaceResultRows::TRecords
 {
     size_t Row = ~size_t{0};
-    uint32_t Race = ~0u, Horse = ~0u, People = ~0u, Owner = ~0u;
+    uint32_t Race = ~0u, Horse = ~0u, Ketto = ~0u, People = ~0u, Owner = ~0u;
     char SE[SeEnd] = {}, RA[RaPack.End()] = {}, Horse_[HorsePack.End()] = {}, NC[NcPack.End()] = {};
     size_t SeLength = 0, RaLength = 0, HorseLength = 0, NcLength = 0;
     bool HavePlace = false;
@@ -374,8 +448,9 @@ struct TRaceResultRows::TRecords
 };
 
 TRaceResultRows::TRaceResultRows(int colCount)
-    : FCols(std::max(colCount, 1)), FRaces(RaceWidth), FHorses(HorseWidth), FPeople(PeopleWidth), FOwners(OwnerWidth),
-      FPack(std::max({RaceWidth, HorseWidth, PeopleWidth, OwnerWidth}), '\0'), FColumns(static_cast<size_t>(FCols))
+    : FCols(std::max(colCount, 1)), FRows(sizeof(TSlot)), FRaces(RaceWidth), FHorses(HorseWidth), FPeople(PeopleWidth),
+      FOwners(OwnerWidth), FPack(std::max({RaceWidth, HorseWidth, PeopleWidth, OwnerWidth}), '\0'),
+      FColumns(static_cast<size_t>(FCols))
 {
 }
 
@@ -383,7 +458,7 @@ TRaceResultRows::~TRaceResultRows() = default;
 
 TRaceResultRows::TSlot& TRaceResultRows::Slot(size_t physical) const
 {
-    return *reinterpret_cast<TSlot*>(FRows.At(physical, sizeof(TSlot)));
+    return *reinterpret_cast<TSlot*>(FRows.At(physical));
 }
 
 void TRaceResultRows::Changed()
@@ -402,7 +477,7 @@ void TRaceResultRows::DropColumns() const
 int TRaceResultRows::AppendRow()
 {
     Changed();
-    new (FRows.Add(sizeof(TSlot))) TSlot{};
+    new (FRows.Add()) TSlot{};
     FOrder.push_back(static_cast<uint32_t>(FRowCount++));
     return RowCount() - 1;
 }
@@ -464,21 +539,33 @@ void TRaceResultRows::Clear()
     FUnpacked.reset();
 }
 
-const TRaceResultRows::TRecords& TRaceResultRows::Unpack(size_t physical) const
+const TRaceResultRows::TRecords& TRaceResultRows::Unpack(size_t physical, unsigned parts) const
 {
     if (!FUnpacked) FUnpacked = std::make_unique<TRecords>();
     TRecords& r = *FUnpacked;
-    if (r.Row == physical) return r;
     const TSlot& slot = Slot(physical);
-    r.Row = physical;
-    SeRunner.Unpack(slot.Runner, r.SE);
-    r.SeLength = slot.SeLength;
-    r.HavePlace = (slot.Flags & HasPlace) != 0;
-    r.Place = slot.Place;
+    if (r.Row != physical) {
+        r.Row = physical;
+        SeRunner.Unpack(slot.Runner, r.SE);
+        r.SeLength = slot.SeLength;
+        r.HavePlace = (slot.Flags & HasPlace) != 0;
+        r.Place = slot.Place;
+    }
     UnpackEntry(r.Race, slot.Race, FRaces, SeRace, r.SE, RaPack, r.RA, RaceWidth, r.RaLength);
-    UnpackEntry(r.Horse, slot.Horse, FHorses, SeKetto, r.SE, HorsePack, r.Horse_, HorseWidth, r.HorseLength);
-    UnpackEntry(r.People, slot.People, FPeople, SePeople, r.SE, NcPack, r.NC, PeopleWidth, r.NcLength);
-    if (r.Owner != slot.Owner) {
+    // The other parts only as asked for: each is kept while its entry stays.
+    if ((parts & PartKetto) && r.Ketto != slot.Horse) {
+        r.Ketto = slot.Horse;
+        SeKetto.Unpack(FHorses.Entry(slot.Horse), r.SE);
+    }
+    if ((parts & PartHorse) && r.Horse != slot.Horse) {
+        r.Horse = slot.Horse;
+        const char* e = FHorses.Entry(slot.Horse);
+        HorsePack.Unpack(e + SeKetto.Bytes(), r.Horse_);
+        r.HorseLength = GetLength(e + HorseWidth - 2);
+    }
+    if (parts & PartPeople)
+        UnpackEntry(r.People, slot.People, FPeople, SePeople, r.SE, NcPack, r.NC, PeopleWidth, r.NcLength);
+    if ((parts & PartOwner) && r.Owner != slot.Owner) {
         r.Owner = slot.Owner;
         SeOwner.Unpack(FOwners.Entry(slot.Owner), r.SE);
     }
@@ -505,7 +592,7 @@ std::string TRaceResultRows::MakeCell(size_t physical, int col) const
 {
     if (const std::string* text = Override(physical, col)) return *text;
     if (!(Slot(physical).Flags & HasRecords) || col >= RaceResultColCount) return {};
-    const TRecords& r = Unpack(physical);
+    const TRecords& r = Unpack(physical, PartsOf(col));
     TRaceResultCell cell;
     if (IsRaceResultRaceCol(col)) {
         MakeRaceResultRaceCell(col, r.SeView(), r.RaView(), cell);
@@ -531,7 +618,7 @@ bool TRaceResultRows::Banei(int row) const
 {
     const size_t physical = Physical(row);
     if (!(Slot(physical).Flags & HasRecords)) return false;
-    return IsBaneiCourse(RecSE::JyoCD.Of(Unpack(physical).SeView()));
+    return IsBaneiCourse(RecSE::JyoCD.Of(Unpack(physical, 0).SeView()));
 }
 
 void TRaceResultRows::CopyRow(int row, const TRaceResultRows& from, int fromRow)
@@ -540,7 +627,7 @@ void TRaceResultRows::CopyRow(int row, const TRaceResultRows& from, int fromRow)
     const TSlot& fromSlot = from.Slot(source);
     if (fromSlot.Flags & HasRecords) {
         Changed();
-        const TRecords& r = from.Unpack(source);
+        const TRecords& r = from.Unpack(source, AllParts);
         StoreRecords(Slot(Physical(row)), r.SeView(), r.NcView(), r.HorseView(), r.RaView(), r.HavePlace, r.Place);
     }
     if (fromSlot.Flags & HasOverrides)
@@ -570,56 +657,375 @@ void TRaceResultRows::BuildColumn(int col, TRaceResultColumn& column) const
         return it->second;
     };
     const uint32_t empty = intern({});
-    // A column made from one table's entry is made once per entry; any other once per
-    // distinct bytes it is made from.
-    const bool byRace = IsRaceResultRaceCol(col) || col == RaceResultCol::RaceKey;
-    const bool byHorse = IsRaceResultHorseCol(col) || col == RaceResultCol::KettoNum;
-    const bool byPeople = IsPeopleCol(col), byOwner = IsOwnerCol(col);
-    const TEntryTable* table = byRace     ? &FRaces
-                               : byHorse  ? &FHorses
-                               : byPeople ? &FPeople
-                               : byOwner  ? &FOwners
-                                          : nullptr;
-    std::vector<uint32_t> memo(table ? table->Count() : 0, ~0u);
-    TKeyIdMap byKey;
-    std::string key;
+    TCellIds cells(*this, col);
+    std::vector<uint32_t> textOf; // cell id -> text id
     for (size_t p = 0; p < FRowCount; ++p) {
         const TSlot& slot = Slot(p);
         uint32_t& id = column.Ids[p];
-        if (!(slot.Flags & HasRecords) || col >= RaceResultColCount) {
+        if ((slot.Flags & (HasRecords | HasOverrides)) != HasRecords || col >= RaceResultColCount) {
             const std::string* text = Override(p, col);
-            id = text ? intern(*text) : empty;
+            id = text                                                      ? intern(*text)
+                 : !(slot.Flags & HasRecords) || col >= RaceResultColCount ? empty
+                                                                           : intern(MakeCell(p, col));
             continue;
         }
-        if (slot.Flags & HasOverrides) {
-            if (const std::string* text = Override(p, col)) {
-                id = intern(*text);
-                continue;
-            }
-        }
-        if (table) {
-            const uint32_t entry = byRace ? slot.Race : byHorse ? slot.Horse : byPeople ? slot.People : slot.Owner;
-            uint32_t& m = memo[entry];
-            if (m == ~0u) m = intern(MakeCell(p, col));
-            id = m;
-            continue;
-        }
-        if (col == RaceResultCol::FukuOdds) {
-            key.assign(1, (slot.Flags & HasPlace) ? '1' : '0');
-            if (slot.Flags & HasPlace) key.append(reinterpret_cast<const char*>(&slot.Place), sizeof slot.Place);
-        } else {
-            const TRecords& r = Unpack(p);
-            RaceResultRunnerCellKey(col, RaceResultRunnerInput(r.SeView(), r.NcView(), {}, r.RaView()), key);
-        }
-        const uint64_t hash = TKeyIdMap::Hash(key);
-        if (const uint32_t* known = byKey.Find(key, hash)) {
-            id = *known;
-        } else {
-            id = intern(MakeCell(p, col));
-            byKey.Insert(key, hash, id);
-        }
+        bool made = false;
+        const uint32_t cell = cells.Of(p, made);
+        if (made) textOf.push_back(intern(MakeCell(p, col)));
+        id = textOf[cell];
     }
 }
+
+// ---- cells by the bytes they are made from ---------------------------------------------------
+
+TRaceResultRows::TCellIds::TCellIds(const TRaceResultRows& rows, int col)
+    : FRows(rows), FCol(col), FByEntry(rows.EntryCount(col), ~0u)
+{
+}
+
+uint32_t TRaceResultRows::TCellIds::Of(size_t physical, bool& made)
+{
+    made = false;
+    TCellKey fast;
+    if (FRows.FastKey(physical, FCol, fast)) {
+        const std::string_view key(reinterpret_cast<const char*>(&fast), sizeof fast);
+        const uint64_t hash = TKeyIdMap::Hash(key);
+        if (const uint32_t* known = FByFastKey.Find(key, hash)) return *known;
+        made = true;
+        FByFastKey.Insert(key, hash, FCount);
+        return FCount++;
+    }
+    const uint32_t entry = FRows.EntryOf(physical, FCol);
+    if (entry != ~0u && FByEntry[entry] != ~0u) return FByEntry[entry];
+    uint32_t id;
+    if (entry != ~0u && !SingleFieldOf(FCol)) {
+        id = FCount++;
+        made = true;
+    } else {
+        FRows.CellKey(physical, FCol, FKey);
+        const uint64_t hash = TKeyIdMap::Hash(FKey);
+        if (const uint32_t* known = FByKey.Find(FKey, hash)) {
+            id = *known;
+        } else {
+            id = FCount++;
+            made = true;
+            FByKey.Insert(FKey, hash, id);
+        }
+    }
+    if (entry != ~0u) FByEntry[entry] = id;
+    return id;
+}
+
+uint32_t TRaceResultRows::EntryOf(size_t physical, int col) const
+{
+    const TSlot& slot = Slot(physical);
+    if (IsRaceCol(col)) return slot.Race;
+    if (IsRaceResultHorseCol(col)) return slot.Horse;
+    if (IsPeopleCol(col)) return slot.People;
+    if (IsOwnerCol(col)) return slot.Owner;
+    return ~0u;
+}
+
+uint32_t TRaceResultRows::EntryCount(int col) const
+{
+    if (IsRaceCol(col)) return FRaces.Count();
+    if (IsRaceResultHorseCol(col)) return FHorses.Count();
+    if (IsPeopleCol(col)) return FPeople.Count();
+    if (IsOwnerCol(col)) return FOwners.Count();
+    return 0;
+}
+
+void TRaceResultRows::CellKey(size_t physical, int col, std::string& key) const
+{
+    const TSlot& slot = Slot(physical);
+    // A column of one field of the horse or race record: keyed by the field (and the
+    // length of the record, which may cut it).
+    const TRecordField* field = SingleFieldOf(col);
+    if (field) {
+        const TRecords& r = Unpack(physical, PartsOf(col));
+        const std::string_view rec = col == RaceResultCol::RaceName ? r.RaView() : r.HorseView();
+        const auto length = static_cast<uint16_t>(rec.size());
+        key.assign(reinterpret_cast<const char*>(&length), sizeof length);
+        key += RaceResultFoundRecord(rec).empty() ? '0' : '1';
+        key.append(field->Of(rec));
+        return;
+    }
+    if (col == RaceResultCol::FukuOdds) {
+        key.assign(1, (slot.Flags & HasPlace) ? '1' : '0');
+        if (slot.Flags & HasPlace) key.append(reinterpret_cast<const char*>(&slot.Place), sizeof slot.Place);
+        return;
+    }
+    const TRecords& r = Unpack(physical, PartsOf(col));
+    RaceResultRunnerCellKey(col, RaceResultRunnerInput(r.SeView(), r.NcView(), {}, r.RaView()), key);
+}
+
+bool TRaceResultRows::WholeRecordRow(size_t physical) const
+{
+    const TSlot& slot = Slot(physical);
+    return slot.SeLength >= SeEnd && slot.Runner[0] != '\0';
+}
+
+bool TRaceResultRows::PlainRecordRow(size_t physical) const
+{
+    return (Slot(physical).Flags & (HasRecords | HasOverrides)) == HasRecords;
+}
+
+namespace {
+
+// The fields a column's cell is made from, for the columns made from a few fields of
+// the runner's or the race's bytes: equal bytes, equal cells. A field of the runner
+// record lies in the row or in the race's entry; a field of the race record in the
+// race's entry; "after the odds rules changed" is one byte made from the race date.
+enum : uint8_t
+{
+    FromSE,
+    FromRA,
+    OddsRules,
+    RunningStyle
+};
+
+struct TKeyField
+{
+    uint8_t From;
+    uint16_t Offset;
+    uint8_t Width;
+};
+
+struct TKeySpec
+{
+    uint8_t Count = 0;
+    TKeyField Fields[5] = {};
+};
+
+constexpr TKeyField Se(const TRecordField& f)
+{
+    return {FromSE, static_cast<uint16_t>(f.Offset), static_cast<uint8_t>(f.Width)};
+}
+
+constexpr TKeyField Ra(const TRecordField& f)
+{
+    return {FromRA, static_cast<uint16_t>(f.Offset), static_cast<uint8_t>(f.Width)};
+}
+
+constexpr TKeyField Rules{OddsRules, 0, 1};
+constexpr TKeyField Style{RunningStyle, 0, sizeof(int)};
+
+TKeySpec KeySpec(int col)
+{
+    using namespace RecSE;
+    const TKeyField course = Se(JyoCD), ijo = Se(IJyoCD);
+    switch (col) {
+    case 0:
+        return {1, {Se(RecRace::Year)}};
+    case 1:
+        return {1, {Se(RecRace::Month)}};
+    case 2:
+        return {1, {Se(RecRace::Day)}};
+    case 3:
+        return {1, {course}};
+    case 4:
+        return {1, {Se(RaceNum)}};
+    case 6:
+        return {3, {course, Ra(RecRA::TrackCD), Se(Date)}};
+    case 7:
+        return {2, {Ra(RecRA::GradeCD), course}};
+    case 8:
+        return {1, {Ra(RecRA::JyuryoCD)}};
+    case 9:
+        return {1, {Ra(RecRA::SyubetuCD)}};
+    case 10:
+        return {4, {Ra(RecRA::JyoCD), Ra(RecRA::Date), Ra(RecRA::JyokenCDYoungest), Ra(TRecordField{643, 4})}};
+    case 11:
+        return {2, {Ra(RecRA::KigoCD), Ra(RecRA::JyoCD)}};
+    case 12:
+        return {1, {Ra(RecRA::Kyori)}};
+    case 13:
+        return {4, {course, Ra(RecRA::TrackCD), Ra(RecRA::SibaBabaCD), Ra(RecRA::DirtBabaCD)}};
+    case 14:
+        return {2, {course, Ra(RecRA::BabaPair)}};
+    case 15:
+        return {1, {Ra(RecRA::TenkoCD)}};
+    case 16:
+        return {1, {Ra(RecRA::SyussoTosu)}};
+    case 17:
+        return {1, {Se(Wakuban)}};
+    case 18:
+        return {1, {Se(Umaban)}};
+    case 27:
+        return {1, {Se(Barei)}};
+    case 28:
+        return {1, {Se(SexCD)}};
+    case 29:
+        return {1, {Se(KeiroCD)}};
+    case 34:
+        return {3, {Rules, ijo, Se(Odds)}};
+    case 35:
+        return {4, {Rules, ijo, Se(Odds), Se(Ninki)}};
+    case 36:
+    case 37:
+        return {2, {Se(KakuteiJyuni), ijo}};
+    case 38:
+        return {1, {Se(Honsyokin)}};
+    case 39:
+        return {1, {Se(Fukasyokin)}};
+    case 40:
+        return {2, {course, Se(Futan)}};
+    case 41:
+        return {3, {course, Se(HinsyuCD), Se(BaTaijyu)}};
+    case 42:
+        return {3, {course, ijo, Style}};
+    case 21:
+        return {1, {Se(KisyuRyakusyo)}};
+    case 22:
+        return {1, {Se(ChokyosiRyakusyo)}};
+    case 53:
+        return {1, {Se(KisyuCode)}};
+    case 54:
+        return {1, {Se(ChokyosiCode)}};
+    case 43:
+    case 57:
+        return {1, {ijo}};
+    case 44:
+        return {2, {ijo, Se(Time)}};
+    case 45:
+        return {3, {course, ijo, Se(HaronTimeL3)}};
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+        return {3, {course, ijo, TKeyField{FromSE, static_cast<uint16_t>(351 + 2 * (col - 46)), 2}}};
+    case 51:
+        return {3, {Se(RecRace::Year), TKeyField{FromSE, 15, 6}, Se(RaceNum)}};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+bool TRaceResultRows::FastKey(size_t physical, int col, TCellKey& key) const
+{
+    const TSlot& slot = Slot(physical);
+    if ((slot.Flags & (HasRecords | HasOverrides)) != HasRecords || slot.SeLength < SeEnd || slot.Runner[0] == '\0')
+        return false;
+    if (col == RaceResultCol::FukuOdds) {
+        key = {(slot.Flags & HasPlace) ? (uint64_t{1} << 32 | static_cast<uint32_t>(slot.Place)) : 0, 0, 0};
+        return true;
+    }
+    static const std::vector<TKeySpec> specs = [] {
+        std::vector<TKeySpec> v(RaceResultColCount);
+        for (int c = 0; c < RaceResultColCount; ++c) {
+            TKeySpec spec = KeySpec(c);
+            size_t width = 0;
+            for (uint8_t i = 0; i < spec.Count; ++i)
+                width += spec.Fields[i].Width;
+            if (width > sizeof(TCellKey)) spec = {}; // the long way
+            v[static_cast<size_t>(c)] = spec;
+        }
+        return v;
+    }();
+    if (col < 0 || col >= RaceResultColCount) return false;
+    const TKeySpec& spec = specs[static_cast<size_t>(col)];
+    if (spec.Count == 0) return false;
+    const char* race = FRaces.Entry(slot.Race);
+    const char* ra = race + SeRace.Bytes();
+    // A race record not found, or cut short, goes the long way.
+    if (ra[0] == '\0' || GetLength(race + RaceWidth - 2) < RaPack.End()) return false;
+    char bytes[sizeof(TCellKey)] = {};
+    size_t at = 0;
+    for (uint8_t i = 0; i < spec.Count; ++i) {
+        const TKeyField& f = spec.Fields[i];
+        const char* from;
+        if (f.From == OddsRules) {
+            const std::string_view date(race + SeRace.PositionOf(RecSE::Date.Offset), 8);
+            bytes[at++] = date > RaceResultOddsRulesChanged ? '1' : '0';
+            continue;
+        }
+        if (f.From == RunningStyle) {
+            auto number = [](const char* p, size_t width) { return StrToIntDef(std::string_view(p, width), 0); };
+            const char* corners = slot.Runner + SeRunner.PositionOf(RecSE::Jyuni1c.Offset);
+            const int style =
+                GetKyakusitu(number(ra + RaPack.PositionOf(RecRA::SyussoTosu.Offset), 2), number(corners, 2),
+                             number(corners + 2, 2), number(corners + 4, 2), number(corners + 6, 2));
+            std::memcpy(bytes + at, &style, sizeof style);
+            at += sizeof style;
+            continue;
+        }
+        if (f.From == FromRA)
+            from = ra + RaPack.PositionOf(f.Offset);
+        else if (f.Offset >= 11 && f.Offset < 27)
+            from = race + SeRace.PositionOf(f.Offset);
+        else if (f.Offset >= 84 && f.Offset < 314 && !(f.Offset >= 98 && f.Offset < 296))
+            from = FPeople.Entry(slot.People) + SePeople.PositionOf(f.Offset);
+        else
+            from = slot.Runner + SeRunner.PositionOf(f.Offset);
+        std::memcpy(bytes + at, from, f.Width);
+        at += f.Width;
+    }
+    std::memcpy(&key, bytes, sizeof key);
+    return true;
+}
+
+// ---- CSV cells ------------------------------------------------------------------------------
+
+TRaceResultCsvCells::TRaceResultCsvCells(const TRaceResultRows& rows) : FRows(rows)
+{
+    FCols.resize(static_cast<size_t>(rows.ColCount()));
+    FQuoted.resize(FCols.size());
+}
+
+TRaceResultCsvCells::~TRaceResultCsvCells() = default;
+
+const std::string& TRaceResultCsvCells::Quoted(size_t physical, int col)
+{
+    auto& cells = FCols[static_cast<size_t>(col)];
+    if (!cells) cells = std::make_unique<TRaceResultRows::TCellIds>(FRows, col);
+    std::vector<std::string>& quoted = FQuoted[static_cast<size_t>(col)];
+    bool made = false;
+    const uint32_t id = cells->Of(physical, made);
+    if (made) quoted.push_back(CsvQuotedCp932(FRows.MakeCell(physical, col)));
+    return quoted[id];
+}
+
+void TRaceResultCsvCells::Append(int row, const std::vector<int>& cols, std::string& out)
+{
+    const size_t physical = FRows.Physical(row);
+    const bool plain = FRows.PlainRecordRow(physical);
+    // The race's columns of a row of whole records depend on the race alone: their
+    // part of the line is made once per race.
+    const uint32_t race = plain && FRows.WholeRecordRow(physical) ? FRows.Slot(physical).Race : ~0u;
+    for (size_t i = 0; i < cols.size();) {
+        const int col = cols[i];
+        if (race != ~0u && IsRaceResultRaceCol(col) && (FRaceRunStart == ~size_t{0} || FRaceRunStart == i)) {
+            size_t end = i;
+            while (end < cols.size() && IsRaceResultRaceCol(cols[end]))
+                ++end;
+            FRaceRunStart = i;
+            if (FRacePart.size() <= race) FRacePart.resize(FRows.FRaces.Count(), ~0u);
+            uint32_t& part = FRacePart[race];
+            if (part == ~0u) {
+                std::string text;
+                for (size_t k = i; k < end; ++k) {
+                    if (cols[k] > 0) text += ',';
+                    text += Quoted(physical, cols[k]);
+                }
+                part = static_cast<uint32_t>(FRaceParts.size());
+                FRaceParts.push_back(std::move(text));
+            }
+            out += FRaceParts[part];
+            i = end;
+            continue;
+        }
+        if (col > 0) out += ',';
+        if (plain && col < RaceResultColCount)
+            out += Quoted(physical, col);
+        else
+            out += CsvQuotedCp932(FRows.MakeCell(physical, col));
+        ++i;
+    }
+}
+
+// ---- sorting ---------------------------------------------------------------------------------
 
 void TRaceResultRows::Sort(const std::vector<TRowSortKey>& keys)
 {

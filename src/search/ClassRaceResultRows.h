@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "search/ClassRaceResultRowMaker.h"
+
 // The row store of the statistics result: hundreds of thousands of rows of 58 columns.
 // A row keeps the record bytes its cells are made from, not the cells: the runner's
 // own fields in the row, its race, horse, people and owner once each in tables of
@@ -50,22 +52,22 @@ class TChunkArena
 {
 public:
     static constexpr size_t ChunkBytes = size_t{4} << 20;
-    TChunkArena() = default;
+    // Entries of `width` bytes (at most ChunkBytes), numbered from 0.
+    explicit TChunkArena(size_t width);
     ~TChunkArena();
     TChunkArena(const TChunkArena&) = delete;
     TChunkArena& operator=(const TChunkArena&) = delete;
 
-    // Room for an entry of `width` bytes (at most ChunkBytes), entries numbered from 0.
-    char* Add(size_t width);
-    char* At(size_t index, size_t width) const
-    {
-        const size_t perChunk = ChunkBytes / width;
-        return FChunks[index / perChunk] + (index % perChunk) * width;
-    }
+    // Room for the next entry.
+    char* Add();
+    // A piece holds a power of two of entries, so finding one is a shift and a mask.
+    char* At(size_t index) const { return FChunks[index >> FShift] + (index & FMask) * FWidth; }
     void Clear();
-    size_t MemoryBytes() const { return FChunks.size() * ChunkBytes; }
+    // The room the entries fill.
+    size_t MemoryBytes() const { return FCount * FWidth; }
 
 private:
+    size_t FWidth, FShift = 0, FMask = 0;
     std::vector<char*> FChunks;
     size_t FCount = 0;
 };
@@ -74,10 +76,10 @@ private:
 class TEntryTable
 {
 public:
-    explicit TEntryTable(size_t width) : FWidth(width) {}
+    explicit TEntryTable(size_t width) : FWidth(width), FEntries(width) {}
     // The number of the entry (bytes: exactly the width).
     uint32_t Intern(std::string_view bytes);
-    const char* Entry(uint32_t id) const { return FEntries.At(id, FWidth); }
+    const char* Entry(uint32_t id) const { return FEntries.At(id); }
     uint32_t Count() const { return FCount; }
     void Clear();
     size_t MemoryBytes() const { return FEntries.MemoryBytes() + FSlots.capacity() * sizeof(uint64_t); }
@@ -152,6 +154,15 @@ public:
     // The id of a cell in its column (equal texts of a column, equal ids) and its text.
     uint32_t CellId(int row, int col) const { return Column(col).Ids[Physical(row)]; }
     const std::string& IdText(int col, uint32_t id) const { return Column(col).Texts[id]; }
+    // For a column made from a few fields of the runner or the race, of a row made from
+    // whole records with no cell of its own: those fields' bytes (equal keys, equal
+    // cells), read in place. False otherwise.
+    struct TCellKey
+    {
+        uint64_t A = 0, B = 0, C = 0;
+        bool operator==(const TCellKey&) const = default;
+    };
+    bool FastKey(size_t physical, int col, TCellKey& key) const;
     // Forgets the columns made (they are made again when asked for).
     void DropColumns() const;
 
@@ -166,6 +177,24 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    friend class TRaceResultCsvCells;
+    // Numbers the distinct cells of a column in the order met, by the table entry or the
+    // bytes each is made from: equal numbers, equal texts.
+    class TCellIds
+    {
+    public:
+        TCellIds(const TRaceResultRows& rows, int col);
+        // A row made from records, no cell of its own; made: the number is new.
+        uint32_t Of(size_t physical, bool& made);
+
+    private:
+        const TRaceResultRows& FRows;
+        int FCol;
+        std::vector<uint32_t> FByEntry;
+        TKeyIdMap FByKey, FByFastKey;
+        std::string FKey;
+        uint32_t FCount = 0;
+    };
     struct TRecords;
     struct TSlot;
     TSlot& Slot(size_t physical) const;
@@ -175,8 +204,18 @@ private:
     std::string MakeCell(size_t physical, int col) const;
     void BuildColumn(int col, TRaceResultColumn& column) const;
     // The records of a row as views over buffers of their full widths.
-    const TRecords& Unpack(size_t physical) const;
+    // The runner's and the race's always, the other parts (see PartsOf) as asked for.
+    const TRecords& Unpack(size_t physical, unsigned parts) const;
     const std::string* Override(size_t physical, int col) const;
+    // The table entry a column's cell is made from (~0u: none), the number of entries,
+    // and otherwise the bytes the cell is made from (equal bytes, equal cells).
+    uint32_t EntryOf(size_t physical, int col) const;
+    uint32_t EntryCount(int col) const;
+    void CellKey(size_t physical, int col, std::string& key) const;
+    // Made from records, no cell set to a text of its own.
+    bool PlainRecordRow(size_t physical) const;
+    // The runner record was found and whole.
+    bool WholeRecordRow(size_t physical) const;
 
     int FCols;
     TChunkArena FRows;
@@ -191,4 +230,29 @@ private:
     mutable std::vector<std::unique_ptr<TRaceResultColumn>> FColumns;
     mutable bool FColumnsMade = false;
     mutable std::unique_ptr<TRecords> FUnpacked;
+};
+
+// The cells of rows as a CSV file holds them (TCsvSource::AppendCells): each distinct
+// cell of a column is made and converted once, then copied for every row it is met in.
+class TRaceResultCsvCells
+{
+public:
+    explicit TRaceResultCsvCells(const TRaceResultRows& rows);
+    ~TRaceResultCsvCells();
+    TRaceResultCsvCells(const TRaceResultCsvCells&) = delete;
+    TRaceResultCsvCells& operator=(const TRaceResultCsvCells&) = delete;
+
+    // Row in shown order.
+    void Append(int row, const std::vector<int>& cols, std::string& out);
+
+private:
+    const std::string& Quoted(size_t physical, int col);
+
+    const TRaceResultRows& FRows;
+    std::vector<std::unique_ptr<TRaceResultRows::TCellIds>> FCols;
+    std::vector<std::vector<std::string>> FQuoted; // by column and cell number
+    // The part of the line of the race's columns, by race.
+    size_t FRaceRunStart = ~size_t{0};
+    std::vector<uint32_t> FRacePart;
+    std::vector<std::string> FRaceParts;
 };

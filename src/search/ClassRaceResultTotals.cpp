@@ -110,7 +110,58 @@ private:
     std::vector<T> FValues;
 };
 
-// The numbers of a row, read from the cell texts once per distinct text.
+// A value per distinct cell of a number column, read from its text once: rows made
+// from records go by the bytes the cell is made from, others by their text.
+template <class T> class TCellValues
+{
+public:
+    template <class F> T Get(const TRaceResultRows& rows, int row, int col, F read)
+    {
+        TRaceResultRows::TCellKey key;
+        if (!rows.FastKey(rows.Physical(row), col, key)) return read(rows.Cell(row, col));
+        if ((FCount + 1) * 2 > FSlots.size()) Grow();
+        const size_t mask = FSlots.size() - 1;
+        size_t i = Spread(key) & mask;
+        for (; FSlots[i].Used; i = (i + 1) & mask)
+            if (FSlots[i].Key == key) return FSlots[i].Value;
+        FSlots[i] = {key, read(rows.Cell(row, col)), true};
+        ++FCount;
+        return FSlots[i].Value;
+    }
+
+private:
+    struct TSlot
+    {
+        TRaceResultRows::TCellKey Key;
+        T Value{};
+        bool Used = false;
+    };
+    static uint64_t Spread(const TRaceResultRows::TCellKey& key)
+    {
+        uint64_t k = key.A ^ (key.B * 0xC4CEB9FE1A85EC53ULL) ^ (key.C * 0xFF51AFD7ED558CCDULL);
+        k ^= k >> 31;
+        k *= 0x9E3779B97F4A7C15ULL;
+        return k ^ (k >> 29);
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old = std::move(FSlots);
+        FSlots.assign(old.empty() ? 256 : old.size() * 2, TSlot{});
+        const size_t mask = FSlots.size() - 1;
+        for (const TSlot& s : old) {
+            if (!s.Used) continue;
+            size_t i = Spread(s.Key) & mask;
+            while (FSlots[i].Used)
+                i = (i + 1) & mask;
+            FSlots[i] = s;
+        }
+    }
+
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0;
+};
+
+// The numbers of a row, read from the cell texts once per distinct cell.
 class TRowNumbers
 {
 public:
@@ -144,9 +195,9 @@ private:
     }
 
     const TRaceResultRows& FRows;
-    TIdValues<int> FIjo, FRank;
-    TIdValues<double> FWin, FPlace;
-    TIdValues<int64_t> FMain, FAdded;
+    TCellValues<int> FIjo, FRank;
+    TCellValues<double> FWin, FPlace;
+    TCellValues<int64_t> FMain, FAdded;
 };
 
 // Groups rows by key in first-appearance order: by the cell's id when the key is one
@@ -264,7 +315,7 @@ void JoinCells(const TRaceResultRows& rows, int row, const std::vector<int32_t>&
 {
     out.clear();
     for (int32_t col : cols) {
-        const std::string& cell = rows.IdText(col, rows.CellId(row, col));
+        const std::string cell = rows.Cell(row, col);
         if (!out.empty() && !cell.empty()) out += "  +  ";
         out += cell;
     }
@@ -272,6 +323,9 @@ void JoinCells(const TRaceResultRows& rows, int row, const std::vector<int32_t>&
 
 void RowKey(const TRaceResultRows& rows, int row, const std::vector<int32_t>& cols, std::string& out)
 {
+    // Asked for every row in turn: the whole columns are made once.
+    for (int32_t col : cols)
+        rows.Column(col);
     JoinCells(rows, row, cols, out);
     if (IsBlankText(out)) out.clear();
 }

@@ -1,11 +1,14 @@
 #include "search/UnitCsvGrid.h"
 
+#include <memory>
+
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/AdvStringGrid.h"
+#include "search/ClassRaceResultRows.h"
 #include "search/RaceResultGrid.h"
 
 namespace {
@@ -51,6 +54,13 @@ TCsvSource CsvSourceOf(const TRaceResultGrid& grid)
     };
     s.CellId = [&grid](int col, int row) { return row == 0 ? TCsvSource::NoId : grid.Rows().CellId(row - 1, col); };
     s.IdText = [&grid](int col, unsigned id) -> const std::string& { return grid.Rows().IdText(col, id); };
+    // Data rows straight from the records, each distinct cell converted once.
+    auto cells = std::make_shared<TRaceResultCsvCells>(grid.Rows());
+    s.AppendCells = [&grid, cells](int row, const std::vector<int>& cols, std::string& out) {
+        if (row == 0) return false;
+        cells->Append(row - 1, cols, out);
+        return true;
+    };
     return s;
 }
 

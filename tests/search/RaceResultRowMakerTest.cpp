@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "search/ClassCsvExport.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
@@ -113,15 +115,23 @@ TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
 
     // The whole columns (sorts, totals, export) and the rows copied into another store
     // (the derived windows) read the same, in any order of the rows.
+    // The CSV lines are those of the texts.
     rows.Sort({{RaceResultCol::HorseNum, false}});
     TRaceResultRows copy(RaceResultColCount);
+    TRaceResultCsvCells csv(rows);
+    std::vector<int> cols(RaceResultColCount);
+    std::iota(cols.begin(), cols.end(), 0);
     for (int r = 0; r < rows.RowCount(); ++r) {
         const TRaceResultRowTexts& want = made[rows.Physical(r)];
         copy.CopyRow(copy.AppendRow(), rows, r);
+        std::string line, wantLine;
+        csv.Append(r, cols, line);
         for (int col = 0; col < RaceResultColCount; ++col) {
             EXPECT_EQ(rows.IdText(col, rows.CellId(r, col)), want.Utf8(col)) << "row " << r << ", column " << col;
             EXPECT_EQ(copy.Cell(r, col), want.Utf8(col)) << "copied row " << r << ", column " << col;
+            wantLine += (col > 0 ? "," : "") + CsvQuotedCp932(want.Utf8(col));
         }
+        EXPECT_EQ(line, wantLine) << "row " << r;
     }
 }
 
