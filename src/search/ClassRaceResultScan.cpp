@@ -21,7 +21,7 @@ constexpr std::int64_t RaceOrderBlock = 512, HorseOrderBlock = 4;
 // Rows a race-order block starts before the row asked for.
 constexpr std::int64_t BlockBack = 32;
 // Horse records per read of the horse scan's pass over a horse file.
-constexpr std::size_t HorseFileBlock = 512;
+constexpr std::int64_t HorseFileBlock = 512;
 // Entries walked forward from the cursor before a binary search takes over.
 constexpr int ForwardProbe = 64;
 // How often progress, messages and the cancel button are looked at.
@@ -98,7 +98,24 @@ const char* TScanIndexCursor::Next()
     return e;
 }
 
-int TRunnerBlockReader::Read(TStoreFile& file, std::int64_t row, std::string& out)
+TRecordBlockReader::TRecordBlockReader(std::size_t width, std::int64_t records, std::int64_t back) : FWidth(width)
+{
+    SetBlock(records, back);
+}
+
+void TRecordBlockReader::SetBlock(std::int64_t records, std::int64_t back)
+{
+    Reset();
+    FRecords = std::max<std::int64_t>(records, 1);
+    FBack = std::clamp<std::int64_t>(back, 0, FRecords / 2);
+}
+
+void TRecordBlockReader::Reset()
+{
+    FCount = 0;
+}
+
+int TRecordBlockReader::Read(TStoreFile& file, std::int64_t row, std::string& out)
 {
     std::string_view view;
     const int r = View(file, row, view);
@@ -106,16 +123,9 @@ int TRunnerBlockReader::Read(TStoreFile& file, std::int64_t row, std::string& ou
     return r;
 }
 
-void TRunnerBlockReader::SetBlockRecords(std::int64_t records)
+int TRecordBlockReader::View(TStoreFile& file, std::int64_t row, std::string_view& out)
 {
-    FRecords = std::max<std::int64_t>(records, 1);
-    FBack = FRecords > 2 * BlockBack ? BlockBack : 0;
-    FCount = 0;
-}
-
-int TRunnerBlockReader::View(TStoreFile& file, std::int64_t row, std::string_view& out)
-{
-    constexpr auto width = static_cast<std::int64_t>(StoreWidth::SE);
+    const auto width = static_cast<std::int64_t>(FWidth);
     if (row < 0 || !file.IsOpen()) return -902;
     if (row < FFirst || row >= FFirst + FCount) {
         const std::int64_t first = std::max<std::int64_t>(row - FBack, 0);
@@ -125,7 +135,7 @@ int TRunnerBlockReader::View(TStoreFile& file, std::int64_t row, std::string_vie
         FCount = static_cast<std::int64_t>(got) / width;
         if (row >= FFirst + FCount) return -902;
     }
-    out = std::string_view(FBlock.data() + static_cast<std::size_t>((row - FFirst) * width), StoreWidth::SE);
+    out = std::string_view(FBlock.data() + static_cast<std::size_t>((row - FFirst) * width), FWidth);
     return 0;
 }
 
@@ -150,7 +160,7 @@ int TRecordMap::View(std::int64_t row, std::string_view& out)
 {
     if (row < 0 || FWidth == 0) return -902;
     const auto at = static_cast<std::uint64_t>(row) * FWidth;
-    if (FView.IsMapped() && at + FWidth <= FView.Size()) {
+    if (!FReading && FView.IsMapped() && at + FWidth <= FView.Size()) {
         out = std::string_view(FView.Data() + at, FWidth);
         return 0;
     }
@@ -239,6 +249,7 @@ int TRaceResultScan::OpenStatisticsFiles()
 
 int TRaceResultScan::CloseStatisticsFiles()
 {
+    FRunnerReader.Reset();
     FRAView = FHRView = FUMView = FNUView = {};
     FUMRow = FNURow = -1;
     for (TRecordMap* m : {&FRAMap, &FHRMap, &FUMMap, &FNUMap})
@@ -266,7 +277,14 @@ int TRaceResultScan::Run(int scanKind)
     FHitCount = 0;
     FCanceled = false;
     FCurrentDataFile.clear();
-    FRunnerReader.SetBlockRecords(scanKind == rskHorse ? HorseOrderBlock : RaceOrderBlock);
+    if (scanKind == rskHorse)
+        FRunnerReader.SetBlock(HorseOrderBlock, 0);
+    else
+        FRunnerReader.SetBlock(RaceOrderBlock, BlockBack);
+    // A horse's runs are a few races here and there: their first look at a mapped page
+    // costs more than a read.
+    FRAMap.SetReading(scanKind == rskHorse);
+    FHRMap.SetReading(scanKind == rskHorse);
     int r = -900;
     switch (scanKind) {
     case rskRunner:
@@ -286,6 +304,7 @@ int TRaceResultScan::Run(int scanKind)
     }
     // The last runner looked at no longer stands for Runner.
     FRunnerView = {};
+    FRunnerReader.Reset();
     return r;
 }
 
@@ -339,6 +358,12 @@ void TRaceResultScan::SetRace(std::string_view date8, std::string_view course, s
 void TRaceResultScan::SetCurrentHorse(std::string_view ketto)
 {
     FCurrentHorse.assign(ketto);
+}
+
+bool TRaceResultScan::IsCurrentRace(std::string_view record) const
+{
+    return record.size() >= 27 && FRaceKey.size() == 12 && record.compare(11, 10, FRaceKey, 0, 10) == 0 &&
+           record.compare(25, 2, FRaceKey, 10, 2) == 0;
 }
 
 bool TRaceResultScan::KeyTurnedDown(const char* courseAndNumber) const
@@ -434,9 +459,7 @@ std::int64_t TRaceResultScan::FollowRace(TIndexFile& index, std::int64_t& pos)
 
 bool TRaceResultScan::FindPayout()
 {
-    const bool same = FHRView.size() >= 27 && FRaceKey.size() == 12 && FHRView.compare(11, 10, FRaceKey, 0, 10) == 0 &&
-                      FHRView.compare(25, 2, FRaceKey, 10, 2) == 0;
-    if (same) return true;
+    if (IsCurrentRace(FHRView)) return true;
     const std::int64_t row = FollowRace(FRS.fsHRIdx, FHRPos);
     if (row < 0) return false;
     if (FHRMap.View(row, FHRView) != 0) {
@@ -469,14 +492,12 @@ void TRaceResultScan::TestHorseFile(bool local)
     const std::size_t width = local ? StoreWidth::NU : StoreWidth::UM;
     if (!file.IsOpen()) return;
     try {
-        std::vector<char> block(width * HorseFileBlock);
-        verdicts.reserve(static_cast<std::size_t>(file.Size()) / width);
-        for (std::int64_t at = 0;; at += static_cast<std::int64_t>(block.size())) {
-            const std::size_t got = file.ReadAt(at, block.data(), block.size());
-            for (std::size_t i = 0; i + width <= got; i += width)
-                verdicts.push_back(TestHorse(std::string_view(block.data() + i, width)) == 0 ? 1 : 0);
-            if (got < block.size()) break;
-        }
+        const std::int64_t rows = file.Count(width);
+        verdicts.reserve(static_cast<std::size_t>(rows));
+        TRecordBlockReader reader(width, HorseFileBlock, 0);
+        std::string_view horse;
+        for (std::int64_t row = 0; row < rows && reader.View(file, row, horse) == 0; ++row)
+            verdicts.push_back(TestHorse(horse) == 0 ? 1 : 0);
     } catch (const std::exception&) {
         // The walk tests the records one by one instead.
         verdicts.clear();
@@ -504,9 +525,13 @@ int TRaceResultScan::ScanByRunner()
         if (TestRaceKey() != 0) continue;
         if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
         if (ReadRunner(false, EntryRow(e, 27)) != 0) break;
-        SetCurrentRace(RunnerBytes().substr(11, 16));
+        // The runner's own key mostly is its entry's, which has just passed.
+        if (!IsCurrentRace(RunnerBytes())) {
+            SetCurrentRace(RunnerBytes().substr(11, 16));
+            if (TestRaceKey() != 0) continue;
+        }
         SetCurrentHorse(RunnerBytes().substr(30, 10));
-        if (TestRaceKey() != 0 || TestRunner() != 0) continue;
+        if (TestRunner() != 0) continue;
         TakeRunner();
         if (TestRace() != 0) continue;
         AcceptRunner(true);
@@ -847,9 +872,7 @@ int TRaceResultScan::TestRace()
 int TRaceResultScan::TestRaceRecord()
 {
     std::string_view ra = RABytes();
-    const bool loaded =
-        ra.size() >= 27 && ra.compare(11, 10, FRaceKey, 0, 10) == 0 && ra.compare(25, 2, FRaceKey, 10, 2) == 0;
-    if (!loaded) {
+    if (!IsCurrentRace(ra)) {
         const std::int64_t row = FollowRace(FRS.fsRAIdx, FRAPos);
         if (row < 0) return -900;
         if (FRAMap.View(row, FRAView) != 0) {
@@ -912,13 +935,33 @@ int TRaceResultScan::ExtractionNU()
     return ExtractHorse(true);
 }
 
-int TRaceResultScan::TestHorse(std::string_view h) const
+bool TRaceResultScan::NameTest(TNameVerdicts& verdicts, std::string_view field,
+                               bool (TKensakuJoken::*test)(std::string_view) const)
+{
+    // A sire's or breeder's name comes with each of its many horses: normalized and
+    // compared once per run (a dam's, with few, is not kept).
+    verdicts.Key.assign(field);
+    const auto it = verdicts.Verdicts.find(verdicts.Key);
+    if (it != verdicts.Verdicts.end()) return it->second;
+    const bool passes = (FKensaku.*test)(field);
+    verdicts.Verdicts.emplace(verdicts.Key, passes);
+    return passes;
+}
+
+int TRaceResultScan::TestHorse(std::string_view h)
 {
     if (h.size() < 962) return -900;
+    const _KyosobaJoken& k = FKensaku.Joken.Kyosoba;
+    auto name = [&](std::size_t index, const std::string& condition, std::string_view field,
+                    bool (TKensakuJoken::*test)(std::string_view)
+                        const) { return condition.empty() || NameTest(FNameVerdicts[index], field, test); };
     return FKensaku.IsBirthYear(h.substr(38, 4)) && FKensaku.IsBirthMonth(h.substr(42, 2)) &&
-                   FKensaku.IsKeiro(h.substr(202, 2)) && FKensaku.IsSeisansya(h.substr(890, 72)) &&
-                   FKensaku.IsFather(h.substr(214, 36)) && FKensaku.IsMother(h.substr(260, 36)) &&
-                   FKensaku.IsFFather(h.substr(306, 36)) && FKensaku.IsMFather(h.substr(398, 36))
+                   FKensaku.IsKeiro(h.substr(202, 2)) &&
+                   name(0, k.Seisansya, h.substr(890, 72), &TKensakuJoken::IsSeisansya) &&
+                   name(1, k.Father, h.substr(214, 36), &TKensakuJoken::IsFather) &&
+                   FKensaku.IsMother(h.substr(260, 36)) &&
+                   name(2, k.FFather, h.substr(306, 36), &TKensakuJoken::IsFFather) &&
+                   name(3, k.MFather, h.substr(398, 36), &TKensakuJoken::IsMFather)
                ? 0
                : -900;
 }

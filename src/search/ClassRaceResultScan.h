@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "search/ClassRaceResultConditions.h"
 #include "search/ClassRaceResultJoken.h"
 #include "store/MappedView.h"
+#include "store/StoreLayout.h"
 
 class TIndexFile;
 class TKensakuJoken;
@@ -57,22 +59,28 @@ private:
     std::vector<char> FBlock;
 };
 
-// Runner records of the open SD or SE file read in blocks of neighbouring rows. The
-// files are written race by race, so a walk in race order reads them nearly in order
-// (a race's runners a little back and forth): a block starts a few rows before the row
+// Records of an open data file read in blocks of neighbouring rows. The runner files are
+// written race by race, so a walk in race order reads them nearly in order (a race's
+// runners a little back and forth): there a block starts a few rows before the row
 // asked for. A walk by horse jumps about and reads small blocks.
-class TRunnerBlockReader
+class TRecordBlockReader
 {
 public:
-    explicit TRunnerBlockReader(std::int64_t records = 512) { SetBlockRecords(records); }
-    void SetBlockRecords(std::int64_t records);
+    explicit TRecordBlockReader(std::size_t width, std::int64_t records = 512, std::int64_t back = 0);
+    TRecordBlockReader(const TRecordBlockReader&) = delete;
+    TRecordBlockReader& operator=(const TRecordBlockReader&) = delete;
+
+    // Records per block, and how many of them lie before the row asked for.
+    void SetBlock(std::int64_t records, std::int64_t back);
     // Reads the record of a row into out: 0, or -902 when it is not wholly there.
     int Read(TStoreFile& file, std::int64_t row, std::string& out);
     // The same record where it lies in the block, valid until the next read.
     int View(TStoreFile& file, std::int64_t row, std::string_view& out);
-    void Reset() { FCount = 0; }
+    // Forgets the blocks: before the file is closed or another opened in its place.
+    void Reset();
 
 private:
+    std::size_t FWidth;
     std::int64_t FFirst = 0, FCount = 0;
     std::int64_t FRecords = 0, FBack = 0;
     std::vector<char> FBlock;
@@ -91,6 +99,8 @@ public:
 
     void Map(TStoreFile& file, std::size_t width);
     void Unmap();
+    // Reads every record instead, for a walk that meets few of them once each.
+    void SetReading(bool read) { FReading = read; }
     // The record of the row: 0, or -902 when it is not wholly there. A mapped record
     // stays valid until Unmap, a read one until the next read through this map.
     int View(std::int64_t row, std::string_view& out);
@@ -100,6 +110,7 @@ private:
     std::size_t FWidth = 0;
     TMappedView FView;
     std::string FRead;
+    bool FReading = false;
 };
 
 // A per-run cache keyed by pedigree number: open addressing in one array grown by
@@ -254,7 +265,13 @@ private:
     bool HorseRecord(bool local);
     // The record of the row into the view of UM or NU: 0 or -902.
     int ViewHorse(bool local, std::int64_t row);
-    int TestHorse(std::string_view horse) const;
+    struct TNameVerdicts
+    {
+        std::unordered_map<std::string, bool> Verdicts; // by the field's bytes
+        std::string Key;
+    };
+    bool NameTest(TNameVerdicts& verdicts, std::string_view field, bool (TKensakuJoken::*test)(std::string_view) const);
+    int TestHorse(std::string_view horse);
     // TestHorse on every record of UM or NU, read in file order in large blocks.
     void TestHorseFile(bool local);
     // The row of the race being tested in the RA or HR index, walked in race order
@@ -266,6 +283,8 @@ private:
     std::int64_t SeekSDRace(std::string_view raceKey);
     void LoadIndexImage(TIndexFile& file);
     std::string RaceKey12() const;
+    // Whether the record (runner, race or payout) is of the race being tested.
+    bool IsCurrentRace(std::string_view record) const;
     // Whether TestRaceKey last turned down these four bytes of course and race number.
     bool KeyTurnedDown(const char* courseAndNumber) const;
     void SetRace(std::string_view date8, std::string_view course, std::string_view raceNum);
@@ -314,6 +333,9 @@ private:
     TNumberTable<const std::string*> FNCByNumber; // the records of codes of digits
     const std::string* FNC;
     TNumberTable<char> FDoneHorses;
+    // The verdicts of the name tests of the horses: breeder, father, the father's
+    // father, the mother's father.
+    std::array<TNameVerdicts, 4> FNameVerdicts;
     std::unordered_set<std::string> FDoneOthers; // numbers that are not digits
 
     // The data files of the run mapped, and the records being tested where they lie.
@@ -325,7 +347,7 @@ private:
     std::vector<char> FUMRowVerdicts, FNURowVerdicts;
 
     TScanIndexCursor FSDCursor, FSECursor;
-    TRunnerBlockReader FRunnerReader;
+    TRecordBlockReader FRunnerReader{StoreWidth::SE};
     std::vector<TIndexFile*> FLoadedImages;
     std::string FKey, FName, FKigo, FZeroUM, FZeroNU, FZeroNC;
     std::chrono::steady_clock::time_point FLastSlice;

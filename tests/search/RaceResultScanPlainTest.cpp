@@ -45,9 +45,9 @@ struct TQuestion
     const char* Name;
     int Kind;
     int PopularFrom = 0, PopularTo = 0;
-    std::string Course;   // one course chosen
-    std::string Sire;     // the father's name (CP932), horse scan
-    int TrifectaFrom = 0; // ３連単 paying at least this
+    std::string Course = {}; // one course chosen
+    std::string Sire = {};   // the father's name (CP932), horse scan
+    int TrifectaFrom = 0;    // ３連単 paying at least this
 };
 
 std::string Zeros(std::size_t n)
