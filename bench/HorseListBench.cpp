@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include "BenchApplication.h"
+#include "StatsStoreBench.h"
 #include "foundation/UnitGeneral.h"
 #include "people/ClassKyosobaIchiran.h"
 #include "people/FormKyosobaIchiran.h"
@@ -220,20 +221,40 @@ void BM_KyosobaIchiranBaneiFloor(benchmark::State& state)
 }
 BENCHMARK(BM_KyosobaIchiranBaneiFloor)->Unit(benchmark::kMillisecond);
 
-// The real window, shown offscreen: the search button clicked, then the grid painted
-// once (what the user first sees).
-void BM_KyosobaIchiranWindow(benchmark::State& state)
+// The store of a window benchmark: 0 the store above (50,000 central rows), 1 the
+// statistics benchmarks' store of both services (HOOF_BENCH_YEARS years, the generator's
+// horses); null when it cannot be had. Year is the year the ages count from.
+TReadStructure* WindowStore(benchmark::State& state, int& year)
 {
     if (!HaveApplication()) {
         state.SkipWithError("no application");
-        return;
+        return nullptr;
     }
-    THorseListStore& s = Store();
-    SetReadStructure(&s.Rs);
+    if (state.range(0) == 0) {
+        THorseListStore& s = Store();
+        SetReadStructure(&s.Rs);
+        year = Year;
+        return &s.Rs;
+    }
+    StatsBench::TStatsStore* store = StatsBench::TStatsStore::Get();
+    if (!store) {
+        state.SkipWithError("no statistics store");
+        return nullptr;
+    }
+    year = 2024; // the generator's feed ends on 2024-01-06
+    return store->Rs.get();
+}
+
+// The real window, shown offscreen: the search button clicked ("中央", ages 2 to 11),
+// then the grid painted once (what the user first sees).
+void BM_KyosobaIchiranWindow(benchmark::State& state)
+{
+    int year = 0;
+    if (!WindowStore(state, year)) return;
     {
         TfrmKyosobaIchiran form;
-        form.Today = [] {
-            return std::chrono::year_month_day{std::chrono::year(Year), std::chrono::month(6), std::chrono::day(1)};
+        form.Today = [year] {
+            return std::chrono::year_month_day{std::chrono::year(year), std::chrono::month(6), std::chrono::day(1)};
         };
         form.resize(1011, 642);
         form.show();
@@ -247,19 +268,17 @@ void BM_KyosobaIchiranWindow(benchmark::State& state)
     }
     SetReadStructure(nullptr);
 }
-BENCHMARK(BM_KyosobaIchiranWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KyosobaIchiranWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same rows made as texts and put into a grid of the window's size, as the list
 // filled its grid before it kept records.
 void BM_KyosobaIchiranWindowTexts(benchmark::State& state)
 {
-    if (!HaveApplication()) {
-        state.SkipWithError("no application");
-        return;
-    }
-    THorseListStore& s = Store();
+    int year = 0;
+    TReadStructure* rs = WindowStore(state, year);
+    if (!rs) return;
     TKyosobaSearch search;
-    search.Year = Year;
+    search.Year = year;
     TRunHooks hooks;
     hooks.yield = [] {};
     TAdvStringGrid grid;
@@ -270,14 +289,15 @@ void BM_KyosobaIchiranWindowTexts(benchmark::State& state)
     QApplication::processEvents();
     for (auto _ : state) {
         std::vector<QStringList> rows;
-        FillKyosobaIchiran(s.Rs, search, hooks, {},
+        FillKyosobaIchiran(*rs, search, hooks, {},
                            [&rows](const TIchiranRow& row) { rows.push_back(ToQStringList(row)); });
         PutListRows(&grid, rows);
         QApplication::processEvents();
         benchmark::DoNotOptimize(grid.viewport()->grab());
     }
     state.counters["rows"] = grid.RowCount() - 1;
+    SetReadStructure(nullptr);
 }
-BENCHMARK(BM_KyosobaIchiranWindowTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KyosobaIchiranWindowTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
