@@ -3,17 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QTextDocument>
 #include <QWidget>
 
 namespace {
-double Fixed = 0;
+double Fixed = 0, FixedHeight = 0, FixedLine = 0;
 double Measured = 0;
 double MeasuredHeight = 0;
+double MeasuredLine = 0;
 
 // Texts of the three widths the design font drew: digits and half-width kana 6 pixels
 // a character, kanji and kana 12.
@@ -47,7 +54,24 @@ double MeasureHeight()
     return std::max(DesignScale(), doc.size().height() / 12.0);
 }
 
+// The height of a line as the font's own metrics give it, which is what a one-line
+// control draws its text in (a text layout sets Japanese from a fallback font on
+// taller lines than its glyphs need).
+double MeasureLine()
+{
+    return std::max(1.0, QFontMetricsF(QApplication::font()).height() / 12.0);
+}
+
 const char* const ScaledProperty = "hoofDesignScaled";
+
+// Controls that show one line of text: their height is that line and their frame.
+bool IsLineControl(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w)) return !label->wordWrap();
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QProgressBar*>(w);
+}
 
 bool InsideScrollArea(const QWidget* w, const QWidget* form)
 {
@@ -57,9 +81,9 @@ bool InsideScrollArea(const QWidget* w, const QWidget* form)
 }
 
 // A scale measured once, unless fixed.
-double ScaleOf(double& measured, double (*measure)())
+double ScaleOf(double& measured, double (*measure)(), double fixed)
 {
-    if (Fixed > 0) return Fixed;
+    if (Fixed > 0) return fixed;
     if (measured <= 0) measured = measure();
     return measured;
 }
@@ -72,7 +96,7 @@ int Rounded(double pixels)
 
 double DesignScale()
 {
-    return ScaleOf(Measured, &Measure);
+    return ScaleOf(Measured, &Measure, Fixed);
 }
 
 int Scaled(int designPixels)
@@ -107,7 +131,7 @@ int UnscaledColumn(int pixels)
 
 double DesignHeightScale()
 {
-    return ScaleOf(MeasuredHeight, &MeasureHeight);
+    return ScaleOf(MeasuredHeight, &MeasureHeight, FixedHeight);
 }
 
 int ScaledHeight(int designPixels)
@@ -120,11 +144,27 @@ int UnscaledHeight(int pixels)
     return Rounded(pixels / DesignHeightScale());
 }
 
-void SetDesignScale(double scale)
+double DesignLineScale()
+{
+    return ScaleOf(MeasuredLine, &MeasureLine, FixedLine);
+}
+
+int ScaledControlHeight(const QWidget* control, int designPixels)
+{
+    const int slot = ScaledHeight(designPixels);
+    if (!IsLineControl(control)) return slot;
+    const int line = std::max(Rounded(designPixels * DesignLineScale()), control->minimumSizeHint().height());
+    return std::min(slot, line);
+}
+
+void SetDesignScale(double scale, double heightScale, double lineScale)
 {
     Fixed = scale;
+    FixedHeight = heightScale > 0 ? heightScale : scale;
+    FixedLine = lineScale > 0 ? lineScale : scale;
     Measured = 0;
     MeasuredHeight = 0;
+    MeasuredLine = 0;
 }
 
 void ScaleDesignSizes(QWidget* form, bool ownSize)
@@ -138,13 +178,25 @@ void ScaleDesignSizes(QWidget* form, bool ownSize)
         // Views lay out their own parts; other windows scale themselves.
         if (w != form && (w->isWindow() || InsideScrollArea(w, form))) continue;
         const QSize min = w->minimumSize(), max = w->maximumSize();
+        const bool control = w != form;
+        // A one-line control of a fixed height is as high as its line needs.
+        const bool fixedHeight = min.height() == max.height();
         if (max.width() < QWIDGETSIZE_MAX) w->setMaximumWidth(Scaled(max.width()));
-        if (max.height() < QWIDGETSIZE_MAX) w->setMaximumHeight(ScaledHeight(max.height()));
         if (min.width() > 0) w->setMinimumWidth(Scaled(min.width()));
-        if (min.height() > 0) w->setMinimumHeight(ScaledHeight(min.height()));
+        if (fixedHeight && control && min.height() > 0) {
+            w->setFixedHeight(ScaledControlHeight(w, min.height()));
+        } else {
+            if (max.height() < QWIDGETSIZE_MAX) w->setMaximumHeight(ScaledHeight(max.height()));
+            if (min.height() > 0) w->setMinimumHeight(ScaledHeight(min.height()));
+        }
         const QWidget* parent = w->parentWidget();
-        const bool placedByHand = w != form && parent && !parent->layout();
-        if (placedByHand || (w == form && ownSize && w->testAttribute(Qt::WA_Resized))) {
+        const bool placedByHand = control && parent && !parent->layout();
+        if (placedByHand) {
+            // Centred in the room the design gave it, so rows of controls stay aligned.
+            const QRect r = w->geometry();
+            const int slot = ScaledHeight(r.height()), height = ScaledControlHeight(w, r.height());
+            w->setGeometry(Scaled(r.x()), ScaledHeight(r.y()) + (slot - height) / 2, Scaled(r.width()), height);
+        } else if (w == form && ownSize && w->testAttribute(Qt::WA_Resized)) {
             const QRect r = w->geometry();
             w->setGeometry(Scaled(r.x()), ScaledHeight(r.y()), Scaled(r.width()), ScaledHeight(r.height()));
         }

@@ -23,9 +23,14 @@ int UnscaledColumn(int pixels);
 double DesignHeightScale();
 int ScaledHeight(int designPixels);
 int UnscaledHeight(int pixels);
-// Measures the scales again (after the application font changed) or fixes both at one
-// value (tests; 0 measures again).
-void SetDesignScale(double scale);
+// One-line controls (edit and choice boxes, buttons, labels) draw their text on a line
+// of the font's own metrics: the scale of that line. A control's design height becomes
+// what its line and frame need, never more than the scaled height of its design.
+double DesignLineScale();
+int ScaledControlHeight(const QWidget* control, int designPixels);
+// Measures the scales again (after the application font changed) or fixes them (tests;
+// 0 measures again; the heights' and lines' scales default to the width's).
+void SetDesignScale(double scale, double heightScale = 0, double lineScale = 0);
 
 // Scales the design sizes of a window built in design pixels, once: its fixed widths
 // and heights and the places and sizes of controls placed without a layout; with

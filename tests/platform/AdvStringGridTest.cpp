@@ -4,8 +4,12 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
@@ -711,6 +715,47 @@ TEST(DesignScaleTest, MeasuresTheFontAndScalesAWindowOnce)
     EXPECT_EQ(fixed->minimumWidth(), 25);
     EXPECT_EQ(fixed->maximumWidth(), 25);
     EXPECT_EQ(form.size(), QSize(400, 200)) << "a window's own size is the frame's to set";
+    SetDesignScale(1);
+}
+
+// A font whose Japanese lines are laid out taller than its glyphs need: windows and
+// rows take the taller lines, one-line controls only the height their line needs, centred
+// where the design put them; a control that wraps its text keeps the taller room.
+TEST(DesignScaleTest, OneLineControlsAreAsHighAsTheirLineNeeds)
+{
+    SetDesignScale(1.25, 1.5, 1.0);
+    QWidget form;
+    auto* edit = new QLineEdit(&form);
+    edit->setGeometry(8, 20, 80, 22);
+    auto* combo = new QComboBox(&form);
+    combo->setGeometry(100, 20, 80, 22);
+    auto* wrapped = new QLabel(QStringLiteral("長い説明の文"), &form);
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(8, 60, 80, 22);
+    auto* panel = new QWidget(&form);
+    panel->setGeometry(8, 100, 200, 40);
+    auto* layout = new QHBoxLayout(panel);
+    auto* fixedEdit = new QLineEdit;
+    fixedEdit->setFixedHeight(22);
+    auto* fixedPanel = new QWidget;
+    fixedPanel->setFixedHeight(22);
+    layout->addWidget(fixedEdit);
+    layout->addWidget(fixedPanel);
+    ScaleDesignSizes(&form);
+
+    for (QWidget* control : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        const int need = std::max(22, control->minimumSizeHint().height());
+        ASSERT_LT(need, 33) << "the font needs the whole room";
+        EXPECT_EQ(control->height(), need);
+        EXPECT_EQ(control->y(), 30 + (33 - need) / 2) << "not centred in its room";
+        EXPECT_GE(control->height(), control->minimumSizeHint().height()) << "cut";
+    }
+    EXPECT_EQ(wrapped->geometry(), QRect(10, 90, 100, 33));
+    EXPECT_EQ(fixedEdit->height(), std::max(22, fixedEdit->minimumSizeHint().height()));
+    EXPECT_EQ(fixedEdit->minimumHeight(), fixedEdit->maximumHeight()) << "no longer of a fixed height";
+    EXPECT_EQ(fixedPanel->minimumHeight(), 33);
+    EXPECT_EQ(panel->height(), 60);
     SetDesignScale(1);
 }
 
