@@ -33,6 +33,12 @@ int TickBoxWidth(const QWidget& box)
     return std::max(Scaled(64), text + indicator + 4);
 }
 
+// The groups stand right of the area box, which is as wide as the font needs.
+int GroupLeft()
+{
+    return 8 + Scaled(72) + 4;
+}
+
 } // namespace
 
 TfrmFukusuJoSentaku::TfrmFukusuJoSentaku(QWidget* owner) : QDialog(owner)
@@ -97,11 +103,11 @@ TfrmFukusuJoSentaku::TfrmFukusuJoSentaku(QWidget* owner) : QDialog(owner)
     }
     FRegionWidth = std::max(356, 12 + BoxesPerRow * pitch);
     FGroupWidth = FRegionWidth + 12;
-    FDialogWidth = 84 + FGroupWidth + 8;
+    FDialogWidth = GroupLeft() + FGroupWidth + 8;
     FJraHeight = 21 + 2 * rowPitch;
     FRegionHeight = std::max(40, 14 + boxHeight + 9);
     FNarHeight = RegionTop(fgBanei - fgHokkaido) + FRegionHeight + 6;
-    grbJRA->setGeometry(84, 6, FGroupWidth, FJraHeight);
+    grbJRA->setGeometry(GroupLeft(), 6, FGroupWidth, FJraHeight);
     for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g)
         grbRegion[static_cast<size_t>(g)]->resize(FRegionWidth, FRegionHeight);
 
@@ -184,7 +190,7 @@ void TfrmFukusuJoSentaku::cmbAreaChange()
     if (cmbArea->currentIndex() <= 0) {
         SetDialogHeight(598 + (FJraHeight - 65) + (FNarHeight - 449));
         grbJRA->show();
-        grbNAR->setGeometry(84, 6 + FJraHeight - 1, FGroupWidth, FNarHeight);
+        grbNAR->setGeometry(GroupLeft(), 6 + FJraHeight - 1, FGroupWidth, FNarHeight);
         grbNAR->show();
         for (int g = fgHokkaido; g < FukusuJoGroupCount; ++g) {
             QGroupBox* box = grbRegion[static_cast<size_t>(g)];
@@ -212,10 +218,10 @@ void TfrmFukusuJoSentaku::ArrangeArea()
         SetDialogHeight(150 + FJraHeight - 65);
     } else if (area == faNAR) {
         SetDialogHeight(533 + FNarHeight - 449);
-        grbNAR->setGeometry(84, 6, FGroupWidth, FNarHeight);
+        grbNAR->setGeometry(GroupLeft(), 6, FGroupWidth, FNarHeight);
     } else {
         SetDialogHeight(146 + FRegionHeight - 40);
-        grbNAR->setGeometry(84, 6, FGroupWidth, FRegionHeight + 20);
+        grbNAR->setGeometry(GroupLeft(), 6, FGroupWidth, FRegionHeight + 20);
     }
 }
 

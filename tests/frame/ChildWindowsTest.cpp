@@ -599,145 +599,6 @@ TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
 
 namespace {
 
-// Every shown tick box of a dialog holds its whole text beside its indicator, inside its
-// group, and no two boxes of a group overlap.
-void ExpectWholeCaptions(QWidget* dialog)
-{
-    for (QWidget* parent : dialog->findChildren<QWidget*>()) {
-        std::vector<QCheckBox*> boxes;
-        for (QCheckBox* box : parent->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
-            if (box->isVisibleTo(dialog)) boxes.push_back(box);
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            QCheckBox* box = boxes[i];
-            SCOPED_TRACE(box->text().toStdString());
-            const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
-                                  box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
-            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + indicator, box->width()) << "text cut";
-            EXPECT_TRUE(parent->rect().contains(box->geometry())) << "runs past its group";
-            for (size_t j = i + 1; j < boxes.size(); ++j)
-                EXPECT_FALSE(box->geometry().intersects(boxes[j]->geometry()))
-                    << "overlaps " << boxes[j]->text().toStdString();
-        }
-        if (parent->parentWidget() && parent->isVisibleTo(dialog)) {
-            EXPECT_TRUE(parent->parentWidget()->rect().contains(parent->geometry()))
-                << parent->objectName().toStdString() << " runs past its window";
-        }
-    }
-}
-
-} // namespace
-
-// The dialogs opened over a search window, as the user opens them: every text whole, in
-// every arrangement the dialog takes.
-TEST_F(ChildWindowsTest, DialogsOverTheSearchesShowEveryTextWhole)
-{
-    TfrmMain main;
-    ShowMain(main);
-
-    main.actFormRaceSearch->trigger();
-    QApplication::processEvents();
-    auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
-    ASSERT_NE(search, nullptr);
-
-    struct TDialog
-    {
-        QPushButton* Button;
-        const char* Name;
-    };
-    const TDialog dialogs[] = {
-        {search->btnFukusuJoSentaku, "frmFukusuJoSentaku"},
-    };
-    for (const TDialog& d : dialogs) {
-        SCOPED_TRACE(d.Name);
-        ASSERT_TRUE(d.Button->isEnabled());
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog || dialog->objectName() != QLatin1String(d.Name)) return;
-            seen = true;
-            EXPECT_EQ(dialog->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
-            // Each arrangement of the dialog (a choice list changes which groups show).
-            auto* choice = dialog->findChild<QComboBox*>();
-            const int arrangements = choice ? choice->count() : 1;
-            for (int a = 0; a < arrangements; ++a) {
-                if (choice) choice->setCurrentIndex(a);
-                QApplication::processEvents();
-                SCOPED_TRACE(choice ? choice->currentText().toStdString() : std::string());
-                ExpectWholeCaptions(dialog);
-            }
-            if (choice) choice->setCurrentIndex(0);
-            QApplication::processEvents();
-            Screenshot(dialog, QString::fromLatin1(d.Name));
-            qobject_cast<QDialog*>(dialog)->reject();
-        });
-        QTest::mouseClick(d.Button, Qt::LeftButton);
-        QApplication::processEvents();
-        EXPECT_TRUE(seen) << "the dialog did not open";
-    }
-    search->close();
-    main.close();
-}
-
-// The entry table's keys after its results view took the focus: a click back into the
-// entry table's grid gives F10 and F11 back to the entry table's race.
-TEST_F(ChildWindowsTest, TheEntryTableKeysActForItAfterItsResultsView)
-{
-    TfrmMain main;
-    ShowMain(main);
-
-    // A race of the sample with its results: the entry table through the opener.
-    const auto runners = Sample().FeedRecords("JV", "SE", '7');
-    ASSERT_FALSE(runners.empty());
-    Openers::OpenDenma(std::string(RecSE::Date.Of(runners[0])), std::string(RecSE::JyoCD.Of(runners[0])),
-                       std::string(RecSE::RaceNum.Of(runners[0])));
-    QPointer<TfrmDenma> denma = frmDenma;
-    ASSERT_NE(denma, nullptr);
-    ExpectInFront(main, denma, Design(1029, 663));
-    // "出馬表・中山1R": the course and the race number, as every window of the race names it.
-    const QRegularExpressionMatch title =
-        QRegularExpression(QStringLiteral("・(\\D+?)(\\d+)R$")).match(denma->windowTitle());
-    ASSERT_TRUE(title.hasMatch()) << denma->windowTitle().toStdString();
-    const QRegularExpression race(title.captured(1) + QStringLiteral("(.*\\D)?") + title.captured(2) + "R");
-
-    ClickInto(*denma->grdKihon);
-    ASSERT_TRUE(main.btnF[8]->isEnabled()) << "the race has no results key";
-    PressKey(Qt::Key_F9);
-    QPointer<TfrmSeiseki> seiseki = CurrentSeiseki();
-    ASSERT_NE(seiseki, nullptr) << "F9 opened no results view";
-    ExpectInFront(main, seiseki, Design(992, 758));
-    EXPECT_EQ(LiveKeys(main), QStringList());
-
-    struct TKey
-    {
-        Qt::Key Key;
-        const char* Caption;
-        std::function<QWidget*()> Opened;
-    };
-    const TKey keys[] = {
-        {Qt::Key_F11, "買い目", [] { return static_cast<QWidget*>(frmKaimeIchiran); }},
-        {Qt::Key_F10, "オッズ", [] { return static_cast<QWidget*>(frmOdds); }},
-    };
-    for (const TKey& k : keys) {
-        SCOPED_TRACE(k.Caption);
-        // The results view in front again, then a click into the entry table.
-        ASSERT_FALSE(seiseki.isNull());
-        main.mdiArea->setActiveSubWindow(FrameOf(seiseki));
-        QApplication::processEvents();
-        EXPECT_EQ(LiveKeys(main), QStringList());
-        ClickInto(*denma->grdKihon);
-        EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma));
-        EXPECT_EQ(main.btnF[k.Key - Qt::Key_F1]->text(), QString::fromUtf8(k.Caption));
-        PressKey(k.Key);
-        QWidget* opened = k.Opened();
-        ASSERT_NE(opened, nullptr) << "the key opened nothing";
-        EXPECT_TRUE(race.match(opened->windowTitle()).hasMatch()) << opened->windowTitle().toStdString();
-        EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(opened)) << "the key's window is not in front";
-    }
-    main.close();
-}
-
-namespace {
-
 // Every shown label, button, tick box and edit box of a window holds its whole text:
 // wide enough for the text beside its frame or indicator, high enough for a line.
 void ExpectWholeTexts(QWidget* window)
@@ -829,6 +690,157 @@ void AnswerModal(const char* name, std::function<void(QWidget*)> answer)
 }
 
 } // namespace
+
+namespace {
+
+// Every shown tick box of a dialog holds its whole text beside its indicator, inside its
+// group, and no two boxes of a group overlap.
+void ExpectWholeCaptions(QWidget* dialog)
+{
+    for (QWidget* parent : dialog->findChildren<QWidget*>()) {
+        std::vector<QCheckBox*> boxes;
+        for (QCheckBox* box : parent->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
+            if (box->isVisibleTo(dialog)) boxes.push_back(box);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            QCheckBox* box = boxes[i];
+            SCOPED_TRACE(box->text().toStdString());
+            const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                                  box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + indicator, box->width()) << "text cut";
+            EXPECT_TRUE(parent->rect().contains(box->geometry())) << "runs past its group";
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(box->geometry().intersects(boxes[j]->geometry()))
+                    << "overlaps " << boxes[j]->text().toStdString();
+        }
+        if (parent->parentWidget() && parent->isVisibleTo(dialog)) {
+            EXPECT_TRUE(parent->parentWidget()->rect().contains(parent->geometry()))
+                << parent->objectName().toStdString() << " runs past its window";
+        }
+    }
+}
+
+} // namespace
+
+// The dialogs opened over a search window, as the user opens them: every text whole, in
+// every arrangement the dialog takes.
+TEST_F(ChildWindowsTest, DialogsOverTheSearchesShowEveryTextWhole)
+{
+    TfrmMain main;
+    ShowMain(main);
+
+    main.actFormRaceSearch->trigger();
+    QApplication::processEvents();
+    auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
+    ASSERT_NE(search, nullptr);
+
+    struct TDialog
+    {
+        QPushButton* Button;
+        const char* Name;
+    };
+    const TDialog dialogs[] = {
+        {search->btnFukusuJoSentaku, "frmFukusuJoSentaku"},
+    };
+    for (const TDialog& d : dialogs) {
+        SCOPED_TRACE(d.Name);
+        ASSERT_TRUE(d.Button->isEnabled());
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QLatin1String(d.Name)) return;
+            seen = true;
+            EXPECT_EQ(dialog->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+            // Each arrangement of the dialog (a choice list changes which groups show).
+            auto* choice = dialog->findChild<QComboBox*>();
+            const int arrangements = choice ? choice->count() : 1;
+            for (int a = 0; a < arrangements; ++a) {
+                if (choice) choice->setCurrentIndex(a);
+                QApplication::processEvents();
+                SCOPED_TRACE(choice ? choice->currentText().toStdString() : std::string());
+                ExpectWholeCaptions(dialog);
+                ExpectWholeTexts(dialog);
+                // The window's own controls and groups lie side by side, not over each other
+                // (groups may share a frame line).
+                QList<QWidget*> parts;
+                for (QWidget* part : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (part->isVisibleTo(dialog) && !part->isWindow()) parts << part;
+                for (int i = 0; i < parts.size(); ++i)
+                    for (int j = i + 1; j < parts.size(); ++j) {
+                        const QRect both = parts[i]->geometry() & parts[j]->geometry();
+                        EXPECT_FALSE(both.width() > 1 && both.height() > 1)
+                            << parts[i]->objectName().toStdString() << " over " << parts[j]->objectName().toStdString();
+                    }
+            }
+            if (choice) choice->setCurrentIndex(0);
+            QApplication::processEvents();
+            Screenshot(dialog, QString::fromLatin1(d.Name));
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        QTest::mouseClick(d.Button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(seen) << "the dialog did not open";
+    }
+    search->close();
+    main.close();
+}
+
+// The entry table's keys after its results view took the focus: a click back into the
+// entry table's grid gives F10 and F11 back to the entry table's race.
+TEST_F(ChildWindowsTest, TheEntryTableKeysActForItAfterItsResultsView)
+{
+    TfrmMain main;
+    ShowMain(main);
+
+    // A race of the sample with its results: the entry table through the opener.
+    const auto runners = Sample().FeedRecords("JV", "SE", '7');
+    ASSERT_FALSE(runners.empty());
+    Openers::OpenDenma(std::string(RecSE::Date.Of(runners[0])), std::string(RecSE::JyoCD.Of(runners[0])),
+                       std::string(RecSE::RaceNum.Of(runners[0])));
+    QPointer<TfrmDenma> denma = frmDenma;
+    ASSERT_NE(denma, nullptr);
+    ExpectInFront(main, denma, Design(1029, 663));
+    // "出馬表・中山1R": the course and the race number, as every window of the race names it.
+    const QRegularExpressionMatch title =
+        QRegularExpression(QStringLiteral("・(\\D+?)(\\d+)R$")).match(denma->windowTitle());
+    ASSERT_TRUE(title.hasMatch()) << denma->windowTitle().toStdString();
+    const QRegularExpression race(title.captured(1) + QStringLiteral("(.*\\D)?") + title.captured(2) + "R");
+
+    ClickInto(*denma->grdKihon);
+    ASSERT_TRUE(main.btnF[8]->isEnabled()) << "the race has no results key";
+    PressKey(Qt::Key_F9);
+    QPointer<TfrmSeiseki> seiseki = CurrentSeiseki();
+    ASSERT_NE(seiseki, nullptr) << "F9 opened no results view";
+    ExpectInFront(main, seiseki, Design(992, 758));
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    struct TKey
+    {
+        Qt::Key Key;
+        const char* Caption;
+        std::function<QWidget*()> Opened;
+    };
+    const TKey keys[] = {
+        {Qt::Key_F11, "買い目", [] { return static_cast<QWidget*>(frmKaimeIchiran); }},
+        {Qt::Key_F10, "オッズ", [] { return static_cast<QWidget*>(frmOdds); }},
+    };
+    for (const TKey& k : keys) {
+        SCOPED_TRACE(k.Caption);
+        // The results view in front again, then a click into the entry table.
+        ASSERT_FALSE(seiseki.isNull());
+        main.mdiArea->setActiveSubWindow(FrameOf(seiseki));
+        QApplication::processEvents();
+        EXPECT_EQ(LiveKeys(main), QStringList());
+        ClickInto(*denma->grdKihon);
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma));
+        EXPECT_EQ(main.btnF[k.Key - Qt::Key_F1]->text(), QString::fromUtf8(k.Caption));
+        PressKey(k.Key);
+        QWidget* opened = k.Opened();
+        ASSERT_NE(opened, nullptr) << "the key opened nothing";
+        EXPECT_TRUE(race.match(opened->windowTitle()).hasMatch()) << opened->windowTitle().toStdString();
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(opened)) << "the key's window is not in front";
+    }
+    main.close();
+}
 
 // The other windows of the main menu and the dialogs of the bets and the check marks,
 // opened as the user opens them: in front at their size, every text whole.
