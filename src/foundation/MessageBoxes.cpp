@@ -1,15 +1,13 @@
 #include "foundation/MessageBoxes.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
+#include "foundation/UnitWindowWork.h"
 #include "platform/GuardedApplication.h"
 
 namespace {
@@ -78,11 +76,27 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
                                        QMessageBox::StandardButton defaultButton, QWidget* parent)
 {
     if (Interceptor()) return Interceptor()(type, text, buttons);
+    // The window whose handler asks: a close of it meanwhile closes the box first.
+    QWidget* asking = parent ? parent : QApplication::focusWidget();
     if (!parent)
         parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QMessageBox box(IconOf(type), CaptionOf(type), text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(ExecDialogOver(box, asking ? asking : parent));
+}
+
+void ShowNoticeBox(const QString& text, QWidget* parent)
+{
+    if (Interceptor()) {
+        Interceptor()(TMsgDlgType::mtInformation, text, QMessageBox::Ok);
+        return;
+    }
+    // Modeless: the work that is told about goes on meanwhile.
+    auto* box =
+        new QMessageBox(QMessageBox::Information, CaptionOf(TMsgDlgType::mtInformation), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void ShowErrorBox(const QString& text, QWidget* parent)
@@ -167,19 +181,3 @@ const bool UncaughtBoxInstalled = [] {
     return true;
 }();
 } // namespace
-
-bool CloseBoxesFirst(QWidget* owner, QCloseEvent* event)
-{
-    // A box lives for exactly the call that shows it: while one exists, freeing the
-    // window would free the box under its own loop.
-    const QList<QMessageBox*> boxes = owner->findChildren<QMessageBox*>();
-    if (boxes.isEmpty()) return false;
-    for (QMessageBox* box : boxes)
-        if (box->isVisible()) box->reject();
-    event->ignore();
-    QPointer<QWidget> guard(owner);
-    QTimer::singleShot(0, owner, [guard] {
-        if (guard) guard->close();
-    });
-    return true;
-}

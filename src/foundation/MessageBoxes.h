@@ -5,7 +5,6 @@
 
 #include <QMessageBox>
 
-class QCloseEvent;
 #include <QString>
 
 class QWidget;
@@ -52,10 +51,8 @@ void ShowWarningBox(const QString& text, QWidget* parent = nullptr);
 // Yes/No question; true for Yes.
 bool AskYesNo(const QString& text, QWidget* parent = nullptr);
 
-// For a window's close: while a box of the window is open, the box is closed first (as
-// with Esc), the close is refused and comes again once the box has returned. True
-// when the close was refused so.
-bool CloseBoxesFirst(QWidget* owner, QCloseEvent* event);
+// A box that does not wait for its answer: the work that tells it goes on.
+void ShowNoticeBox(const QString& text, QWidget* parent = nullptr);
 
 // The application-wide cursor, as one level: the default cursor of each window, the
 // arrow everywhere, or the hourglass everywhere.

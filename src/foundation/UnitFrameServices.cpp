@@ -10,6 +10,7 @@
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitWindowWork.h"
 #include "platform/DesignScale.h"
 
 namespace
@@ -74,6 +75,7 @@ void InitFunctionKeys()
 
 void OpenChildForm(QWidget* form, const TChildFormPlacement& placement)
 {
+    GuardWindowClose(form);
     if (Services) {
         Services->PlaceChildForm(form, placement);
         if (form->property(PlacedProperty).toBool()) return;
@@ -168,6 +170,7 @@ QWidget* ShowSingleForm(const QString& name)
             return form;
         }
         form->setAttribute(Qt::WA_DeleteOnClose);
+        GuardWindowClose(form);
         // Built in design pixels, as the children are.
         ScaleDesignSizes(form, true);
     }

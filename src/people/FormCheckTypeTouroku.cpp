@@ -10,6 +10,7 @@
 
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitWindowWork.h"
 #include "foundation/UnitSjis.h"
 #include "platform/AdvStringGrid.h"
 
@@ -108,6 +109,7 @@ void TfrmCheckTypeTouroku::btnAddClick()
         FocusEdit();
         return;
     }
+    TWindowWork work(this);
     FillGrid();
     grdCat->SetCurrentCell(1, row + 1);
     QApplication::processEvents();
@@ -157,7 +159,6 @@ void TfrmCheckTypeTouroku::btnCloseClick()
 
 void TfrmCheckTypeTouroku::closeEvent(QCloseEvent* event)
 {
-    if (CloseBoxesFirst(this, event)) return;
     FMainBlock.reset();
     QDialog::closeEvent(event);
 }

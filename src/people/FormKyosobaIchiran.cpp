@@ -20,6 +20,7 @@
 #include "foundation/FormProgress.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitOpeners.h"
+#include "foundation/UnitWindowWork.h"
 #include "people/ClassKyosobaIchiran.h"
 #include "people/ClassPersonProfile.h"
 #include "people/FormListCommon.h"
@@ -221,6 +222,8 @@ void TfrmKyosobaIchiran::btnSearchClick()
     const int tab = pagMain->currentIndex();
     TAdvStringGrid* grid = Grid(tab);
     TMainBusyScope busy;
+    // A close meanwhile stops the search; the list goes once it has ended.
+    TWindowWork work(this);
     setEnabled(false);
     if (frmProgress) frmProgress->ShowProgress(QStringLiteral("しばらくお待ち下さい"), true, true, true);
     TKyosobaSearch search;
@@ -241,7 +244,9 @@ void TfrmKyosobaIchiran::btnSearchClick()
     grid->SetRowCount(1);
     try {
         if (TReadStructure* rs = GetReadStructure())
-            FillKyosobaList(*rs, search, MakeRunHooks([] { return frmProgress && frmProgress->IsCanceled(); }),
+            FillKyosobaList(*rs, search, MakeRunHooks([&work] {
+                return (frmProgress && frmProgress->IsCanceled()) || work.CloseAsked();
+            }),
                             progress, list);
     } catch (const std::exception& e) {
         // A failed read lists nothing rather than a part of the horses.

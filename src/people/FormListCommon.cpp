@@ -16,6 +16,7 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/FormProgress.h"
 #include "foundation/UnitOpeners.h"
+#include "foundation/UnitWindowWork.h"
 #include "platform/AdvStringGrid.h"
 #include "store/ClassReadStructure.h"
 
@@ -126,7 +127,7 @@ void CloseListForm(QWidget* form)
         form->close();
 }
 
-TListFillScope::TListFillScope(TAdvStringGrid* grid) : FGrid(grid)
+TListFillScope::TListFillScope(TAdvStringGrid* grid) : FWork(grid), FGrid(grid)
 {
     if (frmProgress) {
         frmProgress->ShowProgress(QStringLiteral("しばらくお待ち下さい"), false, false, false);

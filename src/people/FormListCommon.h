@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitWindowWork.h"
 
 class QBoxLayout;
 class QComboBox;
@@ -68,6 +69,7 @@ public:
 
 private:
     TMainBusyScope FBusy;
+    TWindowWork FWork; // a close meanwhile waits for the fill
     TAdvStringGrid* FGrid;
 };
 

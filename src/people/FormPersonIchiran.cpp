@@ -17,6 +17,7 @@
 #include "foundation/FormProgress.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitWindowWork.h"
 #include "people/ClassPersonProfile.h"
 #include "platform/AdvStringGrid.h"
 #include "store/ClassReadStructure.h"
@@ -145,6 +146,8 @@ void TfrmIchiranBase::btnCloseClick()
 
 void TfrmIchiranBase::BeginBusyWork()
 {
+    // A close meanwhile waits for the work.
+    if (!FBusyWork) FBusyWork = std::make_unique<TWindowWork>(this);
     if (frmProgress) {
         frmProgress->ShowProgress(QStringLiteral("しばらくお待ち下さい"), false, false, false);
         QApplication::processEvents();
@@ -154,6 +157,7 @@ void TfrmIchiranBase::BeginBusyWork()
 void TfrmIchiranBase::EndBusyWork()
 {
     if (frmProgress) frmProgress->close();
+    FBusyWork.reset();
 }
 
 void TfrmIchiranBase::pagMainChange()

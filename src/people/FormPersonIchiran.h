@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include <QWidget>
 
 #include "foundation/UnitOpeners.h"
+#include "foundation/UnitWindowWork.h"
 #include "people/ClassPersonIchiran.h"
 
 class QButtonGroup;
@@ -71,6 +73,7 @@ protected:
 private:
     const TPersonIchiranNames& FNames;
     std::array<bool, 3> FFilled{};
+    std::unique_ptr<TWindowWork> FBusyWork; // between BeginBusyWork and EndBusyWork
 };
 
 // The jockey and trainer lists, with their 限定 and affiliation filters.

@@ -22,6 +22,7 @@
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
@@ -989,7 +990,10 @@ void TfrmDenma::CallFormKaimeIchiran()
 void TfrmDenma::btnPriorClick()
 {
     if (FData.RaceIndex <= 0) return;
+    // A close meanwhile comes once the turn is over; the race is not shown into a closing window.
+    TWindowWork work(this);
     QCoreApplication::processEvents();
+    if (work.CloseAsked()) return;
     txtHVValue->setVisible(false);
     InitGrids();
     InitUmaSignMenu();
@@ -999,7 +1003,10 @@ void TfrmDenma::btnPriorClick()
 void TfrmDenma::btnNextClick()
 {
     if (FData.RaceIndex >= static_cast<int>(FData.RaceList.size()) - 1) return;
+    // A close meanwhile comes once the turn is over; the race is not shown into a closing window.
+    TWindowWork work(this);
     QCoreApplication::processEvents();
+    if (work.CloseAsked()) return;
     txtHVValue->setVisible(false);
     InitGrids();
     InitUmaSignMenu();

@@ -1,6 +1,7 @@
 #include "races/FormRaceSearch.h"
 
 #include <exception>
+#include <optional>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 #include "platform/EventPump.h"
 #include "races/FormFukusuJoSentaku.h"
 #include "store/ClassReadStructure.h"
@@ -583,6 +585,8 @@ void TfrmRaceSearch::btnRaceBrowseShowClick()
     if (FRunning) return;
     FRunning = true;
     {
+        // A close meanwhile stops the scan; the window goes once it has ended.
+        TWindowWork work(this);
         THourGlassCursor cursor;
         TMainInputBlock block;
         try {
@@ -608,6 +612,9 @@ int TfrmRaceSearch::ExecuteSearch()
     TRaceSearchResultList* list = ListProvider ? ListProvider() : nullptr;
     if (!list) return 0;
     QPointer<QWidget> listWindow = list->Window();
+    // The list is filled meanwhile: closing it stops the scan, and it goes afterwards.
+    std::optional<TWindowWork> listWork;
+    listWork.emplace(listWindow);
 
     hide();
     list->SetCloseEnabled(false);
@@ -632,7 +639,10 @@ int TfrmRaceSearch::ExecuteSearch()
                     frmProgress->SetMaxCount(rs->fsRAIdx.Count());
                     frmProgress->ShowProgress(QStringLiteral("しばらくお待ち下さい"), true, true, true);
                 }
-                TRunHooks hooks = MakeRunHooks([] { return frmProgress && frmProgress->IsCanceled(); });
+                TRunHooks hooks = MakeRunHooks([this, &listWork] {
+                    return (frmProgress && frmProgress->IsCanceled()) || listWork->CloseAsked() ||
+                           TWindowWork::CloseAsked(this);
+                });
                 TRaceScanSink sink;
                 sink.Position = [](std::int64_t position) {
                     if (frmProgress) frmProgress->SetCount(position);
@@ -663,6 +673,7 @@ int TfrmRaceSearch::ExecuteSearch()
         if (raOpen) rs->CloseRA();
         if (hrOpen) rs->CloseHR();
     }
+    listWork.reset();
     if (listWindow) {
         if (hits > 0) {
             list->SetCloseEnabled(true);

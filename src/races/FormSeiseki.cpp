@@ -18,6 +18,7 @@
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
+#include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
@@ -532,7 +533,10 @@ int TfrmSeiseki::ConfirmSaveKijunTime()
 void TfrmSeiseki::btnPriorClick()
 {
     if (FData.RaceIndex <= 0) return;
+    // A close meanwhile comes once the turn is over; the race is not shown into a closing window.
+    TWindowWork work(this);
     QCoreApplication::processEvents();
+    if (work.CloseAsked()) return;
     ConfirmSaveKijunTime();
     InitGrids();
     ClearUmaSign();
@@ -542,7 +546,10 @@ void TfrmSeiseki::btnPriorClick()
 void TfrmSeiseki::btnNextClick()
 {
     if (FData.RaceIndex >= static_cast<int>(FData.RaceList.size()) - 1) return;
+    // A close meanwhile comes once the turn is over; the race is not shown into a closing window.
+    TWindowWork work(this);
     QCoreApplication::processEvents();
+    if (work.CloseAsked()) return;
     ConfirmSaveKijunTime();
     InitGrids();
     ClearUmaSign();

@@ -303,40 +303,9 @@ void TfrmRaceResultData::SetupTotalGrid(int tab)
     GridList[static_cast<size_t>(tab)] = g;
 }
 
-// A run that reads this window's rows while it lets messages run: the window stays
-// until the run ends, and a close asked for meanwhile comes then.
-class TfrmRaceResultData::TWork
-{
-public:
-    explicit TWork(TfrmRaceResultData& form) : FForm(&form) { ++form.FWorking; }
-    ~TWork()
-    {
-        --FForm->FWorking;
-        FForm->CloseIfAsked();
-    }
-    TWork(const TWork&) = delete;
-    TWork& operator=(const TWork&) = delete;
-
-private:
-    TfrmRaceResultData* FForm;
-};
-
-void TfrmRaceResultData::CloseIfAsked()
-{
-    if (!FCloseAsked || FFilling || FWorking > 0) return;
-    // After the handler that ran the work has returned.
-    QTimer::singleShot(0, this, [this] { CloseChildForm(this); });
-}
-
 void TfrmRaceResultData::closeEvent(QCloseEvent* event)
 {
-    // A run that fills the window or reads its rows keeps it open until it ends; the
-    // close comes then.
-    if (FFilling || FWorking > 0) {
-        FCloseAsked = true;
-        event->ignore();
-        return;
-    }
+    // A run that fills the window or reads its rows holds it (TWindowWork) until it ends.
     if (!FClosed) {
         FClosed = true;
         Guarded("FormClose", [this] { FormClose(); });
@@ -473,7 +442,7 @@ void TfrmRaceResultData::SetKensu(int count)
 
 void TfrmRaceResultData::BeginFill()
 {
-    FFilling = true;
+    FFill = std::make_unique<TWindowWork>(this);
     btnClose->setEnabled(false);
     grdRaceResultData->setUpdatesEnabled(false);
     grdRaceResultData->hide();
@@ -481,12 +450,11 @@ void TfrmRaceResultData::BeginFill()
 
 void TfrmRaceResultData::EndFill()
 {
-    FFilling = false;
     btnClose->setEnabled(true);
     grdRaceResultData->FlushRows();
     grdRaceResultData->setUpdatesEnabled(true);
     grdRaceResultData->show();
-    CloseIfAsked();
+    FFill.reset();
 }
 
 void TfrmRaceResultData::Yield()
@@ -558,7 +526,7 @@ TfrmRaceResultData* TfrmRaceResultData::ShowZenso()
 {
     THourGlassCursor hourglass;
     TMainInputBlock block;
-    TWork work(*this);
+    TWindowWork work(this);
     QPointer<TfrmRaceResultData> w = NewDerived(ZensoLevel + 1);
     const int count = grdRaceResultData->RowCount() - 1;
     int added = 0;
@@ -589,7 +557,7 @@ TfrmRaceResultData* TfrmRaceResultData::ShowZenso()
         for (int r = 0; r < count && w; ++r) {
             progress.Step();
             Yield();
-            if (progress.Canceled() || !w || FCloseAsked || w->CloseAsked()) {
+            if (progress.Canceled() || !w || work.CloseAsked() || w->CloseAsked()) {
                 canceled = true;
                 break;
             }
@@ -627,7 +595,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractSelectRow()
     if (!grdRaceResultData->SelectionRange(top, bottom)) return nullptr;
     THourGlassCursor hourglass;
     TMainInputBlock block;
-    TWork work(*this);
+    TWindowWork work(this);
     QPointer<TfrmRaceResultData> w = NewDerived(ZensoLevel);
     w->TitlePrefix = TitlePrefix;
     {
@@ -638,7 +606,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractSelectRow()
         for (int r = top; r <= bottom && w; ++r) {
             progress.Step();
             Yield();
-            if (progress.Canceled() || !w || FCloseAsked || w->CloseAsked()) break;
+            if (progress.Canceled() || !w || work.CloseAsked() || w->CloseAsked()) break;
             const int row = w->grdRaceResultData->AppendRow();
             w->grdRaceResultData->Rows().CopyRow(row - 1, rows, r - 1);
             w->SetKensu(++copied);
@@ -668,7 +636,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractTotalRows(const std::string& key,
                                     : TabKeyColInfo(tab, ZensoLevel);
     THourGlassCursor hourglass;
     TMainInputBlock block;
-    TWork work(*this);
+    TWindowWork work(this);
     QPointer<TfrmRaceResultData> w = NewDerived(ZensoLevel);
     const int count = grdRaceResultData->RowCount() - 1;
     int copied = 0;
@@ -683,7 +651,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractTotalRows(const std::string& key,
         for (int r = 0; r < count && w; ++r) {
             progress.Step();
             Yield();
-            if (progress.Canceled() || !w || FCloseAsked || w->CloseAsked()) break;
+            if (progress.Canceled() || !w || work.CloseAsked() || w->CloseAsked()) break;
             RowKey(rows, r, info.KeyCols, rowKey);
             if (rowKey != key) continue;
             const int row = w->grdRaceResultData->AppendRow();
@@ -692,7 +660,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractTotalRows(const std::string& key,
         }
         if (!w) return nullptr;
         w->EndFill();
-        if (copied == 0 && !progress.Canceled() && !FCloseAsked && !w->CloseAsked()) {
+        if (copied == 0 && !progress.Canceled() && !work.CloseAsked() && !w->CloseAsked()) {
             ShowInformationBox(kNoData, this);
             CloseChildForm(w);
             return nullptr;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "foundation/UnitWindowWork.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultTotals.h"
@@ -60,6 +61,9 @@ public:
     // cannot be closed. EndFill shows the grid again.
     void BeginFill();
     void EndFill();
+    // A close asked for while a run reads or fills this window: the run stops at its
+    // next row and the window closes once it has ended.
+    bool CloseAsked() const { return TWindowWork::CloseAsked(this); }
 
     // --- The window's state ----------------------------------------------------------
     int ZensoLevel = 0;
@@ -134,17 +138,10 @@ private:
     // Fills a tab once: compute sets TotalList and gives how its rows are written.
     void ComputeTab(int tab, TAdvStringGrid* grid, const std::function<TTotalFormatter()>& compute);
     void Yield();
-    // A close asked for while a run reads or fills this window: the run stops at its
-    // next row and the window closes once it has ended.
-    bool CloseAsked() const { return FCloseAsked; }
-    void CloseIfAsked();
-    class TWork;
 
     std::unique_ptr<TRaceResultRowMaker> FRowMaker; // made with the first row
     std::function<void()> FYield;
-    bool FFilling = false;
-    int FWorking = 0; // runs that read this window's rows while messages run
-    bool FCloseAsked = false;
+    std::unique_ptr<TWindowWork> FFill; // while a run fills the window
     bool FClosed = false;
 };
 

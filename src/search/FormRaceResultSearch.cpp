@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <fstream>
+#include <optional>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 #include "races/ClassFukusuJo.h"
 #include "platform/EventPump.h"
 #include "races/FormRaceSearch.h"
@@ -454,10 +456,6 @@ void TfrmRaceResultSearch::showEvent(QShowEvent* event)
 
 void TfrmRaceResultSearch::closeEvent(QCloseEvent* event)
 {
-    if (FScanning) {
-        event->ignore();
-        return;
-    }
     try {
         SaveConditions();
     } catch (const std::exception& e) {
@@ -665,8 +663,14 @@ int TfrmRaceResultSearch::RunStatistics()
     result->SetKensu(0);
     QWidget* owner = GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr;
 
+    // A close of this window or of the result meanwhile stops the scan; each goes once it has ended.
+    std::optional<TWindowWork> work;
+    work.emplace(this);
     TRaceResultScan scan(*rs, *FKensakuJoken, _Joken, boxes, courses);
-    scan.SetRunHooks(MakeRunHooks([] { return frmProgress && frmProgress->IsCanceled(); }));
+    scan.SetRunHooks(MakeRunHooks([this, &work] {
+        return (frmProgress && frmProgress->IsCanceled()) || work->CloseAsked() ||
+               (FResultForm && FResultForm->CloseAsked());
+    }));
     TRaceResultScanView view;
     view.StartProgress = [](std::int64_t max) {
         if (!frmProgress) return;
@@ -690,7 +694,6 @@ int TfrmRaceResultSearch::RunStatistics()
     });
 
     // Whatever stops the run, the rows found so far stay and the run's end is carried out.
-    FScanning = true;
     try {
         r = scan.OpenStatisticsFiles();
         if (r == 0) {
@@ -701,7 +704,6 @@ int TfrmRaceResultSearch::RunStatistics()
         r = -999;
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmRaceResultSearch.RunStatistics", "集計処理");
     }
-    FScanning = false;
     if (frmProgress) frmProgress->close();
     scan.CloseStatisticsFiles();
     HitCount = scan.HitCount();
@@ -710,6 +712,7 @@ int TfrmRaceResultSearch::RunStatistics()
         FResultForm->EndFill();
         if (HitCount == 0) CloseChildForm(FResultForm);
     }
+    work.reset();
     if (HitCount > 0) close();
     return r;
 }

@@ -138,7 +138,6 @@ private:
     std::unique_ptr<TKensakuJoken> FKensakuJoken;
     QPointer<TfrmRaceResultData> FResultForm; // the window frees itself when closed
     bool FRunning = false;
-    bool FScanning = false; // the form cannot close while a scan runs
     // The main window's input stays blocked while the form is open.
     std::unique_ptr<TMainInputBlock> FOpenBlock;
 };

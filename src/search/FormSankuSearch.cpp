@@ -25,6 +25,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 #include "import/ClassInbreed.h"
 #include "import/UnitRecordBlocks.h"
 #include "platform/AdvStringGrid.h"
@@ -668,6 +669,8 @@ void TfrmSankuSearch::btnSearchClick()
 {
     if (FRunning || CheckConditions() != 0) return;
     FRunning = true;
+    // A close meanwhile stops the scan; the window goes once it has ended.
+    TWindowWork work(this);
     btnSearch->setEnabled(false);
     btnClose->setEnabled(false);
     TfrmSankuData* result = nullptr;
@@ -682,6 +685,7 @@ void TfrmSankuSearch::btnSearchClick()
         }
         if (frmProgress) frmProgress->close();
     }
+    FResultWork.reset();
     if (hits == 0) {
         if (result) result->close();
         show();
@@ -704,6 +708,8 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
             ShowChildFormAtOrigin(result, Config ? Config->FormSankuDataWidth : 800,
                                   Config ? Config->FormSankuDataHeight : 600);
     }
+    // The result is filled meanwhile: closing it stops the scan, and it goes afterwards.
+    FResultWork = std::make_unique<TWindowWork>(result);
     result->setEnabled(false);
     result->ClearGrids();
     result->lblSelectRow->clear();
@@ -715,7 +721,9 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
     result->SetRelativeColumnWidths(joken.RelativeColumnWidth);
     TSankuScan scan(*rs, controls, joken);
     if (CommentFactory()) scan.SetCommentLookup(CommentFactory()());
-    scan.SetRunHooks(MakeRunHooks([] { return frmProgress && frmProgress->IsCanceled(); }));
+    scan.SetRunHooks(MakeRunHooks([this] {
+        return (frmProgress && frmProgress->IsCanceled()) || FResultWork->CloseAsked() || TWindowWork::CloseAsked(this);
+    }));
     TSankuScanView view;
     view.StartProgress = [](std::int64_t max) {
         if (!frmProgress) return;
@@ -766,10 +774,6 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
 
 void TfrmSankuSearch::closeEvent(QCloseEvent* event)
 {
-    if (FRunning) {
-        event->ignore();
-        return;
-    }
     try {
         SaveConditions();
     } catch (const std::exception& e) {

@@ -84,6 +84,7 @@ private:
     TSankuYearFiles FYearFiles;
     std::vector<QWidget*> FInbreedControls, FHanroControls, FCommentControls, FBrControls;
     std::unique_ptr<class TMainInputBlock> FBlock;
+    std::unique_ptr<class TWindowWork> FResultWork; // while a run fills the result
     bool FRunning = false;
 };
 

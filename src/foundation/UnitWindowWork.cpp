@@ -1,0 +1,163 @@
+#include "foundation/UnitWindowWork.h"
+
+#include <vector>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
+
+namespace {
+const char* const GuardName = "windowCloseGuard";
+}
+
+// Sits on a window and answers its closes while work runs or a box is open.
+class TWindowCloseGuard : public QObject
+{
+public:
+    explicit TWindowCloseGuard(QWidget* window) : QObject(window), FWindow(window)
+    {
+        setObjectName(QLatin1String(GuardName));
+        window->installEventFilter(this);
+    }
+
+    static TWindowCloseGuard* Of(const QWidget* window)
+    {
+        return window ? window->findChild<TWindowCloseGuard*>(QLatin1String(GuardName), Qt::FindDirectChildrenOnly)
+                      : nullptr;
+    }
+    static TWindowCloseGuard* Install(QWidget* window)
+    {
+        if (!window) return nullptr;
+        if (TWindowCloseGuard* guard = Of(window)) return guard;
+        return new TWindowCloseGuard(window);
+    }
+
+    void Begin(bool finish, const QString& notice)
+    {
+        ++FWorks;
+        if (finish) {
+            ++FFinishing;
+            FNotice = notice;
+        }
+    }
+    void End(bool finish)
+    {
+        --FWorks;
+        if (finish) --FFinishing;
+        if (FWorks > 0) return;
+        FBoxes.clear();
+        if (FCloseAsked) CloseLater();
+    }
+    void AddBox(QDialog* dialog) { FBoxes.emplace_back(dialog); }
+    bool Working() const { return FWorks > 0; }
+    bool CloseAsked() const { return FCloseAsked; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != FWindow || event->type() != QEvent::Close) return false;
+        // A box lives for exactly the call that shows it: while one exists, freeing the
+        // window would free it (or the handler that waits on it) under its own loop.
+        const QList<QMessageBox*> boxes = FWindow->findChildren<QMessageBox*>();
+        if (FWorks == 0 && boxes.isEmpty()) {
+            FCloseAsked = false;
+            FNoticed = false;
+            return false;
+        }
+        FCloseAsked = true;
+        for (QMessageBox* box : boxes)
+            if (box->isVisible()) box->reject();
+        for (const QPointer<QDialog>& box : FBoxes)
+            if (box && box->isVisible()) box->reject();
+        if (FFinishing > 0 && !FNoticed) {
+            FNoticed = true;
+            TFrameServices* services = GetFrameServices();
+            ShowNoticeBox(FNotice, services ? services->MainWidget() : nullptr);
+        }
+        event->ignore();
+        // Without work the close comes again once the box call has returned.
+        if (FWorks == 0) CloseLater();
+        return true;
+    }
+
+private:
+    void CloseLater()
+    {
+        // After the handler that ran the work has returned.
+        QTimer::singleShot(0, FWindow, [window = FWindow] {
+            if (!window) return;
+            // A child of the main window's area closes with its frame.
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+                frame->close();
+            else
+                window->close();
+        });
+    }
+
+    QPointer<QWidget> FWindow;
+    int FWorks = 0;
+    int FFinishing = 0;
+    bool FCloseAsked = false;
+    bool FNoticed = false;
+    QString FNotice;
+    std::vector<QPointer<QDialog>> FBoxes;
+};
+
+QWidget* WorkWindowOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
+    return nullptr;
+}
+
+TWindowWork::TWindowWork(QWidget* widget, QString finishNotice)
+    : FGuard(TWindowCloseGuard::Install(WorkWindowOf(widget))), FFinish(!finishNotice.isEmpty())
+{
+    if (FGuard) FGuard->Begin(FFinish, finishNotice);
+}
+
+TWindowWork::~TWindowWork()
+{
+    if (FGuard) FGuard->End(FFinish);
+}
+
+bool TWindowWork::CloseAsked() const
+{
+    return FGuard && FGuard->CloseAsked();
+}
+
+void TWindowWork::ShowsBox(QDialog* dialog)
+{
+    if (FGuard && dialog) FGuard->AddBox(dialog);
+}
+
+bool TWindowWork::IsWorking(const QWidget* widget)
+{
+    const TWindowCloseGuard* guard = TWindowCloseGuard::Of(WorkWindowOf(const_cast<QWidget*>(widget)));
+    return guard && guard->Working();
+}
+
+bool TWindowWork::CloseAsked(const QWidget* widget)
+{
+    const TWindowCloseGuard* guard = TWindowCloseGuard::Of(WorkWindowOf(const_cast<QWidget*>(widget)));
+    return guard && guard->CloseAsked();
+}
+
+void GuardWindowClose(QWidget* window)
+{
+    TWindowCloseGuard::Install(window);
+}
+
+int ExecDialogOver(QDialog& dialog, QWidget* owner)
+{
+    if (!owner) owner = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    TWindowWork work(owner);
+    work.ShowsBox(&dialog);
+    return dialog.exec();
+}

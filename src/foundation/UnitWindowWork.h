@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QDialog;
+class QWidget;
+class TWindowCloseGuard;
+
+// Work of a window that lets window messages run: a loop that pumps, a fetch, a box or
+// dialog shown modally. A close of the window meanwhile (its own, its frame's, the main
+// window's) must not free it under the work: the close is refused and remembered, the
+// boxes of the window are closed first (as with Esc), the work sees CloseAsked() and
+// stops at its next step, and the window closes once its last work has ended. Work
+// that must not stop half-way (a send, a write) is given a notice: it runs to its end,
+// and the user is told the window closes after it.
+class TWindowWork
+{
+public:
+    // widget: the window or any widget inside it.
+    explicit TWindowWork(QWidget* widget, QString finishNotice = {});
+    ~TWindowWork();
+    TWindowWork(const TWindowWork&) = delete;
+    TWindowWork& operator=(const TWindowWork&) = delete;
+
+    // The window was asked to close since the work began: stop at the next step.
+    bool CloseAsked() const;
+    // A dialog the work shows modally: closed first when the window is asked to close.
+    void ShowsBox(QDialog* dialog);
+
+    // Whether the window of a widget has work running, or was asked to close meanwhile.
+    static bool IsWorking(const QWidget* widget);
+    static bool CloseAsked(const QWidget* widget);
+
+private:
+    QPointer<TWindowCloseGuard> FGuard;
+    bool FFinish;
+};
+
+// The window a widget belongs to: the form inside a frame of the main window's area,
+// else the top-level window.
+QWidget* WorkWindowOf(QWidget* widget);
+
+// Makes the window refuse a close while one of its boxes is open, closing the box
+// first; the frame does this for every window it opens. Work guards the window anyway.
+void GuardWindowClose(QWidget* window);
+
+// Runs a dialog modally as work of the window of owner (the active window when null):
+// a close of that window meanwhile closes the dialog first.
+int ExecDialogOver(QDialog& dialog, QWidget* owner);
