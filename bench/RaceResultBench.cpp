@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <filesystem>
 #include <map>
@@ -167,6 +168,31 @@ void BM_RaceResultFill(benchmark::State& state)
     state.counters["records_MB"] = static_cast<double>(s.Runners.size() * StoreWidth::SE) / 1e6;
 }
 BENCHMARK(BM_RaceResultFill)->Apply(RaceBench::YearsArgs);
+
+// The floor of the fill: every record a row is made from (runner, race, payout, both
+// horse records) read once, copied into one scratch buffer.
+void BM_RaceResultFillFloor(benchmark::State& state)
+{
+    HOOF_STATS_STORE_OR_SKIP(state)
+    const TRowSource& s = *Source(*store->Rs);
+    std::string scratch(8192, '\0');
+    std::size_t sum = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < s.Runners.size(); ++i) {
+            std::size_t at = 0;
+            for (const std::string* rec :
+                 {&s.Runners[i], &s.RA[s.Race[i]], &s.HR[s.Race[i]], &s.UM[s.Horse[i]], &s.NU[s.Horse[i]]}) {
+                const std::size_t n = std::min(rec->size(), scratch.size() - at);
+                std::memcpy(scratch.data() + at, rec->data(), n);
+                at += n;
+            }
+            sum += static_cast<unsigned char>(scratch[at / 2]);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = benchmark::Counter(static_cast<double>(s.Runners.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RaceResultFillFloor)->Apply(RaceBench::YearsArgs);
 
 void BM_RaceResultTabs(benchmark::State& state)
 {

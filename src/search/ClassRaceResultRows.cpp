@@ -131,7 +131,7 @@ uint32_t TEntryTable::Intern(std::string_view bytes)
 {
     if (FLast != ~0u && std::memcmp(Entry(FLast), bytes.data(), FWidth) == 0) return FLast;
     if ((FCount + 1) * 2 > FSlots.size()) Grow();
-    const uint64_t hash = TKeyIdMap::Hash(bytes);
+    const uint64_t hash = HashOf(bytes.data());
     const uint64_t tag = hash >> 32;
     const size_t mask = FSlots.size() - 1;
     size_t i = hash & mask;
@@ -146,12 +146,19 @@ uint32_t TEntryTable::Intern(std::string_view bytes)
     return FLast = id;
 }
 
+uint64_t TEntryTable::HashOf(const char* entry) const
+{
+    // The first bytes of an entry (its key fields) tell most entries apart; equal
+    // entries are found by comparing them whole.
+    return TKeyIdMap::Hash(std::string_view(entry, std::min<size_t>(FWidth, 32)));
+}
+
 void TEntryTable::Grow()
 {
     std::vector<uint64_t> slots(FSlots.empty() ? 1024 : FSlots.size() * 2, 0);
     const size_t mask = slots.size() - 1;
     for (uint32_t id = 0; id < FCount; ++id) {
-        const uint64_t hash = TKeyIdMap::Hash(std::string_view(Entry(id), FWidth));
+        const uint64_t hash = HashOf(Entry(id));
         size_t i = hash & mask;
         while (slots[i] != 0)
             i = (i + 1) & mask;
@@ -463,7 +470,7 @@ TRaceResultRows::TSlot& TRaceResultRows::Slot(size_t physical) const
 
 void TRaceResultRows::Changed()
 {
-    if (FColumnsMade) DropColumns();
+    if (FColumnsMade || FDerived) DropColumns();
     if (FUnpacked) FUnpacked->Row = ~size_t{0};
 }
 
@@ -472,6 +479,7 @@ void TRaceResultRows::DropColumns() const
     for (auto& c : FColumns)
         c.reset();
     FColumnsMade = false;
+    FDerived.reset();
 }
 
 int TRaceResultRows::AppendRow()
@@ -781,6 +789,7 @@ enum : uint8_t
     FromSE,
     FromRA,
     OddsRules,
+    OddsThere,
     RunningStyle
 };
 
@@ -808,6 +817,7 @@ constexpr TKeyField Ra(const TRecordField& f)
 }
 
 constexpr TKeyField Rules{OddsRules, 0, 1};
+constexpr TKeyField HasOdds{OddsThere, 0, 1};
 constexpr TKeyField Style{RunningStyle, 0, sizeof(int)};
 
 TKeySpec KeySpec(int col)
@@ -860,7 +870,7 @@ TKeySpec KeySpec(int col)
     case 34:
         return {3, {Rules, ijo, Se(Odds)}};
     case 35:
-        return {4, {Rules, ijo, Se(Odds), Se(Ninki)}};
+        return {4, {Rules, ijo, HasOdds, Se(Ninki)}};
     case 36:
     case 37:
         return {2, {Se(KakuteiJyuni), ijo}};
@@ -939,6 +949,12 @@ bool TRaceResultRows::FastKey(size_t physical, int col, TCellKey& key) const
         if (f.From == OddsRules) {
             const std::string_view date(race + SeRace.PositionOf(RecSE::Date.Offset), 8);
             bytes[at++] = date > RaceResultOddsRulesChanged ? '1' : '0';
+            continue;
+        }
+        if (f.From == OddsThere) {
+            // The popularity text sees the odds only as there or not.
+            bytes[at++] =
+                std::string_view(slot.Runner + SeRunner.PositionOf(RecSE::Odds.Offset), 4) == "0000" ? '0' : '1';
             continue;
         }
         if (f.From == RunningStyle) {

@@ -85,6 +85,7 @@ public:
     size_t MemoryBytes() const { return FEntries.MemoryBytes() + FSlots.capacity() * sizeof(uint64_t); }
 
 private:
+    uint64_t HashOf(const char* entry) const;
     void Grow();
 
     size_t FWidth;
@@ -163,8 +164,12 @@ public:
         bool operator==(const TCellKey&) const = default;
     };
     bool FastKey(size_t physical, int col, TCellKey& key) const;
-    // Forgets the columns made (they are made again when asked for).
+    // Forgets the columns made (they are made again when asked for), and what was kept
+    // below.
     void DropColumns() const;
+    // Something made from the rows by another part (the totals' numbers), kept with
+    // them until they change.
+    std::shared_ptr<void>& Derived() const { return FDerived; }
 
     // Stable sort by the keys in order: numbers by value before other texts, texts in
     // UTF-16 order. Keys outside the columns are dropped.
@@ -229,6 +234,7 @@ private:
     std::string FPack;
     mutable std::vector<std::unique_ptr<TRaceResultColumn>> FColumns;
     mutable bool FColumnsMade = false;
+    mutable std::shared_ptr<void> FDerived;
     mutable std::unique_ptr<TRecords> FUnpacked;
 };
 

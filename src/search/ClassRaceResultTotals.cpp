@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 
 #include "foundation/UnitGeneralFormat.h"
@@ -264,15 +265,44 @@ private:
     std::string FKey, FIds;
 };
 
+// The numbers every tab counts, by row in the order of appending: read once for all
+// the tabs, kept with the rows until they change.
+struct TCountedRow
+{
+    double WinOdds, PlaceOdds;
+    int64_t Prize; // main and added
+    int32_t Rank;
+    bool Scratched;
+};
+
+const std::vector<TCountedRow>& CountedRows(const TRaceResultRows& rows)
+{
+    std::shared_ptr<void>& kept = rows.Derived();
+    if (!kept) {
+        auto counted = std::make_shared<std::vector<TCountedRow>>(static_cast<size_t>(rows.RowCount()));
+        TRowNumbers numbers(rows);
+        for (int r = 0; r < rows.RowCount(); ++r) {
+            TCountedRow& c = (*counted)[rows.Physical(r)];
+            c.Scratched = numbers.Scratched(r);
+            if (c.Scratched) continue;
+            c.Rank = numbers.Rank(r);
+            c.WinOdds = numbers.WinOdds(r);
+            c.PlaceOdds = numbers.PlaceOdds(r);
+            c.Prize = numbers.Prize(r, RaceResultCol::Honsyokin) + numbers.Prize(r, RaceResultCol::Fukasyokin);
+        }
+        kept = std::move(counted);
+    }
+    return *static_cast<const std::vector<TCountedRow>*>(kept.get());
+}
+
 void CountRows(const TRaceResultRows& rows, const _TabKeyColInfo& info, std::vector<_TotalInfo>& totals)
 {
-    TRowNumbers numbers(rows);
+    const std::vector<TCountedRow>& counted = CountedRows(rows);
     TGrouper groups(rows, info);
     for (int r = 0; r < rows.RowCount(); ++r) {
-        if (numbers.Scratched(r)) continue;
-        _TotalInfo& t = groups.Find(r, totals);
-        CountTotal(t, numbers.Rank(r), numbers.WinOdds(r), numbers.PlaceOdds(r),
-                   numbers.Prize(r, RaceResultCol::Honsyokin), numbers.Prize(r, RaceResultCol::Fukasyokin));
+        const TCountedRow& c = counted[rows.Physical(r)];
+        if (c.Scratched) continue;
+        CountTotal(groups.Find(r, totals), c.Rank, c.WinOdds, c.PlaceOdds, c.Prize, 0);
     }
 }
 
