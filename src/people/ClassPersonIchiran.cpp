@@ -41,12 +41,15 @@ void ForEachRecord(const TStoreFile& file, std::size_t width, F&& f)
 {
     constexpr std::size_t PerRead = 256;
     std::string buffer(width * PerRead, '\0');
+    std::string rec; // one record's copy, its room kept from record to record
     std::int64_t offset = 0;
     for (;;) {
         const std::size_t got = file.ReadAt(offset, buffer.data(), buffer.size());
         const std::size_t whole = got / width;
-        for (std::size_t i = 0; i < whole; ++i)
-            f(std::string(buffer.data() + i * width, width));
+        for (std::size_t i = 0; i < whole; ++i) {
+            rec.assign(buffer.data() + i * width, width);
+            f(rec);
+        }
         if (got < buffer.size()) return;
         offset += static_cast<std::int64_t>(got);
     }

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -98,6 +99,13 @@ TEST(HorseListWindowTest, KyosobaIchiranSearchesTabsAndOpensProfiles)
     form->btnSearch->click();
     EXPECT_EQ(form->grdKihonUM->RowCount(), 6);
     EXPECT_EQ(form->lblKensu->text(), QStringLiteral("5"));
+    {
+        // Kept beside the test program, for a look at the rows the grid formats.
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        form->resize(1011, 642);
+        form->grab().save(folder + QStringLiteral("/KyosobaIchiran.png"));
+    }
     EXPECT_EQ(Cell(form->grdKihonUM, 14, 1), QStringLiteral("2013000000"));
     EXPECT_EQ(Cell(form->grdKihonUM, 2, 1), QStringLiteral("抹消"));
     form->cmbSyozoku->setEditText(QStringLiteral("美浦"));
