@@ -686,7 +686,7 @@ int TShushiKanri::WriteBack()
     std::vector<TTohyoFileBytes> files = std::move(FPending);
     FPending.clear();
     try {
-        SaveTohyoFiles(files);
+        SaveTohyoFiles(TohyoLogFolder(), files);
         RewrittenFiles += static_cast<int>(files.size());
         return 0;
     } catch (const std::exception& e) {
@@ -802,6 +802,14 @@ int TShushiKanri::Search(const TShushiFilter& filter)
         ~TCloseHR() { Rs->CloseHR(); }
     } closeHR{FRS};
 
+    try {
+        // A write-back cut short leaves day files to finish before they are read.
+        std::error_code ec;
+        if (fs::is_directory(TohyoLogFolder(), ec)) FinishTohyoWriteBack(TohyoLogFolder());
+    } catch (const std::exception& e) {
+        LogError("投票履歴 - 投票履歴データ読込", e.what());
+        return -999;
+    }
     const int y1 = StrToIntDef(DateFrom.substr(0, 4), 1986), m1 = StrToIntDef(DateFrom.substr(4, 2), 1);
     const int y2 = StrToIntDef(DateTo.substr(0, 4), 2099), m2 = StrToIntDef(DateTo.substr(4, 2), 12);
     for (int y = y1; y <= y2; ++y)

@@ -459,7 +459,9 @@ bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& line
 {
     try {
         fs::create_directories(fs::path(path).parent_path());
-        SaveTohyoFiles({{path, Join(lines)}});
+        TReplaceGroup group;
+        group.AddBytes(path, Join(lines), TempPath(path, ".tmp"));
+        group.Commit();
         return true;
     } catch (const std::exception& e) {
         error = e.what();
@@ -467,15 +469,130 @@ bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& line
     }
 }
 
-void SaveTohyoFiles(const std::vector<TTohyoFileBytes>& files)
+namespace {
+
+constexpr const char* WriteBackName = "judged.journal";
+constexpr const char* WriteBackHead = "HOOFJUDGED1";
+
+// Writes the files over in place and makes them durable with one sync of their file
+// system (a file on another one is synced on its own).
+void WriteOver(const std::vector<TTohyoFileBytes>& files, const std::string& folder)
+{
+    TFileSystemSync fileSystem(folder);
+    std::vector<std::string> names;
+    for (const TTohyoFileBytes& f : files) {
+        const int fd = ::open(f.Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + f.Path);
+        bool own = false;
+        try {
+            WritePiecesAt(fd, {f.Bytes}, 0, f.Path);
+            if (::ftruncate(fd, static_cast<off_t>(f.Bytes.size())) != 0)
+                throw std::system_error(errno, std::generic_category(), "cannot write " + f.Path);
+            own = !fileSystem.Covers(fd);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "cannot write " + f.Path);
+        if (own)
+            SyncFile(f.Path);
+        else
+            names.push_back(f.Path);
+    }
+    fileSystem.Sync(names);
+}
+
+// The files a journal names, with their new bytes; false when it is not one whole
+// journal of ours.
+bool ReadWriteBack(const std::string& folder, const std::string& text, std::vector<TTohyoFileBytes>& files)
+{
+    const std::string head = std::string(WriteBackHead) + "\r\n";
+    if (text.compare(0, head.size(), head) != 0) return false;
+    std::size_t p = head.size();
+    while (p < text.size()) {
+        if (text.compare(p, 3, "E\r\n") == 0) return p + 3 == text.size();
+        const std::size_t end = text.find("\r\n", p);
+        if (text.compare(p, 2, "F\t") != 0 || end == std::string::npos) return false;
+        const std::string line = text.substr(p + 2, end - p - 2);
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || !IsSafeRelative(std::string_view(line).substr(0, tab)) ||
+            !IsDigits(std::string_view(line).substr(tab + 1)) || line.size() - tab - 1 > 12)
+            return false;
+        const std::size_t size = static_cast<std::size_t>(std::stoll(line.substr(tab + 1)));
+        p = end + 2;
+        if (text.size() - p < size + 2 || text.compare(p + size, 2, "\r\n") != 0) return false;
+        files.push_back({folder + "/" + line.substr(0, tab), text.substr(p, size)});
+        p += size + 2;
+    }
+    return false;
+}
+
+void RemoveWriteBack(const std::string& journal)
+{
+    if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
+        throw std::system_error(errno, std::generic_category(), "cannot remove " + journal);
+    SyncFolderOf(journal);
+}
+
+} // namespace
+
+void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files)
 {
     // A few files are cheaper synced one by one than with everything else the file
     // system holds unwritten.
     constexpr std::size_t SyncEachUpTo = 8;
-    TReplaceGroup group(files.size() > SyncEachUpTo ? TSyncMode::FileSystem : TSyncMode::EachFile);
+    if (files.size() <= SyncEachUpTo) {
+        TReplaceGroup group;
+        for (const TTohyoFileBytes& f : files)
+            group.AddBytes(f.Path, f.Bytes, TempPath(f.Path, ".tmp"));
+        group.Commit();
+        return;
+    }
+    const std::string journal = folder + "/" + WriteBackName;
+    std::string text = std::string(WriteBackHead) + "\r\n";
+    std::size_t size = text.size() + 3;
     for (const TTohyoFileBytes& f : files)
-        group.AddBytes(f.Path, f.Bytes, TempPath(f.Path, ".tmp"));
-    group.Commit();
+        size += f.Path.size() + f.Bytes.size() + 32;
+    text.reserve(size);
+    for (const TTohyoFileBytes& f : files) {
+        const std::string rel =
+            f.Path.compare(0, folder.size() + 1, folder + "/") == 0 ? f.Path.substr(folder.size() + 1) : std::string();
+        if (!IsSafeRelative(rel)) throw std::invalid_argument("not below the history folder: " + f.Path);
+        text.append("F\t").append(rel).append("\t").append(std::to_string(f.Bytes.size())).append("\r\n");
+        text.append(f.Bytes).append("\r\n");
+    }
+    text.append("E\r\n");
+    try {
+        WriteFileDurably(journal, text, journal + ".tmp");
+    } catch (...) {
+        // Not in force: no file was touched.
+        ::unlink(journal.c_str());
+        ::unlink((journal + ".tmp").c_str());
+        throw;
+    }
+    WriteOver(files, folder);
+    RemoveWriteBack(journal);
+}
+
+void FinishTohyoWriteBack(const std::string& folder)
+{
+    const std::string journal = folder + "/" + WriteBackName;
+    // A journal whose own write was cut off never came into force.
+    if (::unlink((journal + ".tmp").c_str()) != 0 && errno != ENOENT)
+        throw std::system_error(errno, std::generic_category(), "cannot remove " + journal + ".tmp");
+    std::string text;
+    if (!ReadTohyoDayFile(journal, text)) return;
+    std::vector<TTohyoFileBytes> files;
+    if (!ReadWriteBack(folder, text, files)) {
+        // Written whole before it came into force, so this is damage, not a cut.
+        if (ErrorLog) ErrorLog->WriteLog("投票履歴 読めない書き戻しジャーナルを削除しました: " + journal);
+        RemoveWriteBack(journal);
+        return;
+    }
+    WriteOver(files, folder);
+    RemoveWriteBack(journal);
+    if (ErrorLog)
+        ErrorLog->WriteLog("投票履歴 中断された書き戻し " + std::to_string(files.size()) + " ファイルを完了しました");
 }
 
 int SortTohyoLog(const std::string& folder)
@@ -483,6 +600,8 @@ int SortTohyoLog(const std::string& folder)
     try {
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) return 0;
+        // The filing appends to day files: a write-back cut short is finished first.
+        FinishTohyoWriteBack(folder);
         TFilingBatch::Finish(folder);
         std::vector<std::string> names = ListFiles(folder, "ipat", false);
         std::vector<std::string> nar = ListFiles(folder, "nar", false);
@@ -518,6 +637,7 @@ int PatchTohyoLog060105(const std::string& folder)
         const std::string month = folder + "/2006/10";
         std::error_code ec;
         if (!fs::is_directory(month, ec)) return 0;
+        FinishTohyoWriteBack(folder);
         for (const std::string& name : ListFiles(month, "skjra", true)) {
             if (name.size() != 17) continue;
             const std::string self = "2006/10/" + name;

@@ -81,13 +81,21 @@ struct TTohyoFileBytes
     std::string Path;
     std::string Bytes;
 };
-// Replaces the files together: every new content is written beside its file first,
-// all are made durable at once (one sync of the file system for many files), then
-// each is renamed over its file and the renames are made durable. Each file holds its
-// old bytes or its new ones whole, whenever the run stops. Raises std::system_error
-// naming the file when a write or sync fails; when that happens before the renames,
-// every file keeps its old bytes.
-void SaveTohyoFiles(const std::vector<TTohyoFileBytes>& files);
+// Replaces files below the log folder together, each holding its old bytes or its new
+// ones whole once the folder is next opened (FinishTohyoWriteBack). A few files go
+// through a temporary file each (synced, renamed, folder synced); more are first
+// written, all of them, into the folder's write-back journal ("judged.journal"), made
+// durable with one sync, then written over in place and made durable with one sync of
+// their file system, and the journal goes. Raises std::system_error naming the file
+// when a write or sync fails; when that happens before the journal is in force every
+// file keeps its old bytes, after it the journal stays for the next opening.
+void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files);
+// Finishes a write-back the journal of the folder names, cut short by a stop of the
+// program or a failed sync: every file it names is written over with its new bytes
+// and made durable, then the journal goes. Nothing to do without a journal. Raises
+// std::system_error when that fails (the journal then stays); the files must not be
+// read or written before it has succeeded.
+void FinishTohyoWriteBack(const std::string& folder);
 
 // Files every raw log of the folder into the history files and deletes it; 0, or -999
 // after an error (logged). Lines of unknown tags are dropped; a line whose race date

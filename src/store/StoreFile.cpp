@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 
@@ -389,45 +388,41 @@ void SyncFoldersOf(const std::vector<std::string>& paths)
     }
 }
 
+TFileSystemSync::TFileSystemSync(const std::string& folder) : FFolder(folder)
+{
+    FFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFd < 0) RaiseErrno("cannot open folder " + folder);
+    struct stat st = {};
+    if (::fstat(FFd, &st) != 0) {
+        const int e = errno;
+        ::close(FFd);
+        throw std::system_error(e, std::generic_category(), "cannot open folder " + folder);
+    }
+    FDevice = st.st_dev;
+}
+
+TFileSystemSync::~TFileSystemSync()
+{
+    ::close(FFd);
+}
+
+bool TFileSystemSync::Covers(int fd) const
+{
+    struct stat st = {};
+    return ::fstat(fd, &st) == 0 && st.st_dev == FDevice;
+}
+
+void TFileSystemSync::Sync(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (SyncFailureHook() && SyncFailureHook()(name)) throw TSyncError(EIO, "cannot sync " + name, name);
+    if (SyncFailureHook() && SyncFailureHook()(FFolder)) throw TSyncError(EIO, "cannot sync " + FFolder, FFolder);
+    if (::syncfs(FFd) != 0) throw TSyncError(errno, "cannot sync the file system of " + FFolder, FFolder);
+}
+
 TReplaceGroup::~TReplaceGroup()
 {
     Abandon(0);
-    if (FWitness >= 0) ::close(FWitness);
-}
-
-int TReplaceGroup::SyncFileSystem(const std::vector<std::string>& names, std::string& failed)
-{
-    for (const std::string& name : names) {
-        if (SyncFailureHook() && SyncFailureHook()(name)) {
-            failed = name;
-            return EIO;
-        }
-    }
-    failed = FWitnessPath;
-    if (SyncFailureHook() && SyncFailureHook()(FWitnessPath)) return EIO;
-    return ::syncfs(FWitness) == 0 ? 0 : errno;
-}
-
-void TReplaceGroup::SyncRenamed(const std::vector<std::string>& renamed, const std::vector<bool>& onWitness)
-{
-    if (FMode == TSyncMode::EachFile) {
-        SyncFoldersOf(renamed);
-        return;
-    }
-    std::set<std::string> own;
-    std::vector<std::string> other;
-    for (std::size_t i = 0; i < renamed.size(); ++i) {
-        if (onWitness[i])
-            own.insert(std::filesystem::path(renamed[i]).parent_path().string());
-        else
-            other.push_back(renamed[i]);
-    }
-    if (!own.empty()) {
-        std::string failed;
-        if (const int e = SyncFileSystem({own.begin(), own.end()}, failed); e != 0)
-            throw TSyncError(e, "cannot sync folder " + failed, failed);
-    }
-    SyncFoldersOf(other);
 }
 
 void TReplaceGroup::Discard(TItem& item)
@@ -446,16 +441,6 @@ void TReplaceGroup::Abandon(std::size_t from)
 
 void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const TWrite& write)
 {
-    if (FMode == TSyncMode::FileSystem && FWitness < 0) {
-        // Opened before the first write, so that its sync reports every error after.
-        FWitnessPath = std::filesystem::path(path).parent_path().string();
-        if (FWitnessPath.empty()) FWitnessPath = ".";
-        FWitness = ::open(FWitnessPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (FWitness < 0) RaiseErrno("cannot open folder " + FWitnessPath);
-        struct stat st = {};
-        if (::fstat(FWitness, &st) != 0) RaiseErrno("cannot open folder " + FWitnessPath);
-        FWitnessDevice = st.st_dev;
-    }
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) RaiseErrno("cannot create " + tmp);
     FItems.push_back({path, tmp, fd});
@@ -463,14 +448,6 @@ void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const T
         write(fd, tmp);
         // The disk takes this file while the next ones are written.
         StartWriteback(fd);
-        struct stat st = {};
-        if (FMode == TSyncMode::FileSystem && ::fstat(fd, &st) == 0 && st.st_dev == FWitnessDevice) {
-            // The file system's sync takes it; no handle is held for thousands of files.
-            TItem& item = FItems.back();
-            item.Unsynced = item.OnWitness = true;
-            if (::close(fd) != 0) RaiseErrno("cannot write " + tmp);
-            item.Fd = -1;
-        }
     } catch (...) {
         Abandon(FItems.size() - 1);
         FItems.pop_back();
@@ -518,19 +495,11 @@ void TReplaceGroup::Prepare()
         fds.push_back(item.Fd);
         names.push_back(item.Tmp);
     }
-    std::vector<int> errors = SyncEach(fds, names);
-    std::vector<std::string> unsynced;
-    for (const TItem& item : FItems)
-        if (item.Unsynced) unsynced.push_back(item.Tmp);
-    if (!unsynced.empty()) {
-        std::string failed;
-        errors.push_back(SyncFileSystem(unsynced, failed));
-        names.push_back(failed);
-    }
+    const std::vector<int> errors = SyncEach(fds, names);
     for (std::size_t i = 0; i < errors.size(); ++i) {
         if (errors[i] == 0) continue;
         const std::string what = "cannot write " + names[i];
-        std::string path = unsynced.empty() ? std::string() : FItems.front().Path;
+        std::string path;
         for (const TItem& item : FItems)
             if (item.Tmp == names[i]) path = item.Path;
         Abandon(0);
@@ -540,7 +509,6 @@ void TReplaceGroup::Prepare()
     for (TItem& item : FItems) {
         if (item.Fd >= 0) ::close(item.Fd);
         item.Fd = -1;
-        item.Unsynced = false;
     }
 }
 
@@ -548,7 +516,6 @@ void TReplaceGroup::Rename()
 {
     Prepare(); // a no-op once prepared
     std::vector<std::string> renamed;
-    std::vector<bool> onWitness;
     for (std::size_t i = 0; i < FItems.size(); ++i) {
         TItem& item = FItems[i];
         if (::rename(item.Tmp.c_str(), item.Path.c_str()) != 0) {
@@ -556,16 +523,15 @@ void TReplaceGroup::Rename()
             const std::string path = item.Path;
             Abandon(i);
             FItems.clear();
-            SyncRenamed(renamed, onWitness);
+            SyncFoldersOf(renamed);
             throw TSyncError(e, "cannot replace " + path, path);
         }
         item.Tmp.clear();
         renamed.push_back(item.Path);
-        onWitness.push_back(item.OnWitness);
         ++FRenamed;
     }
     FItems.clear();
-    SyncRenamed(renamed, onWitness);
+    SyncFoldersOf(renamed);
 }
 
 void WriteFileDurably(const std::string& path, std::string_view bytes, const std::string& temp)

@@ -102,29 +102,41 @@ void StartWriteback(int fd);
 // Tests: a sync of a file or folder whose text the hook accepts fails with EIO.
 void SetSyncFailureForTesting(std::function<bool(const std::string& name)> hook);
 
+// One sync of a whole file system, for many files written since: far fewer syncs than
+// one per file and folder (syncfs). It is opened, on a folder of that file system,
+// before the first write, so that its sync reports every write error since.
+class TFileSystemSync
+{
+public:
+    // Raises std::system_error when the folder cannot be opened.
+    explicit TFileSystemSync(const std::string& folder);
+    ~TFileSystemSync();
+    TFileSystemSync(const TFileSystemSync&) = delete;
+    TFileSystemSync& operator=(const TFileSystemSync&) = delete;
+
+    // Whether the open file lies on this file system (else it needs its own sync).
+    bool Covers(int fd) const;
+    // Makes everything written to the file system durable; names: the files written,
+    // asked of the test hook (SetSyncFailureForTesting) with the folder. Raises
+    // TSyncError naming the file or the folder when it fails.
+    void Sync(const std::vector<std::string>& names);
+
+private:
+    std::string FFolder;
+    int FFd = -1;
+    std::uint64_t FDevice = 0;
+};
+
 // Whole-file rewrites made durable together: each Add writes a temporary file beside
 // its file; Commit syncs them all together, renames each over its file and syncs each
 // folder once. When a write or sync fails nothing is renamed (every file keeps its old
 // bytes); when a rename fails, that file and the ones after it keep theirs. Failures
 // raise TSyncError naming the file. Temporary files not renamed are removed.
-//
-// With TSyncMode::FileSystem the group is meant for thousands of small files: each
-// temporary file is closed once written, and Prepare and Rename each make the whole
-// group durable with one sync of the file system (syncfs) instead of a sync per file
-// and folder. The file system is the one of the first file's folder, opened before
-// anything is written, so the sync reports every write error since; a file on another
-// file system is synced on its own.
-enum class TSyncMode
-{
-    EachFile,
-    FileSystem
-};
-
 class TReplaceGroup
 {
 public:
     using TWrite = std::function<void(int fd, const std::string& tmp)>;
-    explicit TReplaceGroup(TSyncMode mode = TSyncMode::EachFile) : FMode(mode) {}
+    TReplaceGroup() = default;
     ~TReplaceGroup();
     TReplaceGroup(const TReplaceGroup&) = delete;
     TReplaceGroup& operator=(const TReplaceGroup&) = delete;
@@ -155,21 +167,10 @@ private:
     {
         std::string Path, Tmp;
         int Fd = -1;
-        bool Unsynced = false; // written, closed, made durable by the file system's sync
-        bool OnWitness = false; // on the file system of FWitness
     };
     // Closes the item's temporary file and removes it.
     static void Discard(TItem& item);
     void Abandon(std::size_t from);
-    // One sync of the file system of the first file's folder; 0 or its error, with
-    // the name it is for. The names are asked of the test hook first.
-    int SyncFileSystem(const std::vector<std::string>& names, std::string& failed);
-    // Makes the renames of the files durable: their folders synced.
-    void SyncRenamed(const std::vector<std::string>& renamed, const std::vector<bool>& onWitness);
-    TSyncMode FMode;
-    int FWitness = -1; // the first file's folder, opened before any write
-    std::string FWitnessPath;
-    std::uint64_t FWitnessDevice = 0;
     std::vector<TItem> FItems;
     std::size_t FRenamed = 0;
 };

@@ -340,22 +340,24 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
     struct TCase
     {
         const char* Name;
-        int Days;         // 2: each file synced; 12: the file system synced once
-        const char* Sync; // below the history folder
+        int Days;         // 2: each file synced; 12: through the journal, the file system synced once
+        const char* Sync; // below the history folder ("." the folder itself)
         int Occurrence;   // the how-many-th sync of that name fails
-        bool Renamed;     // the files were renamed before the failure
+        bool Written;     // the files were written before the failure
     } cases[] = {
         {"a day file, synced on its own", 2, "2024/05/~skjra20240502.txt.tmp", 1, false},
         {"the month folder after the renames", 2, "2024/05", 1, true},
-        {"a day file, with the file system", 12, "2024/05/~skjra20240505.txt.tmp", 1, false},
-        {"the file system's sync before the renames", 12, "2024/05", 1, false},
-        {"the file system's sync after the renames", 12, "2024/05", 2, true},
+        {"the journal", 12, "judged.journal.tmp", 1, false},
+        {"the journal's folder", 12, ".", 1, false},
+        {"a day file written over", 12, "2024/05/skjra20240505.txt", 1, true},
+        {"the file system's sync", 12, ".", 2, true},
+        {"the journal's removal", 12, ".", 3, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(TohyoLog());
         const std::map<std::string, TLines> old = WriteDays(c.Days);
-        const std::string failing = TohyoLog() + "/" + c.Sync;
+        const std::string failing = c.Sync == std::string(".") ? TohyoLog() : TohyoLog() + "/" + c.Sync;
         const int errors = ErrorCount("判定結果を保存できませんでした");
         TShushiKanri first(Rs.get());
         {
@@ -372,9 +374,9 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
         EXPECT_EQ(Shown(first), (TShown{2 * c.Days, 200 * units, 2460 * units, 3 * c.Days}));
         for (const auto& [date, lines] : old) {
             const TLines now = Lines(date);
-            if (c.Renamed) {
+            if (c.Written) {
                 EXPECT_EQ(now.size(), 3u) << date;
-                EXPECT_NE(now, lines) << date << " renamed into place";
+                EXPECT_NE(now, lines) << date << " written";
             } else {
                 EXPECT_EQ(now, lines) << date << " keeps its lines";
             }
@@ -384,7 +386,7 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
         TShushiKanri next(Rs.get());
         EXPECT_EQ(next.Search(TShushiFilter{}), 0);
         EXPECT_TRUE(next.WriteBackError.empty());
-        EXPECT_EQ(next.RewrittenFiles, c.Renamed ? 0 : c.Days);
+        EXPECT_EQ(next.RewrittenFiles, c.Written ? 0 : c.Days);
         EXPECT_EQ(Shown(next), Shown(first));
         for (const auto& [date, lines] : old) {
             const TLines now = Lines(date);
@@ -394,13 +396,15 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
     }
 }
 
-// A write-back killed at any step: each day file holds its old lines or its new ones
-// (compared as multisets: none lost, none doubled); the next search finishes the job
+// A write-back killed at any step: once the folder is opened again (the write-back
+// finished from its journal), each day file holds its old lines or its new ones
+// (compared as multisets: none lost, none doubled); the next search completes the job
 // and shows what an uninterrupted search shows.
 TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
 {
     // The uninterrupted search.
     std::map<std::string, TLines> judged;
+    std::map<std::string, std::string> judgedBytes;
     TShown reference{};
     for (int days : {2, 12}) {
         std::filesystem::remove_all(TohyoLog());
@@ -408,17 +412,15 @@ TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
         TShushiKanri l(Rs.get());
         ASSERT_EQ(l.Search(TShushiFilter{}), 0);
         ASSERT_EQ(l.RewrittenFiles, days);
-        for (int d = 1; d <= days; ++d)
+        for (int d = 1; d <= days; ++d) {
             judged[Date(d)] = Lines(Date(d));
+            judgedBytes[Date(d)] = ReadBytes(Path(Date(d)));
+        }
         if (days == 12) reference = Shown(l);
     }
-    auto tmp = [&](int day) {
-        char name[40];
-        std::snprintf(name, sizeof(name), "/2024/05/~skjra202405%.2d.txt.tmp", day);
-        return TohyoLog() + name;
-    };
-    // After the kill: every file old or new, then the next search.
-    auto check = [&](const std::map<std::string, TLines>& old, int days) {
+    // After the kill and the next opening: every file old or new, then the next search.
+    auto check = [&](const std::map<std::string, TLines>& old) {
+        FinishTohyoWriteBack(TohyoLog());
         int news = 0;
         for (const auto& [date, lines] : old) {
             const TLines now = Lines(date);
@@ -427,11 +429,12 @@ TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
         }
         TShushiKanri next(Rs.get());
         EXPECT_EQ(next.Search(TShushiFilter{}), 0);
-        EXPECT_EQ(next.RewrittenFiles, days - news);
-        if (days == 12) EXPECT_EQ(Shown(next), reference);
+        EXPECT_EQ(next.RewrittenFiles, static_cast<int>(old.size()) - news);
+        if (old.size() == 12) EXPECT_EQ(Shown(next), reference);
         for (const auto& [date, lines] : old)
             EXPECT_EQ(Lines(date), judged[date]) << date;
         EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+        EXPECT_FALSE(std::filesystem::exists(TohyoLog() + "/judged.journal"));
         return news;
     };
     // The search in a child process that dies at the named sync (or when killed).
@@ -455,28 +458,32 @@ TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
     {
         const char* Name;
         int Days;
-        std::string Sync; // below the history folder
+        std::string Sync; // below the history folder ("." the folder itself)
         int Occurrence;
-        int Renamed; // temporary files renamed after the kill, as a kill between renames leaves them
+        int Written; // day files then written over by the test, the last one cut, as a
+                     // kill while writing them leaves them
         int News;    // files new afterwards
     } cases[] = {
         {"each file: before its sync", 2, "2024/05/~skjra20240502.txt.tmp", 1, 0, 0},
         {"each file: after the renames", 2, "2024/05", 1, 0, 2},
-        {"file system: before its sync", 12, "2024/05/~skjra20240501.txt.tmp", 1, 0, 0},
-        {"file system: synced, none renamed", 12, "2024/05", 1, 0, 0},
-        {"file system: synced, five renamed", 12, "2024/05", 1, 5, 5},
-        {"file system: after the renames", 12, "2024/05", 2, 0, 12},
+        {"journal: before its sync", 12, "judged.journal.tmp", 1, 0, 0},
+        {"journal: in force, nothing written", 12, ".", 1, 0, 12},
+        {"journal: in force, four written, the fifth cut", 12, ".", 1, 5, 12},
+        {"journal: every file written", 12, "2024/05/skjra20240501.txt", 1, 0, 12},
+        {"journal: every file synced", 12, ".", 3, 0, 12},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(TohyoLog());
         const std::map<std::string, TLines> old = WriteDays(c.Days);
         int status = 0;
-        ::waitpid(run(TohyoLog() + "/" + c.Sync, c.Occurrence), &status, 0);
+        ::waitpid(run(c.Sync == "." ? TohyoLog() : TohyoLog() + "/" + c.Sync, c.Occurrence), &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        for (int d = 1; d <= c.Renamed; ++d)
-            std::filesystem::rename(tmp(d), Path(Date(d)));
-        EXPECT_EQ(check(old, c.Days), c.News);
+        for (int d = 1; d <= c.Written; ++d) {
+            const std::string& bytes = judgedBytes[Date(d)];
+            WriteFile(Path(Date(d)), d < c.Written ? bytes : bytes.substr(0, bytes.size() / 2));
+        }
+        EXPECT_EQ(check(old), c.News);
     }
 
     // Kills at moments spread over an uninterrupted write-back.
@@ -497,7 +504,7 @@ TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        check(old, 12);
+        check(old);
     }
 }
 
