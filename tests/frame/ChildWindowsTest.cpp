@@ -271,332 +271,6 @@ struct TMenuWindow
 
 } // namespace
 
-TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
-{
-    TfrmMain main;
-    ShowMain(main);
-    ASSERT_NE(frmMainManu, nullptr);
-    ExpectInFront(main, frmMainManu, Design(349, 282));
-    EXPECT_EQ(LiveKeys(main), QStringList());
-
-    // 出馬表, the first day, the first race: the race list and the entry table.
-    main.actFormSelectKaisaibiDenma->trigger();
-    TfrmSelectKaisaibi* choice = Choice();
-    ASSERT_NE(choice, nullptr);
-    ASSERT_GE(choice->grdKaisaibi->RowCount(), 2);
-    DoubleClickRow(*choice->grdKaisaibi, 1);
-    TfrmRaceIchiran* list = CurrentRaceIchiran();
-    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
-    ExpectNoCutText(list);
-    EXPECT_EQ(LiveKeys(main), QStringList());
-    ASSERT_GE(list->grdList->RowCount(), 2);
-    DoubleClickRow(*list->grdList, 1);
-    QPointer<TfrmDenma> denma = frmDenma;
-    ExpectInFront(main, denma, Design(1029, 663));
-    ExpectNoCutTextOnEveryPage(denma);
-    EXPECT_EQ(main.btnF[8]->text(), QStringLiteral("ﾚｰｽ結果"));
-    EXPECT_TRUE(LiveKeys(main).endsWith(QStringLiteral("F11 買い目")));
-    EXPECT_TRUE(LiveKeys(main).contains(QStringLiteral("F10 オッズ")));
-
-    // Keys pressed where the user's focus is: in the entry table's grid.
-    ClickInto(*denma->grdKihon);
-    EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma));
-    PressKey(Qt::Key_F10);
-    QApplication::processEvents();
-    ASSERT_NE(frmOdds, nullptr) << "F10 opened no odds view";
-    ExpectInFront(main, frmOdds, Design(1192, 554));
-    ExpectNoCutTextOnEveryPage(frmOdds);
-    EXPECT_EQ(main.btnF[9]->text(), QString()) << "the odds view has no F10";
-    EXPECT_EQ(main.btnF[10]->text(), QStringLiteral("買い目"));
-
-    // A click into the entry table gives its keys back; F11 opens the bet list.
-    ClickInto(*denma->grdKihon);
-    EXPECT_EQ(main.btnF[9]->text(), QStringLiteral("オッズ"));
-    PressKey(Qt::Key_F11);
-    QApplication::processEvents();
-    ASSERT_NE(frmKaimeIchiran, nullptr) << "F11 opened no bet list";
-    ExpectInFront(main, frmKaimeIchiran, Design(910, 607));
-    ExpectNoCutText(frmKaimeIchiran);
-    EXPECT_EQ(LiveKeys(main), QStringList());
-
-    // 成績, the same day, the first race: the results view, whose keys are blank.
-    main.actFormSelectKaisaibiSeiseki->trigger();
-    choice = Choice();
-    ASSERT_NE(choice, nullptr);
-    DoubleClickRow(*choice->grdKaisaibi, 1);
-    list = CurrentRaceIchiran();
-    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
-    DoubleClickRow(*list->grdList, 1);
-    QPointer<TfrmSeiseki> seiseki = CurrentSeiseki();
-    ExpectInFront(main, seiseki, Design(992, 758));
-    ExpectNoCutTextOnEveryPage(seiseki);
-    EXPECT_EQ(LiveKeys(main), QStringList());
-
-    // A maximized window closed by F12: the start menu comes back at its size, and the
-    // next window opens in front of it, not maximized.
-    FrameOf(seiseki)->showMaximized();
-    for (QMdiSubWindow* other : main.mdiArea->subWindowList())
-        if (other != FrameOf(seiseki) && other->widget() != frmMainManu) other->close();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(seiseki.isNull());
-    PressKey(Qt::Key_F12);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    EXPECT_TRUE(seiseki.isNull()) << "F12 did not close the active child";
-    EXPECT_FALSE(frmMainManu->SubWindow()->isMaximized());
-    main.actFormKisyuIchiran->trigger();
-    ExpectInFront(main, FindOpenForm(QStringLiteral("frmKisyuIchiran")), Design(1011, 608));
-    EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
-    main.close();
-}
-
-TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
-{
-    TfrmMain main;
-    ShowMain(main);
-
-    struct TList
-    {
-        QAction* Action;
-        const char* Name;
-        QSize Design;
-        bool BlanksKeys; // the horse list leaves the keys as they are
-    };
-    const TList lists[] = {
-        {main.actFormKyosobaIchiran, "frmKyosobaIchiran", Design(1011, 642), false},
-        {main.actFormKisyuIchiran, "frmKisyuIchiran", Design(1011, 608), true},
-        {main.actFormChokyosiIchiran, "frmChokyosiIchiran", Design(1011, 608), true},
-        {main.actFormBanusiIchiran, "frmBanusiIchiran", Design(1011, 608), true},
-        {main.actFormSeisansyaIchiran, "frmSeisansyaIchiran", Design(1011, 608), true},
-        {main.actFormShushiKanri, "frmShushiKanri", Design(971, 579), true},
-    };
-    for (const TList& l : lists) {
-        SCOPED_TRACE(l.Name);
-        // Another window's keys first: a list that blanks them must do so when active.
-        main.BindFunctionKey(3, main.actFormAbout);
-        l.Action->trigger();
-        QWidget* form = FindOpenForm(QString::fromLatin1(l.Name));
-        ExpectInFront(main, form, l.Design);
-        ExpectNoCutTextOnEveryPage(form);
-        if (l.BlanksKeys) EXPECT_EQ(LiveKeys(main), QStringList());
-    }
-
-    // A person list's first row opens the profile, in front of the list.
-    struct TProfile
-    {
-        const char* List;
-        const char* Profile;
-        QSize Saved;
-    };
-    const TProfile profiles[] = {
-        {"frmKisyuIchiran", "frmKisyuInfo", {Config->FormKisyuInfoWidth, Config->FormKisyuInfoHeight}},
-        {"frmChokyosiIchiran", "frmChokyosiInfo", {Config->FormChokyosiInfoWidth, Config->FormChokyosiInfoHeight}},
-        {"frmBanusiIchiran", "frmBanusiInfo", {Config->FormBanusiInfoWidth, Config->FormBanusiInfoHeight}},
-        {"frmSeisansyaIchiran", "frmSeisansyaInfo", {Config->FormSeisansyaInfoWidth, Config->FormSeisansyaInfoHeight}},
-    };
-    for (const TProfile& p : profiles) {
-        SCOPED_TRACE(p.Profile);
-        auto* list = qobject_cast<TfrmIchiranBase*>(FindOpenForm(QString::fromLatin1(p.List)));
-        ASSERT_NE(list, nullptr);
-        ClickInto(*list->Grids[0]);
-        ASSERT_GE(list->Grids[0]->RowCount(), 2) << "the sample has no row";
-        DoubleClickRow(*list->Grids[0], 1);
-        ExpectInFront(main, FindOpenForm(QString::fromLatin1(p.Profile)), {}, p.Saved);
-        ExpectNoCutTextOnEveryPage(FindOpenForm(QString::fromLatin1(p.Profile)));
-        EXPECT_EQ(LiveKeys(main), QStringList());
-    }
-
-    // The horse profile of a runner of the sample.
-    const auto runners = Sample().FeedRecords("JV", "SE", '7');
-    ASSERT_FALSE(runners.empty());
-    const std::string ketto(RecSE::KettoNum.Of(runners[0]));
-    ASSERT_TRUE(Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0));
-    ExpectInFront(main, FindOpenForm(QStringLiteral("frmKyosobaInfo")), {},
-                  QSize(Config->FormKyosobaInfoWidth, Config->FormKyosobaInfoHeight));
-    ExpectNoCutTextOnEveryPage(FindOpenForm(QStringLiteral("frmKyosobaInfo")));
-    main.close();
-}
-
-TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
-{
-    TfrmMain main;
-    ShowMain(main);
-    const int before = static_cast<int>(main.mdiArea->subWindowList().size());
-
-    main.actFormSankuSearch->trigger();
-    auto* search = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
-    ASSERT_NE(search, nullptr);
-    ASSERT_GT(search->cmbYear->count(), 0);
-    search->cmbFatherName->setEditText(QStringLiteral("nobody"));
-    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    EXPECT_EQ(Boxes, std::vector<QString>{QStringLiteral("該当データがありません")});
-    EXPECT_EQ(static_cast<int>(main.mdiArea->subWindowList().size()), before) << "an empty frame stays behind";
-    for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
-        EXPECT_TRUE(frame->widget() && frame->widget()->isVisible()) << frame->windowTitle().toStdString();
-
-    // The whole year: the result window, in front, every text shown.
-    ASSERT_TRUE(search->isVisible());
-    search->cmbFatherName->setEditText(QString());
-    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-    QApplication::processEvents();
-    auto* data = qobject_cast<TfrmSankuData*>(FindOpenForm(QStringLiteral("frmSankuData")));
-    ASSERT_NE(data, nullptr);
-    ExpectInFront(main, data, {}, QSize(800, 600));
-    ExpectNoCutTextOnEveryPage(data);
-    search->close();
-    main.close();
-}
-
-// Closing a statistics window while its own work lets messages run: the close waits
-// for the work (which stops at its next row) instead of freeing the rows it reads.
-TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
-{
-    TfrmMain main;
-    ShowMain(main);
-
-    struct TWork
-    {
-        const char* Name;
-        std::function<void(TfrmRaceResultData&)> Start;
-    };
-    const TWork works[] = {
-        {"前走表示", [](TfrmRaceResultData& w) { QTest::mouseClick(w.btnShowZenso, Qt::LeftButton); }},
-        {"選択行抽出",
-         [](TfrmRaceResultData& w) {
-             w.grdRaceResultData->SelectRows(1, w.RowCount() - 1);
-             QTest::mouseClick(w.btnExtractSelectRow, Qt::LeftButton);
-         }},
-        {"集計の絞り込み",
-         [](TfrmRaceResultData& w) {
-             w.pagRaceResult->setCurrentIndex(1);
-             DoubleClickRow(*w.GridList[1], 1);
-         }},
-    };
-    for (const TWork& work : works) {
-        SCOPED_TRACE(work.Name);
-        main.actFormRaceResultSearch->trigger();
-        auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
-        ASSERT_NE(search, nullptr);
-        search->SetThisYearProvider([] { return 2024; });
-        search->edtYear1->setText(QStringLiteral("2024"));
-        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-        QPointer<TfrmRaceResultData> result = search->ResultWindow();
-        ASSERT_NE(result, nullptr);
-        ASSERT_GT(result->RowCount(), 2);
-        ExpectInFront(main, result, {}, QSize(Config->FormRaceResultDataWidth, Config->FormRaceResultDataHeight));
-        EXPECT_EQ(LiveKeys(main), QStringList());
-        if (&work == &works[0]) ExpectNoCutTextOnEveryPage(result);
-
-        // The user's close arrives while the work lets messages run.
-        int yields = 0;
-        result->SetYieldHook([&] {
-            if (++yields == 2 && result) FrameOf(result)->close();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
-        work.Start(*result);
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        EXPECT_GE(yields, 2) << "the work let no messages run";
-        EXPECT_TRUE(result.isNull()) << "the window did not close once its work ended";
-        for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
-            if (auto* data = qobject_cast<TfrmRaceResultData*>(frame->widget())) frame->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    main.close();
-}
-
-// Closing the check-type window while its warning box is open: the box goes first,
-// then the window.
-TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
-{
-    TfrmMain main;
-    ShowMain(main);
-    RemoveMessageBoxHandlers();
-    SetMessageBoxInterceptor(nullptr);
-
-    main.actFormCheckTypeTouroku->trigger();
-    QPointer<TfrmCheckTypeTouroku> form;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<TfrmCheckTypeTouroku*>(w); f && f->isVisible()) form = f;
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->windowIcon().cacheKey(), main.windowIcon().cacheKey());
-    QPointer<QWidget> box;
-    bool shown = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            poll.stop();
-            box = open;
-            shown = true;
-            form->close();
-        }
-    });
-    poll.start();
-    // An empty name is refused with a warning box.
-    form->edtCheckTypeName->clear();
-    QTest::mouseClick(form->btnAdd, Qt::LeftButton);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    EXPECT_TRUE(shown) << "no box was shown";
-    EXPECT_TRUE(box.isNull());
-    EXPECT_TRUE(form.isNull() || !form->isVisible()) << "the window stayed open";
-    main.close();
-}
-
-// The windows over the main window (searches, the racing-day choice, the check types):
-// the program's icon, every text shown; a race search's hits come in front.
-TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
-{
-    TfrmMain main;
-    ShowMain(main);
-
-    const TMenuWindow windows[] = {
-        {main.actFormSelectKaisaibiDenma, "frmSelectKaisaibi"},
-        {main.actFormRaceResultSearch, "frmRaceResultSearch"},
-        {main.actFormSankuSearch, "frmSankuSearch"},
-        {main.actFormRaceSearch, "frmRaceSearch"},
-    };
-    for (const TMenuWindow& w : windows) {
-        SCOPED_TRACE(w.Name);
-        w.Action->trigger();
-        QApplication::processEvents();
-        QWidget* form = FindOpenForm(QString::fromLatin1(w.Name));
-        ASSERT_NE(form, nullptr);
-        EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
-        EXPECT_GE(form->width(), form->minimumSizeHint().width()) << "cut at the right";
-        EXPECT_GE(form->height(), form->minimumSizeHint().height()) << "cut at the bottom";
-        ExpectNoCutText(form);
-        Screenshot(form, QString::fromLatin1(w.Name));
-        if (w.Action != main.actFormRaceSearch) form->close();
-    }
-
-    // The race search of the sample's year: its list, filled, in front of the start menu.
-    auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
-    ASSERT_NE(search, nullptr);
-    search->edtYear1->setText(QStringLiteral("2024"));
-    QTest::mouseClick(search->btnRaceBrowseShow, Qt::LeftButton);
-    QApplication::processEvents();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    QApplication::processEvents();
-    TfrmRaceIchiran* list = CurrentRaceIchiran();
-    ASSERT_NE(list, nullptr);
-    EXPECT_GT(list->grdList->RowCount(), 1);
-    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
-    ExpectNoCutText(list);
-    if (FindOpenForm(QStringLiteral("frmRaceSearch"))) FindOpenForm(QStringLiteral("frmRaceSearch"))->close();
-    main.close();
-}
-
 namespace {
 
 // Every shown label, button, tick box and edit box of a window holds its whole text:
@@ -605,6 +279,8 @@ void ExpectWholeTexts(QWidget* window)
 {
     ASSERT_NE(window, nullptr);
     SCOPED_TRACE(window->objectName().toStdString());
+    // As the user sees it: once the layouts have followed the last texts set.
+    QApplication::processEvents();
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window) || w->width() <= 0) continue;
         // The cells of a view are the view's to check, all but labels shown in its cells.
@@ -690,6 +366,344 @@ void AnswerModal(const char* name, std::function<void(QWidget*)> answer)
 }
 
 } // namespace
+
+TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
+{
+    TfrmMain main;
+    ShowMain(main);
+    ASSERT_NE(frmMainManu, nullptr);
+    ExpectInFront(main, frmMainManu, Design(349, 282));
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    // 出馬表, the first day, the first race: the race list and the entry table.
+    main.actFormSelectKaisaibiDenma->trigger();
+    TfrmSelectKaisaibi* choice = Choice();
+    ASSERT_NE(choice, nullptr);
+    ASSERT_GE(choice->grdKaisaibi->RowCount(), 2);
+    DoubleClickRow(*choice->grdKaisaibi, 1);
+    TfrmRaceIchiran* list = CurrentRaceIchiran();
+    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
+    ExpectNoCutText(list);
+    EXPECT_EQ(LiveKeys(main), QStringList());
+    ASSERT_GE(list->grdList->RowCount(), 2);
+    DoubleClickRow(*list->grdList, 1);
+    QPointer<TfrmDenma> denma = frmDenma;
+    ExpectInFront(main, denma, Design(1029, 663));
+    ExpectNoCutTextOnEveryPage(denma);
+    ExpectWholeTexts(denma);
+    EXPECT_EQ(main.btnF[8]->text(), QStringLiteral("ﾚｰｽ結果"));
+    EXPECT_TRUE(LiveKeys(main).endsWith(QStringLiteral("F11 買い目")));
+    EXPECT_TRUE(LiveKeys(main).contains(QStringLiteral("F10 オッズ")));
+
+    // Keys pressed where the user's focus is: in the entry table's grid.
+    ClickInto(*denma->grdKihon);
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma));
+    PressKey(Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_NE(frmOdds, nullptr) << "F10 opened no odds view";
+    ExpectInFront(main, frmOdds, Design(1192, 554));
+    ExpectNoCutTextOnEveryPage(frmOdds);
+    ExpectWholeTexts(frmOdds);
+    EXPECT_EQ(main.btnF[9]->text(), QString()) << "the odds view has no F10";
+    EXPECT_EQ(main.btnF[10]->text(), QStringLiteral("買い目"));
+
+    // A click into the entry table gives its keys back; F11 opens the bet list.
+    ClickInto(*denma->grdKihon);
+    EXPECT_EQ(main.btnF[9]->text(), QStringLiteral("オッズ"));
+    PressKey(Qt::Key_F11);
+    QApplication::processEvents();
+    ASSERT_NE(frmKaimeIchiran, nullptr) << "F11 opened no bet list";
+    ExpectInFront(main, frmKaimeIchiran, Design(910, 607));
+    ExpectNoCutText(frmKaimeIchiran);
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    // 成績, the same day, the first race: the results view, whose keys are blank.
+    main.actFormSelectKaisaibiSeiseki->trigger();
+    choice = Choice();
+    ASSERT_NE(choice, nullptr);
+    DoubleClickRow(*choice->grdKaisaibi, 1);
+    list = CurrentRaceIchiran();
+    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
+    DoubleClickRow(*list->grdList, 1);
+    QPointer<TfrmSeiseki> seiseki = CurrentSeiseki();
+    ExpectInFront(main, seiseki, Design(992, 758));
+    ExpectNoCutTextOnEveryPage(seiseki);
+    ExpectWholeTexts(seiseki);
+    EXPECT_EQ(LiveKeys(main), QStringList());
+
+    // A maximized window closed by F12: the start menu comes back at its size, and the
+    // next window opens in front of it, not maximized.
+    FrameOf(seiseki)->showMaximized();
+    for (QMdiSubWindow* other : main.mdiArea->subWindowList())
+        if (other != FrameOf(seiseki) && other->widget() != frmMainManu) other->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(seiseki.isNull());
+    PressKey(Qt::Key_F12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(seiseki.isNull()) << "F12 did not close the active child";
+    EXPECT_FALSE(frmMainManu->SubWindow()->isMaximized());
+    main.actFormKisyuIchiran->trigger();
+    ExpectInFront(main, FindOpenForm(QStringLiteral("frmKisyuIchiran")), Design(1011, 608));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+    main.close();
+}
+
+TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
+{
+    TfrmMain main;
+    ShowMain(main);
+
+    struct TList
+    {
+        QAction* Action;
+        const char* Name;
+        QSize Design;
+        bool BlanksKeys; // the horse list leaves the keys as they are
+    };
+    const TList lists[] = {
+        {main.actFormKyosobaIchiran, "frmKyosobaIchiran", Design(1011, 642), false},
+        {main.actFormKisyuIchiran, "frmKisyuIchiran", Design(1011, 608), true},
+        {main.actFormChokyosiIchiran, "frmChokyosiIchiran", Design(1011, 608), true},
+        {main.actFormBanusiIchiran, "frmBanusiIchiran", Design(1011, 608), true},
+        {main.actFormSeisansyaIchiran, "frmSeisansyaIchiran", Design(1011, 608), true},
+        {main.actFormShushiKanri, "frmShushiKanri", Design(971, 579), true},
+    };
+    for (const TList& l : lists) {
+        SCOPED_TRACE(l.Name);
+        // Another window's keys first: a list that blanks them must do so when active.
+        main.BindFunctionKey(3, main.actFormAbout);
+        l.Action->trigger();
+        QWidget* form = FindOpenForm(QString::fromLatin1(l.Name));
+        ExpectInFront(main, form, l.Design);
+        ExpectNoCutTextOnEveryPage(form);
+        ExpectWholeTexts(form);
+        if (l.BlanksKeys) EXPECT_EQ(LiveKeys(main), QStringList());
+    }
+
+    // A person list's first row opens the profile, in front of the list.
+    struct TProfile
+    {
+        const char* List;
+        const char* Profile;
+        QSize Saved;
+    };
+    const TProfile profiles[] = {
+        {"frmKisyuIchiran", "frmKisyuInfo", {Config->FormKisyuInfoWidth, Config->FormKisyuInfoHeight}},
+        {"frmChokyosiIchiran", "frmChokyosiInfo", {Config->FormChokyosiInfoWidth, Config->FormChokyosiInfoHeight}},
+        {"frmBanusiIchiran", "frmBanusiInfo", {Config->FormBanusiInfoWidth, Config->FormBanusiInfoHeight}},
+        {"frmSeisansyaIchiran", "frmSeisansyaInfo", {Config->FormSeisansyaInfoWidth, Config->FormSeisansyaInfoHeight}},
+    };
+    for (const TProfile& p : profiles) {
+        SCOPED_TRACE(p.Profile);
+        auto* list = qobject_cast<TfrmIchiranBase*>(FindOpenForm(QString::fromLatin1(p.List)));
+        ASSERT_NE(list, nullptr);
+        ClickInto(*list->Grids[0]);
+        ASSERT_GE(list->Grids[0]->RowCount(), 2) << "the sample has no row";
+        DoubleClickRow(*list->Grids[0], 1);
+        ExpectInFront(main, FindOpenForm(QString::fromLatin1(p.Profile)), {}, p.Saved);
+        ExpectNoCutTextOnEveryPage(FindOpenForm(QString::fromLatin1(p.Profile)));
+        ExpectWholeTexts(FindOpenForm(QString::fromLatin1(p.Profile)));
+        EXPECT_EQ(LiveKeys(main), QStringList());
+    }
+
+    // The horse profile of a runner of the sample.
+    const auto runners = Sample().FeedRecords("JV", "SE", '7');
+    ASSERT_FALSE(runners.empty());
+    const std::string ketto(RecSE::KettoNum.Of(runners[0]));
+    ASSERT_TRUE(Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0));
+    ExpectInFront(main, FindOpenForm(QStringLiteral("frmKyosobaInfo")), {},
+                  QSize(Config->FormKyosobaInfoWidth, Config->FormKyosobaInfoHeight));
+    ExpectNoCutTextOnEveryPage(FindOpenForm(QStringLiteral("frmKyosobaInfo")));
+    ExpectWholeTexts(FindOpenForm(QStringLiteral("frmKyosobaInfo")));
+    main.close();
+}
+
+TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
+{
+    TfrmMain main;
+    ShowMain(main);
+    const int before = static_cast<int>(main.mdiArea->subWindowList().size());
+
+    main.actFormSankuSearch->trigger();
+    auto* search = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
+    ASSERT_NE(search, nullptr);
+    ASSERT_GT(search->cmbYear->count(), 0);
+    search->cmbFatherName->setEditText(QStringLiteral("nobody"));
+    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(Boxes, std::vector<QString>{QStringLiteral("該当データがありません")});
+    EXPECT_EQ(static_cast<int>(main.mdiArea->subWindowList().size()), before) << "an empty frame stays behind";
+    for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
+        EXPECT_TRUE(frame->widget() && frame->widget()->isVisible()) << frame->windowTitle().toStdString();
+
+    // The whole year: the result window, in front, every text shown.
+    ASSERT_TRUE(search->isVisible());
+    search->cmbFatherName->setEditText(QString());
+    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+    QApplication::processEvents();
+    auto* data = qobject_cast<TfrmSankuData*>(FindOpenForm(QStringLiteral("frmSankuData")));
+    ASSERT_NE(data, nullptr);
+    ExpectInFront(main, data, {}, QSize(800, 600));
+    ExpectNoCutTextOnEveryPage(data);
+    ExpectWholeTexts(data);
+    search->close();
+    main.close();
+}
+
+// Closing a statistics window while its own work lets messages run: the close waits
+// for the work (which stops at its next row) instead of freeing the rows it reads.
+TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
+{
+    TfrmMain main;
+    ShowMain(main);
+
+    struct TWork
+    {
+        const char* Name;
+        std::function<void(TfrmRaceResultData&)> Start;
+    };
+    const TWork works[] = {
+        {"前走表示", [](TfrmRaceResultData& w) { QTest::mouseClick(w.btnShowZenso, Qt::LeftButton); }},
+        {"選択行抽出",
+         [](TfrmRaceResultData& w) {
+             w.grdRaceResultData->SelectRows(1, w.RowCount() - 1);
+             QTest::mouseClick(w.btnExtractSelectRow, Qt::LeftButton);
+         }},
+        {"集計の絞り込み",
+         [](TfrmRaceResultData& w) {
+             w.pagRaceResult->setCurrentIndex(1);
+             DoubleClickRow(*w.GridList[1], 1);
+         }},
+    };
+    for (const TWork& work : works) {
+        SCOPED_TRACE(work.Name);
+        main.actFormRaceResultSearch->trigger();
+        auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+        ASSERT_NE(search, nullptr);
+        search->SetThisYearProvider([] { return 2024; });
+        search->edtYear1->setText(QStringLiteral("2024"));
+        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        QPointer<TfrmRaceResultData> result = search->ResultWindow();
+        ASSERT_NE(result, nullptr);
+        ASSERT_GT(result->RowCount(), 2);
+        ExpectInFront(main, result, {}, QSize(Config->FormRaceResultDataWidth, Config->FormRaceResultDataHeight));
+        EXPECT_EQ(LiveKeys(main), QStringList());
+        if (&work == &works[0]) {
+            ExpectNoCutTextOnEveryPage(result);
+            ExpectWholeTexts(result);
+        }
+
+        // The user's close arrives while the work lets messages run.
+        int yields = 0;
+        result->SetYieldHook([&] {
+            if (++yields == 2 && result) FrameOf(result)->close();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        work.Start(*result);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_GE(yields, 2) << "the work let no messages run";
+        EXPECT_TRUE(result.isNull()) << "the window did not close once its work ended";
+        for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
+            if (auto* data = qobject_cast<TfrmRaceResultData*>(frame->widget())) frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    main.close();
+}
+
+// Closing the check-type window while its warning box is open: the box goes first,
+// then the window.
+TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
+{
+    TfrmMain main;
+    ShowMain(main);
+    RemoveMessageBoxHandlers();
+    SetMessageBoxInterceptor(nullptr);
+
+    main.actFormCheckTypeTouroku->trigger();
+    QPointer<TfrmCheckTypeTouroku> form;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TfrmCheckTypeTouroku*>(w); f && f->isVisible()) form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowIcon().cacheKey(), main.windowIcon().cacheKey());
+    QPointer<QWidget> box;
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            box = open;
+            shown = true;
+            form->close();
+        }
+    });
+    poll.start();
+    // An empty name is refused with a warning box.
+    form->edtCheckTypeName->clear();
+    QTest::mouseClick(form->btnAdd, Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown) << "no box was shown";
+    EXPECT_TRUE(box.isNull());
+    EXPECT_TRUE(form.isNull() || !form->isVisible()) << "the window stayed open";
+    main.close();
+}
+
+// The windows over the main window (searches, the racing-day choice, the check types):
+// the program's icon, every text shown; a race search's hits come in front.
+TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
+{
+    TfrmMain main;
+    ShowMain(main);
+
+    const TMenuWindow windows[] = {
+        {main.actFormSelectKaisaibiDenma, "frmSelectKaisaibi"},
+        {main.actFormRaceResultSearch, "frmRaceResultSearch"},
+        {main.actFormSankuSearch, "frmSankuSearch"},
+        {main.actFormCheckTypeTouroku, "frmCheckTypeTouroku"},
+        {main.actFormRaceSearch, "frmRaceSearch"},
+    };
+    for (const TMenuWindow& w : windows) {
+        SCOPED_TRACE(w.Name);
+        w.Action->trigger();
+        QApplication::processEvents();
+        QWidget* form = FindOpenForm(QString::fromLatin1(w.Name));
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
+        EXPECT_GE(form->width(), form->minimumSizeHint().width()) << "cut at the right";
+        EXPECT_GE(form->height(), form->minimumSizeHint().height()) << "cut at the bottom";
+        ExpectNoCutText(form);
+        ExpectWholeTexts(form);
+        Screenshot(form, QString::fromLatin1(w.Name));
+        if (w.Action != main.actFormRaceSearch) form->close();
+    }
+
+    // The race search of the sample's year: its list, filled, in front of the start menu.
+    auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
+    ASSERT_NE(search, nullptr);
+    search->edtYear1->setText(QStringLiteral("2024"));
+    QTest::mouseClick(search->btnRaceBrowseShow, Qt::LeftButton);
+    QApplication::processEvents();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QApplication::processEvents();
+    TfrmRaceIchiran* list = CurrentRaceIchiran();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->grdList->RowCount(), 1);
+    ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
+    ExpectNoCutText(list);
+    if (FindOpenForm(QStringLiteral("frmRaceSearch"))) FindOpenForm(QStringLiteral("frmRaceSearch"))->close();
+    main.close();
+}
 
 namespace {
 
