@@ -24,6 +24,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
@@ -523,10 +524,21 @@ void TfrmKaimeIchiran::GetOdds(bool local)
 
 // --- Sending ---------------------------------------------------------------------------
 
+namespace {
+
+// A send cut half-way would leave some points bought and others not: a close waits.
+QString SendingNotice()
+{
+    return QStringLiteral("投票を送信しています。送信が終わってから閉じます。");
+}
+
+} // namespace
+
 void TfrmKaimeIchiran::btnTohyoClick()
 {
     // The main window takes no input while the run lasts; the dialogs stay usable.
     TMainInputBlock block;
+    TWindowWork work(this);
     int staked = 0;
     for (int r = 1; r <= PointCount(); ++r)
         staked += grdKaime->Cells(ColKingaku, r).isEmpty() ? 0 : 1;
@@ -637,6 +649,7 @@ void TfrmKaimeIchiran::btnTohyoClickJRA()
     std::vector<std::string> lines;
     if (!Config || !MakeLines(false, lines)) return;
     if (Config->IpatInetId.empty() && !TfrmIpatNinshoCode::Execute()) return;
+    TWindowWork sending(this, SendingNotice());
     ProcessMessages();
     THourGlassCursor hourglass;
     FTohyoKaime.TohyoJRA(lines, TohyoRaceDate());
@@ -650,6 +663,7 @@ void TfrmKaimeIchiran::btnTohyoClickNAR()
     }
     std::vector<std::string> lines;
     if (!MakeLines(true, lines)) return;
+    TWindowWork sending(this, SendingNotice());
     ProcessMessages();
     THourGlassCursor hourglass;
     FTohyoKaime.TohyoNAR(lines, TohyoRaceDate());

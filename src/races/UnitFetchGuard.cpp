@@ -10,6 +10,7 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 
@@ -85,6 +86,9 @@ bool TFetchGuard::IsInputBlocked() const
 
 bool TFetchGuard::Run(const std::string& operation, const std::function<void()>& call, bool hourGlass)
 {
+    // A call into the gateway cannot be cut: a close of the window meanwhile waits for it,
+    // and for the pump below, and comes after.
+    TWindowWork work(FWindow);
     // Restores the flag, the input and the cursor on every way out.
     struct TRestore
     {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,16 @@ struct BetListRoadTest : testing::Test, TRaceStoreFixture
         QApplication::processEvents();
     }
     static TfrmKaimeIchiran* List() { return frmKaimeIchiran; }
+    // The bet list of 12R, opened with F11 from its entry table and emptied.
+    TfrmKaimeIchiran* EmptyList()
+    {
+        Denma("12");
+        Press(Qt::Key_F11);
+        if (!List()) return nullptr;
+        Answer = QMessageBox::Yes;
+        List()->btnClearAll->click();
+        return List();
+    }
     // Points of the list: bet type, numbers and stake a row.
     static void Fill(const std::vector<std::vector<int>>& points)
     {
@@ -231,11 +244,7 @@ TEST_F(BetListRoadTest, EverySendEndsWithTheServiceWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Denma("12");
-        Press(Qt::Key_F11);
-        ASSERT_NE(List(), nullptr);
-        Answer = QMessageBox::Yes;
-        List()->btnClearAll->click();
+        ASSERT_NE(EmptyList(), nullptr);
         std::vector<std::vector<int>> points;
         for (int i = 0; i < c.points; ++i)
             points.push_back(i == 0 && c.points == 2 ? std::vector<int>{4, 3, 5, 0, 1500}
@@ -259,5 +268,67 @@ TEST_F(BetListRoadTest, EverySendEndsWithTheServiceWindow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(TfrmBetResult::Find("IPAT"), nullptr);
         WagexService::SetRefusal(0);
+    }
+}
+
+// Closing the bet list, or the main window, while its points are being sent: the send
+// is not cut half-way; it goes on to its end, the user is told the window closes after
+// it, and then it closes.
+TEST_F(BetListRoadTest, AListClosedWhileItSendsClosesAfterTheSend)
+{
+    for (bool closeMain : {false, true}) {
+        SCOPED_TRACE(closeMain ? "closing the main window" : "closing the list");
+        ASSERT_NE(EmptyList(), nullptr);
+        // Two batches of fifty lines: messages run between them.
+        std::vector<std::vector<int>> points;
+        for (int i = 0; i < 60; ++i)
+            points.push_back({8, 1 + i % 12, 1 + (i + 1) % 12, 1 + (i + 2) % 12, 100});
+        Fill(points);
+        const auto before = Ledger().size();
+        Boxes.clear();
+        QPointer<TfrmKaimeIchiran> list = List();
+
+        // The close comes at the second time the send lets messages run.
+        bool sending = false;
+        int pumps = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!sending || ++pumps != 2) return;
+            if (closeMain)
+                Main->close();
+            else
+                qobject_cast<QMdiSubWindow*>(list->parentWidget())->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        timer.start();
+        sending = true;
+        list->btnTohyo->click();
+        sending = false;
+        timer.stop();
+        ASSERT_GE(pumps, 2) << "the send let no messages run";
+
+        const std::string ledger = Ledger().substr(before);
+        std::size_t lines = 0;
+        for (std::size_t at = ledger.find(",BET,"); at != std::string::npos; at = ledger.find(",BET,", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 60u) << "the send was cut:\n" << ledger;
+        TfrmBetResult* result = TfrmBetResult::Find("IPAT");
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(result->Text().contains(QStringLiteral("購入済み 60点 6,000円"))) << result->Text().toStdString();
+        EXPECT_EQ(std::count(Boxes.begin(), Boxes.end(),
+                             QStringLiteral("投票を送信しています。送信が終わってから閉じます。")),
+                  1)
+            << "the user was not told";
+        for (int i = 0; i < 50 && (list || (closeMain && Main->isVisible())); ++i) {
+            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(list.isNull()) << "the list did not close once the send ended";
+        result->btnClose->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (closeMain) {
+            EXPECT_FALSE(Main->isVisible()) << "the main window did not close once the send ended";
+        }
     }
 }

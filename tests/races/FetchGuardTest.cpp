@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include "foundation/MessageBoxes.h"
@@ -55,4 +57,35 @@ TEST(FetchGuard, BlocksBothWindowsAndRestoresEverythingHoweverTheCallEnds)
     // The video call sets only the flag.
     guard.Run("映像", [&] { EXPECT_FALSE(guard.IsInputBlocked()); EXPECT_TRUE(guard.IsFetching()); }, false);
     EXPECT_EQ(frame.BlockCount, 2);
+}
+
+// The window closed while its call runs and lets messages run: it stays until the call
+// has ended and the guard has put everything back, then it goes.
+TEST(FetchGuard, AWindowClosedDuringItsCallGoesAfterIt)
+{
+    TTempProgramFolder folder;
+    TScopedErrorLog log;
+    TStandInFrame frame;
+    TScopedFrameServices services(&frame);
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    auto* guard = new TFetchGuard(window, "出馬表");
+    QObject::connect(window, &QObject::destroyed, [guard] { delete guard; });
+    bool closedDuring = false;
+    guard->Run("中央オッズ取得", [&] {
+        window->close();
+        closedDuring = window && window->isVisible();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(window.isNull()) << "freed under its call";
+        EXPECT_TRUE(guard->IsFetching());
+    });
+    EXPECT_TRUE(closedDuring) << "the close was not held";
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(window.isNull()) << "the window did not close once the call ended";
+    EXPECT_EQ(frame.Blocks, 0);
 }
