@@ -277,7 +277,9 @@ template <size_t N> struct TPackList
         for (const TRange& r : Ranges) {
             const size_t width = r.End - r.Begin;
             const size_t have = rec.size() > r.Begin ? std::min(width, rec.size() - r.Begin) : 0;
-            std::memcpy(out, rec.data() + r.Begin, have);
+            // A record that was not found comes as an empty view, whose data may be null.
+            if (have > 0)
+                std::memcpy(out, rec.data() + r.Begin, have);
             std::memset(out + have, 0, width - have);
             out += width;
         }
