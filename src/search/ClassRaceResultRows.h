@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "search/ClassRaceResultRowMaker.h"
@@ -248,17 +249,24 @@ public:
     TRaceResultCsvCells(const TRaceResultCsvCells&) = delete;
     TRaceResultCsvCells& operator=(const TRaceResultCsvCells&) = delete;
 
-    // Row in shown order.
+    // Row in shown order; rows are best asked for in order, with one list of columns.
     void Append(int row, const std::vector<int>& cols, std::string& out);
 
 private:
-    const std::string& Quoted(size_t physical, int col);
+    static constexpr int BlockRows = 32768;
+    uint32_t QuotedId(size_t physical, int col);
+    uint32_t RacePartId(size_t physical, const std::vector<int>& cols);
+    void FillBlock(int first, const std::vector<int>& cols);
 
     const TRaceResultRows& FRows;
     std::vector<std::unique_ptr<TRaceResultRows::TCellIds>> FCols;
     std::vector<std::vector<std::string>> FQuoted; // by column and cell number
-    // The part of the line of the race's columns, by race.
-    size_t FRaceRunStart = ~size_t{0};
+    // The part of the line of the race's columns (cols[first, second)), by race.
+    std::pair<size_t, size_t> FRaceRun;
     std::vector<uint32_t> FRacePart;
     std::vector<std::string> FRaceParts;
+    // The cells of a block of rows: by column in the list, then row.
+    int FBlockFirst = 0, FBlockCount = 0;
+    const std::vector<int>* FBlockCols = nullptr;
+    std::vector<uint32_t> FBlock;
 };
