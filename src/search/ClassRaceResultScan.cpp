@@ -20,8 +20,14 @@ constexpr std::int64_t IndexBlockEntries = 4096;
 constexpr std::int64_t RaceOrderBlock = 512, HorseOrderBlock = 4;
 // Rows a race-order block starts before the row asked for.
 constexpr std::int64_t BlockBack = 32;
-// Horse records per read of the horse scan's pass over a horse file.
-constexpr std::int64_t HorseFileBlock = 512;
+// Records of a block read after a jump.
+constexpr std::int64_t JumpBlock = 64;
+// Races and payouts are looked at in their mapping when the row lies this near the last
+// one, read otherwise.
+constexpr std::int64_t NearRaces = 64;
+// Records per read of the payout and race scans' walks and of the horse scan's pass
+// over a horse file.
+constexpr std::int64_t WalkBlock = 512;
 // Entries walked forward from the cursor before a binary search takes over.
 constexpr int ForwardProbe = 64;
 // How often progress, messages and the cancel button are looked at.
@@ -128,9 +134,13 @@ int TRecordBlockReader::View(TStoreFile& file, std::int64_t row, std::string_vie
     const auto width = static_cast<std::int64_t>(FWidth);
     if (row < 0 || !file.IsOpen()) return -902;
     if (row < FFirst || row >= FFirst + FCount) {
-        const std::int64_t first = std::max<std::int64_t>(row - FBack, 0);
+        // A walk that goes on from the block reads a whole one; one that jumped (a
+        // payout scan's few races) no more than a race's runners.
+        const bool onward = FCount > 0 && row >= FFirst + FCount && row < FFirst + FCount + FRecords;
+        const std::int64_t records = onward ? FRecords : std::min(FRecords, JumpBlock);
+        const std::int64_t first = std::max<std::int64_t>(row - std::min(FBack, records / 2), 0);
         FBlock.resize(static_cast<std::size_t>(FRecords * width));
-        const std::size_t got = file.ReadAt(first * width, FBlock.data(), FBlock.size());
+        const std::size_t got = file.ReadAt(first * width, FBlock.data(), static_cast<std::size_t>(records * width));
         FFirst = first;
         FCount = static_cast<std::int64_t>(got) / width;
         if (row >= FFirst + FCount) return -902;
@@ -139,11 +149,13 @@ int TRecordBlockReader::View(TStoreFile& file, std::int64_t row, std::string_vie
     return 0;
 }
 
-void TRecordMap::Map(TStoreFile& file, std::size_t width)
+void TRecordMap::Map(TStoreFile& file, std::size_t width, std::int64_t near)
 {
     Unmap();
     FFile = &file;
     FWidth = width;
+    FNear = near;
+    FLast = 0;
     if (!file.IsOpen()) return;
     const std::int64_t size = file.Size();
     // Records are met in no order the kernel could guess: no read-ahead past them.
@@ -160,7 +172,11 @@ int TRecordMap::View(std::int64_t row, std::string_view& out)
 {
     if (row < 0 || FWidth == 0) return -902;
     const auto at = static_cast<std::uint64_t>(row) * FWidth;
-    if (!FReading && FView.IsMapped() && at + FWidth <= FView.Size()) {
+    // A row far from the last one is read: a first look at a mapped page costs more
+    // than a read, and only rows met in order share their pages.
+    const bool near = FNear == 0 || (row >= FLast - FNear && row <= FLast + FNear);
+    FLast = row;
+    if (near && FView.IsMapped() && at + FWidth <= FView.Size()) {
         out = std::string_view(FView.Data() + at, FWidth);
         return 0;
     }
@@ -240,8 +256,8 @@ int TRaceResultScan::OpenStatisticsFiles()
         LoadIndexImage(*f);
     // Races, payouts and horses are met again and again (a race by each of its runners,
     // a horse by each of its runs): they are looked at where they lie.
-    FRAMap.Map(FRS.fsRA, StoreWidth::RA);
-    FHRMap.Map(FRS.fsHR, StoreWidth::HR);
+    FRAMap.Map(FRS.fsRA, StoreWidth::RA, NearRaces);
+    FHRMap.Map(FRS.fsHR, StoreWidth::HR, NearRaces);
     FUMMap.Map(FRS.fsUM, StoreWidth::UM);
     FNUMap.Map(FRS.fsNU, StoreWidth::NU);
     return 0;
@@ -281,10 +297,7 @@ int TRaceResultScan::Run(int scanKind)
         FRunnerReader.SetBlock(HorseOrderBlock, 0);
     else
         FRunnerReader.SetBlock(RaceOrderBlock, BlockBack);
-    // A horse's runs are a few races here and there: their first look at a mapped page
-    // costs more than a read.
-    FRAMap.SetReading(scanKind == rskHorse);
-    FHRMap.SetReading(scanKind == rskHorse);
+
     int r = -900;
     switch (scanKind) {
     case rskRunner:
@@ -494,7 +507,7 @@ void TRaceResultScan::TestHorseFile(bool local)
     try {
         const std::int64_t rows = file.Count(width);
         verdicts.reserve(static_cast<std::size_t>(rows));
-        TRecordBlockReader reader(width, HorseFileBlock, 0);
+        TRecordBlockReader reader(width, WalkBlock, 0);
         std::string_view horse;
         for (std::int64_t row = 0; row < rows && reader.View(file, row, horse) == 0; ++row)
             verdicts.push_back(TestHorse(horse) == 0 ? 1 : 0);
@@ -561,6 +574,15 @@ int TRaceResultScan::ScanRaces(bool payout)
     TScanIndexCursor cursor(index);
     cursor.Seek(first);
     FSDCursor.Seek(0);
+    // The walk meets every race in index order, as the files were written.
+    TRecordBlockReader walk(payout ? StoreWidth::HR : StoreWidth::RA, WalkBlock, 0);
+    std::string_view& record = payout ? FHRView : FRAView;
+    // The walk's records go with it.
+    struct TForget
+    {
+        std::string_view& View;
+        ~TForget() { View = {}; }
+    } forget{record};
     for (;;) {
         if (Tick()) return -901;
         const char* e = cursor.Next();
@@ -569,8 +591,7 @@ int TRaceResultScan::ScanRaces(bool payout)
         SetRace(std::string_view(e, 8), std::string_view(e + 8, 2), std::string_view(e + 10, 2));
         if (TestRaceKey() != 0) continue;
         const std::int64_t row = EntryRow(e, 12);
-        std::string_view& record = payout ? FHRView : FRAView;
-        if ((payout ? FHRMap : FRAMap).View(row, record) != 0) break;
+        if (walk.View(payout ? FRS.fsHR : FRS.fsRA, row, record) != 0) break;
         if (!payout) FVerdictKey.clear();
         SetCurrentRace(record.substr(11, 16));
         if (TestRaceKey() != 0) continue;

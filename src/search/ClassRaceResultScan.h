@@ -97,10 +97,10 @@ public:
     TRecordMap(const TRecordMap&) = delete;
     TRecordMap& operator=(const TRecordMap&) = delete;
 
-    void Map(TStoreFile& file, std::size_t width);
+    // near: rows further than this from the last one asked for are read, not looked
+    // at in the mapping (0: none).
+    void Map(TStoreFile& file, std::size_t width, std::int64_t near = 0);
     void Unmap();
-    // Reads every record instead, for a walk that meets few of them once each.
-    void SetReading(bool read) { FReading = read; }
     // The record of the row: 0, or -902 when it is not wholly there. A mapped record
     // stays valid until Unmap, a read one until the next read through this map.
     int View(std::int64_t row, std::string_view& out);
@@ -110,7 +110,7 @@ private:
     std::size_t FWidth = 0;
     TMappedView FView;
     std::string FRead;
-    bool FReading = false;
+    std::int64_t FNear = 0, FLast = 0;
 };
 
 // A per-run cache keyed by pedigree number: open addressing in one array grown by
