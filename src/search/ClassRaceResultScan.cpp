@@ -297,6 +297,10 @@ int TRaceResultScan::Run(int scanKind)
         FRunnerReader.SetBlock(HorseOrderBlock, 0);
     else
         FRunnerReader.SetBlock(RaceOrderBlock, BlockBack);
+    // A horse scan meets each horse once, in no order of the files: read, not mapped.
+    // The other scans meet a horse by each of its runs.
+    FUMMap.SetNear(scanKind == rskHorse ? NearRaces : 0);
+    FNUMap.SetNear(scanKind == rskHorse ? NearRaces : 0);
 
     int r = -900;
     switch (scanKind) {
@@ -451,8 +455,11 @@ std::int64_t TRaceResultScan::FollowRace(TIndexFile& index, std::int64_t& pos)
     // on from the last one; anything else is searched.
     constexpr std::size_t keyLength = 12;
     if (FRaceKey.size() != keyLength) return -1;
+    // One further on than the probe reaches (a horse's next race) is searched at once.
+    const char* far = index.Entry(pos + ForwardProbe - 1);
+    const bool reach = !far || std::memcmp(far, FRaceKey.data(), keyLength) >= 0;
     const char* e = index.Entry(pos);
-    if (e && std::memcmp(e, FRaceKey.data(), keyLength) <= 0) {
+    if (reach && e && std::memcmp(e, FRaceKey.data(), keyLength) <= 0) {
         for (int i = 0; i < ForwardProbe && e; e = index.Entry(pos + ++i)) {
             const int c = std::memcmp(e, FRaceKey.data(), keyLength);
             if (c == 0) {
@@ -608,6 +615,9 @@ std::int64_t TRaceResultScan::SeekSDRace(std::string_view raceKey)
     // Races come in index order, so the race's first entry never lies before the cursor:
     // a few entries ahead are walked, further ones found by a binary search.
     std::int64_t p = FSDCursor.Position();
+    // One further on than the probe reaches (a payout scan's next race) is searched at once.
+    const char* far = FRS.fsSDIdx.Entry(p + ForwardProbe - 1);
+    if (far && std::memcmp(far, raceKey.data(), 12) < 0) return FRS.LowerBoundIndex(FRS.fsSDIdx, 12, raceKey);
     FSDCursor.Seek(p);
     for (int i = 0; i < ForwardProbe; ++i) {
         const char* e = FSDCursor.Next();
@@ -709,8 +719,11 @@ int TRaceResultScan::ScanRunsOfHorse()
     const std::string& key = FKey.assign(FCurrentHorse).append(14, '0');
     // Horses come in index order: the horse's runs never lie before the cursor.
     std::int64_t p = FSECursor.Position(), at = -1;
+    // Runs further on than the probe reaches (the next horse of a sire) are searched at once.
+    const char* far = FRS.fsSEIdx.Entry(p + ForwardProbe - 1);
+    const bool reach = !far || CompareBytes(far, 24, key) >= 0;
     FSECursor.Seek(p);
-    for (int i = 0; i < ForwardProbe && at < 0; ++i) {
+    for (int i = 0; i < ForwardProbe && at < 0 && reach; ++i) {
         const char* e = FSECursor.Next();
         if (!e || CompareBytes(e, 24, key) >= 0) at = p + i;
     }

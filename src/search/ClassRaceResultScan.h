@@ -101,6 +101,7 @@ public:
     // at in the mapping (0: none).
     void Map(TStoreFile& file, std::size_t width, std::int64_t near = 0);
     void Unmap();
+    void SetNear(std::int64_t near) { FNear = near; }
     // The record of the row: 0, or -902 when it is not wholly there. A mapped record
     // stays valid until Unmap, a read one until the next read through this map.
     int View(std::int64_t row, std::string_view& out);
