@@ -13,6 +13,7 @@
 #include "foundation/UnitWindowWork.h"
 #include "foundation/UnitSjis.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
 
 TfrmCheckTypeTouroku::TfrmCheckTypeTouroku(QWidget* parent) : QDialog(parent)
 {
@@ -73,8 +74,25 @@ void TfrmCheckTypeTouroku::FormCreate()
 void TfrmCheckTypeTouroku::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    // The name column takes the grid's whole width.
-    grdCat->SetColWidths(1, grdCat->viewport()->width());
+    FitNameColumn();
+}
+
+void TfrmCheckTypeTouroku::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The grid has its size only once the layout has placed it.
+    if (layout()) layout()->activate();
+    FitNameColumn();
+}
+
+void TfrmCheckTypeTouroku::FitNameColumn()
+{
+    // The name column takes the grid's whole width (the grid takes design pixels; never
+    // a pixel more, which would bring a scroll bar).
+    const int width = grdCat->viewport()->width();
+    int design = UnscaledColumn(width);
+    if (ScaledColumn(design) > width) --design;
+    grdCat->SetColWidths(1, design);
 }
 
 void TfrmCheckTypeTouroku::FillGrid()

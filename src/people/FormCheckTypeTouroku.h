@@ -42,10 +42,12 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
 private:
+    void FitNameColumn();
     void FormCreate();
     void FillGrid();
     // The data row under the cursor (0 based), or -1.

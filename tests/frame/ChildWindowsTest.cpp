@@ -683,6 +683,9 @@ TEST_F(ChildWindowsTest, SearchWindowsShowEveryTextAndTheirHitsComeInFront)
         EXPECT_GE(form->height(), form->minimumSizeHint().height()) << "cut at the bottom";
         ExpectNoCutText(form);
         ExpectWholeTexts(form);
+        // The check types' names take the list's whole width.
+        if (auto* types = form->findChild<TAdvStringGrid*>(QStringLiteral("grdCat")))
+            EXPECT_NEAR(types->columnWidth(1), types->viewport()->width(), 2) << "the name column is not the list's";
         Screenshot(form, QString::fromLatin1(w.Name));
         if (w.Action != main.actFormRaceSearch) form->close();
     }
