@@ -1,6 +1,6 @@
 // The history of stakes and returns on the store of both services (StatsStoreBench.h): a first search that
-// judges every line and writes the day files back, a second one with nothing left to
-// judge, beside the floor: the same history files read once.
+// judges every line and writes the day files back, a second one of the same window with
+// nothing left to judge, beside the floor: the same history files read once.
 
 #include <benchmark/benchmark.h>
 
@@ -65,11 +65,7 @@ public:
 
 void Args(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("years")
-        ->Arg(StatsBench::Years())
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
+    b->ArgName("years")->Arg(StatsBench::Years())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
 
 void Search(benchmark::State& state, bool judged)
@@ -81,17 +77,15 @@ void Search(benchmark::State& state, bool judged)
     }
     THistory* history = THistory::Get(*store);
     history->Write();
-    if (judged) {
-        TShushiKanri first(store->Rs.get());
-        first.Search(TShushiFilter{});
-    }
+    // The window keeps its logic from one search to the next.
+    TShushiKanri window(store->Rs.get());
+    if (judged) window.Search(TShushiFilter{});
     std::size_t lines = 0;
     int rewritten = 0;
     for (auto _ : state) {
-        TShushiKanri logic(store->Rs.get());
-        logic.Search(TShushiFilter{});
-        lines += logic.DetailWork.size();
-        rewritten += logic.RewrittenFiles;
+        window.Search(TShushiFilter{});
+        lines += window.DetailWork.size();
+        rewritten += window.RewrittenFiles;
     }
     state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
     state.counters["files_rewritten"] = rewritten;

@@ -153,7 +153,8 @@ void TShushiKanri::ClearCache()
     FCacheJyoCode.clear();
     FCacheRaceNo = "0";
     FCacheHRRow = -1;
-    FRecRow = -1;
+    for (THRBlock& block : FHRBlocks)
+        block.Count = 0;
 }
 
 // --- Judgement ---------------------------------------------------------------------------
@@ -355,6 +356,28 @@ void TShushiKanri::ExpandKaime(int betType, std::string_view method, int multi, 
     }
 }
 
+std::string_view TShushiKanri::PayoutRecord(std::int64_t row)
+{
+    for (const THRBlock& block : FHRBlocks)
+        if (row >= block.First && row < block.First + block.Count)
+            return std::string_view(block.Bytes)
+                .substr(static_cast<std::size_t>(row - block.First) * HR::Length, HR::Length);
+    // The lines of a day file follow their races, whose records lie close together in
+    // each service's part of the file: a run of records is read at once.
+    constexpr std::size_t BlockRecords = 90;
+    THRBlock& block = FHRBlocks[FNextHRBlock];
+    FNextHRBlock = (FNextHRBlock + 1) % std::size(FHRBlocks);
+    block.Count = 0;
+    block.Bytes.resize(BlockRecords * HR::Length);
+    if (!FRS->fsHR.IsOpen() || row < 0) throw std::runtime_error("payout record unreadable");
+    const std::size_t n =
+        FRS->fsHR.ReadAt(row * static_cast<std::int64_t>(HR::Length), block.Bytes.data(), block.Bytes.size());
+    if (n < HR::Length) throw std::runtime_error("payout record unreadable");
+    block.First = row;
+    block.Count = static_cast<std::int64_t>(n / HR::Length);
+    return std::string_view(block.Bytes).substr(0, HR::Length);
+}
+
 void TShushiKanri::TLineFields::Split(std::string_view line)
 {
     FViews.clear();
@@ -454,14 +477,7 @@ bool TShushiKanri::JudgeLine(std::string_view line, std::string& judged)
 
         const std::int64_t row = FindPayoutRow(f[RaceDate], f[JyoCD], f[RaceNum]);
         if (row < 0) return f.Join(line, judged);
-        // Consecutive lines of a race read its record once.
-        if (row != FRecRow) {
-            FRecRow = -1;
-            if (FRS->ReadHR(row, FRec) != 0 || FRec.size() < HR::Length)
-                throw std::runtime_error("payout record unreadable");
-            FRecRow = row;
-        }
-        const std::string& rec = FRec;
+        const std::string_view rec = PayoutRecord(row);
 
         std::int64_t hits = 0, payout = 0, refunds = 0, refund = 0;
         if (betType >= 1 && betType <= 8) {

@@ -158,6 +158,8 @@ private:
     };
 
     std::int64_t FindPayoutRow(std::string_view date, std::string_view jyo, std::string_view race);
+    // The payout record of a row (throws when it cannot be read).
+    std::string_view PayoutRecord(std::int64_t row);
     void Mark(int a, int b, int c);
 
     TReadStructure* FRS;
@@ -170,10 +172,17 @@ private:
     std::vector<TTohyoFileBytes> FPending; // judged day files not yet written back
     std::vector<std::uint16_t> FMarked;    // entries of KaimeMatrix set ((a × 19 + b) × 19 + c)
     TLineFields FFields;                   // of the line being judged or loaded
-    std::string FRec;                      // the payout record read last
-    std::int64_t FRecRow = -1;             // its row
-    std::string FFile;                     // the day file being loaded
-    std::string FJudged;                   // the line judged last
+    // Runs of payout records read last, a few for the services' parts of the file.
+    struct THRBlock
+    {
+        std::string Bytes;
+        std::int64_t First = 0;
+        std::int64_t Count = 0;
+    };
+    THRBlock FHRBlocks[4];
+    std::size_t FNextHRBlock = 0;
+    std::string FFile;   // the day file being loaded
+    std::string FJudged; // the line judged last
 };
 
 // Texts of the history window.

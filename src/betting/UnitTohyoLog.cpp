@@ -549,21 +549,29 @@ void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes
         return;
     }
     const std::string journal = folder + "/" + WriteBackName;
-    std::string text = std::string(WriteBackHead) + "\r\n";
-    std::size_t size = text.size() + 3;
-    for (const TTohyoFileBytes& f : files)
-        size += f.Path.size() + f.Bytes.size() + 32;
-    text.reserve(size);
+    // Written from pieces: the files' bytes are not copied again.
+    const std::string head = std::string(WriteBackHead) + "\r\n";
+    std::vector<std::string> lines;
+    lines.reserve(files.size());
+    std::vector<std::string_view> pieces{head};
+    pieces.reserve(files.size() * 3 + 2);
     for (const TTohyoFileBytes& f : files) {
         const std::string rel =
             f.Path.compare(0, folder.size() + 1, folder + "/") == 0 ? f.Path.substr(folder.size() + 1) : std::string();
         if (!IsSafeRelative(rel)) throw std::invalid_argument("not below the history folder: " + f.Path);
-        text.append("F\t").append(rel).append("\t").append(std::to_string(f.Bytes.size())).append("\r\n");
-        text.append(f.Bytes).append("\r\n");
+        lines.push_back("F\t" + rel + "\t" + std::to_string(f.Bytes.size()) + "\r\n");
     }
-    text.append("E\r\n");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        pieces.push_back(lines[i]);
+        pieces.push_back(files[i].Bytes);
+        pieces.push_back("\r\n");
+    }
+    pieces.push_back("E\r\n");
     try {
-        WriteFileDurably(journal, text, journal + ".tmp");
+        TReplaceGroup group;
+        group.Add(journal, journal + ".tmp",
+                  [&](int fd, const std::string& tmp) { WritePiecesAt(fd, pieces, 0, tmp); });
+        group.Commit();
     } catch (...) {
         // Not in force: no file was touched.
         ::unlink(journal.c_str());
