@@ -17,6 +17,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 
 TfrmIpatNinshoCode* frmIpatNinshoCode = nullptr;
 
@@ -217,7 +218,7 @@ bool TfrmIpatNinshoCode::Execute(QWidget* owner)
 {
     TfrmIpatNinshoCode dialog(owner);
     frmIpatNinshoCode = &dialog;
-    const int result = dialog.exec();
+    const int result = ExecDialogOver(dialog, owner);
     frmIpatNinshoCode = nullptr;
     return result == QDialog::Accepted;
 }

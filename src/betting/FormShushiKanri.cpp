@@ -23,6 +23,7 @@
 #include "foundation/RightEdit.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitWindowWork.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/EventPump.h"
 #include "store/ClassReadStructure.h"
@@ -465,7 +466,14 @@ void TfrmShushiKanri::btnKensakuClick()
     if (jomei > 0 && jomei < static_cast<int>(JomeiCodes.size())) filter.JomeiCode = JomeiCodes[jomei];
     filter.BetType = grpKakeshiki->checkedId() > 0 ? grpKakeshiki->checkedId() : 0;
 
-    const int r = FLogic->Search(filter);
+    int r;
+    {
+        // Reading judges the history and writes the judged days back: a close meanwhile
+        // waits for that, and the user is told.
+        TWindowWork work(this, QStringLiteral("投票履歴を読み込んでいます。終わってから閉じます。"));
+        r = FLogic->Search(filter);
+        if (work.CloseAsked()) return;
+    }
     if (r == -903) {
         ShowInformationBox(QStringLiteral("払戻ファイルがありません"), this);
     } else if (r == -902) {

@@ -20,6 +20,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralForms.h"
+#include "foundation/UnitWindowWork.h"
 #include "frame/ClassDownload.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
@@ -174,6 +175,9 @@ void TfrmYosoOdds::SetStatus(const std::string& text)
 
 void TfrmYosoOdds::btnStartClick()
 {
+    // The import writes into the store: a close meanwhile waits for its end, and the
+    // user is told.
+    TWindowWork work(this, QStringLiteral("予想データを取り込んでいます。取り込みが終わってから閉じます。"));
     FRunning = true;
     try {
         if (ErrorLog) ErrorLog->WriteTagged(Caption, "編集長の予想インポート処理開始");
@@ -222,12 +226,6 @@ void TfrmYosoOdds::btnCloseClick()
 
 void TfrmYosoOdds::closeEvent(QCloseEvent* event)
 {
-    // The close box stays usable while a run lets messages through; like btnClose,
-    // it waits for the run to end.
-    if (FRunning) {
-        event->ignore();
-        return;
-    }
     std::error_code ec;
     if (fs::exists(FWorkFolder, ec)) {
         fs::remove_all(FWorkFolder, ec);

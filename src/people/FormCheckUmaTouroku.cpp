@@ -13,6 +13,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 #include "people/ClassCheckFiles.h"
 #include "people/FormCheckTypeTouroku.h"
 
@@ -95,7 +96,7 @@ void TfrmCheckUmaTouroku::btnAddCheckTypeClick()
     auto* open = qobject_cast<TfrmCheckTypeTouroku*>(FindOpenForm(QStringLiteral("frmCheckTypeTouroku")));
     QPointer<TfrmCheckTypeTouroku> dialog = open ? open : new TfrmCheckTypeTouroku(this);
     try {
-        dialog->exec();
+        ExecDialogOver(*dialog, this);
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmCheckUmaTouroku.btnAddCheckTypeClick", "チェック馬登録");
     }

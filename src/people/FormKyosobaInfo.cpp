@@ -27,6 +27,7 @@
 #include "foundation/UnitGeneralForms.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/ClassInbreed.h"
 #include "import/ClassUmaLookup.h"
@@ -793,7 +794,7 @@ void TfrmKyosobaInfo::btnCheckUmaTourokuClick()
         auto* dialog = qobject_cast<TfrmCheckUmaTouroku*>(form.data());
         if (!dialog) return;
         dialog->SetHorse(FProfile->KettoNum());
-        dialog->exec();
+        ExecDialogOver(*dialog, this);
         delete form.data();
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmKyosobaInfo.btnCheckUmaTourokuClick", "競走馬情報");

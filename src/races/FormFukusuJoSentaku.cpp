@@ -13,6 +13,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitWindowWork.h"
 #include "platform/DesignScale.h"
 
 namespace {
@@ -285,6 +286,6 @@ void RegisterFukusuJoSentaku()
     Openers::SetRacecourseChoiceOpener([](QWidget* owner, int mode) {
         TfrmFukusuJoSentaku dialog(owner);
         dialog.LoadSelection(mode);
-        return dialog.exec() == QDialog::Accepted;
+        return ExecDialogOver(dialog, owner) == QDialog::Accepted;
     });
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitWindowWork.h"
 #include "platform/AdvStringGrid.h"
 #include "search/ClassRaceResultRows.h"
 #include "search/RaceResultGrid.h"
@@ -26,7 +27,7 @@ QString AskFileName(QWidget* owner, const QString& defaultName)
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.selectFile(defaultName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (ExecDialogOver(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
 

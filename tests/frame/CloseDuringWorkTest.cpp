@@ -311,3 +311,49 @@ TEST_F(CloseDuringWorkTest, ARaceViewClosedWhileItTurnsToTheNextRaceGoes)
         EXPECT_TRUE(view.isNull()) << "the view did not close";
     }
 }
+
+// A search window closed while its racecourse choice is open: the choice closes first
+// (as with Esc), then the window.
+TEST_F(CloseDuringWorkTest, ASearchClosedOverItsDialogClosesTheDialogFirst)
+{
+    struct TSearch
+    {
+        const char* Name;
+        QAction* TfrmMain::*Action;
+        const char* SearchName;
+        std::function<QPushButton*(QWidget*)> Button;
+    };
+    const TSearch searches[] = {
+        {"レース検索", &TfrmMain::actFormRaceSearch, "frmRaceSearch",
+         [](QWidget* w) { return qobject_cast<TfrmRaceSearch*>(w)->btnFukusuJoSentaku; }},
+        {"条件別集計", &TfrmMain::actFormRaceResultSearch, "frmRaceResultSearch",
+         [](QWidget* w) { return qobject_cast<TfrmRaceResultSearch*>(w)->btnFukusuJoSentaku; }},
+    };
+    for (const TSearch& s : searches) {
+        SCOPED_TRACE(s.Name);
+        (Main.get()->*s.Action)->trigger();
+        QApplication::processEvents();
+        QPointer<QWidget> search = FindOpenForm(QString::fromLatin1(s.SearchName));
+        ASSERT_NE(search, nullptr);
+        QPointer<QWidget> dialog;
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == search) return;
+            poll.stop();
+            dialog = modal;
+            shown = true;
+            search->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        poll.start();
+        QTest::mouseClick(s.Button(search), Qt::LeftButton);
+        poll.stop();
+        Settle();
+        EXPECT_TRUE(shown) << "no dialog was shown";
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible()) << "the dialog stayed open";
+        EXPECT_TRUE(search.isNull() || !search->isVisible()) << "the window stayed open";
+    }
+}
