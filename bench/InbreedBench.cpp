@@ -188,7 +188,7 @@ int SankuSearch(bool allYears)
     scan.OpenFiles();
     const int r = allYears ? scan.SearchAllYears(ListSankuYearFiles()) : scan.SearchOneYear(c.Year);
     scan.CloseFiles();
-    return r + static_cast<int>(scan.Rows().size());
+    return r + static_cast<int>(scan.Hits().size());
 }
 
 void BM_SankuSearchOneYear(benchmark::State& state)

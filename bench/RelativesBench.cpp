@@ -161,7 +161,7 @@ void SankuSearch(benchmark::State& state, bool relatives)
         scan.CloseFiles();
         state.counters["open"] = opened;
         state.counters["result"] = r;
-        state.counters["hits"] = static_cast<double>(scan.Rows().size());
+        state.counters["hits"] = static_cast<double>(scan.Hits().size());
     }
 }
 

@@ -129,6 +129,75 @@ TSankuYearFiles ListSankuYearFiles()
     return out;
 }
 
+std::uint32_t TSankuHits::Intern(const std::string& text)
+{
+    const auto it = FIds.find(text);
+    if (it != FIds.end()) return it->second;
+    const auto id = static_cast<std::uint32_t>(FTexts.size());
+    FTexts.push_back(text);
+    FIds.emplace(FTexts.back(), id);
+    return id;
+}
+
+void TSankuHits::Add(const _DispSanku& row)
+{
+    if (FInbreedAt.empty()) FInbreedAt.push_back(0);
+    for (const std::string& cell : row.Cols)
+        FCells.push_back(Intern(cell));
+    for (const std::string& entry : row.Inbreeds)
+        FInbreedIds.push_back(Intern(entry));
+    FInbreedAt.push_back(static_cast<std::uint32_t>(FInbreedIds.size()));
+}
+
+void TSankuHits::Seal()
+{
+    std::unordered_map<std::string_view, std::uint32_t>().swap(FIds);
+    FCells.shrink_to_fit();
+    FInbreedAt.shrink_to_fit();
+    FInbreedIds.shrink_to_fit();
+}
+
+std::array<std::string, TSankuHits::ColumnCount> TSankuHits::Cols(std::size_t row) const
+{
+    std::array<std::string, ColumnCount> out;
+    for (int c = 0; c < ColumnCount; ++c)
+        out[static_cast<std::size_t>(c)] = Cell(row, c);
+    return out;
+}
+
+std::vector<std::string> TSankuHits::Inbreeds(std::size_t row) const
+{
+    std::vector<std::string> out;
+    for (std::uint32_t i = FInbreedAt[row]; i < FInbreedAt[row + 1]; ++i)
+        out.push_back(FTexts[FInbreedIds[i]]);
+    return out;
+}
+
+_DispSanku TSankuHits::Row(std::size_t row) const
+{
+    _DispSanku out;
+    out.Cols = Cols(row);
+    out.Inbreeds = Inbreeds(row);
+    return out;
+}
+
+std::vector<_DispSanku> TSankuHits::Rows() const
+{
+    std::vector<_DispSanku> out;
+    out.reserve(size());
+    for (std::size_t r = 0; r < size(); ++r)
+        out.push_back(Row(r));
+    return out;
+}
+
+std::size_t TSankuHits::HeldBytes() const
+{
+    std::size_t n = (FCells.capacity() + FInbreedAt.capacity() + FInbreedIds.capacity()) * sizeof(std::uint32_t);
+    for (const std::string& text : FTexts)
+        n += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);
+    return n;
+}
+
 TSankuScan::TSankuScan(TReadStructure& rs, const TSankuControls& controls, const _Joken& joken)
     : FRS(rs), FC(controls), FJ(joken), FInbreed(&rs), FLookup("TfrmSankuSearch", [this](const std::string& text) {
           if (FView.Message) FView.Message(text);
@@ -280,8 +349,8 @@ void TSankuScan::StoreHit(std::string_view rec)
     SexToText(IntField(RecSanku::SexCD, rec), sex);
     FRow.Cols[1] = sex;
     SetKyosobaColumns(ReadKyosoba(RecSanku::KettoNum.Of(rec)));
-    FRows.push_back(FRow);
-    if (FView.HitCount) FView.HitCount(static_cast<int>(FRows.size()));
+    FHits.Add(FRow);
+    if (FView.HitCount) FView.HitCount(static_cast<int>(FHits.size()));
 }
 
 void TSankuScan::SetKyosobaColumns(int choice)

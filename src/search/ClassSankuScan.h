@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,41 @@ struct _DispSanku
     static constexpr int ColumnCount = 32;
     std::array<std::string, ColumnCount> Cols;
     std::vector<std::string> Inbreeds;
+};
+
+// The hits of a run held compactly: a row is its 32 column texts and its inbreeding
+// entries as numbers of texts kept once for the run (sires, dams, owners, trainers,
+// markets and lineages repeat from row to row), 132 bytes and its own texts, against
+// the thousands of bytes of the record it came from. The lookup of the texts is
+// dropped by Seal when the run is over.
+class TSankuHits
+{
+public:
+    static constexpr int ColumnCount = _DispSanku::ColumnCount;
+
+    void Add(const _DispSanku& row);
+    void Seal();
+    std::size_t size() const { return FInbreedAt.empty() ? 0 : FInbreedAt.size() - 1; }
+    bool empty() const { return size() == 0; }
+    const std::string& Cell(std::size_t row, int col) const
+    {
+        return FTexts[FCells[row * ColumnCount + static_cast<std::size_t>(col)]];
+    }
+    std::array<std::string, ColumnCount> Cols(std::size_t row) const;
+    std::vector<std::string> Inbreeds(std::size_t row) const;
+    _DispSanku Row(std::size_t row) const;
+    std::vector<_DispSanku> Rows() const;
+    // The bytes held for all rows (cells, entries and the texts kept once).
+    std::size_t HeldBytes() const;
+
+private:
+    std::uint32_t Intern(const std::string& text);
+
+    std::deque<std::string> FTexts; // elements never move, so the lookup may view them
+    std::unordered_map<std::string_view, std::uint32_t> FIds;
+    std::vector<std::uint32_t> FCells;     // ColumnCount per row
+    std::vector<std::uint32_t> FInbreedAt; // a row's first entry; one more than the rows
+    std::vector<std::uint32_t> FInbreedIds;
 };
 
 // The year files of the offspring store: "Data/SK1/*.DAT" (any case) in name order with
@@ -118,8 +154,12 @@ public:
     static bool MatchInbreedGenerations(std::string_view line, const std::string& f1, const std::string& f2,
                                         const std::string& m1, const std::string& m2);
 
-    const std::vector<_DispSanku>& Rows() const { return FRows; }
-    std::vector<_DispSanku> TakeRows() { return std::move(FRows); }
+    const TSankuHits& Hits() const { return FHits; }
+    TSankuHits TakeHits()
+    {
+        FHits.Seal();
+        return std::move(FHits);
+    }
     bool ExactHit() const { return FExactHit; }
     _DispSanku& Working() { return FRow; }
     TInbreed& Inbreed() { return FInbreed; }
@@ -148,7 +188,7 @@ private:
     bool FExactHit = false;
     int FChoice = 0;
     _DispSanku FRow;
-    std::vector<_DispSanku> FRows;
+    TSankuHits FHits;
     std::string FInbreedText;
     std::vector<std::string> FLineEntries;
     std::string FBuffer;

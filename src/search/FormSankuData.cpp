@@ -94,26 +94,26 @@ bool WriteGridCSV(const TAdvStringGrid& grid, const std::string& path)
     return f.commit();
 }
 
-// The rows of a run, formatted as AddSankuRow writes them when the grid asks; the grid
+// The hits of a run, formatted as AddSankuRow writes them when the grid asks; the grid
 // asks cell by cell along a row, so the last row formatted is kept.
 class TSankuRows : public TGridRowSource
 {
 public:
-    explicit TSankuRows(std::vector<_DispSanku> rows) : FRows(std::move(rows)) {}
+    explicit TSankuRows(std::shared_ptr<const TSankuHits> hits) : FHits(std::move(hits)) {}
     QString Text(int col, int row) const override
     {
-        if (col < 0 || col >= _DispSanku::ColumnCount) return {};
+        if (col < 0 || col >= TSankuHits::ColumnCount) return {};
         if (row != FFormattedRow) {
-            FFormatted = FormatSankuRow(FRows[static_cast<std::size_t>(row)].Cols);
+            FFormatted = FormatSankuRow(FHits->Cols(static_cast<std::size_t>(row)));
             FFormattedRow = row;
         }
         return Q(FFormatted[static_cast<std::size_t>(col)]);
     }
 
 private:
-    std::vector<_DispSanku> FRows;
+    std::shared_ptr<const TSankuHits> FHits;
     mutable int FFormattedRow = -1;
-    mutable std::array<std::string, _DispSanku::ColumnCount> FFormatted;
+    mutable std::array<std::string, TSankuHits::ColumnCount> FFormatted;
 };
 
 int WidthOrDefault(int stored, int def)
@@ -272,6 +272,7 @@ void TfrmSankuData::ClearGrids()
     for (TAdvStringGrid* g : Grids)
         g->SetRowCount(1);
     FInbreeds.clear();
+    FHits.reset();
     FDone.fill(false);
     pagSanku->setCurrentIndex(0);
 }
@@ -294,12 +295,20 @@ void TfrmSankuData::AddSankuRow(const _DispSanku& row)
     FInbreeds[Q(row.Cols[30])] = row.Inbreeds;
 }
 
-void TfrmSankuData::SetSankuRows(std::vector<_DispSanku> rows)
+void TfrmSankuData::SetSankuHits(TSankuHits hits)
 {
-    for (_DispSanku& row : rows)
-        FInbreeds[Q(row.Cols[30])] = std::move(row.Inbreeds);
-    const int count = static_cast<int>(rows.size());
-    grdSankuData->SetRowSource(std::make_shared<TSankuRows>(std::move(rows)), count);
+    hits.Seal();
+    FInbreeds.clear();
+    FHits = std::make_shared<const TSankuHits>(std::move(hits));
+    grdSankuData->SetRowSource(std::make_shared<TSankuRows>(FHits), static_cast<int>(FHits->size()));
+}
+
+void TfrmSankuData::SetSankuRows(const std::vector<_DispSanku>& rows)
+{
+    TSankuHits hits;
+    for (const _DispSanku& row : rows)
+        hits.Add(row);
+    SetSankuHits(std::move(hits));
 }
 
 void TfrmSankuData::ShowSelectRow()
@@ -353,6 +362,8 @@ void TfrmSankuData::pagSankuChange(int tab)
             rows.push_back(std::move(cells));
         }
         const auto totals = MakeSankuTotals(tab, rows, [&](std::size_t r) {
+            const int source = grdSankuData->SourceRow(static_cast<int>(r) + 1);
+            if (FHits && source >= 0) return FHits->Inbreeds(static_cast<std::size_t>(source));
             const auto it = FInbreeds.find(Q(rows[r][30]));
             return it == FInbreeds.end() ? std::vector<std::string>() : it->second;
         });

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,10 @@ public:
     // Adds a result row at the end of grdSankuData, the row keeping its own
     // inbreeding entries.
     void AddSankuRow(const _DispSanku& row);
-    // Puts a run's rows below the title row, replacing what was there: the grid keeps
+    // Puts a run's hits below the title row, replacing what was there: the grid keeps
     // them and formats a cell only when it shows, sorts or reads it.
-    void SetSankuRows(std::vector<_DispSanku> rows);
+    void SetSankuHits(TSankuHits hits);
+    void SetSankuRows(const std::vector<_DispSanku>& rows);
     // Widths of columns 21 to 24 for this run (0 hides a column without a condition).
     void SetRelativeColumnWidths(const int widths[4]);
     void pagSankuChange(int tab);
@@ -57,7 +59,8 @@ private:
     void ShowSelectRow();
 
     std::array<bool, TabCount> FDone{};
-    std::map<QString, std::vector<std::string>> FInbreeds; // pedigree number -> its entries
+    std::map<QString, std::vector<std::string>> FInbreeds; // rows written: pedigree number -> its entries
+    std::shared_ptr<const TSankuHits> FHits;               // rows kept
 };
 
 extern TfrmSankuData* frmSankuData;

@@ -751,7 +751,7 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
         throw;
     }
     scan.CloseFiles();
-    std::vector<_DispSanku> rows = scan.TakeRows();
+    TSankuHits rows = scan.TakeHits();
     // A cancel or a failed scan still shows what was found.
     if (rows.empty()) {
         if (r == 0) ShowInformationBox(QStringLiteral("該当データがありません"), this);
@@ -764,7 +764,7 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
     }
     const int count = static_cast<int>(rows.size());
     result->grdSankuData->setVisible(false);
-    result->SetSankuRows(std::move(rows));
+    result->SetSankuHits(std::move(rows));
     if (frmProgress) frmProgress->SetCount(count);
     result->grdSankuData->setVisible(true);
     result->setEnabled(true);

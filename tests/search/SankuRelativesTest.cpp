@@ -81,7 +81,7 @@ protected:
         EXPECT_EQ(scan.OpenFiles(), 0);
         scan.SearchOneYear(C.Year);
         scan.CloseFiles();
-        return scan.TakeRows();
+        return scan.TakeHits().Rows();
     }
     bool Passes() { return Run().size() == 1; }
 };

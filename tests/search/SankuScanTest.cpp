@@ -85,7 +85,7 @@ protected:
         const int r = allYears ? scan.SearchAllYears(ListSankuYearFiles()) : scan.SearchOneYear(C.Year);
         scan.CloseFiles();
         if (result) *result = r;
-        return scan.TakeRows();
+        return scan.TakeHits().Rows();
     }
     static std::vector<std::string> Kettos(const std::vector<_DispSanku>& rows)
     {

@@ -282,7 +282,11 @@ TEST(SankuDataTest, KeptRowsShowAsTheWrittenTexts)
         written.AddSankuRow(row);
     const auto folder = std::filesystem::temp_directory_path() / ("sanku-kept-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    for (int tab : {0, 2, 4, 9}) {
+    // Sorted first, so the tabs (the inbreeding tab takes each row's own entries) see
+    // grid rows that are not in the kept order.
+    kept.grdSankuData->SortByColumns({{17, false}, {30, true}});
+    written.grdSankuData->SortByColumns({{17, false}, {30, true}});
+    for (int tab : {0, 2, 4, 9, 16}) {
         kept.pagSanku->setCurrentIndex(tab);
         written.pagSanku->setCurrentIndex(tab);
         EXPECT_EQ(kept.GridTexts(tab), written.GridTexts(tab)) << tab;
