@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -20,9 +21,12 @@
 
 #include "betting/FormKaimeIchiran.h"
 #include "betting/FormOdds.h"
+#include "betting/FormShushiKanri.h"
+#include "foundation/RightEdit.h"
 #include "foundation/UnitOpeners.h"
 #include "frame/FormMain.h"
 #include "frame/UnitRegisterWindows.h"
+#include "platform/EventPump.h"
 #include "platform/AdvStringGrid.h"
 #include "races/FormDenma.h"
 #include "services/FormBetResult.h"
@@ -47,6 +51,8 @@ struct BetListRoadTest : testing::Test, TRaceStoreFixture
         std::vector<std::string> recs{RaceRA(OtherKey, 12).Str()};
         for (int u = 1; u <= 12; ++u)
             recs.push_back(RunnerSE(OtherKey, WakuOf(12, u), u, "20215" + Num(u, 5), "別レース" + Num(u, 2)).Str());
+        // Its payouts, empty: the history reads the days against them.
+        recs.push_back(TRecordBuilder("HR").Race(OtherKey).Str());
         Store(recs);
         // The main window opens the store itself and makes its own log.
         Rs->CloseIndexFiles();
@@ -331,4 +337,45 @@ TEST_F(BetListRoadTest, AListClosedWhileItSendsClosesAfterTheSend)
             EXPECT_FALSE(Main->isVisible()) << "the main window did not close once the send ended";
         }
     }
+}
+
+// Closing the history while its search reads the days and writes the judged ones back:
+// the search goes on to its end, the user is told, then the window closes.
+TEST_F(BetListRoadTest, TheHistoryClosedWhileItReadsClosesAfterIt)
+{
+    ASSERT_NE(EmptyList(), nullptr);
+    Fill({{4, 3, 5, 0, 1500}});
+    List()->btnTohyo->click();
+    if (TfrmBetResult* w = TfrmBetResult::Find("IPAT")) w->btnClose->click();
+    Main->actFormShushiKanri->trigger();
+    QPointer<TfrmShushiKanri> history = qobject_cast<TfrmShushiKanri*>(FindOpenForm(QStringLiteral("frmShushiKanri")));
+    ASSERT_NE(history, nullptr);
+    history->edtYY1->setText(QStringLiteral("2024"));
+    history->edtMM1->setText(QStringLiteral("01"));
+    history->edtDD1->setText(QStringLiteral("06"));
+    history->chkKaisaiYMDRange->setChecked(false);
+    Boxes.clear();
+    // The read lets messages run once their interval has passed.
+    QTest::qWait(YieldIntervalMs + 20);
+    bool running = false, during = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!running || during) return;
+        during = true;
+        qobject_cast<QMdiSubWindow*>(history->parentWidget())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    timer.start();
+    running = true;
+    QTest::mouseClick(history->btnKensaku, Qt::LeftButton);
+    running = false;
+    timer.stop();
+    ASSERT_TRUE(during) << "the search let no messages run" << (Boxes.empty() ? std::string() : Boxes[0].toStdString());
+    EXPECT_EQ(Boxes, std::vector<QString>{QStringLiteral("投票履歴を読み込んでいます。終わってから閉じます。")});
+    for (int i = 0; i < 50 && history; ++i) {
+        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(history.isNull()) << "the history did not close once its search ended";
 }
