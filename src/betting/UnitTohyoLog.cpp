@@ -22,6 +22,7 @@
 #include "foundation/UnitGeneralFormat.h"
 #include "platform/IniFile.h"
 #include "store/StoreFile.h"
+#include "store/UnitFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -114,47 +115,14 @@ void WriteSynced(const std::string& path, const std::string& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error(SysError("cannot create", path));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string e = SysError("cannot write", path);
-            ::close(fd);
-            throw std::runtime_error(e);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const std::string e = SysError("cannot write", path);
-        ::close(fd);
-        throw std::runtime_error(e);
-    }
-    ::close(fd);
-}
-
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes a temporary file beside the target and renames it over the target.
-void ReplaceSynced(const std::string& path, const std::string& bytes)
-{
-    const std::string temp = TempPath(path, ".tmp");
     try {
-        WriteSynced(temp, bytes);
-        fs::rename(temp, path);
+        WritePiecesAt(fd, {bytes}, 0, path);
     } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
+        ::close(fd);
         throw;
     }
-    SyncFolder(fs::path(path).parent_path().string());
+    if (::close(fd) != 0) throw std::runtime_error(SysError("cannot write", path));
+    SyncFile(path);
 }
 
 std::string ReadWhole(const std::string& path)
@@ -215,22 +183,31 @@ public:
     void Delete(const std::string& rel) { FDeletes.push_back(rel); }
     bool Empty() const { return FTargets.empty() && FDeletes.empty(); }
 
+    // A failed write or sync raises. Before the journal is renamed into place nothing
+    // is in force (the new contents are removed); after it the journal is whole and
+    // names only new contents already synced, so it stays for the next Finish.
     void Commit()
     {
         std::vector<std::string> written;
+        TReplaceGroup group;
         try {
             std::string journal = std::string(JournalHead) + "\r\n";
             for (const auto& [rel, lines] : FTargets) {
                 const std::string abs = Abs(rel);
-                fs::create_directories(fs::path(abs).parent_path());
-                WriteSynced(TempPath(abs, ".filing"), Join(lines));
+                CreateFoldersDurably(fs::path(abs).parent_path().string());
                 written.push_back(TempPath(abs, ".filing"));
+                WriteSynced(written.back(), Join(lines));
                 journal += "T\t" + rel + "\r\n";
             }
             for (const std::string& rel : FDeletes)
                 journal += "D\t" + rel + "\r\n";
-            ReplaceSynced(Abs(JournalName), journal);
+            // The new contents' names are durable before the journal that needs them.
+            SyncFoldersOf(written);
+            const std::string path = Abs(JournalName);
+            group.AddBytes(path, journal, TempPath(path, ".tmp"));
+            group.Commit();
         } catch (...) {
+            if (group.Renamed() > 0) throw;
             std::error_code ec;
             for (const std::string& t : written)
                 fs::remove(t, ec);
@@ -239,7 +216,9 @@ public:
         Finish(FFolder);
     }
 
-    // Carries out the journal of the folder, when there is one.
+    // Carries out the journal of the folder, when there is one. A failed sync raises
+    // and leaves the journal, so the next call carries it out again (each step may be
+    // repeated).
     static void Finish(const std::string& folder)
     {
         const std::string journal = folder + "/" + JournalName;
@@ -249,10 +228,11 @@ public:
         SplitLines(ReadWhole(journal), lines);
         if (lines.empty() || lines[0] != JournalHead) {
             // Not one of ours, or cut short before it was whole: nothing was replaced.
-            fs::remove(journal, ec);
+            fs::remove(journal);
+            SyncFolderOf(journal);
             return;
         }
-        std::set<std::string> folders;
+        std::vector<std::string> renamed, deleted;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const std::string& l = lines[i];
             if (l.size() < 3 || l[1] != '\t' || !IsSafeRelative(std::string_view(l).substr(2))) continue;
@@ -261,17 +241,19 @@ public:
                 const std::string temp = TempPath(abs, ".filing");
                 if (fs::exists(fs::symlink_status(temp, ec))) {
                     fs::rename(temp, abs);
-                    folders.insert(fs::path(abs).parent_path().string());
+                    renamed.push_back(abs);
                 }
             } else if (l[0] == 'D') {
-                fs::remove(abs);
-                folders.insert(fs::path(abs).parent_path().string());
+                deleted.push_back(abs);
             }
         }
-        for (const std::string& f : folders)
-            SyncFolder(f);
+        // The filed lines are durable before their source goes.
+        SyncFoldersOf(renamed);
+        for (const std::string& abs : deleted)
+            fs::remove(abs);
+        SyncFoldersOf(deleted);
         fs::remove(journal);
-        SyncFolder(folder);
+        SyncFolderOf(journal);
     }
 
 private:

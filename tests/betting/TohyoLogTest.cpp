@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "betting/UnitIpatUtility.h"
 #include "betting/UnitTohyoLog.h"
 #include "foundation/ClassConfig.h"
+#include "store/StoreFile.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +176,75 @@ TEST_F(TohyoLogTest, AFilingCutShortIsFinishedWithoutFilingTwice)
     ASSERT_EQ(SortTohyoLog(TohyoLog()), 0);
     EXPECT_TRUE(fs::exists(Folder / "victim"));
     EXPECT_FALSE(fs::exists(TohyoLog() + "/filing.journal"));
+}
+
+// A sync that fails anywhere in the filing fails it, logged; the next filing finishes
+// the job, and every line of the raw log is then in the day files exactly once.
+TEST_F(TohyoLogTest, AFailedSyncFailsTheFilingAndLosesNoLine)
+{
+    const std::string raw = "ipat240512102030.log";
+    const std::vector<std::string> rawLines = {RawLine("WAGEXLOG001", "20240512"), RawLine("XSPA4LOG001", "20240512"),
+                                               RawLine("WAGEXLOG001", "20240601"), RawLine("WAGEXLOG001", "20240512")};
+    const std::vector<std::string> before = {RawLine("WAGEXLOG001", "20240511")};
+    const std::vector<std::string> days = {"2024/05/skjra20240511.txt", "2024/05/skjra20240512.txt",
+                                           "2024/05/sknar20240512.txt", "2024/06/skjra20240601.txt"};
+    auto sorted = [](std::vector<std::string> lines) {
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    std::vector<std::string> expected = rawLines;
+    expected.insert(expected.end(), before.begin(), before.end());
+    expected = sorted(expected);
+    // Every line of the day files (and of the raw log, when it is still there).
+    auto stored = [&](bool withRaw) {
+        std::vector<std::string> all;
+        for (const std::string& d : days) {
+            std::vector<std::string> lines;
+            EXPECT_TRUE(LoadTohyoFile(TohyoLog() + "/" + d, lines));
+            all.insert(all.end(), lines.begin(), lines.end());
+        }
+        if (withRaw && fs::exists(TohyoLog() + "/" + raw)) all.insert(all.end(), rawLines.begin(), rawLines.end());
+        return sorted(all);
+    };
+
+    struct TCase
+    {
+        const char* Name;
+        std::string Sync; // below the history folder ("." the folder itself)
+        int Occurrence;
+    } cases[] = {
+        {"a day file's new content", "2024/05/~skjra20240512.txt.filing", 1},
+        {"the new contents' folder", "2024/06", 1},
+        {"the journal", "~filing.journal.tmp", 1},
+        {"the journal's rename", ".", 1},
+        {"the day files' renames", "2024/05", 2},
+        {"the raw log's deletion", ".", 2},
+        {"the journal's removal", ".", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(TohyoLog());
+        const int errors = ErrorCount("処理 : 投票履歴 - ログ振り分け");
+        WriteRaw(raw, rawLines);
+        WriteRaw(days[0], before);
+        const std::string at = c.Sync == "." ? TohyoLog() : TohyoLog() + "/" + c.Sync;
+        int seen = 0;
+        SetSyncFailureForTesting([&](const std::string& name) { return name == at && ++seen == c.Occurrence; });
+        const int result = SortTohyoLog(TohyoLog());
+        SetSyncFailureForTesting(nullptr);
+        EXPECT_EQ(result, -999);
+        EXPECT_EQ(ErrorCount("処理 : 投票履歴 - ログ振り分け"), errors + 1);
+        // As left: a journal in force, or each line once between the raw log and the days.
+        if (!fs::exists(TohyoLog() + "/filing.journal")) EXPECT_EQ(stored(true), expected);
+
+        ASSERT_EQ(SortTohyoLog(TohyoLog()), 0);
+        EXPECT_EQ(stored(false), expected);
+        EXPECT_FALSE(fs::exists(TohyoLog() + "/" + raw));
+        EXPECT_FALSE(fs::exists(TohyoLog() + "/filing.journal"));
+        for (const std::string& folder : {TohyoLog(), TohyoLog() + "/2024/05", TohyoLog() + "/2024/06"})
+            for (const std::string& name : Names(folder))
+                EXPECT_NE(name[0], '~') << folder << "/" << name;
+    }
 }
 
 TEST_F(TohyoLogTest, TheOneTimeRefilingMovesOnlyForeignLines)
