@@ -295,24 +295,15 @@ TEST_F(BetListRoadTest, AListClosedWhileItSendsClosesAfterTheSend)
         QPointer<TfrmKaimeIchiran> list = List();
 
         // The close comes at the second time the send lets messages run.
-        bool sending = false;
-        int pumps = 0;
-        QTimer timer;
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!sending || ++pumps != 2) return;
-            if (closeMain)
-                Main->close();
-            else
-                qobject_cast<QMdiSubWindow*>(list->parentWidget())->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
-        timer.start();
-        sending = true;
-        list->btnTohyo->click();
-        sending = false;
-        timer.stop();
-        ASSERT_GE(pumps, 2) << "the send let no messages run";
+        const bool during = CloseDuring([&] { list->btnTohyo->click(); },
+                                        [&] {
+                                            if (closeMain)
+                                                Main->close();
+                                            else
+                                                qobject_cast<QMdiSubWindow*>(list->parentWidget())->close();
+                                        },
+                                        2);
+        ASSERT_TRUE(during) << "the send let no messages run";
 
         const std::string ledger = Ledger().substr(before);
         std::size_t lines = 0;
@@ -357,20 +348,8 @@ TEST_F(BetListRoadTest, TheHistoryClosedWhileItReadsClosesAfterIt)
     Boxes.clear();
     // The read lets messages run once their interval has passed.
     QTest::qWait(YieldIntervalMs + 20);
-    bool running = false, during = false;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!running || during) return;
-        during = true;
-        qobject_cast<QMdiSubWindow*>(history->parentWidget())->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    timer.start();
-    running = true;
-    QTest::mouseClick(history->btnKensaku, Qt::LeftButton);
-    running = false;
-    timer.stop();
+    const bool during = CloseDuring([&] { QTest::mouseClick(history->btnKensaku, Qt::LeftButton); },
+                                    [&] { qobject_cast<QMdiSubWindow*>(history->parentWidget())->close(); });
     ASSERT_TRUE(during) << "the search let no messages run" << (Boxes.empty() ? std::string() : Boxes[0].toStdString());
     EXPECT_EQ(Boxes, std::vector<QString>{QStringLiteral("投票履歴を読み込んでいます。終わってから閉じます。")});
     for (int i = 0; i < 50 && history; ++i) {

@@ -76,27 +76,6 @@ struct CloseDuringWorkTest : testing::Test, TBoxRecorder
         Openers::ClearOpeners();
     }
 
-    // Starts a work as the user does and, the first time it lets messages run, closes a
-    // window as the user does; what the close freed is freed right there, as the work's
-    // next pump would. True when the close came during the work.
-    static bool CloseDuring(const std::function<void()>& start, const std::function<void()>& close)
-    {
-        bool running = false, during = false;
-        QTimer timer;
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!running || during) return;
-            during = true;
-            close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
-        timer.start();
-        running = true;
-        start();
-        running = false;
-        timer.stop();
-        return during;
-    }
     // Lets the closes that wait for the work come (the main window asks again after a while).
     static void WaitFor(const std::function<bool()>& done)
     {

@@ -31,6 +31,28 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer)
     timer->start();
 }
 
+// Starts a work as the user does and, the pump-th time it lets messages run, closes a
+// window as the user does; what the close freed is freed right there, as the work's next
+// pump would. True when the close came during the work.
+inline bool CloseDuring(const std::function<void()>& start, const std::function<void()>& close, int pump = 1)
+{
+    bool running = false;
+    int pumps = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!running || ++pumps != pump) return;
+        close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    timer.start();
+    running = true;
+    start();
+    running = false;
+    timer.stop();
+    return pumps >= pump;
+}
+
 // Answers every box with OK and keeps its text.
 struct TBoxRecorder
 {
