@@ -139,11 +139,38 @@ std::uint32_t TSankuHits::Intern(const std::string& text)
     return id;
 }
 
+std::uint32_t TSankuHits::Place(const std::string& text)
+{
+    // A text too long for its length bytes, or an arena past its offsets, is kept once.
+    if (text.size() > 0xFFFF || FArena.size() + text.size() + 2 >= InArena) return Intern(text);
+    const auto at = static_cast<std::uint32_t>(FArena.size());
+    FArena += static_cast<char>(text.size() & 0xFF);
+    FArena += static_cast<char>(text.size() >> 8);
+    FArena += text;
+    return at | InArena;
+}
+
+std::string_view TSankuHits::Cell(std::size_t row, int col) const
+{
+    const std::uint32_t id = FCells[row * ColumnCount + static_cast<std::size_t>(col)];
+    if (!(id & InArena)) return FTexts[id];
+    const std::size_t at = id & ~InArena;
+    const std::size_t n = static_cast<unsigned char>(FArena[at]) |
+                          static_cast<std::size_t>(static_cast<unsigned char>(FArena[at + 1])) << 8;
+    return std::string_view(FArena).substr(at + 2, n);
+}
+
 void TSankuHits::Add(const _DispSanku& row)
 {
+    // The columns whose texts are a row's own: its name, birth date and pedigree number.
+    static constexpr bool Own[ColumnCount] = {
+        true,  false, false, false, false, false, false, false, false, false, true,  false, false, false, false, false,
+        false, false, false, false, false, false, false, false, false, false, false, false, false, false, true,  false};
     if (FInbreedAt.empty()) FInbreedAt.push_back(0);
-    for (const std::string& cell : row.Cols)
-        FCells.push_back(Intern(cell));
+    for (int c = 0; c < ColumnCount; ++c) {
+        const std::string& cell = row.Cols[static_cast<std::size_t>(c)];
+        FCells.push_back(Own[c] ? Place(cell) : Intern(cell));
+    }
     for (const std::string& entry : row.Inbreeds)
         FInbreedIds.push_back(Intern(entry));
     FInbreedAt.push_back(static_cast<std::uint32_t>(FInbreedIds.size()));
@@ -152,6 +179,7 @@ void TSankuHits::Add(const _DispSanku& row)
 void TSankuHits::Seal()
 {
     std::unordered_map<std::string_view, std::uint32_t>().swap(FIds);
+    FArena.shrink_to_fit();
     FCells.shrink_to_fit();
     FInbreedAt.shrink_to_fit();
     FInbreedIds.shrink_to_fit();
@@ -161,7 +189,7 @@ std::array<std::string, TSankuHits::ColumnCount> TSankuHits::Cols(std::size_t ro
 {
     std::array<std::string, ColumnCount> out;
     for (int c = 0; c < ColumnCount; ++c)
-        out[static_cast<std::size_t>(c)] = Cell(row, c);
+        out[static_cast<std::size_t>(c)] = std::string(Cell(row, c));
     return out;
 }
 
@@ -192,7 +220,8 @@ std::vector<_DispSanku> TSankuHits::Rows() const
 
 std::size_t TSankuHits::HeldBytes() const
 {
-    std::size_t n = (FCells.capacity() + FInbreedAt.capacity() + FInbreedIds.capacity()) * sizeof(std::uint32_t);
+    std::size_t n = FArena.capacity() +
+                    (FCells.capacity() + FInbreedAt.capacity() + FInbreedIds.capacity()) * sizeof(std::uint32_t);
     for (const std::string& text : FTexts)
         n += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);
     return n;

@@ -29,9 +29,10 @@ struct _DispSanku
 
 // The hits of a run held compactly: a row is its 32 column texts and its inbreeding
 // entries as numbers of texts kept once for the run (sires, dams, owners, trainers,
-// markets and lineages repeat from row to row), 132 bytes and its own texts, against
-// the thousands of bytes of the record it came from. The lookup of the texts is
-// dropped by Seal when the run is over.
+// markets and lineages repeat from row to row), against the thousands of bytes of the
+// record it came from. The texts of a row's own (its name, birth date and pedigree
+// number) are not looked up: they go straight into one byte arena. The lookup of the
+// shared texts is dropped by Seal when the run is over.
 class TSankuHits
 {
 public:
@@ -41,22 +42,22 @@ public:
     void Seal();
     std::size_t size() const { return FInbreedAt.empty() ? 0 : FInbreedAt.size() - 1; }
     bool empty() const { return size() == 0; }
-    const std::string& Cell(std::size_t row, int col) const
-    {
-        return FTexts[FCells[row * ColumnCount + static_cast<std::size_t>(col)]];
-    }
+    std::string_view Cell(std::size_t row, int col) const;
     std::array<std::string, ColumnCount> Cols(std::size_t row) const;
     std::vector<std::string> Inbreeds(std::size_t row) const;
     _DispSanku Row(std::size_t row) const;
     std::vector<_DispSanku> Rows() const;
-    // The bytes held for all rows (cells, entries and the texts kept once).
+    // The bytes held for all rows (cells, entries, the arena and the texts kept once).
     std::size_t HeldBytes() const;
 
 private:
+    static constexpr std::uint32_t InArena = 0x80000000u; // a cell's number: an arena offset
     std::uint32_t Intern(const std::string& text);
+    std::uint32_t Place(const std::string& text);
 
     std::deque<std::string> FTexts; // elements never move, so the lookup may view them
     std::unordered_map<std::string_view, std::uint32_t> FIds;
+    std::string FArena;                    // a row's own texts: two bytes of length, the text
     std::vector<std::uint32_t> FCells;     // ColumnCount per row
     std::vector<std::uint32_t> FInbreedAt; // a row's first entry; one more than the rows
     std::vector<std::uint32_t> FInbreedIds;

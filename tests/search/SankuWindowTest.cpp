@@ -273,6 +273,7 @@ TEST(SankuDataTest, KeptRowsShowAsTheWrittenTexts)
         row.Cols[11] = "1,2" + std::to_string(i % 10) + "4千円";
         row.Cols[17] = "Owner " + std::to_string(i % 6);
         row.Cols[30] = "20221" + std::to_string(10000 + i);
+        if (i == 7) row.Cols[0] = std::string(300, 'n') + "馬"; // a row's own text past 255 bytes
         row.Inbreeds = {"I" + std::to_string(i % 4)};
         rows.push_back(row);
     }
