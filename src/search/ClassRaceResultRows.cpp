@@ -62,8 +62,10 @@ class TChunkPool
 public:
     static TChunkPool& Instance()
     {
-        static TChunkPool pool;
-        return pool;
+        // Never destroyed, so a store freed during the program's exit can still give its
+        // pieces back; the kept pieces stay reachable through it.
+        static TChunkPool* pool = new TChunkPool;
+        return *pool;
     }
     char* Take()
     {
