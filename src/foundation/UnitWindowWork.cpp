@@ -15,6 +15,22 @@
 
 namespace {
 const char* const GuardName = "windowCloseGuard";
+int CloseHolds = 0;
+} // namespace
+
+TWindowCloseHold::TWindowCloseHold()
+{
+    ++CloseHolds;
+}
+
+TWindowCloseHold::~TWindowCloseHold()
+{
+    --CloseHolds;
+}
+
+bool TWindowCloseHold::Held()
+{
+    return CloseHolds > 0;
 }
 
 // Sits on a window and answers its closes while work runs or a box is open.
@@ -65,7 +81,7 @@ public:
         // A box lives for exactly the call that shows it: while one exists, freeing the
         // window would free it (or the handler that waits on it) under its own loop.
         const QList<QMessageBox*> boxes = FWindow->findChildren<QMessageBox*>();
-        if (FWorks == 0 && boxes.isEmpty()) {
+        if (FWorks == 0 && boxes.isEmpty() && !TWindowCloseHold::Held()) {
             FCloseAsked = false;
             FNoticed = false;
             return false;
@@ -81,7 +97,7 @@ public:
             ShowNoticeBox(FNotice, services ? services->MainWidget() : nullptr);
         }
         event->ignore();
-        // Without work the close comes again once the box call has returned.
+        // Without work the close comes again once the box call or the store's read has returned.
         if (FWorks == 0) CloseLater();
         return true;
     }

@@ -37,6 +37,21 @@ private:
     bool FFinish;
 };
 
+// Held while a read of the store lets window messages run inside whatever handler
+// called it (the handler holds no work of its own): no window closes meanwhile, and a
+// close asked then comes again once the event loop runs outside such a read, that is,
+// after the handler has returned.
+class TWindowCloseHold
+{
+public:
+    TWindowCloseHold();
+    ~TWindowCloseHold();
+    TWindowCloseHold(const TWindowCloseHold&) = delete;
+    TWindowCloseHold& operator=(const TWindowCloseHold&) = delete;
+
+    static bool Held();
+};
+
 // The window a widget belongs to: the form inside a frame of the main window's area,
 // else the top-level window.
 QWidget* WorkWindowOf(QWidget* widget);

@@ -48,6 +48,7 @@
 #include "store/ClassKijunTime.h"
 #include "store/ClassReadStructure.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitWindowWork.h"
 #include "store/FormDataDelete.h"
 #include "store/FormRemakeIndex.h"
 
@@ -624,7 +625,14 @@ void TfrmMain::FormCreate()
 
             ReadStructure = new TReadStructure();
             SetReadStructure(ReadStructure);
-            ReadStructure->SetRunHooks(MakeRunHooks());
+            // A window handler reading the store lets messages run at its lookups: no
+            // window may be freed under the handler meanwhile.
+            TRunHooks hooks;
+            hooks.yield = [] {
+                TWindowCloseHold hold;
+                YieldMessages();
+            };
+            ReadStructure->SetRunHooks(hooks);
             OpenIndexFiles();
 
             if (frmSplash) delete frmSplash.data();

@@ -336,3 +336,48 @@ TEST_F(CloseDuringWorkTest, ASearchClosedOverItsDialogClosesTheDialogFirst)
         EXPECT_TRUE(search.isNull() || !search->isVisible()) << "the window stayed open";
     }
 }
+
+// A window that only reads the store (no loop of its own) still lets window messages
+// run at the store's lookups: the entry table or the results view closed while it reads
+// its race, by its frame or with the main window, closes once the reading has returned.
+TEST_F(CloseDuringWorkTest, AWindowClosedWhileItReadsTheStoreClosesAfterIt)
+{
+    const std::vector<std::string> races = Sample().FeedRecords("JV", "RA", '7');
+    ASSERT_GE(races.size(), 1u);
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Open;
+        const char* FormName;
+        TClosed Closed;
+    };
+    const std::vector<std::string> one{races.front()};
+    const TCase cases[] = {
+        {"出馬表", [&] { Openers::OpenDenmaList(one, 0); }, "frmDenma", TClosed::Search},
+        {"成績", [&] { Openers::OpenSeisekiList(one, 0); }, "frmSeiseki", TClosed::Search},
+        {"出馬表", [&] { Openers::OpenDenmaList(one, 0); }, "frmDenma", TClosed::Main},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << ", closing the " << NameOf(c.Closed));
+        if (!Main) OpenMain();
+        // The store lets messages run at most this often.
+        QTest::qWait(60);
+        QPointer<QWidget> view;
+        const bool during = CloseDuring(c.Open, [&] {
+            view = FindOpenForm(QString::fromLatin1(c.FormName));
+            if (c.Closed == TClosed::Main)
+                Main->close();
+            else
+                CloseAsUser(view);
+        });
+        EXPECT_TRUE(during) << "reading the race let no messages run";
+        EXPECT_NE(view, nullptr) << "the window was not open while it read";
+        if (c.Closed == TClosed::Main) {
+            WaitFor([this] { return !Main->isVisible(); });
+            EXPECT_FALSE(Main->isVisible()) << "the main window did not close";
+            Main.reset();
+        }
+        Settle();
+        EXPECT_TRUE(view.isNull()) << "the window did not close";
+    }
+}
