@@ -16,6 +16,7 @@
 namespace {
 const char* const GuardName = "windowCloseGuard";
 int CloseHolds = 0;
+constexpr int HeldCloseRetryMs = 50;
 } // namespace
 
 TWindowCloseHold::TWindowCloseHold()
@@ -105,8 +106,9 @@ public:
 private:
     void CloseLater()
     {
-        // After the handler that ran the work has returned.
-        QTimer::singleShot(0, FWindow, [window = FWindow] {
+        // After the handler that ran the work has returned. Under a hold the loop that
+        // runs this may be a box's, opened inside the read: ask again after a pause.
+        QTimer::singleShot(TWindowCloseHold::Held() ? HeldCloseRetryMs : 0, FWindow, [window = FWindow] {
             if (!window) return;
             // A child of the main window's area closes with its frame.
             if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))

@@ -377,7 +377,7 @@ TEST_F(CloseDuringWorkTest, AWindowClosedWhileItReadsTheStoreClosesAfterIt)
             EXPECT_FALSE(Main->isVisible()) << "the main window did not close";
             Main.reset();
         }
-        Settle();
+        WaitFor([&] { return view.isNull(); });
         EXPECT_TRUE(view.isNull()) << "the window did not close";
     }
 }
