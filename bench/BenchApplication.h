@@ -10,7 +10,10 @@ inline bool HaveApplication()
         static int argc = 1;
         static char name[] = "hoof_bench";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Left to the end of the process: destroyed among the exit handlers it would
+        // outlive objects of Qt's own that it refers to.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
