@@ -20,6 +20,7 @@
 
 #include "StatsStoreBench.h"
 #include "search/ClassCsvExport.h"
+#include "search/ClassRaceResultCsv.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"

@@ -9,7 +9,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitWindowWork.h"
 #include "platform/AdvStringGrid.h"
-#include "search/ClassRaceResultRows.h"
+#include "search/ClassRaceResultCsv.h"
 #include "search/RaceResultGrid.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "search/ClassCsvExport.h"
+#include "search/ClassRaceResultCsv.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
