@@ -504,6 +504,12 @@ int TRaceResultRows::AppendRecords(std::string_view se, std::string_view nc, std
     return row;
 }
 
+void TRaceResultRows::AppendRecordsMany(std::span<const TRaceResultRecordRefs> records)
+{
+    for (const TRaceResultRecordRefs& r : records)
+        AppendRecords(r.Se, r.Nc, r.Hr, r.Nu, r.Um, r.Ra);
+}
+
 void TRaceResultRows::StoreRecords(TSlot& slot, std::string_view se, std::string_view nc, std::string_view horse,
                                    std::string_view ra, bool place, int64_t payout)
 {

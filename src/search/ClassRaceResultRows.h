@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -120,6 +121,12 @@ struct TRaceResultColumn
     std::vector<std::string> Texts;
 };
 
+// The records of one accepted runner, as AppendRecords takes them.
+struct TRaceResultRecordRefs
+{
+    std::string_view Se, Nc, Hr, Nu, Um, Ra;
+};
+
 // Rows of a fixed number of columns. Rows are numbered from 0 in their shown order;
 // a sort changes the order, not the rows. A row is made from the records of a runner
 // (58 columns, see ClassRaceResultRow.h) or appended empty; any cell can be set to a
@@ -142,6 +149,9 @@ public:
     // cells are made from are copied; the records may go after the call.
     int AppendRecords(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
                       std::string_view um, std::string_view ra);
+    // Appends one row for each entry, in order: the same rows as AppendRecords called
+    // for each in turn. The records need only last for the call. May use several threads.
+    void AppendRecordsMany(std::span<const TRaceResultRecordRefs> records);
     void Clear();
 
     void SetCell(int row, int col, std::string_view utf8);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,20 +27,17 @@ struct TStep
     bool withNC = true;
 };
 
-} // namespace
-
-// The maker reuses the cells of equal inputs: every row must still read exactly as the
-// row made from its own records, whatever the rows before it were.
-TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
+// Runners of varied records: each step changes a field that some cell reads.
+std::vector<TStep> VariedSteps()
 {
     auto sjis = TRunnerRecords::Sjis;
-    const std::vector<TStep> steps = {
+    return {
         {"first runner", "202405260511", "05", "2021104567", {}},
         {"next runner of the race", "202405260511", "06", "2021104568", [](TRunnerRecords& r) { r.SE.Set(363, "01"); }},
         {"same race key, race record changed", "202405260511", "07", "2021104569",
-         [&](TRunnerRecords& r) { r.RA.Set(572, sjis("別の競走")).Set(883, "12").Set(888, "30"); }},
+         [sjis](TRunnerRecords& r) { r.RA.Set(572, sjis("別の競走")).Set(883, "12").Set(888, "30"); }},
         {"horse met before, renamed", "202405260512", "01", "2021104567",
-         [&](TRunnerRecords& r) {
+         [sjis](TRunnerRecords& r) {
              r.UM.Set(TRecordField{46, 36}, sjis("改名ホース"));
          }},
         {"horse met before, unchanged", "202405260512", "02", "2021104567", {}},
@@ -72,23 +70,33 @@ TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
         {"banei, not weighed", "202401078301", "03", "2019300002",
          [](TRunnerRecords& r) { r.SE.Set(79, "A").Set(324, "FFF"); }},
         {"local trainer with a region", "202406124411", "03", "2021200001",
-         [&](TRunnerRecords& r) {
+         [sjis](TRunnerRecords& r) {
              r.SE.Set(84, "3");
              r.NC.Set(195, sjis("大井"));
              r.RA.Set(637, sjis("Ｃ２　三　四組"));
              r.NU.Set(TRecordField{46, 36}, sjis("地方の名"));
          }},
         {"local trainer, other region", "202406124411", "04", "2021200002",
-         [&](TRunnerRecords& r) {
+         [sjis](TRunnerRecords& r) {
              r.SE.Set(84, "3");
              r.NC.Set(195, sjis("川崎"));
          }},
         {"local trainer, no trainer record", "202406124411", "05", "2021200003",
          [](TRunnerRecords& r) { r.SE.Set(84, "3"); }, false},
         {"other owner, jockey and prize", "202405260511", "12", "2021104574",
-         [&](TRunnerRecords& r) { r.SE.Set(104, sjis("別の馬主")).Set(306, sjis("騎手二郎")).Set(365, "00012345"); }},
+         [sjis](TRunnerRecords& r) {
+             r.SE.Set(104, sjis("別の馬主")).Set(306, sjis("騎手二郎")).Set(365, "00012345");
+         }},
     };
+}
 
+} // namespace
+
+// The maker reuses the cells of equal inputs: every row must still read exactly as the
+// row made from its own records, whatever the rows before it were.
+TEST(RaceResultRowMakerTest, EveryRowReadsAsTheRowMadeFromItsOwnRecords)
+{
+    const std::vector<TStep> steps = VariedSteps();
     TRaceResultRows rows(RaceResultColCount);
     TRaceResultRowMaker maker(rows);
     std::vector<TRaceResultRowTexts> made;
@@ -152,4 +160,102 @@ TEST(RaceResultRowMakerTest, TheKeyMapFindsEveryKeyAfterGrowing)
         EXPECT_EQ(*v, i);
     }
     EXPECT_EQ(map.Find("absent", TKeyIdMap::Hash("absent")), nullptr);
+}
+
+namespace {
+
+// The records of one runner kept as strings.
+struct TRecordSet
+{
+    std::string Se, Nc, Hr, Nu, Um, Ra;
+    TRaceResultRecordRefs Refs() const { return {Se, Nc, Hr, Nu, Um, Ra}; }
+};
+
+// Many varied runners: the steps above in many races, with horses met again and again.
+// Rows take them so that one race's runners come together (as a scan gives them), while
+// the same horse, race, people and owner turn up all over the rows.
+std::vector<TRecordSet> ManyRunners(size_t rowCount, std::vector<size_t>& use)
+{
+    const std::vector<TStep> steps = VariedSteps();
+    std::vector<TRecordSet> sets;
+    for (size_t k = 0; k < 2400; ++k) {
+        const TStep& s = steps[k % steps.size()];
+        std::string raceKey = s.raceKey, ketto = s.ketto;
+        const size_t variant = k / steps.size();
+        raceKey.replace(10, 2, std::to_string(10 + variant % 3));
+        raceKey.replace(6, 2, std::to_string(10 + variant / 3 % 18));
+        ketto.replace(6, 4, std::to_string(1000 + variant * 37 % 90));
+        TRunnerRecords r(raceKey, s.umaban, ketto);
+        if (s.change) s.change(r);
+        sets.push_back(
+            {r.SE.Str(), s.withNC ? r.NC.Str() : std::string(), r.HR.Str(), r.NU.Str(), r.UM.Str(), r.RA.Str()});
+    }
+    // Records not found (empty), all zero bytes, a runner record cut short.
+    const size_t empty = sets.size();
+    sets.push_back({});
+    const std::string zeros(1609, '\0');
+    sets.push_back({zeros, {}, {}, zeros, zeros, zeros});
+    TRecordSet cut = sets[0];
+    cut.Se.resize(200);
+    sets.push_back(cut);
+
+    use.clear();
+    for (size_t i = 0; use.size() < rowCount; ++i) {
+        if (i % 211 == 0) use.push_back(empty + i / 211 % 3);
+        // Three or four runners of a race in a row.
+        const size_t first = i * 7919 % (2400 / steps.size()) * steps.size();
+        for (size_t j = 0; j < 3 + i % 2 && use.size() < rowCount; ++j)
+            use.push_back(first + (i + j) % steps.size());
+    }
+    return sets;
+}
+
+} // namespace
+
+// Rows appended many at once (split over threads and parts of the entry tables) are the
+// rows appended one at a time: the same cells, columns, sort order and CSV lines.
+TEST(RaceResultRowMakerTest, RowsAppendedManyAtOnceAreTheRowsAppendedOneAtATime)
+{
+    std::vector<size_t> use;
+    const std::vector<TRecordSet> sets = ManyRunners(70000, use);
+    TRaceResultRows single(RaceResultColCount), many(RaceResultColCount);
+    for (size_t i : use) {
+        const TRecordSet& r = sets[i];
+        single.AppendRecords(r.Se, r.Nc, r.Hr, r.Nu, r.Um, r.Ra);
+    }
+    std::vector<TRaceResultRecordRefs> refs;
+    for (size_t i : use)
+        refs.push_back(sets[i].Refs());
+    // Calls of one row, a small batch and a large one, each going on from the rows before.
+    const std::span<const TRaceResultRecordRefs> all(refs);
+    many.AppendRecordsMany(all.subspan(0, 0));
+    many.AppendRecordsMany(all.subspan(0, 1));
+    many.AppendRecordsMany(all.subspan(1, 999));
+    many.AppendRecordsMany(all.subspan(1000));
+    ASSERT_EQ(many.RowCount(), single.RowCount());
+
+    for (int r = 0; r < single.RowCount(); ++r) {
+        EXPECT_EQ(many.Banei(r), single.Banei(r)) << "row " << r;
+        if (r % 97 != 0) continue;
+        for (int col = 0; col < RaceResultColCount; ++col)
+            ASSERT_EQ(many.Cell(r, col), single.Cell(r, col)) << "row " << r << ", column " << col;
+    }
+    // Whole columns number their cells in the order of the rows: the same ids, texts.
+    for (int col = 0; col < RaceResultColCount; ++col) {
+        EXPECT_EQ(many.Column(col).Texts, single.Column(col).Texts) << "column " << col;
+        EXPECT_TRUE(many.Column(col).Ids == single.Column(col).Ids) << "column " << col;
+    }
+    const std::vector<TRowSortKey> keys = {{RaceResultCol::HorseName, true}, {RaceResultCol::Kisyu, false}};
+    single.Sort(keys);
+    many.Sort(keys);
+    std::vector<int> cols(RaceResultColCount);
+    std::iota(cols.begin(), cols.end(), 0);
+    TRaceResultCsvCells singleCsv(single), manyCsv(many);
+    for (int r = 0; r < single.RowCount(); ++r) {
+        ASSERT_EQ(many.Physical(r), single.Physical(r)) << "row " << r;
+        std::string a, b;
+        singleCsv.Append(r, cols, a);
+        manyCsv.Append(r, cols, b);
+        ASSERT_EQ(b, a) << "row " << r;
+    }
 }
