@@ -8,6 +8,9 @@
 //             [--mode kill|powercut] [--powercut LIB]
 // --jobs J runs J series of kills side by side (each its own trial folder and seed);
 // --reuse 1 takes the uninterrupted sequence of an earlier round in the work folder.
+// --only LIST interrupts only the steps it names (1-based, comma-separated); with
+// --events A-B a power cut comes only at events A to B of its step (a negative number
+// counts from the step's last event: -10--1 are its last ten).
 //   hoofcrash --check FOLDER      (the problems of one store, and the time a snapshot takes)
 //
 // --mode powercut: instead of a kill, a power cut. The import runs with the power-cut
@@ -23,6 +26,7 @@
 // after N of them. Compares the records of every data file as multisets, index entries
 // with records and counters with records. Prints the kills, how many the store survived
 // and the first difference; exits 1 when any kill was not survived.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,16 +57,24 @@ struct TStep
     std::string Feed; // empty: the --feed folder
 };
 
-std::vector<TStep> ParseSteps(const std::string& list)
+// The items of a comma-separated list, empty ones left out.
+std::vector<std::string> SplitList(const std::string& list)
 {
-    std::vector<TStep> steps;
+    std::vector<std::string> items;
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t comma = list.find(',', start);
         if (comma == std::string::npos) comma = list.size();
-        std::string item = list.substr(start, comma - start);
+        if (comma > start) items.push_back(list.substr(start, comma - start));
         start = comma + 1;
-        if (item.empty()) continue;
+    }
+    return items;
+}
+
+std::vector<TStep> ParseSteps(const std::string& list)
+{
+    std::vector<TStep> steps;
+    for (std::string item : SplitList(list)) {
         TStep s;
         const std::size_t at = item.find('@');
         if (at != std::string::npos) {
@@ -249,10 +261,43 @@ void CopyFolder(const fs::path& from, const fs::path& to)
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
+// "1,3" -> {1, 3}; an item that is not a number from 1 gives an empty list.
+std::vector<std::size_t> ParseNumbers(const std::string& list)
+{
+    std::vector<std::size_t> numbers;
+    for (const std::string& item : SplitList(list)) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(item.c_str(), &end, 10);
+        if (*end != '\0' || n == 0) return {};
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+// "A-B" with either end possibly negative ("-10--1"); false when it is not that.
+bool ParseRange(const std::string& text, long long& from, long long& to)
+{
+    const std::size_t dash = text.find('-', 1);
+    if (dash == std::string::npos) return false;
+    char* end = nullptr;
+    from = std::strtoll(text.c_str(), &end, 10);
+    if (end != text.c_str() + dash) return false;
+    const std::string rest = text.substr(dash + 1);
+    to = std::strtoll(rest.c_str(), &end, 10);
+    return !rest.empty() && *end == '\0' && from != 0 && to != 0;
+}
+
+// An event number of a step with n events: negative ones count from its end.
+long long EventOf(long long at, long long n)
+{
+    return std::clamp(at < 0 ? n + 1 + at : at, 1LL, std::max(1LL, n));
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: hoofcrash --feed FEED --work DIR [--kills N] [--seed S] [--steps LIST] "
-                         "[--hoofimport PATH] [--mode kill|powercut] [--powercut LIB]\n");
+                         "[--hoofimport PATH] [--mode kill|powercut] [--powercut LIB] [--jobs J] [--reuse 1] "
+                         "[--only STEPS] [--events A-B]\n");
     return 2;
 }
 
@@ -268,6 +313,8 @@ int main(int argc, char** argv)
     bool reuse = false;
     int kills = 10;
     unsigned seed = 1;
+    std::vector<std::size_t> only;
+    long long eventsFrom = 1, eventsTo = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--feed")
@@ -292,7 +339,12 @@ int main(int argc, char** argv)
             reuse = v == "1";
         else if (a == "--powercut")
             lib = v;
-        else
+        else if (a == "--only") {
+            only = ParseNumbers(v);
+            if (only.empty()) return Usage();
+        } else if (a == "--events") {
+            if (!ParseRange(v, eventsFrom, eventsTo)) return Usage();
+        } else
             return Usage();
     }
     if (argc % 2 == 0) return Usage();
@@ -308,6 +360,8 @@ int main(int argc, char** argv)
     }
     const std::vector<TStep> steps = ParseSteps(stepList);
     if (feed.empty() || work.empty() || steps.empty() || (mode != "kill" && mode != "powercut")) return Usage();
+    for (std::size_t n : only)
+        if (n > steps.size()) return Usage();
     const bool powerCut = mode == "powercut";
     lib = fs::absolute(lib).string();
     feed = fs::absolute(feed).string();
@@ -374,7 +428,9 @@ int main(int argc, char** argv)
         const fs::path shadow = root / ("shadow" + suffix);
         std::mt19937 random(jobSeed);
         for (int attempt = 0; landed < jobKills && attempt < jobKills * 3; ++attempt) {
-            const std::size_t step = std::uniform_int_distribution<std::size_t>(0, steps.size() - 1)(random);
+            const std::size_t step =
+                only.empty() ? std::uniform_int_distribution<std::size_t>(0, steps.size() - 1)(random)
+                             : only[std::uniform_int_distribution<std::size_t>(0, only.size() - 1)(random)] - 1;
             const double at = std::uniform_real_distribution<double>(0.0, seconds[step])(random);
             const fs::path trial = root / ("trial" + suffix);
             const fs::path before = root / ("after-" + std::to_string(step));
@@ -384,7 +440,8 @@ int main(int argc, char** argv)
             if (powerCut) {
                 const TTree tree = ScanTree(trial);
                 ResetShadow(shadow);
-                cutAt = std::uniform_int_distribution<long long>(1, std::max(1LL, events[step]))(random);
+                const long long from = EventOf(eventsFrom, events[step]), to = EventOf(eventsTo, events[step]);
+                cutAt = std::uniform_int_distribution<long long>(from, std::max(from, to))(random);
                 killed = RunImport(tool, trial.string(), feed, steps[step], -1, PowerCutEnv(lib, trial, shadow, cutAt));
                 if (!killed.Finished) {
                     // What the disk holds after the cut takes the trial's place.

@@ -7,6 +7,8 @@
 //   HOOF_POWERCUT_DIR   where the durable copies go (below the same file system)
 //   HOOF_POWERCUT_AT    the cut comes before the N-th event (fsync, rename, unlink);
 //                       0 counts the events only (written to DIR/events at exit)
+//   HOOF_POWERCUT_TRACE  a file that gets one line per event: its number, the call
+//                       and the path (to find which step of a run an event number is)
 //
 // At every fsync of a file below the root its bytes are copied to DIR/files/<inode>;
 // at every fsync of a folder its names are listed in DIR/folders/<inode> ("name TAB
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -41,6 +44,7 @@ struct TState
     std::string Root = Env("HOOF_POWERCUT_ROOT");
     std::string Dir = Env("HOOF_POWERCUT_DIR");
     long long At = std::atoll(Env("HOOF_POWERCUT_AT").c_str());
+    std::string Trace = Env("HOOF_POWERCUT_TRACE");
     std::atomic<long long> Events{0};
     std::mutex Mutex;
     bool Active() const { return !Root.empty() && !Dir.empty(); }
@@ -81,12 +85,23 @@ std::string Absolute(int dirfd, const char* path)
     return PathOfFd(dirfd) + "/" + path;
 }
 
+void TraceEvent(long long n, const char* call, const std::string& path)
+{
+    const std::string line = std::to_string(n) + "\t" + call + "\t" + path + "\n";
+    const int out = ::open(State().Trace.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    if (::write(out, line.data(), line.size()) < 0) {
+    }
+    ::close(out);
+}
+
 // One more event; the power goes before the chosen one.
-void Event()
+void Event(const char* call, const std::function<std::string()>& path)
 {
     TState& s = State();
     if (!s.Active()) return;
     const long long n = ++s.Events;
+    if (!s.Trace.empty()) TraceEvent(n, call, path());
     if (s.At > 0 && n == s.At) ::kill(::getpid(), SIGKILL);
 }
 
@@ -162,7 +177,7 @@ extern "C" {
 int fsync(int fd)
 {
     static auto real = Real<int (*)(int)>("fsync");
-    Event();
+    Event("fsync", [fd] { return PathOfFd(fd); });
     Record(fd);
     return real(fd);
 }
@@ -170,7 +185,7 @@ int fsync(int fd)
 int fdatasync(int fd)
 {
     static auto real = Real<int (*)(int)>("fdatasync");
-    Event();
+    Event("fdatasync", [fd] { return PathOfFd(fd); });
     Record(fd);
     return real(fd);
 }
@@ -178,7 +193,7 @@ int fdatasync(int fd)
 int rename(const char* from, const char* to)
 {
     static auto real = Real<int (*)(const char*, const char*)>("rename");
-    Event();
+    Event("rename", [to] { return Absolute(AT_FDCWD, to); });
     Keep(Absolute(AT_FDCWD, to));
     return real(from, to);
 }
@@ -186,7 +201,7 @@ int rename(const char* from, const char* to)
 int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     static auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
-    Event();
+    Event("renameat", [toDir, to] { return Absolute(toDir, to); });
     Keep(Absolute(toDir, to));
     return real(fromDir, from, toDir, to);
 }
@@ -194,7 +209,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
 {
     static auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    Event();
+    Event("renameat2", [toDir, to] { return Absolute(toDir, to); });
     Keep(Absolute(toDir, to));
     return real(fromDir, from, toDir, to, flags);
 }
@@ -202,7 +217,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
 int unlink(const char* path)
 {
     static auto real = Real<int (*)(const char*)>("unlink");
-    Event();
+    Event("unlink", [path] { return Absolute(AT_FDCWD, path); });
     Keep(Absolute(AT_FDCWD, path));
     return real(path);
 }
@@ -210,7 +225,7 @@ int unlink(const char* path)
 int unlinkat(int dir, const char* path, int flags)
 {
     static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
-    Event();
+    Event("unlinkat", [dir, path] { return Absolute(dir, path); });
     if (!(flags & AT_REMOVEDIR)) Keep(Absolute(dir, path));
     return real(dir, path, flags);
 }
