@@ -18,4 +18,9 @@ steps="central:setup@$work/setup,local:setup@$work/setup,central@$work/week,loca
 if [ "$cuts" -gt 0 ]; then
     "$tools/hoofcrash" --feed "$work/setup" --work "$work/cut" --kills "$cuts" --seed 16 --steps "$steps" \
         --hoofimport "$tools/hoofimport" --mode powercut --powercut "$tools/libhoofpowercut.so"
+    # The end of a set-up (write-back, merge, index rebuild, the from-time) syncs many
+    # files side by side: two more cuts land there.
+    "$tools/hoofcrash" --feed "$work/setup" --work "$work/cut-end" --kills 2 --seed 17 \
+        --steps "central:setup@$work/setup,local:setup@$work/setup" --events -20--1 \
+        --hoofimport "$tools/hoofimport" --mode powercut --powercut "$tools/libhoofpowercut.so"
 fi

@@ -1,11 +1,13 @@
 // The power-cut layer of the crash test, preloaded (LD_PRELOAD) into an import: it
 // records what the disk would hold after a power cut and cuts the power at a chosen
 // moment. The model: a file's bytes are durable as of its last fsync, and a name in a
-// folder as of the folder's last fsync; everything else is lost at the cut.
+// folder as of the folder's last fsync; everything else is lost at the cut. An fsync
+// that another thread's cut interrupts counts as not done.
 //
 //   HOOF_POWERCUT_ROOT  the program folder; only files below it are followed
 //   HOOF_POWERCUT_DIR   where the durable copies go (below the same file system)
-//   HOOF_POWERCUT_AT    the cut comes before the N-th event (fsync, rename, unlink);
+//   HOOF_POWERCUT_AT    the cut comes before the N-th event (fsync, rename, unlink,
+//                       remove);
 //                       0 counts the events only (written to DIR/events at exit)
 //   HOOF_POWERCUT_TRACE  a file that gets one line per event: its number, the call
 //                       and the path (to find which step of a run an event number is)
@@ -105,15 +107,29 @@ void Event(const char* call, const std::function<std::string()>& path)
     if (s.At > 0 && n == s.At) ::kill(::getpid(), SIGKILL);
 }
 
+// The durable copy goes beside its place and takes it only once whole: the power may go
+// (another thread's event) in the middle of a copy, and a sync that never finished
+// leaves what the last finished one made durable, never a cut copy.
+template <class F> void WriteWhole(const std::string& to, F fill)
+{
+    static auto realRename = Real<int (*)(const char*, const char*)>("rename");
+    const std::string part = to + ".part";
+    const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    const bool whole = fill(out);
+    ::close(out);
+    if (!whole || realRename(part.c_str(), to.c_str()) != 0) ::unlink(part.c_str());
+}
+
 void CopyFile(int from, const std::string& to)
 {
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return;
-    char buf[1 << 16];
-    off_t at = 0;
-    for (ssize_t n; (n = ::pread(from, buf, sizeof buf, at)) > 0; at += n)
-        if (::write(out, buf, static_cast<std::size_t>(n)) != n) break;
-    ::close(out);
+    WriteWhole(to, [from](int out) {
+        char buf[1 << 16];
+        off_t at = 0;
+        for (ssize_t n; (n = ::pread(from, buf, sizeof buf, at)) != 0; at += n)
+            if (n < 0 || ::write(out, buf, static_cast<std::size_t>(n)) != n) return false;
+        return true;
+    });
 }
 
 // The durable copy of what fd names, before its real sync.
@@ -143,12 +159,8 @@ void Record(int fd)
                     (S_ISDIR(es.st_mode) ? "d" : "f") + "\n";
         }
         ::closedir(d);
-        const std::string to = s.Dir + "/folders/" + ino;
-        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (out < 0) return;
-        if (::write(out, text.data(), text.size()) < 0) {
-        }
-        ::close(out);
+        WriteWhole(s.Dir + "/folders/" + ino,
+                   [&text](int out) { return ::write(out, text.data(), text.size()) == ssize_t(text.size()); });
     } else if (S_ISREG(st.st_mode)) {
         // The descriptor may be open for writing only: read through a new one.
         const int in = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
@@ -218,6 +230,16 @@ int unlink(const char* path)
 {
     static auto real = Real<int (*)(const char*)>("unlink");
     Event("unlink", [path] { return Absolute(AT_FDCWD, path); });
+    Keep(Absolute(AT_FDCWD, path));
+    return real(path);
+}
+
+// The C library's remove does not go through unlink: without this the inode of a file
+// removed by it could come back as another file's.
+int remove(const char* path)
+{
+    static auto real = Real<int (*)(const char*)>("remove");
+    Event("remove", [path] { return Absolute(AT_FDCWD, path); });
     Keep(Absolute(AT_FDCWD, path));
     return real(path);
 }
