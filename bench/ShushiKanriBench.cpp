@@ -1,9 +1,11 @@
 // The history of stakes and returns on the store of both services (StatsStoreBench.h): a first search that
-// judges every line and writes the day files back, a second one of the same window with
+// judges every line and writes the day files back (after its result is ready:
+// written_back_ms is when they are all durable), a second one of the same window with
 // nothing left to judge, beside the floor: the same history files read once.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -80,15 +82,21 @@ void Search(benchmark::State& state, bool judged)
     // The window keeps its logic from one search to the next.
     TShushiKanri window(store->Rs.get());
     if (judged) window.Search(TShushiFilter{});
+    if (judged) window.WaitWriteBack();
     std::size_t lines = 0;
-    int rewritten = 0;
+    std::chrono::steady_clock::time_point start;
     for (auto _ : state) {
+        start = std::chrono::steady_clock::now();
         window.Search(TShushiFilter{});
         lines += window.DetailWork.size();
-        rewritten += window.RewrittenFiles;
     }
+    // The day files are written back after the result shows: how long after the
+    // search's start they are all durable (outside the timing).
+    window.WaitWriteBack();
+    const std::chrono::duration<double, std::milli> written = std::chrono::steady_clock::now() - start;
     state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-    state.counters["files_rewritten"] = rewritten;
+    state.counters["files_rewritten"] = window.RewrittenFiles;
+    state.counters["written_back_ms"] = written.count();
 }
 
 void BM_ShushiKanriFirstSearch(benchmark::State& state)

@@ -147,6 +147,11 @@ TShushiKanri::TShushiKanri(TReadStructure* readStructure) : FRS(readStructure)
     ClearCache();
 }
 
+TShushiKanri::~TShushiKanri()
+{
+    WaitWriteBack();
+}
+
 void TShushiKanri::ClearCache()
 {
     FCacheDate = "0";
@@ -619,6 +624,8 @@ int TShushiKanri::CheckKensakuDate(const TKensakuDateInput& in, TKensakuDateErro
 
 void TShushiKanri::ClearResult()
 {
+    // The last search's files are written before they are read again.
+    WaitWriteBack();
     RirekiLines.clear();
     DetailWork.clear();
     RaceWork.clear();
@@ -696,20 +703,32 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
     }
 }
 
-int TShushiKanri::WriteBack()
+void TShushiKanri::WriteBack()
 {
-    if (FPending.empty()) return 0;
+    if (FPending.empty()) return;
+    WaitWriteBack();
     std::vector<TTohyoFileBytes> files = std::move(FPending);
     FPending.clear();
-    try {
-        SaveTohyoFiles(TohyoLogFolder(), files);
-        RewrittenFiles += static_cast<int>(files.size());
+    FWriteBack = std::make_unique<TTohyoWriteBack>(TohyoLogFolder(), std::move(files), FWriteBackEnded);
+}
+
+bool TShushiKanri::WriteBackEnded() const
+{
+    return FWriteBack && FWriteBack->Ended();
+}
+
+int TShushiKanri::WaitWriteBack()
+{
+    if (!FWriteBack) return WriteBackError.empty() ? 0 : -999;
+    const std::unique_ptr<TTohyoWriteBack> done = std::move(FWriteBack);
+    const std::string& error = done->Wait();
+    if (error.empty()) {
+        RewrittenFiles += static_cast<int>(done->Count());
         return 0;
-    } catch (const std::exception& e) {
-        WriteBackError = e.what();
-        LogError("投票履歴 - 投票履歴データ読込", "判定結果を保存できませんでした: " + WriteBackError);
-        return -999;
     }
+    WriteBackError = error;
+    LogError("投票履歴 - 投票履歴データ読込", "判定結果を保存できませんでした: " + WriteBackError);
+    return -999;
 }
 
 int TShushiKanri::LoadDetailWork(const TShushiFilter& filter)
@@ -834,8 +853,8 @@ int TShushiKanri::Search(const TShushiFilter& filter)
             LoadMonth(y, m, 0);
             LoadMonth(y, m, 1);
         }
-    // Lines that could not be saved are shown as judged all the same; they are
-    // judged again at the next search.
+    // The result does not wait for the files to be written back. Lines that could not
+    // be saved are shown as judged all the same; they are judged again at the next search.
     WriteBack();
     if (RirekiLines.empty()) return -902;
     const int r = LoadDetailWork(filter);

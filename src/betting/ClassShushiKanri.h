@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,10 @@ class TShushiKanri
 {
 public:
     explicit TShushiKanri(TReadStructure* readStructure);
+    // Waits for the write-back.
+    ~TShushiKanri();
+    TShushiKanri(const TShushiKanri&) = delete;
+    TShushiKanri& operator=(const TShushiKanri&) = delete;
 
     // --- Judgement --------------------------------------------------------------------
     void ClearCache();
@@ -104,10 +110,18 @@ public:
     // the day files whose lines changed kept for WriteBack.
     void LoadMonth(int year, int month, int kind);
     void LoadDayFile(const std::string& date, int kind);
-    // Writes the judged day files back, all together: 0, or -999 with WriteBackError
-    // set (logged) when they could not be made durable; each file then holds its old
-    // bytes or its new ones whole, and the lines loaded stand as judged.
-    int WriteBack();
+    // Starts writing the judged day files back, all together, on a thread of its own
+    // (TTohyoWriteBack); the search's result is ready meanwhile.
+    void WriteBack();
+    // Waits for the write-back: 0 (RewrittenFiles counts the files), or -999 with
+    // WriteBackError set (logged) when they could not be made durable; each file then
+    // holds its old bytes or its new ones whole, and the lines loaded stand as judged.
+    // Done at the next search, ClearResult and the end of the object at the latest.
+    int WaitWriteBack();
+    // Whether a write-back started has ended and waits to be reported by WaitWriteBack.
+    bool WriteBackEnded() const;
+    // Called on the write-back's thread when it has ended (the window reports it then).
+    void SetWriteBackEnded(std::function<void()> ended) { FWriteBackEnded = std::move(ended); }
     // 0, -902 (no line passed) or -999.
     int LoadDetailWork(const TShushiFilter& filter);
     void SumRaces();
@@ -127,7 +141,7 @@ public:
     std::int64_t HaraimodoshiTotal = 0;
     std::int64_t HenkanTotal = 0;
 
-    // How many day files a search wrote back (benchmarks and tests).
+    // How many day files a search wrote back, once waited for (benchmarks and tests).
     int RewrittenFiles = 0;
     // Why the last search could not write its judged day files back; empty when it did.
     std::string WriteBackError;
@@ -170,8 +184,10 @@ private:
     std::int64_t FCacheHRRow = -1;
     std::string FRunnersReported;          // race whose unreadable runner count was logged last
     std::vector<TTohyoFileBytes> FPending; // judged day files not yet written back
-    std::vector<std::uint16_t> FMarked;    // entries of KaimeMatrix set ((a × 19 + b) × 19 + c)
-    TLineFields FFields;                   // of the line being judged or loaded
+    std::unique_ptr<TTohyoWriteBack> FWriteBack;
+    std::function<void()> FWriteBackEnded;
+    std::vector<std::uint16_t> FMarked; // entries of KaimeMatrix set ((a × 19 + b) × 19 + c)
+    TLineFields FFields;                // of the line being judged or loaded
     // Runs of payout records read last, a few for the services' parts of the file.
     struct THRBlock
     {

@@ -135,6 +135,16 @@ TfrmShushiKanri::TfrmShushiKanri(QWidget* parent) : QWidget(parent)
     TRunHooks hooks;
     hooks.yield = MakeYieldHook();
     FLogic->SetRunHooks(hooks);
+    // The judged days are written back while the result shows; a failure is reported
+    // once it is known, here on the window's thread.
+    FLogic->SetWriteBackEnded([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FLogic->WriteBackEnded()) FLogic->WaitWriteBack();
+            },
+            Qt::QueuedConnection);
+    });
     BuildWindow();
     FormCreate();
     frmShushiKanri = this;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -564,8 +566,81 @@ void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes
     RemoveWriteBack(journal);
 }
 
+namespace {
+
+// Whether a write-back runs, for those who must wait for it.
+struct TWriteBackRunning
+{
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Busy = false;
+};
+
+TWriteBackRunning& WriteBackRunning()
+{
+    static TWriteBackRunning running;
+    return running;
+}
+
+} // namespace
+
+TTohyoWriteBack::TTohyoWriteBack(std::string folder, std::vector<TTohyoFileBytes> files, std::function<void()> ended)
+    : FFolder(std::move(folder)), FFiles(std::move(files)), FEndedHook(std::move(ended)), FCount(FFiles.size())
+{
+    TWriteBackRunning& running = WriteBackRunning();
+    {
+        std::unique_lock lock(running.Mutex);
+        running.Changed.wait(lock, [&] { return !running.Busy; });
+        running.Busy = true;
+    }
+    try {
+        FThread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        Run(); // no thread to be had: written back before the result shows
+    }
+}
+
+TTohyoWriteBack::~TTohyoWriteBack()
+{
+    Wait();
+}
+
+const std::string& TTohyoWriteBack::Wait()
+{
+    if (FThread.joinable()) FThread.join();
+    return FError;
+}
+
+void TTohyoWriteBack::Run()
+{
+    try {
+        SaveTohyoFiles(FFolder, FFiles);
+    } catch (const std::exception& e) {
+        FError = *e.what() ? e.what() : "cannot write back";
+    } catch (...) {
+        FError = "cannot write back";
+    }
+    std::vector<TTohyoFileBytes>().swap(FFiles);
+    FEnded = true;
+    TWriteBackRunning& running = WriteBackRunning();
+    {
+        std::lock_guard lock(running.Mutex);
+        running.Busy = false;
+    }
+    running.Changed.notify_all();
+    if (FEndedHook) FEndedHook();
+}
+
+void WaitTohyoWriteBacks()
+{
+    TWriteBackRunning& running = WriteBackRunning();
+    std::unique_lock lock(running.Mutex);
+    running.Changed.wait(lock, [&] { return !running.Busy; });
+}
+
 void FinishTohyoWriteBack(const std::string& folder)
 {
+    WaitTohyoWriteBacks();
     const std::string journal = folder + "/" + WriteBackName;
     // A journal whose own write was cut off never came into force.
     if (::unlink((journal + ".tmp").c_str()) != 0 && errno != ENOENT)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // The vote logs. Raw logs "ipat"/"nar" + "yymmddhhnnss" + ".log" in the folder
@@ -90,9 +93,44 @@ struct TTohyoFileBytes
 // when a write or sync fails; when that happens before the journal is in force every
 // file keeps its old bytes, after it the journal stays for the next opening.
 void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files);
+// SaveTohyoFiles on a thread of its own, so that the lines judged are shown while their
+// files are written back. One runs at a time (a new one waits for the last); the
+// functions here that read or write day files wait for it first (WaitTohyoWriteBacks),
+// and so must its owner before it touches them. Killed or cut off at any moment, it
+// leaves what SaveTohyoFiles leaves: each file old or new once the folder is next opened.
+class TTohyoWriteBack
+{
+public:
+    // ended: called on the write-back's thread once it has ended, whatever the outcome.
+    TTohyoWriteBack(std::string folder, std::vector<TTohyoFileBytes> files, std::function<void()> ended = {});
+    // Waits for the end.
+    ~TTohyoWriteBack();
+    TTohyoWriteBack(const TTohyoWriteBack&) = delete;
+    TTohyoWriteBack& operator=(const TTohyoWriteBack&) = delete;
+
+    // Waits for the end; why the files could not be saved, empty when all were.
+    const std::string& Wait();
+    bool Ended() const { return FEnded; }
+    std::size_t Count() const { return FCount; }
+
+private:
+    void Run();
+
+    std::string FFolder;
+    std::vector<TTohyoFileBytes> FFiles; // until written
+    std::function<void()> FEndedHook;
+    std::string FError;
+    std::size_t FCount = 0;
+    std::atomic<bool> FEnded{false};
+    std::thread FThread;
+};
+// Waits until no write-back runs.
+void WaitTohyoWriteBacks();
+
 // Finishes a write-back the journal of the folder names, cut short by a stop of the
 // program or a failed sync: every file it names is written over with its new bytes
-// and made durable, then the journal goes. Nothing to do without a journal. Raises
+// and made durable, then the journal goes. Nothing to do without a journal. A
+// write-back still running is waited for first. Raises
 // std::system_error when that fails (the journal then stays); the files must not be
 // read or written before it has succeeded.
 void FinishTohyoWriteBack(const std::string& folder);

@@ -1,10 +1,13 @@
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -324,6 +327,52 @@ protected:
         std::snprintf(date, sizeof(date), "202405%.2d", day);
         return date;
     }
+    // The uninterrupted search of 2 and of 12 days: each day file's judged lines and
+    // bytes (Judged, JudgedBytes) and what the 12 days show (Reference).
+    void Uninterrupted()
+    {
+        for (int days : {2, 12}) {
+            std::filesystem::remove_all(TohyoLog());
+            WriteDays(days);
+            TShushiKanri l(Rs.get());
+            ASSERT_EQ(l.Search(TShushiFilter{}), 0);
+            ASSERT_EQ(l.WaitWriteBack(), 0);
+            ASSERT_EQ(l.RewrittenFiles, days);
+            for (int d = 1; d <= days; ++d) {
+                Judged[Date(d)] = Lines(Date(d));
+                JudgedBytes[Date(d)] = ReadBytes(Path(Date(d)));
+            }
+            if (days == 12) Reference = Shown(l);
+        }
+    }
+    // After a kill and the next opening: every file old or new, then the next search
+    // judges the rest and shows what the uninterrupted one showed. The files new before it.
+    int CheckAfterKill(const std::map<std::string, TLines>& old)
+    {
+        FinishTohyoWriteBack(TohyoLog());
+        int news = 0;
+        for (const auto& [date, lines] : old) {
+            const TLines now = Lines(date);
+            EXPECT_TRUE(now == lines || now == Judged[date]) << date << ": " << now.size() << " lines";
+            news += now == Judged[date] ? 1 : 0;
+        }
+        TShushiKanri next(Rs.get());
+        EXPECT_EQ(next.Search(TShushiFilter{}), 0);
+        EXPECT_EQ(next.WaitWriteBack(), 0);
+        EXPECT_EQ(next.RewrittenFiles, static_cast<int>(old.size()) - news);
+        if (old.size() == 12) {
+            EXPECT_EQ(Shown(next), Reference);
+        }
+        for (const auto& [date, lines] : old)
+            EXPECT_EQ(Lines(date), Judged[date]) << date;
+        EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+        EXPECT_FALSE(std::filesystem::exists(TohyoLog() + "/judged.journal"));
+        return news;
+    }
+
+    std::map<std::string, TLines> Judged;
+    std::map<std::string, std::string> JudgedBytes;
+    TShown Reference{};
 
 private:
     std::set<std::string> FPaid; // days whose payouts are stored
@@ -365,6 +414,7 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
             TScopedSyncFailure failure(
                 [&](const std::string& name) { return name == failing && ++seen == c.Occurrence; });
             EXPECT_EQ(first.Search(TShushiFilter{}), 0);
+            EXPECT_EQ(first.WaitWriteBack(), -999);
         }
         EXPECT_NE(first.WriteBackError.find("cannot"), std::string::npos) << first.WriteBackError;
         EXPECT_EQ(ErrorCount("判定結果を保存できませんでした"), errors + 1);
@@ -385,6 +435,7 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
 
         TShushiKanri next(Rs.get());
         EXPECT_EQ(next.Search(TShushiFilter{}), 0);
+        EXPECT_EQ(next.WaitWriteBack(), 0);
         EXPECT_TRUE(next.WriteBackError.empty());
         EXPECT_EQ(next.RewrittenFiles, c.Written ? 0 : c.Days);
         EXPECT_EQ(Shown(next), Shown(first));
@@ -402,41 +453,7 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
 // and shows what an uninterrupted search shows.
 TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
 {
-    // The uninterrupted search.
-    std::map<std::string, TLines> judged;
-    std::map<std::string, std::string> judgedBytes;
-    TShown reference{};
-    for (int days : {2, 12}) {
-        std::filesystem::remove_all(TohyoLog());
-        WriteDays(days);
-        TShushiKanri l(Rs.get());
-        ASSERT_EQ(l.Search(TShushiFilter{}), 0);
-        ASSERT_EQ(l.RewrittenFiles, days);
-        for (int d = 1; d <= days; ++d) {
-            judged[Date(d)] = Lines(Date(d));
-            judgedBytes[Date(d)] = ReadBytes(Path(Date(d)));
-        }
-        if (days == 12) reference = Shown(l);
-    }
-    // After the kill and the next opening: every file old or new, then the next search.
-    auto check = [&](const std::map<std::string, TLines>& old) {
-        FinishTohyoWriteBack(TohyoLog());
-        int news = 0;
-        for (const auto& [date, lines] : old) {
-            const TLines now = Lines(date);
-            EXPECT_TRUE(now == lines || now == judged[date]) << date << ": " << now.size() << " lines";
-            news += now == judged[date] ? 1 : 0;
-        }
-        TShushiKanri next(Rs.get());
-        EXPECT_EQ(next.Search(TShushiFilter{}), 0);
-        EXPECT_EQ(next.RewrittenFiles, static_cast<int>(old.size()) - news);
-        if (old.size() == 12) EXPECT_EQ(Shown(next), reference);
-        for (const auto& [date, lines] : old)
-            EXPECT_EQ(Lines(date), judged[date]) << date;
-        EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
-        EXPECT_FALSE(std::filesystem::exists(TohyoLog() + "/judged.journal"));
-        return news;
-    };
+    Uninterrupted();
     // The search in a child process that dies at the named sync (or when killed).
     auto run = [&](const std::string& at, int occurrence) {
         std::fflush(nullptr);
@@ -449,6 +466,7 @@ TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
             });
             TShushiKanri l(Rs.get());
             l.Search(TShushiFilter{});
+            l.WaitWriteBack();
             ::_exit(3);
         }
         return child;
@@ -480,10 +498,10 @@ TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
         ::waitpid(run(c.Sync == "." ? TohyoLog() : TohyoLog() + "/" + c.Sync, c.Occurrence), &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         for (int d = 1; d <= c.Written; ++d) {
-            const std::string& bytes = judgedBytes[Date(d)];
+            const std::string& bytes = JudgedBytes[Date(d)];
             WriteFile(Path(Date(d)), d < c.Written ? bytes : bytes.substr(0, bytes.size() / 2));
         }
-        EXPECT_EQ(check(old), c.News);
+        EXPECT_EQ(CheckAfterKill(old), c.News);
     }
 
     // Kills at moments spread over an uninterrupted write-back.
@@ -504,8 +522,123 @@ TEST_F(TWriteBackTest, AWriteBackKilledAtAnyStepLeavesEachDayFileOldOrNew)
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        check(old);
+        CheckAfterKill(old);
     }
+}
+
+// The result shows before its day files are written back: a kill then, with the
+// write-back held at any of its syncs, leaves each file old or new once the folder is
+// next opened, and the result shown was the whole one.
+TEST_F(TWriteBackTest, AKillAfterTheResultShowsLeavesEachDayFileOldOrNew)
+{
+    Uninterrupted();
+    struct TCase
+    {
+        const char* Name;
+        int Days;
+        std::string Sync; // where the write-back is held ("." the history folder)
+        int Occurrence;
+        int News; // files new afterwards
+    } cases[] = {
+        {"each file: before its sync", 2, "2024/05/~skjra20240502.txt.tmp", 1, 0},
+        {"each file: after the renames", 2, "2024/05", 1, 2},
+        {"journal: before its sync", 12, "judged.journal.tmp", 1, 0},
+        {"journal: in force, files written", 12, ".", 2, 12},
+        {"journal: being removed", 12, ".", 3, 12},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(TohyoLog());
+        const std::map<std::string, TLines> old = WriteDays(c.Days);
+        const std::string at = c.Sync == "." ? TohyoLog() : TohyoLog() + "/" + c.Sync;
+        int shown[2], held[2];
+        ASSERT_EQ(::pipe(shown), 0);
+        ASSERT_EQ(::pipe(held), 0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int seen = 0;
+            SetSyncFailureForTesting([&](const std::string& name) {
+                if (name == at && ++seen == c.Occurrence) {
+                    (void)!::write(held[1], "h", 1);
+                    for (;;)
+                        ::pause(); // held here until killed
+                }
+                return false;
+            });
+            TShushiKanri l(Rs.get());
+            const TShown s = l.Search(TShushiFilter{}) == 0 ? Shown(l) : TShown{};
+            (void)!::write(shown[1], &s, sizeof(s));
+            for (;;)
+                ::pause();
+        }
+        TShown s{};
+        char h = 0;
+        EXPECT_EQ(::read(shown[0], &s, sizeof(s)), static_cast<ssize_t>(sizeof(s)));
+        EXPECT_EQ(::read(held[0], &h, 1), 1);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (int fd : {shown[0], shown[1], held[0], held[1]})
+            ::close(fd);
+        if (c.Days == 12) {
+            EXPECT_EQ(s, Reference);
+        }
+        EXPECT_EQ(CheckAfterKill(old), c.News);
+    }
+}
+
+// Lines filed into the day files while their write-back is still running are not
+// written over by it: the filing waits for the write-back to end.
+TEST_F(TWriteBackTest, AFilingWhileTheWriteBackRunsLosesNoLine)
+{
+    const std::map<std::string, TLines> old = WriteDays(12);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    const std::string journal = TohyoLog() + "/judged.journal.tmp";
+    SetSyncFailureForTesting([&](const std::string& name) {
+        if (name != journal) return false;
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return false;
+    });
+    TShushiKanri l(Rs.get());
+    ASSERT_EQ(l.Search(TShushiFilter{}), 0);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    // Before the journal is in force: every day file still holds its old lines.
+    const std::vector<std::string> raw = {Line(1, "0", Leg({4}) + Leg({}) + Leg({}), 7, "0", "12", "05", Date(3)),
+                                          Line(1, "0", Leg({9}) + Leg({}) + Leg({}), 8, "0", "12", "05", Date(12))};
+    std::string error;
+    ASSERT_TRUE(SaveTohyoFile(TohyoLog() + "/ipat240520120000.log", raw, error)) << error;
+    std::future<int> filing = std::async(std::launch::async, [&] { return SortTohyoLog(TohyoLog()); });
+    EXPECT_EQ(filing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the filing went ahead of the write-back";
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(filing.get(), 0);
+    EXPECT_EQ(l.WaitWriteBack(), 0);
+    SetSyncFailureForTesting(nullptr);
+
+    // Each day file: its judged lines and the line filed into it, each once.
+    for (const auto& [date, lines] : old) {
+        const TLines now = Lines(date);
+        EXPECT_EQ(now.size(), lines.size() + (date == Date(3) || date == Date(12) ? 1 : 0)) << date;
+        for (const std::string& line : raw)
+            if (Field(line, 5) == date) EXPECT_EQ(now.count(line), 1u) << date;
+    }
+    TShushiKanri next(Rs.get());
+    EXPECT_EQ(next.Search(TShushiFilter{}), 0);
+    EXPECT_EQ(Shown(next).Lines, 3 * 12 + 2);
+    EXPECT_EQ(next.WaitWriteBack(), 0);
+    EXPECT_EQ(next.RewrittenFiles, 2) << "the two files with a filed line, judged now";
 }
 
 TEST(ShushiKanriExpand, EveryBetTypeAndMethodOfTheTable)

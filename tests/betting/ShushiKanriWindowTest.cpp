@@ -1,5 +1,7 @@
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include "foundation/RightEdit.h"
 #include "foundation/UnitGeneral.h"
 #include "platform/AdvStringGrid.h"
+#include "store/StoreFile.h"
 #include "support/RecordBuilder.h"
 
 namespace {
@@ -252,12 +255,46 @@ TEST_F(ShushiKanriWindowTest, AShortLineIsSkippedAndDayFilesAreRewrittenOnlyWhen
     Dates("2024");
     EXPECT_TRUE(Search().empty());
     EXPECT_EQ(Form->grdRace->RowCount(), 2);
+    EXPECT_EQ(Form->Logic().WaitWriteBack(), 0);
     EXPECT_EQ(Form->Logic().RewrittenFiles, 1);
     const std::string path = TohyoRirekiPath(TohyoLog(), "skjra", "20240512");
     const auto stamp = std::filesystem::last_write_time(path);
     Search();
+    EXPECT_EQ(Form->Logic().WaitWriteBack(), 0);
     EXPECT_EQ(Form->Logic().RewrittenFiles, 0);
     EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
+}
+
+// The judged days are written back after the result shows: a failure is logged once
+// it is known, without another search, and the files keep their lines.
+TEST_F(ShushiKanriWindowTest, AWriteBackThatFailsIsReportedWhenItEnds)
+{
+    AddHR(Payout("202405120511", "0507", 1230));
+    const std::vector<std::string> lines = {Line("20240512", "05", "11", 4, 5, 7, 1)};
+    History("skjra", "20240512", lines);
+    const std::string path = TohyoRirekiPath(TohyoLog(), "skjra", "20240512");
+    const std::string old = ReadBytes(path);
+    Dates("2024");
+    const char* const failed = "判定結果を保存できませんでした";
+    const int errors = ErrorCount(failed);
+    {
+        TScopedSyncFailure failure([](const std::string& name) { return name.ends_with("~skjra20240512.txt.tmp"); });
+        EXPECT_TRUE(Search().empty());
+        EXPECT_EQ(Cell(Form->grdGokei, 4, 1), "1,230") << "the result shows the judged lines";
+        for (int i = 0; i < 1000 && ErrorCount(failed) == errors; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_EQ(ErrorCount(failed), errors + 1);
+    EXPECT_NE(Form->Logic().WriteBackError, "");
+    EXPECT_EQ(ReadBytes(path), old);
+    Form->close();
+    EXPECT_EQ(ErrorCount(failed), errors + 1) << "reported once";
+    delete Form;
+    Form = nullptr;
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(ErrorCount(failed), errors + 1);
 }
 
 TEST_F(ShushiKanriWindowTest, SizesAndWidthsSurviveARestart)
