@@ -556,10 +556,10 @@ void TRaceResultRows::Clear()
     FUnpacked.reset();
 }
 
-const TRaceResultRows::TRecords& TRaceResultRows::Unpack(size_t physical, unsigned parts) const
+const TRaceResultRows::TRecords& TRaceResultRows::Unpack(size_t physical, unsigned parts, TRecords* scratch) const
 {
-    if (!FUnpacked) FUnpacked = std::make_unique<TRecords>();
-    TRecords& r = *FUnpacked;
+    if (!scratch && !FUnpacked) FUnpacked = std::make_unique<TRecords>();
+    TRecords& r = scratch ? *scratch : *FUnpacked;
     const TSlot& slot = Slot(physical);
     if (r.Row != physical) {
         r.Row = physical;
@@ -605,11 +605,11 @@ void TRaceResultRows::SetCell(int row, int col, std::string_view utf8)
     FOverrides[(static_cast<uint64_t>(physical) << 8) | static_cast<uint64_t>(col)] = FTexts.Intern(utf8);
 }
 
-std::string TRaceResultRows::MakeCell(size_t physical, int col) const
+std::string TRaceResultRows::MakeCell(size_t physical, int col, TRecords* scratch) const
 {
     if (const std::string* text = Override(physical, col)) return *text;
     if (!(Slot(physical).Flags & HasRecords) || col >= RaceResultColCount) return {};
-    const TRecords& r = Unpack(physical, PartsOf(col));
+    const TRecords& r = Unpack(physical, PartsOf(col), scratch);
     TRaceResultCell cell;
     if (IsRaceResultRaceCol(col)) {
         MakeRaceResultRaceCell(col, r.SeView(), r.RaView(), cell);
@@ -695,8 +695,8 @@ void TRaceResultRows::BuildColumn(int col, TRaceResultColumn& column) const
 
 // ---- cells by the bytes they are made from ---------------------------------------------------
 
-TRaceResultRows::TCellIds::TCellIds(const TRaceResultRows& rows, int col)
-    : FRows(rows), FCol(col), FByEntry(rows.EntryCount(col), ~0u)
+TRaceResultRows::TCellIds::TCellIds(const TRaceResultRows& rows, int col, TRecords* scratch)
+    : FRows(rows), FCol(col), FScratch(scratch)
 {
 }
 
@@ -713,13 +713,19 @@ uint32_t TRaceResultRows::TCellIds::Of(size_t physical, bool& made)
         return FCount++;
     }
     const uint32_t entry = FRows.EntryOf(physical, FCol);
-    if (entry != ~0u && FByEntry[entry] != ~0u) return FByEntry[entry];
+    if (entry != ~0u) {
+        if (!FByEntry) {
+            FByEntry.reset(static_cast<uint32_t*>(std::calloc(FRows.EntryCount(FCol), sizeof(uint32_t))));
+            if (!FByEntry) throw std::bad_alloc();
+        }
+        if (FByEntry[entry] != 0) return FByEntry[entry] - 1;
+    }
     uint32_t id;
     if (entry != ~0u && !SingleFieldOf(FCol)) {
         id = FCount++;
         made = true;
     } else {
-        FRows.CellKey(physical, FCol, FKey);
+        FRows.CellKey(physical, FCol, FKey, FScratch);
         const uint64_t hash = TKeyIdMap::Hash(FKey);
         if (const uint32_t* known = FByKey.Find(FKey, hash)) {
             id = *known;
@@ -729,7 +735,7 @@ uint32_t TRaceResultRows::TCellIds::Of(size_t physical, bool& made)
             FByKey.Insert(FKey, hash, id);
         }
     }
-    if (entry != ~0u) FByEntry[entry] = id;
+    if (entry != ~0u) FByEntry[entry] = id + 1;
     return id;
 }
 
@@ -752,14 +758,14 @@ uint32_t TRaceResultRows::EntryCount(int col) const
     return 0;
 }
 
-void TRaceResultRows::CellKey(size_t physical, int col, std::string& key) const
+void TRaceResultRows::CellKey(size_t physical, int col, std::string& key, TRecords* scratch) const
 {
     const TSlot& slot = Slot(physical);
     // A column of one field of the horse or race record: keyed by the field (and the
     // length of the record, which may cut it).
     const TRecordField* field = SingleFieldOf(col);
     if (field) {
-        const TRecords& r = Unpack(physical, PartsOf(col));
+        const TRecords& r = Unpack(physical, PartsOf(col), scratch);
         const std::string_view rec = col == RaceResultCol::RaceName ? r.RaView() : r.HorseView();
         const auto length = static_cast<uint16_t>(rec.size());
         key.assign(reinterpret_cast<const char*>(&length), sizeof length);
@@ -772,7 +778,7 @@ void TRaceResultRows::CellKey(size_t physical, int col, std::string& key) const
         if (slot.Flags & HasPlace) key.append(reinterpret_cast<const char*>(&slot.Place), sizeof slot.Place);
         return;
     }
-    const TRecords& r = Unpack(physical, PartsOf(col));
+    const TRecords& r = Unpack(physical, PartsOf(col), scratch);
     RaceResultRunnerCellKey(col, RaceResultRunnerInput(r.SeView(), r.NcView(), {}, r.RaView()), key);
 }
 
@@ -994,6 +1000,11 @@ bool TRaceResultRows::FastKey(size_t physical, int col, TCellKey& key) const
 uint32_t TRaceResultRows::RaceOf(size_t physical) const
 {
     return Slot(physical).Race;
+}
+
+std::shared_ptr<TRaceResultRows::TRecords> TRaceResultRows::NewRecords() const
+{
+    return std::make_shared<TRecords>();
 }
 
 // ---- sorting ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -196,40 +197,52 @@ private:
     friend class TRaceResultCsvCells;
     // The race table entry of a row made from records.
     uint32_t RaceOf(size_t physical) const;
+    struct TRecords;
+    // Room of its own to put a row's records back in, for reading cells on another
+    // thread (the rows must not change meanwhile).
+    std::shared_ptr<TRecords> NewRecords() const;
     // Numbers the distinct cells of a column in the order met, by the table entry or the
     // bytes each is made from: equal numbers, equal texts.
     class TCellIds
     {
     public:
-        TCellIds(const TRaceResultRows& rows, int col);
+        // scratch: where records are put back (nullptr: the rows' own).
+        TCellIds(const TRaceResultRows& rows, int col, TRecords* scratch = nullptr);
         // A row made from records, no cell of its own; made: the number is new.
         uint32_t Of(size_t physical, bool& made);
 
     private:
         const TRaceResultRows& FRows;
         int FCol;
-        std::vector<uint32_t> FByEntry;
+        TRecords* FScratch;
+        // By table entry, number + 1 (0: not met). Zeroed room taken on first use: only
+        // the pages of the entries met are touched.
+        struct TFree
+        {
+            void operator()(uint32_t* p) const { std::free(p); }
+        };
+        std::unique_ptr<uint32_t[], TFree> FByEntry;
         TKeyIdMap FByKey, FByFastKey;
         std::string FKey;
         uint32_t FCount = 0;
     };
-    struct TRecords;
     struct TSlot;
     TSlot& Slot(size_t physical) const;
     void Changed();
     void StoreRecords(TSlot& slot, std::string_view se, std::string_view nc, std::string_view horse,
                       std::string_view ra, bool place, int64_t payout);
-    std::string MakeCell(size_t physical, int col) const;
+    std::string MakeCell(size_t physical, int col, TRecords* scratch = nullptr) const;
     void BuildColumn(int col, TRaceResultColumn& column) const;
     // The records of a row as views over buffers of their full widths.
     // The runner's and the race's always, the other parts (see PartsOf) as asked for.
-    const TRecords& Unpack(size_t physical, unsigned parts) const;
+    // Into scratch when given, else into the rows' own room.
+    const TRecords& Unpack(size_t physical, unsigned parts, TRecords* scratch = nullptr) const;
     const std::string* Override(size_t physical, int col) const;
     // The table entry a column's cell is made from (~0u: none), the number of entries,
     // and otherwise the bytes the cell is made from (equal bytes, equal cells).
     uint32_t EntryOf(size_t physical, int col) const;
     uint32_t EntryCount(int col) const;
-    void CellKey(size_t physical, int col, std::string& key) const;
+    void CellKey(size_t physical, int col, std::string& key, TRecords* scratch = nullptr) const;
     // Made from records, no cell set to a text of its own.
     bool PlainRecordRow(size_t physical) const;
     // The runner record was found and whole.
