@@ -1,8 +1,12 @@
 #include "search/ClassRaceResultScan.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneralCodes.h"
@@ -160,11 +164,26 @@ void TRecordMap::Map(TStoreFile& file, std::size_t width, std::int64_t near)
     const std::int64_t size = file.Size();
     // Records are met in no order the kernel could guess: no read-ahead past them.
     if (size > 0) FView.Map(file.Handle(), static_cast<std::size_t>(size), TMappedView::TAccess::Random);
+    FData = FView.Data();
+    FSize = FView.IsMapped() ? FView.Size() : 0;
+}
+
+void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
+{
+    Unmap();
+    FFile = &file;
+    FWidth = from.FWidth;
+    FNear = from.FNear;
+    FLast = 0;
+    FData = from.FData;
+    FSize = from.FSize;
 }
 
 void TRecordMap::Unmap()
 {
     FView.Unmap();
+    FData = nullptr;
+    FSize = 0;
     FFile = nullptr;
 }
 
@@ -176,8 +195,8 @@ int TRecordMap::View(std::int64_t row, std::string_view& out)
     // than a read, and only rows met in order share their pages.
     const bool near = FNear == 0 || (row >= FLast - FNear && row <= FLast + FNear);
     FLast = row;
-    if (near && FView.IsMapped() && at + FWidth <= FView.Size()) {
-        out = std::string_view(FView.Data() + at, FWidth);
+    if (near && FData && at + FWidth <= FSize) {
+        out = std::string_view(FData + at, FWidth);
         return 0;
     }
     if (!FFile || !FFile->IsOpen()) return -902;
@@ -191,7 +210,20 @@ int TRecordMap::View(std::int64_t row, std::string_view& out)
 
 TRaceResultScan::TRaceResultScan(TReadStructure& rs, TKensakuJoken& kensaku, const _RaceResultJoken& joken,
                                  const TRaceResultSearchBoxes& boxes, const TFukusuJoSet& courses)
-    : FRS(rs), FKensaku(kensaku), FJ(joken), FB(boxes), FCourses(courses), FSDCursor(rs.fsSDIdx), FSECursor(rs.fsSEIdx)
+    : TRaceResultScan(rs, rs, kensaku, joken, boxes, courses)
+{
+}
+
+TRaceResultScan::TRaceResultScan(const TRaceResultScan& parent, TReadStructure& own, TKensakuJoken& kensaku)
+    : TRaceResultScan(own, parent.FIx, kensaku, parent.FJ, parent.FB, parent.FCourses)
+{
+}
+
+TRaceResultScan::TRaceResultScan(TReadStructure& rs, TReadStructure& indexes, TKensakuJoken& kensaku,
+                                 const _RaceResultJoken& joken, const TRaceResultSearchBoxes& boxes,
+                                 const TFukusuJoSet& courses)
+    : FRS(rs), FIx(indexes), FKensaku(kensaku), FJ(joken), FB(boxes), FCourses(courses), FSDCursor(indexes.fsSDIdx),
+      FSECursor(indexes.fsSEIdx)
 {
     FKensaku.SetReadStructure(&rs);
     FArea = FCourses.Area.empty() ? faNone : FukusuJoAreaOf(FCourses.Area);
@@ -252,7 +284,7 @@ int TRaceResultScan::OpenStatisticsFiles()
     }
     // A store of central data only has no local trainers: the rows then carry none.
     FNCOpen = FRS.OpenNC() == 0;
-    for (TIndexFile* f : {&FRS.fsRAIdx, &FRS.fsHRIdx, &FRS.fsUMIdx, &FRS.fsNUIdx})
+    for (TIndexFile* f : {&FIx.fsRAIdx, &FIx.fsHRIdx, &FIx.fsUMIdx, &FIx.fsNUIdx})
         LoadIndexImage(*f);
     // Races, payouts and horses are met again and again (a race by each of its runners,
     // a horse by each of its runs): they are looked at where they lie.
@@ -292,6 +324,7 @@ int TRaceResultScan::Run(int scanKind)
     FScanKind = scanKind;
     FHitCount = 0;
     FCanceled = false;
+    FDamaged = FFailureShown = false;
     FCurrentDataFile.clear();
     if (scanKind == rskHorse)
         FRunnerReader.SetBlock(HorseOrderBlock, 0);
@@ -328,6 +361,8 @@ int TRaceResultScan::Run(int scanKind)
 bool TRaceResultScan::Tick()
 {
     ++FPendingSteps;
+    // A scan thread counts its entries for the calling thread and stops when told to.
+    if (FShared) return ThreadTick();
     if ((FTickCount++ & 63) != 0) return false;
     const auto now = std::chrono::steady_clock::now();
     if (FTickCount > 1 && now - FLastSlice < SliceLength) return false;
@@ -480,10 +515,11 @@ std::int64_t TRaceResultScan::FollowRace(TIndexFile& index, std::int64_t& pos)
 bool TRaceResultScan::FindPayout()
 {
     if (IsCurrentRace(FHRView)) return true;
-    const std::int64_t row = FollowRace(FRS.fsHRIdx, FHRPos);
+    const std::int64_t row = FollowRace(FIx.fsHRIdx, FHRPos);
     if (row < 0) return false;
     if (FHRMap.View(row, FHRView) != 0) {
-        // A record that could not be read is no payout of any race.
+        // The index names a record the file does not hold wholly: the store is damaged.
+        FDamaged = true;
         FHRView = {};
         return false;
     }
@@ -511,17 +547,42 @@ void TRaceResultScan::TestHorseFile(bool local)
     TStoreFile& file = local ? FRS.fsNU : FRS.fsUM;
     const std::size_t width = local ? StoreWidth::NU : StoreWidth::UM;
     if (!file.IsOpen()) return;
+    std::int64_t rows = 0;
     try {
-        const std::int64_t rows = file.Count(width);
-        verdicts.reserve(static_cast<std::size_t>(rows));
-        TRecordBlockReader reader(width, WalkBlock, 0);
-        std::string_view horse;
-        for (std::int64_t row = 0; row < rows && reader.View(file, row, horse) == 0; ++row)
-            verdicts.push_back(TestHorse(horse) == 0 ? 1 : 0);
+        rows = file.Count(width);
     } catch (const std::exception&) {
-        // The walk tests the records one by one instead.
-        verdicts.clear();
+        return; // the walk tests the records one by one
     }
+    verdicts.assign(static_cast<std::size_t>(rows), 0);
+    // Stretches of the file tested side by side, each with conditions and name verdicts
+    // of its own (the testers keep scratch text); where one stopped short (a record not
+    // there, a failed read) the walk tests the records one by one from there.
+    const auto threads = static_cast<unsigned>(
+        std::clamp<std::int64_t>(rows / PieceEntries(), 1, static_cast<std::int64_t>(ThreadCount())));
+    std::vector<std::int64_t> stops(threads);
+    auto test = [&](unsigned t, TKensakuJoken& kensaku, std::array<TNameVerdicts, 4>& names) {
+        const std::int64_t from = rows * t / threads, to = rows * (t + 1) / threads;
+        std::int64_t row = from;
+        try {
+            TRecordBlockReader reader(width, WalkBlock, 0);
+            std::string_view horse;
+            for (; row < to && reader.View(file, row, horse) == 0; ++row)
+                verdicts[static_cast<std::size_t>(row)] = TestHorseWith(kensaku, names, horse) == 0 ? 1 : 0;
+        } catch (const std::exception&) {
+        }
+        stops[t] = row < to ? row : rows;
+    };
+    std::vector<std::unique_ptr<TKensakuJoken>> conditions;
+    std::vector<std::array<TNameVerdicts, 4>> names(threads);
+    for (unsigned t = 1; t < threads; ++t)
+        conditions.push_back(std::make_unique<TKensakuJoken>(FKensaku));
+    {
+        std::vector<std::jthread> others; // joined when left, also by an exception
+        for (unsigned t = 1; t < threads; ++t)
+            others.emplace_back(test, t, std::ref(*conditions[t - 1]), std::ref(names[t]));
+        test(0, FKensaku, FNameVerdicts);
+    }
+    verdicts.resize(static_cast<std::size_t>(*std::min_element(stops.begin(), stops.end())));
 }
 
 // ---- scans -----------------------------------------------------------------------------------
@@ -529,22 +590,46 @@ void TRaceResultScan::TestHorseFile(bool local)
 int TRaceResultScan::ScanByRunner()
 {
     const std::string start = FJ.StartDate(), end = FJ.EndDate();
-    const std::int64_t first = FRS.LowerBoundIndex(FRS.fsSDIdx, 24, start + std::string(16, '0'));
-    if (FView.StartProgress) FView.StartProgress(FRS.fsSDIdx.Count());
+    TIndexFile& index = FIx.fsSDIdx;
+    return Walk(rskRunner, index, FRS.LowerBoundIndex(index, 24, start + std::string(16, '0')), end);
+}
+
+int TRaceResultScan::Walk(int kind, TIndexFile& index, std::int64_t first, const std::string& end)
+{
+    if (FView.StartProgress) FView.StartProgress(index.Count());
     if (FView.SetCount) FView.SetCount(first);
+    const std::int64_t last = DateEnd(index, first, end);
+    const int r = Threaded(last - first) ? RunThreads(kind, index, first, last) : ScanRange(kind, first, last);
+    if (r == -901) return r;
+    FlushProgress();
+    if (r != 0)
+        ReadFailure(r);
+    else
+        NoDataMessage();
+    return r;
+}
+
+int TRaceResultScan::ScanRange(int kind, std::int64_t first, std::int64_t end)
+{
+    return kind == rskRunner ? RunnerRange(first, end) : RaceRange(kind == rskPayout, first, end);
+}
+
+int TRaceResultScan::RunnerRange(std::int64_t first, std::int64_t end)
+{
     FSDCursor.Seek(first);
-    for (;;) {
+    while (FSDCursor.Position() < end) {
+        if (FDamaged) return -902;
         if (Tick()) return -901;
         const char* e = FSDCursor.Next();
         if (!e) break;
-        if (std::string_view(e, 8) > end) break;
         // The entry carries the race key: courses and race numbers left out cost no read
         // (the race's further entries not even a look at the key).
         if (KeyTurnedDown(e + 8)) continue;
         SetRace(std::string_view(e, 8), std::string_view(e + 8, 2), std::string_view(e + 10, 2));
         if (TestRaceKey() != 0) continue;
         if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
-        if (ReadRunner(false, EntryRow(e, 27)) != 0) break;
+        // A runner the index names but the file does not hold wholly: the store is damaged.
+        if (ReadRunner(false, EntryRow(e, 27)) != 0) return -902;
         // The runner's own key mostly is its entry's, which has just passed.
         if (!IsCurrentRace(RunnerBytes())) {
             SetCurrentRace(RunnerBytes().substr(11, 16));
@@ -556,8 +641,6 @@ int TRaceResultScan::ScanByRunner()
         if (TestRace() != 0) continue;
         AcceptRunner(true);
     }
-    FlushProgress();
-    NoDataMessage();
     return 0;
 }
 
@@ -574,10 +657,13 @@ int TRaceResultScan::ScanByPayout()
 int TRaceResultScan::ScanRaces(bool payout)
 {
     const std::string start = FJ.StartDate(), end = FJ.EndDate();
-    TIndexFile& index = payout ? FRS.fsHRIdx : FRS.fsRAIdx;
-    const std::int64_t first = FRS.LowerBoundIndex(index, 12, start + "0000");
-    if (FView.StartProgress) FView.StartProgress(index.Count());
-    if (FView.SetCount) FView.SetCount(first);
+    TIndexFile& index = payout ? FIx.fsHRIdx : FIx.fsRAIdx;
+    return Walk(payout ? rskPayout : rskRace, index, FRS.LowerBoundIndex(index, 12, start + "0000"), end);
+}
+
+int TRaceResultScan::RaceRange(bool payout, std::int64_t first, std::int64_t end)
+{
+    TIndexFile& index = payout ? FIx.fsHRIdx : FIx.fsRAIdx;
     TScanIndexCursor cursor(index);
     cursor.Seek(first);
     FSDCursor.Seek(0);
@@ -590,23 +676,21 @@ int TRaceResultScan::ScanRaces(bool payout)
         std::string_view& View;
         ~TForget() { View = {}; }
     } forget{record};
-    for (;;) {
+    while (cursor.Position() < end) {
+        if (FDamaged) return -902;
         if (Tick()) return -901;
         const char* e = cursor.Next();
         if (!e) break;
-        if (std::string_view(e, 8) > end) break;
         SetRace(std::string_view(e, 8), std::string_view(e + 8, 2), std::string_view(e + 10, 2));
         if (TestRaceKey() != 0) continue;
         const std::int64_t row = EntryRow(e, 12);
-        if (walk.View(payout ? FRS.fsHR : FRS.fsRA, row, record) != 0) break;
+        if (walk.View(payout ? FRS.fsHR : FRS.fsRA, row, record) != 0) return -902;
         if (!payout) FVerdictKey.clear();
         SetCurrentRace(record.substr(11, 16));
         if (TestRaceKey() != 0) continue;
         if (payout ? TestPayout() != 0 || TestRace() != 0 : TestRace() != 0 || TestPayout() != 0) continue;
-        ScanRunnersOfRace();
+        if (const int r = ScanRunnersOfRace(); r != 0) return r;
     }
-    FlushProgress();
-    NoDataMessage();
     return 0;
 }
 
@@ -616,15 +700,15 @@ std::int64_t TRaceResultScan::SeekSDRace(std::string_view raceKey)
     // a few entries ahead are walked, further ones found by a binary search.
     std::int64_t p = FSDCursor.Position();
     // One further on than the probe reaches (a payout scan's next race) is searched at once.
-    const char* far = FRS.fsSDIdx.Entry(p + ForwardProbe - 1);
-    if (far && std::memcmp(far, raceKey.data(), 12) < 0) return FRS.LowerBoundIndex(FRS.fsSDIdx, 12, raceKey);
+    const char* far = FIx.fsSDIdx.Entry(p + ForwardProbe - 1);
+    if (far && std::memcmp(far, raceKey.data(), 12) < 0) return FRS.LowerBoundIndex(FIx.fsSDIdx, 12, raceKey);
     FSDCursor.Seek(p);
     for (int i = 0; i < ForwardProbe; ++i) {
         const char* e = FSDCursor.Next();
         if (!e) return p + i;
         if (std::memcmp(e, raceKey.data(), 12) >= 0) return p + i;
     }
-    return FRS.LowerBoundIndex(FRS.fsSDIdx, 12, raceKey);
+    return FRS.LowerBoundIndex(FIx.fsSDIdx, 12, raceKey);
 }
 
 int TRaceResultScan::ScanRunnersOfRace()
@@ -639,7 +723,7 @@ int TRaceResultScan::ScanRunnersOfRace()
             break;
         }
         if (!SwitchFile(false, std::string_view(e + 24, 3))) continue;
-        if (ReadRunner(false, EntryRow(e, 27)) != 0) break;
+        if (ReadRunner(false, EntryRow(e, 27)) != 0) return -902;
         SetCurrentHorse(RunnerBytes().substr(30, 10));
         if (TestRunner() != 0) continue;
         TakeRunner();
@@ -652,10 +736,14 @@ int TRaceResultScan::ScanByHorse()
 {
     FDoneHorses.Clear();
     FDoneOthers.clear();
-    if (FView.StartProgress) FView.StartProgress(FRS.fsUMIdx.Count() + FRS.fsNUIdx.Count());
+    if (FView.StartProgress) FView.StartProgress(FIx.fsUMIdx.Count() + FIx.fsNUIdx.Count());
     ScanHorsesUM();
     if (!FCanceled) ScanHorsesNU();
     FlushProgress();
+    if (FDamaged && !FCanceled) {
+        ReadFailure(-902);
+        return -902;
+    }
     NoDataMessage();
     return 0;
 }
@@ -672,7 +760,7 @@ int TRaceResultScan::ScanHorsesNU()
 
 int TRaceResultScan::ScanHorses(bool local)
 {
-    TIndexFile& index = local ? FRS.fsNUIdx : FRS.fsUMIdx;
+    TIndexFile& index = local ? FIx.fsNUIdx : FIx.fsUMIdx;
     TestHorseFile(local);
     const std::string key = std::to_string(FKensaku.Joken.Kyosoba.BirthYearFrom) + "000000";
     const std::int64_t first = FRS.LowerBoundIndex(index, 10, key);
@@ -699,7 +787,10 @@ int TRaceResultScan::ScanHorses(bool local)
         if (row >= 0 && static_cast<std::uint64_t>(row) < verdicts.size() &&
             verdicts[static_cast<std::size_t>(row)] == 0)
             continue;
-        if (ViewHorse(local, row) != 0) break;
+        if (ViewHorse(local, row) != 0) {
+            FDamaged = true;
+            break;
+        }
         const std::string_view view = local ? FNUView : FUMView;
         (local ? FNURow : FUMRow) = row;
         (local ? FUMRow : FNURow) = -1;
@@ -720,14 +811,14 @@ int TRaceResultScan::ScanRunsOfHorse()
     // Horses come in index order: the horse's runs never lie before the cursor.
     std::int64_t p = FSECursor.Position(), at = -1;
     // Runs further on than the probe reaches (the next horse of a sire) are searched at once.
-    const char* far = FRS.fsSEIdx.Entry(p + ForwardProbe - 1);
+    const char* far = FIx.fsSEIdx.Entry(p + ForwardProbe - 1);
     const bool reach = !far || CompareBytes(far, 24, key) >= 0;
     FSECursor.Seek(p);
     for (int i = 0; i < ForwardProbe && at < 0 && reach; ++i) {
         const char* e = FSECursor.Next();
         if (!e || CompareBytes(e, 24, key) >= 0) at = p + i;
     }
-    if (at < 0) at = FRS.LowerBoundIndex(FRS.fsSEIdx, 24, key);
+    if (at < 0) at = FRS.LowerBoundIndex(FIx.fsSEIdx, 24, key);
     FSECursor.Seek(at);
     int result = -900;
     for (;;) {
@@ -744,7 +835,10 @@ int TRaceResultScan::ScanRunsOfHorse()
         SetRace(std::string_view(e + 10, 8), std::string_view(e + 18, 2), std::string_view(e + 20, 2));
         if (TestRaceKey() != 0) continue;
         if (!SwitchFile(true, std::string_view(e + 24, 3))) continue;
-        if (ReadRunner(true, EntryRow(e, 27)) != 0) break;
+        if (ReadRunner(true, EntryRow(e, 27)) != 0) {
+            FDamaged = true;
+            break;
+        }
         SetCurrentRace(RunnerBytes().substr(11, 16));
         if (TestRaceKey() != 0 || TestRunner() != 0) continue;
         TakeRunner();
@@ -774,6 +868,10 @@ void TRaceResultScan::HandRow()
     // the rows only.
     if (FUMRow >= 0 && !HorseRecord(false)) FUMRow = -1;
     if (FNURow >= 0 && !HorseRecord(true)) FNURow = -1;
+    if (FOut) {
+        CollectRow();
+        return;
+    }
     if (FSink)
         FSink(FHitCount, Runner, *FNC, FHRView, FNURow >= 0 ? FNUView : std::string_view(FZeroNU),
               FUMRow >= 0 ? FUMView : std::string_view(FZeroUM), RABytes());
@@ -907,9 +1005,10 @@ int TRaceResultScan::TestRaceRecord()
 {
     std::string_view ra = RABytes();
     if (!IsCurrentRace(ra)) {
-        const std::int64_t row = FollowRace(FRS.fsRAIdx, FRAPos);
+        const std::int64_t row = FollowRace(FIx.fsRAIdx, FRAPos);
         if (row < 0) return -900;
         if (FRAMap.View(row, FRAView) != 0) {
+            FDamaged = true;
             FRAView = {};
             RA.clear();
             return -900;
@@ -969,7 +1068,7 @@ int TRaceResultScan::ExtractionNU()
     return ExtractHorse(true);
 }
 
-bool TRaceResultScan::NameTest(TNameVerdicts& verdicts, std::string_view field,
+bool TRaceResultScan::NameTest(TKensakuJoken& kensaku, TNameVerdicts& verdicts, std::string_view field,
                                bool (TKensakuJoken::*test)(std::string_view) const)
 {
     // A sire's or breeder's name comes with each of its many horses: normalized and
@@ -977,23 +1076,28 @@ bool TRaceResultScan::NameTest(TNameVerdicts& verdicts, std::string_view field,
     verdicts.Key.assign(field);
     const auto it = verdicts.Verdicts.find(verdicts.Key);
     if (it != verdicts.Verdicts.end()) return it->second;
-    const bool passes = (FKensaku.*test)(field);
+    const bool passes = (kensaku.*test)(field);
     verdicts.Verdicts.emplace(verdicts.Key, passes);
     return passes;
 }
 
 int TRaceResultScan::TestHorse(std::string_view h)
 {
+    return TestHorseWith(FKensaku, FNameVerdicts, h);
+}
+
+int TRaceResultScan::TestHorseWith(TKensakuJoken& kensaku, std::array<TNameVerdicts, 4>& names, std::string_view h)
+{
     if (h.size() < 962) return -900;
-    const _KyosobaJoken& k = FKensaku.Joken.Kyosoba;
+    const _KyosobaJoken& k = kensaku.Joken.Kyosoba;
     auto name = [&](std::size_t index, const std::string& condition, std::string_view field,
                     bool (TKensakuJoken::*test)(std::string_view)
-                        const) { return condition.empty() || NameTest(FNameVerdicts[index], field, test); };
-    return FKensaku.IsBirthYear(h.substr(38, 4)) && FKensaku.IsBirthMonth(h.substr(42, 2)) &&
-                   FKensaku.IsKeiro(h.substr(202, 2)) &&
+                        const) { return condition.empty() || NameTest(kensaku, names[index], field, test); };
+    return kensaku.IsBirthYear(h.substr(38, 4)) && kensaku.IsBirthMonth(h.substr(42, 2)) &&
+                   kensaku.IsKeiro(h.substr(202, 2)) &&
                    name(0, k.Seisansya, h.substr(890, 72), &TKensakuJoken::IsSeisansya) &&
                    name(1, k.Father, h.substr(214, 36), &TKensakuJoken::IsFather) &&
-                   FKensaku.IsMother(h.substr(260, 36)) &&
+                   kensaku.IsMother(h.substr(260, 36)) &&
                    name(2, k.FFather, h.substr(306, 36), &TKensakuJoken::IsFFather) &&
                    name(3, k.MFather, h.substr(398, 36), &TKensakuJoken::IsMFather)
                ? 0
@@ -1017,10 +1121,11 @@ int TRaceResultScan::ExtractHorse(bool local)
             }
         }
         THorseVerdict v;
-        v.Row = local ? FRS.FindNU(FCurrentHorse) : FRS.FindUM(FCurrentHorse);
+        v.Row = FindHorse(local);
         if (v.Row < 0) {
             v.Result = -902;
         } else if (ViewHorse(local, v.Row) != 0) {
+            FDamaged = true;
             v.Row = -1;
             v.Result = -902;
         } else {
@@ -1036,4 +1141,361 @@ int TRaceResultScan::ExtractHorse(bool local)
                 "競走馬抽出処理");
         return -999;
     }
+}
+
+// ---- scan threads ----------------------------------------------------------------------------
+
+namespace {
+
+// Index entries a piece of a threaded walk holds at least.
+constexpr std::int64_t DefaultPieceEntries = 16384;
+// Pieces per thread: enough for the threads to share out the uneven years.
+constexpr std::int64_t PiecesPerThread = 8;
+// Pieces each thread may have done ahead of the one being handed on: the rows wait in
+// memory only that far.
+constexpr std::size_t PiecesAhead = 2;
+// The copies of records a scan thread read rather than looked at are kept in blocks.
+constexpr std::size_t CopyBlock = std::size_t{1} << 20;
+// Rows handed on between looks at the clock.
+constexpr std::size_t RowsPerLook = 4096;
+
+} // namespace
+
+// The rows a scan thread found in one piece of the walk, with the copies they need.
+struct TRaceResultScan::TPiece
+{
+    std::vector<TScanRowRefs> Rows;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::size_t Block = 0, Used = 0;
+    int Result = 0;
+    std::string Failure; // what went wrong, for the log
+
+    std::string_view Copy(std::string_view bytes)
+    {
+        if (bytes.size() > CopyBlock) throw std::length_error("record larger than a copy block");
+        if (Block < Blocks.size() && Used + bytes.size() > CopyBlock) {
+            ++Block;
+            Used = 0;
+        }
+        if (Block == Blocks.size()) Blocks.push_back(std::make_unique_for_overwrite<char[]>(CopyBlock));
+        char* at = Blocks[Block].get() + Used;
+        std::memcpy(at, bytes.data(), bytes.size());
+        Used += bytes.size();
+        return {at, bytes.size()};
+    }
+    void Clear()
+    {
+        Rows.clear();
+        Block = Used = 0;
+        Result = 0;
+        Failure.clear();
+    }
+};
+
+// What the calling thread and the scan threads of one run share.
+struct TRaceResultScan::TShared
+{
+    std::mutex Lock;
+    std::condition_variable WorkReady, PieceDone;
+    std::vector<std::int64_t> Bounds;          // piece k: entries Bounds[k] to Bounds[k + 1]
+    std::vector<std::unique_ptr<TPiece>> Done; // by piece, until handed on
+    std::size_t Next = 0, Handed = 0, Ahead = 0;
+    std::size_t FailedAt = SIZE_MAX; // the first piece that failed: none after it is begun
+    std::atomic<bool> Stop{false};
+    std::atomic<std::int64_t> Walked{0};
+
+    // Pieces are kept between runs: fresh memory costs far more here than memory reused.
+    static std::unique_ptr<TPiece> Take()
+    {
+        std::lock_guard<std::mutex> lock(PoolLock());
+        if (Pool().empty()) return std::make_unique<TPiece>();
+        std::unique_ptr<TPiece> piece = std::move(Pool().back());
+        Pool().pop_back();
+        return piece;
+    }
+    static void Give(std::unique_ptr<TPiece> piece)
+    {
+        piece->Clear();
+        std::lock_guard<std::mutex> lock(PoolLock());
+        Pool().push_back(std::move(piece));
+    }
+
+private:
+    static std::mutex& PoolLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::unique_ptr<TPiece>>& Pool()
+    {
+        static std::vector<std::unique_ptr<TPiece>> pool;
+        return pool;
+    }
+};
+
+void TRaceResultScan::SetThreads(unsigned threads, std::int64_t pieceEntries)
+{
+    FThreads = threads;
+    FPieceEntries = pieceEntries;
+}
+
+unsigned TRaceResultScan::ThreadCount() const
+{
+    return FThreads > 0 ? FThreads : std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::int64_t TRaceResultScan::PieceEntries() const
+{
+    return FPieceEntries > 0 ? FPieceEntries : DefaultPieceEntries;
+}
+
+bool TRaceResultScan::Threaded(std::int64_t entries) const
+{
+    // The threads share the indexes; one read from the file goes through one buffer.
+    for (const TIndexFile* index : {&FIx.fsSDIdx, &FIx.fsRAIdx, &FIx.fsHRIdx, &FIx.fsUMIdx, &FIx.fsNUIdx})
+        if (index->IsOpen() && !index->EntriesInMemory()) return false;
+    return !FShared && ThreadCount() > 1 && entries >= 2 * PieceEntries();
+}
+
+std::int64_t TRaceResultScan::DateEnd(TIndexFile& index, std::int64_t from, const std::string& date)
+{
+    std::int64_t lo = std::max<std::int64_t>(from, 0), hi = index.Count();
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        const char* e = index.Entry(mid);
+        if (e && std::memcmp(e, date.data(), std::min<std::size_t>(8, date.size())) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void TRaceResultScan::ReadFailure(int code)
+{
+    if (FFailureShown) return;
+    FFailureShown = true;
+    if (ErrorLog)
+        ErrorLog->WriteLog("TfrmRaceResultSearch: a record the index names could not be read (" + std::to_string(code) +
+                           ")");
+    if (FView.Information) FView.Information("データファイルを読めません");
+}
+
+std::int64_t TRaceResultScan::FindHorse(bool local)
+{
+    TIndexFile& index = local ? FIx.fsNUIdx : FIx.fsUMIdx;
+    if (FCurrentHorse.size() != 10) return -1;
+    const std::int64_t pos = FRS.LowerBoundIndex(index, 10, FCurrentHorse);
+    const char* e = index.Entry(pos);
+    return e && std::memcmp(e, FCurrentHorse.data(), 10) == 0 ? ::EntryRow(e, local ? IdxLayout::NU : IdxLayout::UM)
+                                                              : -1;
+}
+
+void TRaceResultScan::OpenLike(const TRaceResultScan& parent)
+{
+    FRS.OpenRA();
+    FRS.OpenHR();
+    FRS.OpenUM();
+    FRS.OpenNU();
+    FNCOpen = parent.FNCOpen && FRS.OpenNC() == 0;
+    FRAMap.Borrow(parent.FRAMap, FRS.fsRA);
+    FHRMap.Borrow(parent.FHRMap, FRS.fsHR);
+    FUMMap.Borrow(parent.FUMMap, FRS.fsUM);
+    FNUMap.Borrow(parent.FNUMap, FRS.fsNU);
+    FScanKind = parent.FScanKind;
+    FRunnerReader.SetBlock(RaceOrderBlock, BlockBack);
+}
+
+bool TRaceResultScan::ThreadTick()
+{
+    if ((FTickCount++ & 255) == 0) {
+        FShared->Walked.fetch_add(FPendingSteps, std::memory_order_relaxed);
+        FPendingSteps = 0;
+    }
+    if (!FShared->Stop.load(std::memory_order_relaxed)) return false;
+    FCanceled = true;
+    return true;
+}
+
+std::string_view TRaceResultScan::Lasting(std::string_view bytes)
+{
+    if (bytes.empty() || FRAMap.Holds(bytes) || FHRMap.Holds(bytes) || FUMMap.Holds(bytes) || FNUMap.Holds(bytes))
+        return bytes;
+    return FOut->Copy(bytes);
+}
+
+void TRaceResultScan::CollectRow()
+{
+    // The trainer record and the zero records belong to this scan, which outlives the
+    // hand-over; the runner was copied out of its block.
+    TScanRowRefs row;
+    row.Se = FOut->Copy(Runner);
+    row.Nc = *FNC;
+    row.Hr = Lasting(FHRView);
+    row.Nu = FNURow >= 0 ? Lasting(FNUView) : std::string_view(FZeroNU);
+    row.Um = FUMRow >= 0 ? Lasting(FUMView) : std::string_view(FZeroUM);
+    row.Ra = Lasting(RABytes());
+    FOut->Rows.push_back(row);
+}
+
+int TRaceResultScan::ScanPiece(int kind, std::int64_t first, std::int64_t end)
+{
+    const int r = ScanRange(kind, first, end);
+    FShared->Walked.fetch_add(FPendingSteps, std::memory_order_relaxed);
+    FPendingSteps = 0;
+    return r;
+}
+
+int TRaceResultScan::RunThreads(int kind, TIndexFile& index, std::int64_t first, std::int64_t end)
+{
+    const unsigned threads = ThreadCount();
+    TShared shared;
+    // Pieces of about equal length, each beginning with a race's first entry, so that a
+    // race is met by one thread as a whole.
+    const std::int64_t entries = end - first;
+    const std::int64_t pieces =
+        std::clamp<std::int64_t>(entries / PieceEntries(), 1, static_cast<std::int64_t>(threads) * PiecesPerThread);
+    shared.Bounds.push_back(first);
+    char race[12];
+    for (std::int64_t k = 1; k < pieces; ++k) {
+        std::int64_t b = std::max(first + entries * k / pieces, shared.Bounds.back() + 1);
+        const char* e = index.Entry(b - 1);
+        if (!e) break;
+        std::memcpy(race, e, sizeof race);
+        for (; b < end; ++b) {
+            e = index.Entry(b);
+            if (!e || std::memcmp(e, race, sizeof race) != 0) break;
+        }
+        if (b >= end) break;
+        shared.Bounds.push_back(b);
+    }
+    shared.Bounds.push_back(end);
+    const std::size_t count = shared.Bounds.size() - 1;
+    shared.Done.resize(count);
+    shared.Ahead = static_cast<std::size_t>(threads) * PiecesAhead;
+
+    struct TScanThread
+    {
+        TReadStructure Rs;
+        std::unique_ptr<TKensakuJoken> Kensaku;
+        std::unique_ptr<TRaceResultScan> Scan;
+    };
+    auto work = [&shared, kind, count](TRaceResultScan* scan) {
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock<std::mutex> lock(shared.Lock);
+                shared.WorkReady.wait(lock, [&] {
+                    return shared.Stop || shared.Next >= count || shared.Next > shared.FailedAt ||
+                           shared.Next < shared.Handed + shared.Ahead;
+                });
+                if (shared.Stop || shared.Next >= count || shared.Next > shared.FailedAt) return;
+                k = shared.Next++;
+            }
+            std::unique_ptr<TPiece> piece = TShared::Take();
+            scan->FOut = piece.get();
+            try {
+                piece->Result = scan->ScanPiece(kind, shared.Bounds[k], shared.Bounds[k + 1]);
+            } catch (const std::exception& e) {
+                piece->Result = -999;
+                piece->Failure = e.what();
+            } catch (...) {
+                piece->Result = -999;
+            }
+            scan->FOut = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(shared.Lock);
+                if (piece->Result != 0 && piece->Result != -901) shared.FailedAt = std::min(shared.FailedAt, k);
+                shared.Done[k] = std::move(piece);
+            }
+            shared.PieceDone.notify_all();
+        }
+    };
+
+    std::vector<std::unique_ptr<TScanThread>> scans;
+    int result = 0;
+    std::int64_t walkedShown = 0;
+    {
+        std::vector<std::jthread> running; // joined when left, also by an exception
+        // Stops the threads however this block is left.
+        struct TStopper
+        {
+            TShared& Shared;
+            ~TStopper()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(Shared.Lock);
+                    Shared.Stop = true;
+                }
+                Shared.WorkReady.notify_all();
+            }
+        };
+        for (unsigned t = 0; t < threads; ++t) {
+            auto s = std::make_unique<TScanThread>();
+            s->Kensaku = std::make_unique<TKensakuJoken>(FKensaku);
+            s->Scan.reset(new TRaceResultScan(*this, s->Rs, *s->Kensaku));
+            s->Scan->FShared = &shared;
+            s->Scan->OpenLike(*this);
+            scans.push_back(std::move(s));
+        }
+        TStopper stopper{shared};
+        for (auto& s : scans)
+            running.emplace_back(work, s->Scan.get());
+
+        auto lastLook = std::chrono::steady_clock::now();
+        // Progress, window messages and the cancel button, once a time slice has passed.
+        auto look = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastLook < SliceLength) return false;
+            lastLook = now;
+            const std::int64_t walked = shared.Walked.load(std::memory_order_relaxed);
+            FPendingSteps += walked - walkedShown;
+            walkedShown = walked;
+            FlushProgress();
+            FHooks.Yield();
+            return FHooks.IsCancelled();
+        };
+        for (std::size_t k = 0; k < count && result == 0;) {
+            std::unique_ptr<TPiece> piece;
+            {
+                std::unique_lock<std::mutex> lock(shared.Lock);
+                shared.PieceDone.wait_for(lock, SliceLength, [&] { return shared.Done[k] != nullptr; });
+                piece = std::move(shared.Done[k]);
+            }
+            bool cancel = false;
+            if (piece) {
+                // The rows in the order of the walk: this piece's before any later one's.
+                std::size_t n = 0;
+                for (const TScanRowRefs& row : piece->Rows) {
+                    ++FHitCount;
+                    if (FSink) FSink(FHitCount, row.Se, row.Nc, row.Hr, row.Nu, row.Um, row.Ra);
+                    if (++n % RowsPerLook == 0 && look()) {
+                        cancel = true;
+                        break;
+                    }
+                }
+                result = piece->Result;
+                if (result == -999 && ErrorLog)
+                    ErrorLog->WriteLog("TfrmRaceResultSearch: a scan thread failed: " + piece->Failure);
+                TShared::Give(std::move(piece));
+                {
+                    std::lock_guard<std::mutex> lock(shared.Lock);
+                    ++shared.Handed;
+                }
+                shared.WorkReady.notify_all();
+                ++k;
+            }
+            if (!cancel && result == 0) cancel = look();
+            if (cancel) {
+                Cancel();
+                result = -901;
+            }
+        }
+    }
+    for (std::unique_ptr<TPiece>& piece : shared.Done)
+        if (piece) TShared::Give(std::move(piece));
+    for (auto& s : scans)
+        s->Scan->CloseStatisticsFiles();
+    if (result != -901) FPendingSteps += shared.Walked.load() - walkedShown;
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,13 @@ struct TRaceResultScanView
 using TRaceResultRowSink =
     std::function<void(int hit, std::string_view runner, std::string_view nc, std::string_view hr, std::string_view nu,
                        std::string_view um, std::string_view ra)>;
+
+// The records of one row found by a scan thread, kept until the row is handed on: views
+// into the run's mappings, or into copies the thread made of records it read.
+struct TScanRowRefs
+{
+    std::string_view Se, Nc, Hr, Nu, Um, Ra;
+};
 
 // Index entries read one after another in blocks (or straight from an index image),
 // so a walk over millions of entries makes a few thousand reads.
@@ -100,7 +108,14 @@ public:
     // near: rows further than this from the last one asked for are read, not looked
     // at in the mapping (0: none).
     void Map(TStoreFile& file, std::size_t width, std::int64_t near = 0);
+    // Looks at the mapping of another map (kept by it) and reads through this file.
+    void Borrow(const TRecordMap& from, TStoreFile& file);
     void Unmap();
+    // Whether the bytes lie in the mapping.
+    bool Holds(std::string_view bytes) const
+    {
+        return FData && bytes.data() >= FData && bytes.data() + bytes.size() <= FData + FSize;
+    }
     void SetNear(std::int64_t near) { FNear = near; }
     // The record of the row: 0, or -902 when it is not wholly there. A mapped record
     // stays valid until Unmap, a read one until the next read through this map.
@@ -110,6 +125,8 @@ private:
     TStoreFile* FFile = nullptr;
     std::size_t FWidth = 0;
     TMappedView FView;
+    const char* FData = nullptr; // the mapping looked at: FView's or a borrowed one
+    std::size_t FSize = 0;
     std::string FRead;
     std::int64_t FNear = 0, FLast = 0;
 };
@@ -187,6 +204,10 @@ public:
     TRaceResultScan& operator=(const TRaceResultScan&) = delete;
 
     void SetRunHooks(const TRunHooks& hooks) { FHooks = hooks; }
+    // The threads a runner, race or payout scan (and the horse scan's pass over the horse
+    // files) may use, and the fewest index entries worth a piece of its own; a walk too
+    // short for two pieces runs on the calling thread. By default one thread per core.
+    void SetThreads(unsigned threads, std::int64_t pieceEntries);
     void SetView(const TRaceResultScanView& view) { FView = view; }
     void SetRowSink(TRaceResultRowSink sink) { FSink = std::move(sink); }
 
@@ -235,6 +256,34 @@ public:
     const std::string& NC() const { return *FNC; }
 
 private:
+    struct TPiece;
+    struct TShared;
+    // A scan thread's scan: its own read layer for the data files and its own condition
+    // set; the indexes, images and mappings are the parent's, looked at, never changed.
+    TRaceResultScan(const TRaceResultScan& parent, TReadStructure& own, TKensakuJoken& kensaku);
+    TRaceResultScan(TReadStructure& rs, TReadStructure& indexes, TKensakuJoken& kensaku, const _RaceResultJoken& joken,
+                    const TRaceResultSearchBoxes& boxes, const TFukusuJoSet& courses);
+    unsigned ThreadCount() const;
+    std::int64_t PieceEntries() const;
+    void OpenLike(const TRaceResultScan& parent);
+    // The walk from the index entry first to end split over threads, the rows handed on
+    // in index order as each piece is done: 0, -901 or a read failure.
+    int RunThreads(int kind, TIndexFile& index, std::int64_t first, std::int64_t end);
+    // The runner, race or payout walk of the index from first to the end date: on threads
+    // when it is long enough; the failure or no rows told.
+    int Walk(int kind, TIndexFile& index, std::int64_t first, const std::string& end);
+    int ScanRange(int kind, std::int64_t first, std::int64_t end);
+    // One piece of the walk of the kind on a scan thread; the rows go to FOut.
+    int ScanPiece(int kind, std::int64_t first, std::int64_t end);
+    int RunnerRange(std::int64_t first, std::int64_t end);
+    int RaceRange(bool payout, std::int64_t first, std::int64_t end);
+    bool Threaded(std::int64_t entries) const;
+    // The first entry at or after from whose date lies after the date.
+    std::int64_t DateEnd(TIndexFile& index, std::int64_t from, const std::string& date);
+    void ReadFailure(int code);
+    std::string_view Lasting(std::string_view bytes);
+    std::int64_t FindHorse(bool local);
+
     struct THorseVerdict
     {
         int Result = 1; // 1: not tried yet
@@ -244,7 +293,10 @@ private:
     // Index entries of every scan: per time slice the progress, the hit count, pending
     // window messages and the cancel button. True when the scan is to stop.
     bool Tick();
+    bool ThreadTick();
     void FlushProgress();
+    // A scan thread's row into its piece.
+    void CollectRow();
     void Cancel();
     void NoDataMessage();
     int AcceptRunner(bool testPayout);
@@ -271,8 +323,10 @@ private:
         std::unordered_map<std::string, bool> Verdicts; // by the field's bytes
         std::string Key;
     };
-    bool NameTest(TNameVerdicts& verdicts, std::string_view field, bool (TKensakuJoken::*test)(std::string_view) const);
+    static bool NameTest(TKensakuJoken& kensaku, TNameVerdicts& verdicts, std::string_view field,
+                         bool (TKensakuJoken::*test)(std::string_view) const);
     int TestHorse(std::string_view horse);
+    static int TestHorseWith(TKensakuJoken& kensaku, std::array<TNameVerdicts, 4>& names, std::string_view horse);
     // TestHorse on every record of UM or NU, read in file order in large blocks.
     void TestHorseFile(bool local);
     // The row of the race being tested in the RA or HR index, walked in race order
@@ -291,7 +345,8 @@ private:
     void SetRace(std::string_view date8, std::string_view course, std::string_view raceNum);
     bool HorseKeyNumber(std::uint64_t& key) const;
 
-    TReadStructure& FRS;
+    TReadStructure& FRS; // the data files of this scan
+    TReadStructure& FIx; // the indexes: the parent's for a scan thread
     TKensakuJoken& FKensaku;
     const _RaceResultJoken& FJ;
     const TRaceResultSearchBoxes& FB;
@@ -304,6 +359,14 @@ private:
     int FScanKind = rskRunner;
     int FHitCount = 0;
     bool FCanceled = false;
+    unsigned FThreads = 0;
+    std::int64_t FPieceEntries = 0;
+    // A scan thread's: the run's shared state, and the piece its rows go to.
+    TShared* FShared = nullptr;
+    TPiece* FOut = nullptr;
+    bool FFailureShown = false;
+    // A record an index names was not wholly there: the run ends as failed.
+    bool FDamaged = false;
 
     // Condition switches taken from the boxes once.
     bool FRaceNumRange = false, FRaceNum1 = false, FPopularAny = false, FBataiAny = false, FRaceName = false,

@@ -388,6 +388,9 @@ public:
     // Holds the entries in memory from now on (done by the first change).
     void LoadImage();
     bool HasImage() const { return FImage != nullptr; }
+    // Whether Entry reads memory only (an image or the mapping), so that threads may
+    // call it side by side while nothing changes the index.
+    bool EntriesInMemory() const { return FImage != nullptr || FHasMap; }
     bool IsDirty() const { return FDirty; }
     // Writes a changed image back (temporary file and rename) and reopens the file.
     void Flush();

@@ -201,15 +201,33 @@ private:
     std::vector<TRow> Out;
 };
 
+std::vector<TRow> PlainRows(TReadStructure& rs, const TQuestion& q)
+{
+    TPlainWalk walk(rs);
+    return walk.Rows(q);
+}
+
 // The scan of the question run as the statistics window runs it.
 struct TScanRun
 {
     int Result = 0;
     int CancelCalls = 0;
     std::vector<TRow> Rows;
+    std::vector<std::string> Messages;
+    std::int64_t Steps = 0; // the progress bar's steps
 };
 
-TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion& q, const TRunHooks& hooks = {})
+// How the scan splits its walk: threads and the fewest entries of a piece (0: its own
+// choice); each row may be made to take a while.
+struct TSplit
+{
+    unsigned Threads = 0;
+    std::int64_t PieceEntries = 0;
+    std::chrono::milliseconds RowDelay{0};
+};
+
+TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion& q, const TRunHooks& hooks = {},
+                 const TSplit& split = {})
 {
     TRaceResultSearchBoxes boxes;
     TFukusuJoSet courses = TFukusuJoSet::AllCourses();
@@ -236,12 +254,17 @@ TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion&
     TRaceResultScan scan(rs, kensaku, joken, boxes, courses);
     TRaceResultScanView view;
     view.Cancelled = [&run] { ++run.CancelCalls; };
+    view.Information = [&run](const std::string& text) { run.Messages.push_back(text); };
+    view.StepCount = [&run](std::int64_t step) { run.Steps += step; };
+    view.SetCount = [&run](std::int64_t count) { run.Steps = count; };
     scan.SetView(view);
     scan.SetRunHooks(hooks);
-    scan.SetRowSink([&run](int hit, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
-                           std::string_view um, std::string_view ra) {
+    scan.SetThreads(split.Threads, split.PieceEntries);
+    scan.SetRowSink([&run, &split](int hit, std::string_view se, std::string_view nc, std::string_view hr,
+                                   std::string_view nu, std::string_view um, std::string_view ra) {
         run.Rows.push_back(TRow{hit, std::string(se), std::string(nc), std::string(hr), std::string(nu),
                                 std::string(um), std::string(ra)});
+        if (split.RowDelay.count() > 0) std::this_thread::sleep_for(split.RowDelay);
     });
     run.Result = scan.OpenStatisticsFiles();
     if (run.Result == 0) run.Result = scan.Run(q.Kind);
@@ -398,4 +421,100 @@ TEST(RaceResultScanPlain, ACancelKeepsTheRowsFoundSoFarInOrder)
     ASSERT_GT(run.Rows.size(), 0u);
     ASSERT_LT(run.Rows.size(), plain.size());
     EXPECT_TRUE(std::equal(run.Rows.begin(), run.Rows.end(), plain.begin())) << "the first rows of the plain walk";
+}
+
+// The walk split over threads in pieces of a few entries (a race's entries kept
+// together, the copies of records read rather than mapped, the trainer records of each
+// thread): the rows, their numbers and their order are those of one thread.
+TEST(RaceResultScanPlain, ThreadsGiveTheRowsOfOneThreadInOrder)
+{
+    const TSplit splits[] = {{2, 1}, {3, 5}, {4, 40}};
+    auto compare = [&splits](TReadStructure& rs, const TComboMaster& combo) {
+        std::size_t rows = 0;
+        for (const TQuestion& q : Questions(rs)) {
+            const TScanRun one = RunScan(rs, combo, q, {}, {1, 1});
+            const std::vector<TRow> plain = PlainRows(rs, q);
+            ExpectSameRows(one.Rows, plain, q.Name);
+            for (const TSplit& split : splits) {
+                const std::string name = std::string(q.Name) + ", " + std::to_string(split.Threads) +
+                                         " threads, pieces of " + std::to_string(split.PieceEntries);
+                const TScanRun run = RunScan(rs, combo, q, {}, split);
+                EXPECT_EQ(run.Result, 0) << name;
+                ExpectSameRows(run.Rows, one.Rows, name);
+            }
+            rows += plain.size();
+        }
+        return rows;
+    };
+    {
+        TStatsStore store;
+        store.Write(TStatsStore::Runner("202401070611", 1, TStatsStore::H1, 1)); // a race without its record
+        store.Write(TStatsStore::Payout("202401070611", 500000));
+        store.Finish();
+        store.Rs->FlushIndexFiles();
+        EXPECT_GT(compare(*store.Rs, store.Combo), 10u);
+    }
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    ASSERT_TRUE(SampleStore::Sample().Ready) << "generating or importing the sample feed failed";
+    TSampleCopy sample;
+    EXPECT_GT(compare(sample.Rs, sample.Combo), 1000u);
+}
+
+TEST(RaceResultScanPlain, ACancelStopsTheThreadsAndKeepsTheRowsSoFarInOrder)
+{
+    REQUIRE_SAMPLE();
+    TSampleCopy sample;
+    const TQuestion q{"every runner", rskRunner};
+    const std::vector<TRow> plain = PlainRows(sample.Rs, q);
+    // The rows are handed on slowly; the third look at the button finds it pressed.
+    int looks = 0;
+    TRunHooks hooks;
+    hooks.cancelled = [&looks] { return ++looks >= 3; };
+    const TScanRun run = RunScan(sample.Rs, sample.Combo, q, hooks, {4, 16, std::chrono::milliseconds(1)});
+    EXPECT_EQ(run.Result, -901);
+    EXPECT_EQ(run.CancelCalls, 1);
+    EXPECT_EQ(looks, 3);
+    EXPECT_TRUE(run.Messages.empty());
+    ASSERT_GT(run.Rows.size(), 0u);
+    ASSERT_LT(run.Rows.size(), plain.size());
+    EXPECT_TRUE(std::equal(run.Rows.begin(), run.Rows.end(), plain.begin())) << "the first rows of the plain walk";
+    // The threads walk only a few pieces ahead of the rows handed on, and stop.
+    EXPECT_LT(run.Steps, sample.Rs.fsSDIdx.Count());
+}
+
+// A file shorter than its index says (cut by a failing copy, say): the run stops at the
+// first record not wholly there and fails with a message; the rows before it stay, in
+// order. On one thread and on several.
+TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
+{
+    REQUIRE_SAMPLE();
+    struct TCase
+    {
+        const char* Name;
+        const char* Folder; // the data files below Data cut to half their length
+        TQuestion Question;
+    };
+    const TCase cases[] = {
+        {"runner file, runner scan", "SD", {"every runner", rskRunner}},
+        {"runner file, payout scan", "SD", {"３連単 from 10,000 yen", rskPayout, 0, 0, "", "", 10000}},
+        {"race file, runner scan", "RA", {"every runner", rskRunner}},
+        {"race file, race scan", "RA", {"popularity 1-3 by race", rskRace, 1, 3}},
+        {"payout file, runner scan", "HR", {"every runner", rskRunner}},
+        {"horse file, runner scan", "UM1", {"every runner", rskRunner}},
+    };
+    for (const TCase& c : cases) {
+        for (const TSplit split : {TSplit{1, 1}, TSplit{3, 8}}) {
+            const std::string name = std::string(c.Name) + ", " + std::to_string(split.Threads) + " threads";
+            TSampleCopy sample;
+            for (const auto& f : fs::directory_iterator(sample.Root / (std::string("Data/") + c.Folder)))
+                if (f.path().extension() == ".DAT") fs::resize_file(f.path(), fs::file_size(f.path()) / 2);
+            const std::vector<TRow> plain = PlainRows(sample.Rs, c.Question);
+            const TScanRun run = RunScan(sample.Rs, sample.Combo, c.Question, {}, split);
+            EXPECT_EQ(run.Result, -902) << name;
+            EXPECT_EQ(run.Messages, std::vector<std::string>{"データファイルを読めません"}) << name;
+            ASSERT_LE(run.Rows.size(), plain.size()) << name;
+            EXPECT_TRUE(std::equal(run.Rows.begin(), run.Rows.end(), plain.begin()))
+                << name << ": the plain walk's first rows";
+        }
+    }
 }
