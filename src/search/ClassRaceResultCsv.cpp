@@ -71,10 +71,12 @@ private:
     std::vector<std::unique_ptr<TRaceResultRows::TCellIds>> FCells;
     std::vector<TTexts> FQuoted; // by column and cell number
     // The part of the line of the race's columns (cols[first, second)), by race; made
-    // for one list of columns.
+    // for one list of columns and kept for one block (a race's rows mostly come
+    // together, and keeping them all would take more room than the rest).
     std::vector<int> FPartCols;
     std::pair<size_t, size_t> FRaceRun;
     std::vector<uint32_t> FRacePart; // by race entry: number + 1, 0 not made
+    std::vector<uint32_t> FRacesMade;
     TTexts FRaceParts;
     // The block's rows and their cells' numbers, by column in the list, then row.
     std::vector<size_t> FPhysical;
@@ -109,6 +111,7 @@ uint32_t TRaceResultCsvCells::TMaker::RacePartId(size_t physical, const std::vec
         }
         FRaceParts.Add(text);
         part = static_cast<uint32_t>(FRaceParts.Spans.size());
+        FRacesMade.push_back(FRows.RaceOf(physical));
     }
     return part - 1;
 }
@@ -129,12 +132,17 @@ void TRaceResultCsvCells::TMaker::UseColumns(const std::vector<int>& cols)
             break;
         }
     FRacePart.assign(FRows.FRaces.Count(), 0);
+    FRacesMade.clear();
     FRaceParts.Clear();
 }
 
 void TRaceResultCsvCells::TMaker::Make(int first, int count, const std::vector<int>& cols, TBlock& block)
 {
     UseColumns(cols);
+    for (uint32_t race : FRacesMade)
+        FRacePart[race] = 0;
+    FRacesMade.clear();
+    FRaceParts.Clear();
     const auto n = static_cast<size_t>(count);
     FPhysical.resize(n);
     for (size_t i = 0; i < n; ++i)

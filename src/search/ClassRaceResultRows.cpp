@@ -700,17 +700,48 @@ TRaceResultRows::TCellIds::TCellIds(const TRaceResultRows& rows, int col, TRecor
 {
 }
 
+namespace {
+
+size_t FastKeyHash(const TRaceResultRows::TCellKey& key)
+{
+    const uint64_t h =
+        (key.A ^ (key.B * 0x9E3779B97F4A7C15ULL) ^ (key.C * 0xC2B2AE3D27D4EB4FULL)) * 0xD6E8FEB86659FD93ULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+} // namespace
+
+void TRaceResultRows::TCellIds::GrowFast()
+{
+    std::vector<TFastSlot> slots(FByFastKey.empty() ? 64 : FByFastKey.size() * 2);
+    const size_t mask = slots.size() - 1;
+    for (const TFastSlot& s : FByFastKey) {
+        if (s.Id == 0) continue;
+        size_t i = FastKeyHash(s.Key) & mask;
+        while (slots[i].Id != 0)
+            i = (i + 1) & mask;
+        slots[i] = s;
+    }
+    FByFastKey = std::move(slots);
+}
+
 uint32_t TRaceResultRows::TCellIds::Of(size_t physical, bool& made)
 {
     made = false;
     TCellKey fast;
     if (FRows.FastKey(physical, FCol, fast)) {
-        const std::string_view key(reinterpret_cast<const char*>(&fast), sizeof fast);
-        const uint64_t hash = TKeyIdMap::Hash(key);
-        if (const uint32_t* known = FByFastKey.Find(key, hash)) return *known;
-        made = true;
-        FByFastKey.Insert(key, hash, FCount);
-        return FCount++;
+        if ((FFastCount + 1) * 2 > FByFastKey.size()) GrowFast();
+        const size_t mask = FByFastKey.size() - 1;
+        for (size_t i = FastKeyHash(fast) & mask;; i = (i + 1) & mask) {
+            TFastSlot& s = FByFastKey[i];
+            if (s.Id == 0) {
+                s = {fast, FCount + 1};
+                ++FFastCount;
+                made = true;
+                return FCount++;
+            }
+            if (s.Key == fast) return s.Id - 1;
+        }
     }
     const uint32_t entry = FRows.EntryOf(physical, FCol);
     if (entry != ~0u) {
@@ -721,7 +752,8 @@ uint32_t TRaceResultRows::TCellIds::Of(size_t physical, bool& made)
         if (FByEntry[entry] != 0) return FByEntry[entry] - 1;
     }
     uint32_t id;
-    if (entry != ~0u && !SingleFieldOf(FCol)) {
+    // The affiliation has a few texts over many people: it goes by its key.
+    if (entry != ~0u && !SingleFieldOf(FCol) && FCol != RaceResultCol::Tozai) {
         id = FCount++;
         made = true;
     } else {
@@ -937,61 +969,100 @@ bool TRaceResultRows::FastKey(size_t physical, int col, TCellKey& key) const
         key = {(slot.Flags & HasPlace) ? (uint64_t{1} << 32 | static_cast<uint32_t>(slot.Place)) : 0, 0, 0};
         return true;
     }
-    static const std::vector<TKeySpec> specs = [] {
-        std::vector<TKeySpec> v(RaceResultColCount);
+    // Where each field of a column's key lies, found once: in the row, the race's entry
+    // or the people's entry.
+    enum : uint8_t
+    {
+        InRunner,
+        InRace,
+        InPeople,
+        ReadRules,
+        ReadOdds,
+        ReadStyle
+    };
+    struct TRead
+    {
+        uint8_t Kind, Width;
+        uint16_t At;
+    };
+    struct TReads
+    {
+        uint8_t Count = 0;
+        bool People = false;
+        TRead Reads[5] = {};
+    };
+    static const std::vector<TReads> specs = [] {
+        std::vector<TReads> v(RaceResultColCount);
         for (int c = 0; c < RaceResultColCount; ++c) {
-            TKeySpec spec = KeySpec(c);
+            const TKeySpec spec = KeySpec(c);
             size_t width = 0;
             for (uint8_t i = 0; i < spec.Count; ++i)
                 width += spec.Fields[i].Width;
-            if (width > sizeof(TCellKey)) spec = {}; // the long way
-            v[static_cast<size_t>(c)] = spec;
+            if (width > sizeof(TCellKey)) continue; // the long way
+            TReads& reads = v[static_cast<size_t>(c)];
+            reads.Count = spec.Count;
+            for (uint8_t i = 0; i < spec.Count; ++i) {
+                const TKeyField& f = spec.Fields[i];
+                TRead& r = reads.Reads[i];
+                r.Width = f.Width;
+                if (f.From == OddsRules)
+                    r.Kind = ReadRules;
+                else if (f.From == OddsThere)
+                    r.Kind = ReadOdds;
+                else if (f.From == RunningStyle)
+                    r.Kind = ReadStyle;
+                else if (f.From == FromRA)
+                    r = {InRace, f.Width, static_cast<uint16_t>(SeRace.Bytes() + RaPack.PositionOf(f.Offset))};
+                else if (f.Offset >= 11 && f.Offset < 27)
+                    r = {InRace, f.Width, static_cast<uint16_t>(SeRace.PositionOf(f.Offset))};
+                else if (f.Offset >= 84 && f.Offset < 314 && !(f.Offset >= 98 && f.Offset < 296))
+                    r = {InPeople, f.Width, static_cast<uint16_t>(SePeople.PositionOf(f.Offset))};
+                else
+                    r = {InRunner, f.Width, static_cast<uint16_t>(SeRunner.PositionOf(f.Offset))};
+                reads.People = reads.People || r.Kind == InPeople;
+            }
         }
         return v;
     }();
     if (col < 0 || col >= RaceResultColCount) return false;
-    const TKeySpec& spec = specs[static_cast<size_t>(col)];
+    const TReads& spec = specs[static_cast<size_t>(col)];
     if (spec.Count == 0) return false;
     const char* race = FRaces.Entry(slot.Race);
     const char* ra = race + SeRace.Bytes();
     // A race record not found, or cut short, goes the long way.
     if (ra[0] == '\0' || GetLength(race + RaceWidth - 2) < RaPack.End()) return false;
+    const char* bases[3] = {slot.Runner, race, spec.People ? FPeople.Entry(slot.People) : nullptr};
     char bytes[sizeof(TCellKey)] = {};
     size_t at = 0;
     for (uint8_t i = 0; i < spec.Count; ++i) {
-        const TKeyField& f = spec.Fields[i];
-        const char* from;
-        if (f.From == OddsRules) {
-            const std::string_view date(race + SeRace.PositionOf(RecSE::Date.Offset), 8);
-            bytes[at++] = date > RaceResultOddsRulesChanged ? '1' : '0';
-            continue;
+        const TRead& r = spec.Reads[i];
+        switch (r.Kind) {
+        case ReadRules: {
+            static constexpr size_t date = SeRace.PositionOf(RecSE::Date.Offset);
+            bytes[at++] = std::string_view(race + date, 8) > RaceResultOddsRulesChanged ? '1' : '0';
+            break;
         }
-        if (f.From == OddsThere) {
+        case ReadOdds: {
             // The popularity text sees the odds only as there or not.
-            bytes[at++] =
-                std::string_view(slot.Runner + SeRunner.PositionOf(RecSE::Odds.Offset), 4) == "0000" ? '0' : '1';
-            continue;
+            static constexpr size_t odds = SeRunner.PositionOf(RecSE::Odds.Offset);
+            bytes[at++] = std::string_view(slot.Runner + odds, 4) == "0000" ? '0' : '1';
+            break;
         }
-        if (f.From == RunningStyle) {
+        case ReadStyle: {
+            static constexpr size_t runners = RaPack.PositionOf(RecRA::SyussoTosu.Offset);
+            static constexpr size_t corner1 = SeRunner.PositionOf(RecSE::Jyuni1c.Offset);
             auto number = [](const char* p, size_t width) { return StrToIntDef(std::string_view(p, width), 0); };
-            const char* corners = slot.Runner + SeRunner.PositionOf(RecSE::Jyuni1c.Offset);
-            const int style =
-                GetKyakusitu(number(ra + RaPack.PositionOf(RecRA::SyussoTosu.Offset), 2), number(corners, 2),
-                             number(corners + 2, 2), number(corners + 4, 2), number(corners + 6, 2));
+            const char* corners = slot.Runner + corner1;
+            const int style = GetKyakusitu(number(ra + runners, 2), number(corners, 2), number(corners + 2, 2),
+                                           number(corners + 4, 2), number(corners + 6, 2));
             std::memcpy(bytes + at, &style, sizeof style);
             at += sizeof style;
-            continue;
+            break;
         }
-        if (f.From == FromRA)
-            from = ra + RaPack.PositionOf(f.Offset);
-        else if (f.Offset >= 11 && f.Offset < 27)
-            from = race + SeRace.PositionOf(f.Offset);
-        else if (f.Offset >= 84 && f.Offset < 314 && !(f.Offset >= 98 && f.Offset < 296))
-            from = FPeople.Entry(slot.People) + SePeople.PositionOf(f.Offset);
-        else
-            from = slot.Runner + SeRunner.PositionOf(f.Offset);
-        std::memcpy(bytes + at, from, f.Width);
-        at += f.Width;
+        default:
+            std::memcpy(bytes + at, bases[r.Kind] + r.At, r.Width);
+            at += r.Width;
+        }
     }
     std::memcpy(&key, bytes, sizeof key);
     return true;

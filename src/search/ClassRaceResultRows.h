@@ -222,7 +222,16 @@ private:
             void operator()(uint32_t* p) const { std::free(p); }
         };
         std::unique_ptr<uint32_t[], TFree> FByEntry;
-        TKeyIdMap FByKey, FByFastKey;
+        TKeyIdMap FByKey;
+        // Fast keys, open addressing over slots of a key and its number + 1 (0: free).
+        struct TFastSlot
+        {
+            TCellKey Key;
+            uint32_t Id = 0;
+        };
+        std::vector<TFastSlot> FByFastKey;
+        size_t FFastCount = 0;
+        void GrowFast();
         std::string FKey;
         uint32_t FCount = 0;
     };
