@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,6 @@
 #include "search/ClassKensakuJoken.h"
 #include "search/ClassRaceResultConditions.h"
 #include "search/ClassRaceResultRow.h"
-#include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultScan.h"
 #include "store/ClassReadStructure.h"
@@ -100,23 +100,26 @@ void RunScan(benchmark::State& state, int kind, const TSetup& setup, bool full)
         std::vector<std::string> lines;
         ReadConditions(boxes, &combo, courses, joken, lines);
         TRaceResultRows rows(RaceResultColCount);
-        TRaceResultRowMaker maker(rows);
         TRaceResultScan scan(*store->Rs, kensaku, joken, boxes, courses);
         digest = 2166136261u;
+        int hit = 0;
+        // The rows in batches, as the result window takes them.
         if (full)
-            scan.SetRowSink([&](int, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
-                                std::string_view um, std::string_view ra) { maker.Append(se, nc, hr, nu, um, ra); });
+            scan.SetRowsSink([&](std::span<const TRaceResultRecordRefs> refs) { rows.AppendRecordsMany(refs); });
         else
-            scan.SetRowSink([&](int hit, std::string_view se, std::string_view nc, std::string_view hr,
-                                std::string_view nu, std::string_view um, std::string_view ra) {
-                if (!digesting) {
-                    digest += static_cast<std::uint32_t>(se.size() + nc.size() + hr.size() + nu.size() + um.size() +
-                                                         ra.size());
-                    return;
+            scan.SetRowsSink([&](std::span<const TRaceResultRecordRefs> refs) {
+                for (const TRaceResultRecordRefs& r : refs) {
+                    ++hit;
+                    if (!digesting) {
+                        digest += static_cast<std::uint32_t>(r.Se.size() + r.Nc.size() + r.Hr.size() + r.Nu.size() +
+                                                             r.Um.size() + r.Ra.size());
+                        continue;
+                    }
+                    digest =
+                        Digest(Digest(digest, std::string_view(reinterpret_cast<const char*>(&hit), sizeof hit)), r.Se);
+                    for (std::string_view record : {r.Nc, r.Hr, r.Nu, r.Um, r.Ra})
+                        digest = Digest(digest, record);
                 }
-                digest = Digest(Digest(digest, std::string_view(reinterpret_cast<const char*>(&hit), sizeof hit)), se);
-                for (std::string_view record : {nc, hr, nu, um, ra})
-                    digest = Digest(digest, record);
             });
         scan.OpenStatisticsFiles();
         scan.Run(kind);

@@ -80,6 +80,98 @@ bool TrimFilled(const std::string& s)
 
 } // namespace
 
+// ---- what scan threads find ---------------------------------------------------------------------------
+
+namespace {
+
+// Index entries a piece of a threaded walk holds at least.
+constexpr std::int64_t DefaultPieceEntries = 16384;
+// Pieces per thread: enough for the threads to share out the uneven years.
+constexpr std::int64_t PiecesPerThread = 8;
+// Pieces each thread may have done ahead of the one being handed on: the rows wait in
+// memory only that far.
+constexpr std::size_t PiecesAhead = 2;
+// The copies of records a scan thread read rather than looked at are kept in blocks.
+constexpr std::size_t CopyBlock = std::size_t{1} << 20;
+// Rows handed on between looks at the clock.
+constexpr std::size_t RowsPerLook = 4096;
+// Rows of a batch collected on the calling thread.
+constexpr std::size_t BatchRows = 8192;
+
+} // namespace
+
+// The rows a scan thread found in one piece of the walk, with the copies they need.
+struct TRaceResultScan::TPiece
+{
+    std::vector<TRaceResultRecordRefs> Rows;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::size_t Block = 0, Used = 0;
+    int Result = 0;
+    std::string Failure; // what went wrong, for the log
+
+    std::string_view Copy(std::string_view bytes)
+    {
+        if (bytes.size() > CopyBlock) throw std::length_error("record larger than a copy block");
+        if (Block < Blocks.size() && Used + bytes.size() > CopyBlock) {
+            ++Block;
+            Used = 0;
+        }
+        if (Block == Blocks.size()) Blocks.push_back(std::make_unique_for_overwrite<char[]>(CopyBlock));
+        char* at = Blocks[Block].get() + Used;
+        std::memcpy(at, bytes.data(), bytes.size());
+        Used += bytes.size();
+        return {at, bytes.size()};
+    }
+    void Clear()
+    {
+        Rows.clear();
+        Block = Used = 0;
+        Result = 0;
+        Failure.clear();
+    }
+};
+
+// What the calling thread and the scan threads of one run share.
+struct TRaceResultScan::TShared
+{
+    std::mutex Lock;
+    std::condition_variable WorkReady, PieceDone;
+    std::vector<std::int64_t> Bounds;          // piece k: entries Bounds[k] to Bounds[k + 1]
+    std::vector<std::unique_ptr<TPiece>> Done; // by piece, until handed on
+    std::size_t Next = 0, Handed = 0, Ahead = 0;
+    std::size_t FailedAt = SIZE_MAX; // the first piece that failed: none after it is begun
+    std::atomic<bool> Stop{false};
+    std::atomic<std::int64_t> Walked{0};
+
+    // Pieces are kept between runs: fresh memory costs far more here than memory reused.
+    static std::unique_ptr<TPiece> Take()
+    {
+        std::lock_guard<std::mutex> lock(PoolLock());
+        if (Pool().empty()) return std::make_unique<TPiece>();
+        std::unique_ptr<TPiece> piece = std::move(Pool().back());
+        Pool().pop_back();
+        return piece;
+    }
+    static void Give(std::unique_ptr<TPiece> piece)
+    {
+        piece->Clear();
+        std::lock_guard<std::mutex> lock(PoolLock());
+        Pool().push_back(std::move(piece));
+    }
+
+private:
+    static std::mutex& PoolLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::unique_ptr<TPiece>>& Pool()
+    {
+        static std::vector<std::unique_ptr<TPiece>> pool;
+        return pool;
+    }
+};
+
 // ---- block readers ---------------------------------------------------------------------------
 
 void TScanIndexCursor::Seek(std::int64_t position)
@@ -335,6 +427,19 @@ int TRaceResultScan::Run(int scanKind)
     FUMMap.SetNear(scanKind == rskHorse ? NearRaces : 0);
     FNUMap.SetNear(scanKind == rskHorse ? NearRaces : 0);
 
+    // Rows taken in batches are collected as the scan threads collect theirs; the
+    // batch's memory is kept between runs.
+    struct TBatch
+    {
+        TRaceResultScan& Scan;
+        std::unique_ptr<TPiece> Piece;
+        ~TBatch()
+        {
+            Scan.FOut = nullptr;
+            if (Piece) TShared::Give(std::move(Piece));
+        }
+    } batch{*this, FRowsSink ? TShared::Take() : nullptr};
+    FOut = batch.Piece.get();
     int r = -900;
     switch (scanKind) {
     case rskRunner:
@@ -352,6 +457,7 @@ int TRaceResultScan::Run(int scanKind)
     default:
         break;
     }
+    if (FOut) FlushBatch();
     // The last runner looked at no longer stands for Runner.
     FRunnerView = {};
     FRunnerReader.Reset();
@@ -870,6 +976,7 @@ void TRaceResultScan::HandRow()
     if (FNURow >= 0 && !HorseRecord(true)) FNURow = -1;
     if (FOut) {
         CollectRow();
+        if (!FShared && FOut->Rows.size() >= BatchRows) FlushBatch();
         return;
     }
     if (FSink)
@@ -1145,94 +1252,6 @@ int TRaceResultScan::ExtractHorse(bool local)
 
 // ---- scan threads ----------------------------------------------------------------------------
 
-namespace {
-
-// Index entries a piece of a threaded walk holds at least.
-constexpr std::int64_t DefaultPieceEntries = 16384;
-// Pieces per thread: enough for the threads to share out the uneven years.
-constexpr std::int64_t PiecesPerThread = 8;
-// Pieces each thread may have done ahead of the one being handed on: the rows wait in
-// memory only that far.
-constexpr std::size_t PiecesAhead = 2;
-// The copies of records a scan thread read rather than looked at are kept in blocks.
-constexpr std::size_t CopyBlock = std::size_t{1} << 20;
-// Rows handed on between looks at the clock.
-constexpr std::size_t RowsPerLook = 4096;
-
-} // namespace
-
-// The rows a scan thread found in one piece of the walk, with the copies they need.
-struct TRaceResultScan::TPiece
-{
-    std::vector<TScanRowRefs> Rows;
-    std::vector<std::unique_ptr<char[]>> Blocks;
-    std::size_t Block = 0, Used = 0;
-    int Result = 0;
-    std::string Failure; // what went wrong, for the log
-
-    std::string_view Copy(std::string_view bytes)
-    {
-        if (bytes.size() > CopyBlock) throw std::length_error("record larger than a copy block");
-        if (Block < Blocks.size() && Used + bytes.size() > CopyBlock) {
-            ++Block;
-            Used = 0;
-        }
-        if (Block == Blocks.size()) Blocks.push_back(std::make_unique_for_overwrite<char[]>(CopyBlock));
-        char* at = Blocks[Block].get() + Used;
-        std::memcpy(at, bytes.data(), bytes.size());
-        Used += bytes.size();
-        return {at, bytes.size()};
-    }
-    void Clear()
-    {
-        Rows.clear();
-        Block = Used = 0;
-        Result = 0;
-        Failure.clear();
-    }
-};
-
-// What the calling thread and the scan threads of one run share.
-struct TRaceResultScan::TShared
-{
-    std::mutex Lock;
-    std::condition_variable WorkReady, PieceDone;
-    std::vector<std::int64_t> Bounds;          // piece k: entries Bounds[k] to Bounds[k + 1]
-    std::vector<std::unique_ptr<TPiece>> Done; // by piece, until handed on
-    std::size_t Next = 0, Handed = 0, Ahead = 0;
-    std::size_t FailedAt = SIZE_MAX; // the first piece that failed: none after it is begun
-    std::atomic<bool> Stop{false};
-    std::atomic<std::int64_t> Walked{0};
-
-    // Pieces are kept between runs: fresh memory costs far more here than memory reused.
-    static std::unique_ptr<TPiece> Take()
-    {
-        std::lock_guard<std::mutex> lock(PoolLock());
-        if (Pool().empty()) return std::make_unique<TPiece>();
-        std::unique_ptr<TPiece> piece = std::move(Pool().back());
-        Pool().pop_back();
-        return piece;
-    }
-    static void Give(std::unique_ptr<TPiece> piece)
-    {
-        piece->Clear();
-        std::lock_guard<std::mutex> lock(PoolLock());
-        Pool().push_back(std::move(piece));
-    }
-
-private:
-    static std::mutex& PoolLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<std::unique_ptr<TPiece>>& Pool()
-    {
-        static std::vector<std::unique_ptr<TPiece>> pool;
-        return pool;
-    }
-};
-
 void TRaceResultScan::SetThreads(unsigned threads, std::int64_t pieceEntries)
 {
     FThreads = threads;
@@ -1324,11 +1343,17 @@ std::string_view TRaceResultScan::Lasting(std::string_view bytes)
     return FOut->Copy(bytes);
 }
 
+void TRaceResultScan::FlushBatch()
+{
+    if (!FOut->Rows.empty()) FRowsSink(FOut->Rows);
+    FOut->Clear();
+}
+
 void TRaceResultScan::CollectRow()
 {
     // The trainer record and the zero records belong to this scan, which outlives the
     // hand-over; the runner was copied out of its block.
-    TScanRowRefs row;
+    TRaceResultRecordRefs row;
     row.Se = FOut->Copy(Runner);
     row.Nc = *FNC;
     row.Hr = Lasting(FHRView);
@@ -1465,13 +1490,18 @@ int TRaceResultScan::RunThreads(int kind, TIndexFile& index, std::int64_t first,
             bool cancel = false;
             if (piece) {
                 // The rows in the order of the walk: this piece's before any later one's.
-                std::size_t n = 0;
-                for (const TScanRowRefs& row : piece->Rows) {
-                    ++FHitCount;
-                    if (FSink) FSink(FHitCount, row.Se, row.Nc, row.Hr, row.Nu, row.Um, row.Ra);
-                    if (++n % RowsPerLook == 0 && look()) {
-                        cancel = true;
-                        break;
+                if (FRowsSink) {
+                    FHitCount += static_cast<int>(piece->Rows.size());
+                    if (!piece->Rows.empty()) FRowsSink(piece->Rows);
+                } else {
+                    std::size_t n = 0;
+                    for (const TRaceResultRecordRefs& row : piece->Rows) {
+                        ++FHitCount;
+                        if (FSink) FSink(FHitCount, row.Se, row.Nc, row.Hr, row.Nu, row.Um, row.Ra);
+                        if (++n % RowsPerLook == 0 && look()) {
+                            cancel = true;
+                            break;
+                        }
                     }
                 }
                 result = piece->Result;

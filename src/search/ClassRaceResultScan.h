@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "races/ClassRaceSearchJoken.h"
 #include "search/ClassRaceResultConditions.h"
 #include "search/ClassRaceResultJoken.h"
+#include "search/ClassRaceResultRows.h"
 #include "store/MappedView.h"
 #include "store/StoreLayout.h"
 
@@ -41,13 +43,10 @@ struct TRaceResultScanView
 using TRaceResultRowSink =
     std::function<void(int hit, std::string_view runner, std::string_view nc, std::string_view hr, std::string_view nu,
                        std::string_view um, std::string_view ra)>;
-
-// The records of one row found by a scan thread, kept until the row is handed on: views
-// into the run's mappings, or into copies the thread made of records it read.
-struct TScanRowRefs
-{
-    std::string_view Se, Nc, Hr, Nu, Um, Ra;
-};
+// Accepted runners in the order of the scan, many at a time: the records of each as the
+// row sink takes them, valid during the call. The first row of a batch follows the last
+// of the one before.
+using TRaceResultRowsSink = std::function<void(std::span<const TRaceResultRecordRefs> rows)>;
 
 // Index entries read one after another in blocks (or straight from an index image),
 // so a walk over millions of entries makes a few thousand reads.
@@ -210,6 +209,8 @@ public:
     void SetThreads(unsigned threads, std::int64_t pieceEntries);
     void SetView(const TRaceResultScanView& view) { FView = view; }
     void SetRowSink(TRaceResultRowSink sink) { FSink = std::move(sink); }
+    // Takes the rows in batches instead of one by one (the row sink is then not called).
+    void SetRowsSink(TRaceResultRowsSink sink) { FRowsSink = std::move(sink); }
 
     // 0, or the code of a missing file after its message. A store without NC still runs.
     int OpenStatisticsFiles();
@@ -295,8 +296,10 @@ private:
     bool Tick();
     bool ThreadTick();
     void FlushProgress();
-    // A scan thread's row into its piece.
+    // A scan thread's row into its piece, or a row of a batch.
     void CollectRow();
+    // The rows of the batch being collected on the calling thread to the rows sink.
+    void FlushBatch();
     void Cancel();
     void NoDataMessage();
     int AcceptRunner(bool testPayout);
@@ -356,6 +359,7 @@ private:
     TRunHooks FHooks;
     TRaceResultScanView FView;
     TRaceResultRowSink FSink;
+    TRaceResultRowsSink FRowsSink;
     int FScanKind = rskRunner;
     int FHitCount = 0;
     bool FCanceled = false;

@@ -20,6 +20,7 @@
 #include "foundation/FormProgress.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
 #include "platform/AdvStringGrid.h"
@@ -27,6 +28,7 @@
 #include "search/RaceResultGrid.h"
 #include "search/UnitCsvGrid.h"
 #include "store/ClassReadStructure.h"
+#include "store/UnitRecordTeigi.h"
 #include "search/ClassRaceResultZenso.h"
 
 using namespace RaceResult;
@@ -423,9 +425,28 @@ void TfrmRaceResultData::AddRaceResultData(int row, std::string_view se, std::st
     if (!FRowMaker) FRowMaker = std::make_unique<TRaceResultRowMaker>(grdRaceResultData->Rows());
     FRowMaker->Append(se, nc, hr, nu, um, ra);
     grdRaceResultData->RowsAppended();
+    ShowGoingOf(FRowMaker->Banei());
+}
+
+void TfrmRaceResultData::AddRaceResultRecords(std::span<const TRaceResultRecordRefs> records)
+{
+    if (records.empty()) return;
+    grdRaceResultData->Rows().AppendRecordsMany(records);
+    grdRaceResultData->RowsAppended();
+    bool kinds[2] = {false, false}; // other courses, Banei
+    for (const TRaceResultRecordRefs& r : records) {
+        kinds[IsBaneiCourse(RecSE::JyoCD.Of(RaceResultFoundRecord(r.Se))) ? 1 : 0] = true;
+        if (kinds[0] && kinds[1]) break;
+    }
+    for (const bool banei : {false, true})
+        if (kinds[banei ? 1 : 0]) ShowGoingOf(banei);
+}
+
+void TfrmRaceResultData::ShowGoingOf(bool banei)
+{
     // The going or the moisture column, and its tab, appear with the first row of its kind.
-    const int col = FRowMaker->Banei() ? RaceResultCol::Suibun : RaceResultCol::Baba;
-    const int tab = FRowMaker->Banei() ? TabSuibun : TabBaba;
+    const int col = banei ? RaceResultCol::Suibun : RaceResultCol::Baba;
+    const int tab = banei ? TabSuibun : TabBaba;
     if (grdRaceResultData->ColWidths(col) == 0) grdRaceResultData->SetColWidths(col, 40);
     if (!pagRaceResult->isTabVisible(tab)) pagRaceResult->setTabVisible(tab, true);
 }

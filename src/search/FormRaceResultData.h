@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "foundation/UnitWindowWork.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
+#include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultTotals.h"
 
 class QLabel;
@@ -34,6 +36,7 @@ class TRaceResultGrid;
 //     w->BeginFill();                                          // grid hidden, no closing
 //     for each runner: w->AddRaceResultData(w->RowCount(), se, nc, hr, nu, um, ra);
 //                      w->SetKensu(n);
+//     (or for runners in batches: w->AddRaceResultRecords(records);)
 //     w->EndFill();
 // and closes it (w->close()) when no row was found.
 class TfrmRaceResultData : public QWidget
@@ -53,6 +56,8 @@ public:
     // records (CP932 as stored; empty or zero bytes for a record not found).
     void AddRaceResultData(int row, std::string_view se, std::string_view nc, std::string_view hr,
                            std::string_view nu, std::string_view um, std::string_view ra);
+    // Appends a row for each runner's records, in order, as AddRaceResultData would.
+    void AddRaceResultRecords(std::span<const TRaceResultRecordRefs> records);
     // Rows of the detail grid, the header row included (1 while empty).
     int RowCount() const;
     // Shows the number of rows in the footer.
@@ -131,6 +136,8 @@ private:
     void FormActivate();
     void SetupDetailGrid();
     void SetupTotalGrid(int tab);
+    // The going or the moisture column and its tab, for a row of a Banei course or another.
+    void ShowGoingOf(bool banei);
     // A derived window with this window's level and prefix, its grid hidden.
     TfrmRaceResultData* NewDerived(int level);
     void SetCaptionFrom(const QString& condition);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <span>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -688,9 +689,8 @@ int TfrmRaceResultSearch::RunStatistics()
     };
     view.Information = [owner](const std::string& text) { ShowInformationBox(QString::fromStdString(text), owner); };
     scan.SetView(view);
-    scan.SetRowSink([this](int, std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
-                           std::string_view um, std::string_view ra) {
-        if (FResultForm) FResultForm->AddRaceResultData(FResultForm->RowCount(), se, nc, hr, nu, um, ra);
+    scan.SetRowsSink([this](std::span<const TRaceResultRecordRefs> records) {
+        if (FResultForm) FResultForm->AddRaceResultRecords(records);
     });
 
     // Whatever stops the run, the rows found so far stay and the run's end is carried out.

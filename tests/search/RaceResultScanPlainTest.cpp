@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,12 +219,13 @@ struct TScanRun
 };
 
 // How the scan splits its walk: threads and the fewest entries of a piece (0: its own
-// choice); each row may be made to take a while.
+// choice); each row may be made to take a while; the rows taken one by one or in batches.
 struct TSplit
 {
     unsigned Threads = 0;
     std::int64_t PieceEntries = 0;
     std::chrono::milliseconds RowDelay{0};
+    bool Batches = false;
 };
 
 TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion& q, const TRunHooks& hooks = {},
@@ -266,6 +268,13 @@ TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion&
                                 std::string(um), std::string(ra)});
         if (split.RowDelay.count() > 0) std::this_thread::sleep_for(split.RowDelay);
     });
+    if (split.Batches)
+        scan.SetRowsSink([&run](std::span<const TRaceResultRecordRefs> rows) {
+            EXPECT_FALSE(rows.empty());
+            for (const TRaceResultRecordRefs& r : rows)
+                run.Rows.push_back(TRow{static_cast<int>(run.Rows.size()) + 1, std::string(r.Se), std::string(r.Nc),
+                                        std::string(r.Hr), std::string(r.Nu), std::string(r.Um), std::string(r.Ra)});
+        });
     run.Result = scan.OpenStatisticsFiles();
     if (run.Result == 0) run.Result = scan.Run(q.Kind);
     scan.CloseStatisticsFiles();
@@ -425,10 +434,11 @@ TEST(RaceResultScanPlain, ACancelKeepsTheRowsFoundSoFarInOrder)
 
 // The walk split over threads in pieces of a few entries (a race's entries kept
 // together, the copies of records read rather than mapped, the trainer records of each
-// thread): the rows, their numbers and their order are those of one thread.
+// thread), the rows taken one by one or in batches: the rows, their numbers and their
+// order are those of one thread taking them one by one.
 TEST(RaceResultScanPlain, ThreadsGiveTheRowsOfOneThreadInOrder)
 {
-    const TSplit splits[] = {{2, 1}, {3, 5}, {4, 40}};
+    const TSplit splits[] = {{2, 1}, {3, 5}, {4, 40}, {1, 1, {}, true}, {3, 5, {}, true}};
     auto compare = [&splits](TReadStructure& rs, const TComboMaster& combo) {
         std::size_t rows = 0;
         for (const TQuestion& q : Questions(rs)) {
@@ -437,7 +447,8 @@ TEST(RaceResultScanPlain, ThreadsGiveTheRowsOfOneThreadInOrder)
             ExpectSameRows(one.Rows, plain, q.Name);
             for (const TSplit& split : splits) {
                 const std::string name = std::string(q.Name) + ", " + std::to_string(split.Threads) +
-                                         " threads, pieces of " + std::to_string(split.PieceEntries);
+                                         " threads, pieces of " + std::to_string(split.PieceEntries) +
+                                         (split.Batches ? ", in batches" : "");
                 const TScanRun run = RunScan(rs, combo, q, {}, split);
                 EXPECT_EQ(run.Result, 0) << name;
                 ExpectSameRows(run.Rows, one.Rows, name);
