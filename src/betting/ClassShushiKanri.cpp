@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -65,11 +66,6 @@ std::string_view SubView(std::string_view s, std::size_t pos, std::size_t n)
     return pos < s.size() ? s.substr(pos, n) : std::string_view();
 }
 
-std::string Sub(std::string_view s, std::size_t pos, std::size_t n)
-{
-    return std::string(SubView(s, pos, n));
-}
-
 // The numbers marked in a leg, at most 18, kept without allocating.
 struct TNumbers
 {
@@ -97,10 +93,97 @@ int FirstOther(const TNumbers& set, int x, int y = 0)
     return 0;
 }
 
-// The line with field 0 replaced by its race key (fields 5, 6 and 7); empty when the
-// line has not so many fields.
-std::string RaceKeyedLine(std::string_view line)
+void LogError(const char* process, const std::string& message)
 {
+    if (ErrorLog) ErrorLog->WriteError(-999, process, message, "");
+}
+
+const char* const BetTypeNames[9] = {"", "単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
+
+} // namespace
+
+TShushiTexts::~TShushiTexts()
+{
+    for (const TBlock& block : FBlocks)
+        LargeMemory::Free(block.Bytes, block.Size);
+}
+
+std::string_view TShushiTexts::Keep(std::string_view bytes)
+{
+    // Blocks of a few MB: fresh memory is touched only as far as it is filled.
+    constexpr std::size_t BlockSize = 2 * LargeMemory::HugePage;
+    if (bytes.empty()) return {};
+    if (FBlocks.empty() || FBlocks.back().Size - FUsed < bytes.size()) {
+        const std::size_t size = std::max(BlockSize, bytes.size());
+        FBlocks.reserve(FBlocks.size() + 1);
+        FBlocks.push_back({static_cast<char*>(LargeMemory::Allocate(size)), size});
+        FUsed = 0;
+    }
+    char* at = FBlocks.back().Bytes + FUsed;
+    std::memcpy(at, bytes.data(), bytes.size());
+    FUsed += bytes.size();
+    return {at, bytes.size()};
+}
+
+std::string_view _DetailBetInfo::Kaime(int i) const
+{
+    return i >= 0 && i < 3 ? SubView(Legs, static_cast<std::size_t>(i) * 18, 18) : std::string_view();
+}
+
+std::string _DetailBetInfo::RaceKey() const
+{
+    char num[16];
+    const int n = std::snprintf(num, sizeof(num), "%.2d", RaceNo);
+    std::string key;
+    key.reserve(KaisaiDate.size() + JyoCode.size() + static_cast<std::size_t>(n));
+    key.append(KaisaiDate).append(JyoCode).append(num, static_cast<std::size_t>(n));
+    return key;
+}
+
+bool TShushiKanri::TKeyedLine::operator<(const TKeyedLine& other) const
+{
+    if (KeyLen[0] == other.KeyLen[0] && KeyLen[1] == other.KeyLen[1] && KeyLen[2] == other.KeyLen[2]) {
+        // Keys of the same shape: field by field, then the rest.
+        const char* a = Key;
+        const char* b = other.Key;
+        for (std::uint8_t n : KeyLen) {
+            if (n == 0) continue;
+            if (const int c = std::memcmp(a, b, n); c != 0) return c < 0;
+            a += n + 1;
+            b += n + 1;
+        }
+        return Rest < other.Rest;
+    }
+    // The keyed texts compared as the strings they stand for.
+    auto pieces = [](const TKeyedLine& k, std::string_view(&p)[4]) {
+        const char* at = k.Key;
+        for (int i = 0; i < 3; ++i) {
+            p[i] = k.KeyLen[i] ? std::string_view(at, k.KeyLen[i]) : std::string_view();
+            if (at) at += k.KeyLen[i] + 1;
+        }
+        p[3] = k.Rest;
+    };
+    std::string_view a[4], b[4];
+    pieces(*this, a);
+    pieces(other, b);
+    std::size_t ia = 0, ib = 0;
+    for (;;) {
+        while (ia < 4 && a[ia].empty())
+            ++ia;
+        while (ib < 4 && b[ib].empty())
+            ++ib;
+        if (ia == 4 || ib == 4) return ia == 4 && ib != 4;
+        const std::size_t n = std::min(a[ia].size(), b[ib].size());
+        if (const int c = std::memcmp(a[ia].data(), b[ib].data(), n); c != 0) return c < 0;
+        a[ia].remove_prefix(n);
+        b[ib].remove_prefix(n);
+    }
+}
+
+bool TShushiKanri::AddKeyed(std::string_view line)
+{
+    TKeyedLine k;
+    k.Line = line;
     // Plain fields (no quotes) are cut directly; anything else goes through the codec.
     std::size_t commas[8];
     std::size_t n = 0;
@@ -112,34 +195,36 @@ std::string RaceKeyedLine(std::string_view line)
         if (line[i] == ',') commas[n++] = i;
     }
     if (n == 8) {
-        std::string keyed;
-        keyed.reserve(line.size() + 16);
-        keyed.append(line.substr(commas[4] + 1, commas[5] - commas[4] - 1))
-            .append(line.substr(commas[5] + 1, commas[6] - commas[5] - 1))
-            .append(line.substr(commas[6] + 1, commas[7] - commas[6] - 1))
-            .append(line.substr(commas[0]));
-        return keyed;
+        const std::size_t l5 = commas[5] - commas[4] - 1, l6 = commas[6] - commas[5] - 1,
+                          l7 = commas[7] - commas[6] - 1;
+        if (l5 <= 255 && l6 <= 255 && l7 <= 255) {
+            k.Key = line.data() + commas[4] + 1;
+            k.KeyLen[0] = static_cast<std::uint8_t>(l5);
+            k.KeyLen[1] = static_cast<std::uint8_t>(l6);
+            k.KeyLen[2] = static_cast<std::uint8_t>(l7);
+            k.Rest = line.substr(commas[0]);
+        } else {
+            std::string keyed;
+            keyed.append(line.substr(commas[4] + 1, l5))
+                .append(line.substr(commas[5] + 1, l6))
+                .append(line.substr(commas[6] + 1, l7))
+                .append(line.substr(commas[0]));
+            k.Rest = FTexts->Keep(keyed);
+        }
+        FKeyed.push_back(k);
+        return true;
     }
     std::vector<std::string> f = CommaTextSplit(line);
-    if (f.size() <= static_cast<std::size_t>(TohyoField::RaceNum)) return {};
+    if (f.size() <= static_cast<std::size_t>(TohyoField::RaceNum)) return false;
     f[TohyoField::Tag] = f[TohyoField::RaceDate] + f[TohyoField::JyoCD] + f[TohyoField::RaceNum];
-    return CommaTextJoin(f);
+    k.Rest = FTexts->Keep(CommaTextJoin(f));
+    FKeyed.push_back(k);
+    return true;
 }
 
-void LogError(const char* process, const std::string& message)
+std::string_view TShushiKanri::KeepField(std::string_view field)
 {
-    if (ErrorLog) ErrorLog->WriteError(-999, process, message, "");
-}
-
-const char* const BetTypeNames[9] = {"", "単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
-
-} // namespace
-
-std::string _DetailBetInfo::RaceKey() const
-{
-    char num[8];
-    std::snprintf(num, sizeof(num), "%.2d", RaceNo);
-    return KaisaiDate + JyoCode + num;
+    return FFields.Plain() ? field : FTexts->Keep(field);
 }
 
 TShushiKanri::TShushiKanri(TReadStructure* readStructure) : FRS(readStructure)
@@ -626,7 +711,7 @@ void TShushiKanri::ClearResult()
 {
     // The last search's files are written before they are read again.
     WaitWriteBack();
-    RirekiLines.clear();
+    FKeyed.clear();
     DetailWork.clear();
     RaceWork.clear();
     RaceCount = NetRaceCount = TekichuRaceCount = 0;
@@ -634,6 +719,8 @@ void TShushiKanri::ClearResult()
     RewrittenFiles = 0;
     WriteBackError.clear();
     FPending.clear();
+    // Rows still shown keep the texts of their search.
+    FTexts = std::make_shared<TShushiTexts>();
     // A race whose payout record came with a later import is judged at this search.
     ClearCache();
 }
@@ -674,7 +761,8 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
         const std::string path = TohyoRirekiPath(TohyoLogFolder(), kind == 0 ? "skjra" : "sknar", date);
         if (path.empty() || !ReadTohyoDayFile(path, FFile)) return;
         // The file as it is written back: every line, judged where that changed it.
-        std::string rewritten;
+        FRewritten.clear();
+        FLineEnds.clear();
         bool changed = false;
         std::size_t start = 0;
         while (start < FFile.size()) {
@@ -688,16 +776,20 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
                 line = FJudged;
                 changed = true;
             }
-            rewritten.append(line).append("\r\n");
+            FRewritten.append(line);
+            FLineEnds.push_back(FRewritten.size());
+            FRewritten.append("\r\n");
             FHooks.Yield();
-            std::string keyed = RaceKeyedLine(line);
-            if (keyed.empty()) {
-                if (ErrorLog) ErrorLog->WriteLog("投票履歴 " + date + " の不完全な行を除外しました");
-                continue;
-            }
-            RirekiLines.push_back(std::move(keyed));
         }
-        if (changed) FPending.push_back({path, std::move(rewritten)});
+        if (!FTexts) FTexts = std::make_shared<TShushiTexts>();
+        const std::string_view kept = FTexts->Keep(FRewritten);
+        std::size_t begin = 0;
+        for (std::size_t end : FLineEnds) {
+            if (!AddKeyed(kept.substr(begin, end - begin)) && ErrorLog)
+                ErrorLog->WriteLog("投票履歴 " + date + " の不完全な行を除外しました");
+            begin = end + 2;
+        }
+        if (changed) FPending.push_back({path, kept});
     } catch (const std::exception& e) {
         LogError("投票履歴 - 投票履歴データ読込", e.what());
     }
@@ -709,7 +801,7 @@ void TShushiKanri::WriteBack()
     WaitWriteBack();
     std::vector<TTohyoFileBytes> files = std::move(FPending);
     FPending.clear();
-    FWriteBack = std::make_unique<TTohyoWriteBack>(TohyoLogFolder(), std::move(files), FWriteBackEnded);
+    FWriteBack = std::make_unique<TTohyoWriteBack>(TohyoLogFolder(), std::move(files), FTexts, FWriteBackEnded);
 }
 
 bool TShushiKanri::WriteBackEnded() const
@@ -735,14 +827,15 @@ int TShushiKanri::LoadDetailWork(const TShushiFilter& filter)
 {
     using namespace TohyoField;
     try {
-        std::sort(RirekiLines.begin(), RirekiLines.end());
+        std::sort(FKeyed.begin(), FKeyed.end());
         DetailWork.clear();
-        DetailWork.reserve(RirekiLines.size());
+        DetailWork.reserve(FKeyed.size());
         const int jomei = filter.JomeiCode.empty() ? 0 : StrToIntDef(filter.JomeiCode, -1);
         int skipped = 0;
         TLineFields& f = FFields;
-        for (const std::string& line : RirekiLines) {
-            f.Split(line);
+        for (const TKeyedLine& line : FKeyed) {
+            // Fields 1 on of the keyed line are the line's own.
+            f.Split(line.Line);
             if (f.Size() <= static_cast<std::size_t>(Legs) || f[Legs].empty()) continue;
             if (filter.Detail) {
                 if (filter.Area == "中央" && f[JyoCD] > "10") continue;
@@ -754,16 +847,8 @@ int TShushiKanri::LoadDetailWork(const TShushiFilter& filter)
             _DetailBetInfo d;
             try {
                 if (f.Size() < static_cast<std::size_t>(RirekiCount)) throw std::invalid_argument("short line");
-                d.KaisaiDate = f[RaceDate];
-                d.JyoCode = f[JyoCD];
                 d.RaceNo = static_cast<int>(Number(f[RaceNum], "race"));
-                d.UkeNo = f[UketsukeNo];
-                d.TohyoTime = f[VoteTime];
                 d.BetType = static_cast<int>(Number(f[BetType], "bet type"));
-                d.Hoho = f[Method];
-                d.Kaime[0] = Sub(f[Legs], 0, 18);
-                d.Kaime[1] = Sub(f[Legs], 18, 18);
-                d.Kaime[2] = Sub(f[Legs], 36, 18);
                 d.Multi = static_cast<int>(Number(f[Multi], "multi"));
                 d.Tanka = Number(f[Units], "stake") * 100;
                 d.Hantei = static_cast<int>(Number(f[Judged], "judged"));
@@ -775,6 +860,12 @@ int TShushiKanri::LoadDetailWork(const TShushiFilter& filter)
                 ++skipped;
                 continue;
             }
+            d.KaisaiDate = KeepField(f[RaceDate]);
+            d.JyoCode = KeepField(f[JyoCD]);
+            d.UkeNo = KeepField(f[UketsukeNo]);
+            d.TohyoTime = KeepField(f[VoteTime]);
+            d.Hoho = KeepField(f[Method]);
+            d.Legs = KeepField(SubView(f[Legs], 0, 54));
             DetailWork.push_back(std::move(d));
         }
         if (skipped > 0 && ErrorLog)
@@ -790,6 +881,7 @@ void TShushiKanri::SumRaces()
 {
     try {
         RaceWork.clear();
+        RaceWork.reserve(DetailWork.size());
         // The race key of _DetailBetInfo::RaceKey, made without allocating.
         std::string key, k;
         for (const _DetailBetInfo& d : DetailWork) {
@@ -856,7 +948,7 @@ int TShushiKanri::Search(const TShushiFilter& filter)
     // The result does not wait for the files to be written back. Lines that could not
     // be saved are shown as judged all the same; they are judged again at the next search.
     WriteBack();
-    if (RirekiLines.empty()) return -902;
+    if (FKeyed.empty()) return -902;
     const int r = LoadDetailWork(filter);
     if (r == -999) return r;
     SumRaces();

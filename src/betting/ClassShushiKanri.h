@@ -8,44 +8,71 @@
 #include <vector>
 
 #include "betting/UnitTohyoLog.h"
+#include "platform/LargeMemory.h"
 #include "platform/RunHooks.h"
 
 class TReadStructure;
 
-// One race of the history's search result.
+// The texts a search's result points into: the judged lines of its day files (their
+// bytes as written back), in blocks that never move, and the fields of lines that
+// needed unquoting. Kept while any of its rows is shown.
+class TShushiTexts
+{
+public:
+    // A copy of the bytes, kept where it stands.
+    std::string_view Keep(std::string_view bytes);
+
+    TShushiTexts() = default;
+    ~TShushiTexts();
+    TShushiTexts(const TShushiTexts&) = delete;
+    TShushiTexts& operator=(const TShushiTexts&) = delete;
+
+private:
+    struct TBlock
+    {
+        char* Bytes;
+        std::size_t Size;
+    };
+    std::vector<TBlock> FBlocks;
+    std::size_t FUsed = 0; // of the last block
+};
+
+// One race of the history's search result; its texts are the search's (TShushiTexts).
 struct _RaceBetInfo
 {
-    std::string KaisaiDate;
-    std::string JyoCode;
+    std::string_view KaisaiDate;
+    std::string_view JyoCode;
     int RaceNo = 0;
     bool Tekichu = false;
+    bool Hantei = false;
     std::int32_t TohyoCount = 0;
     std::int64_t Tensu = 0;
-    bool Hantei = false;
     std::int64_t KonyuKingaku = 0;
     std::int64_t HenkanKingaku = 0;
     std::int64_t HaraimodoshiKingaku = 0;
 };
 
-// One history line of the search result.
+// One history line of the search result; its texts are the search's (TShushiTexts).
 struct _DetailBetInfo
 {
-    std::string KaisaiDate;
-    std::string JyoCode;
+    std::string_view KaisaiDate;
+    std::string_view JyoCode;
+    std::string_view UkeNo;
+    std::string_view TohyoTime;
+    std::string_view Hoho;
+    std::string_view Legs; // the three legs of 18
     int RaceNo = 0;
-    std::string UkeNo;
-    std::string TohyoTime;
     int BetType = 0;
-    std::string Hoho;
-    std::string Kaime[3];
     int Multi = 0;
+    int Hantei = 0;
     std::int64_t Tanka = 0;
     std::int64_t Tensu = 0;
-    int Hantei = 0;
     std::int64_t KonyuKingaku = 0;
     std::int64_t HaraimodoshiKingaku = 0;
     std::int64_t HenkanKingaku = 0;
 
+    // Leg i (0 to 2): up to 18 characters.
+    std::string_view Kaime(int i) const;
     // Date, course and "%.2d" race number: the order of the races.
     std::string RaceKey() const;
 };
@@ -131,9 +158,8 @@ public:
 
     std::string DateFrom = "19860101";
     std::string DateTo = "20991231";
-    std::vector<std::string> RirekiLines;
-    std::vector<_DetailBetInfo> DetailWork;
-    std::vector<_RaceBetInfo> RaceWork;
+    std::vector<_DetailBetInfo, LargeMemory::TAllocator<_DetailBetInfo>> DetailWork;
+    std::vector<_RaceBetInfo, LargeMemory::TAllocator<_RaceBetInfo>> RaceWork;
     std::int64_t RaceCount = 0;
     std::int64_t NetRaceCount = 0;
     std::int64_t TekichuRaceCount = 0;
@@ -147,6 +173,8 @@ public:
     std::string WriteBackError;
 
     void SetRunHooks(TRunHooks hooks) { FHooks = std::move(hooks); }
+    // What the rows of the last search point into.
+    std::shared_ptr<const TShushiTexts> Texts() const { return FTexts; }
 
 private:
     // The fields of one history line: cut where they stand when the line is plain (no
@@ -155,6 +183,8 @@ private:
     {
     public:
         void Split(std::string_view line);
+        // Whether the fields are views of the line (else of the codec's copies).
+        bool Plain() const { return FPlain; }
         std::size_t Size() const { return FViews.size(); }
         std::string_view operator[](std::size_t i) const { return FViews[i]; }
         // Appends "0" fields up to n.
@@ -182,7 +212,27 @@ private:
     std::string FCacheJyoCode;
     std::string FCacheRaceNo;
     std::int64_t FCacheHRRow = -1;
-    std::string FRunnersReported;          // race whose unreadable runner count was logged last
+    std::string FRunnersReported; // race whose unreadable runner count was logged last
+    // A judged line of the search, as its race key orders it: the line with field 0
+    // replaced by fields 5, 6 and 7. Plain lines are that key (the three fields at Key,
+    // lengths KeyLen) and the line from its first comma on (Rest); any other line's
+    // keyed form is kept whole in Rest, KeyLen all 0.
+    struct TKeyedLine
+    {
+        std::string_view Line;
+        std::string_view Rest;
+        const char* Key = nullptr;
+        std::uint8_t KeyLen[3] = {};
+        bool operator<(const TKeyedLine& other) const;
+    };
+    // Adds a loaded line (in the search's texts) to FKeyed; false when it has not the fields.
+    bool AddKeyed(std::string_view line);
+    std::string_view KeepField(std::string_view field);
+
+    std::shared_ptr<TShushiTexts> FTexts;
+    std::vector<TKeyedLine, LargeMemory::TAllocator<TKeyedLine>> FKeyed;
+    std::string FRewritten;                // the day file being loaded, judged
+    std::vector<std::size_t> FLineEnds;    // of its lines in FRewritten
     std::vector<TTohyoFileBytes> FPending; // judged day files not yet written back
     std::unique_ptr<TTohyoWriteBack> FWriteBack;
     std::function<void()> FWriteBackEnded;

@@ -39,9 +39,15 @@ constexpr int DefaultRaceHeight = 168;
 // Design widths of the detail columns 2 to 12, used while no width is stored.
 constexpr int DetailWidths[13] = {0, 0, 44, 56, 30, 200, 44, 64, 80, 36, 80, 80, 80};
 
-QString Q(const std::string& s)
+QString Q(std::string_view s)
 {
-    return QString::fromStdString(s);
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// As std::string::substr, without the throw past the end.
+std::string_view SubText(std::string_view s, std::size_t pos, std::size_t n)
+{
+    return pos < s.size() ? s.substr(pos, n) : std::string_view();
 }
 
 QString Money(std::int64_t v)
@@ -49,25 +55,30 @@ QString Money(std::int64_t v)
     return QString::fromStdString(FormatThousands(v));
 }
 
-QString CourseName(const std::string& code)
+QString CourseName(std::string_view code)
 {
     std::string name;
-    CourseCodeToName(code, name);
+    CourseCodeToName(std::string(code), name);
     return Q(name);
 }
 
-// The races of a search, a copy of the result's: made into texts when the grid shows
-// them.
+// The races of a search, a copy of the result's with the texts they point into: made
+// into texts when the grid shows them.
 class TRaceRows : public TGridRowSource
 {
 public:
-    explicit TRaceRows(std::vector<_RaceBetInfo> races) : FRaces(std::move(races)) {}
+    TRaceRows(std::vector<_RaceBetInfo, LargeMemory::TAllocator<_RaceBetInfo>> races,
+              std::shared_ptr<const TShushiTexts> texts)
+        : FRaces(std::move(races)), FTexts(std::move(texts))
+    {
+    }
     QString Text(int col, int row) const override
     {
         const _RaceBetInfo& r = FRaces[static_cast<std::size_t>(row)];
         switch (col) {
         case 1:
-            return Q(r.KaisaiDate.substr(0, 4) + "/" + r.KaisaiDate.substr(4, 2) + "/" + r.KaisaiDate.substr(6, 2));
+            return Q(std::string(SubText(r.KaisaiDate, 0, 4)) + "/" + std::string(SubText(r.KaisaiDate, 4, 2)) + "/" +
+                     std::string(SubText(r.KaisaiDate, 6, 2)));
         case 2:
             return CourseName(r.JyoCode);
         case 3:
@@ -92,7 +103,8 @@ public:
     }
 
 private:
-    std::vector<_RaceBetInfo> FRaces;
+    std::vector<_RaceBetInfo, LargeMemory::TAllocator<_RaceBetInfo>> FRaces;
+    std::shared_ptr<const TShushiTexts> FTexts;
 };
 
 std::uint16_t* DetailWidthSetting(int col)
@@ -500,7 +512,7 @@ void TfrmShushiKanri::ShowRaceGrid()
         grdRace->SetRowCount(2);
         grdRace->ClearNormalCells();
     } else {
-        grdRace->SetRowSource(std::make_shared<TRaceRows>(l.RaceWork), static_cast<int>(l.RaceWork.size()));
+        grdRace->SetRowSource(std::make_shared<TRaceRows>(l.RaceWork, l.Texts()), static_cast<int>(l.RaceWork.size()));
     }
     if (!l.RaceWork.empty()) {
         const _RaceBetInfo& first = l.RaceWork.front();
@@ -515,7 +527,7 @@ void TfrmShushiKanri::ShowRaceGrid()
     }
 }
 
-void TfrmShushiKanri::ShowRaceDetail(const std::string& date, const std::string& jyo, int raceNo)
+void TfrmShushiKanri::ShowRaceDetail(std::string_view date, std::string_view jyo, int raceNo)
 {
     _DetailBetInfo probe;
     probe.KaisaiDate = date;
@@ -537,10 +549,10 @@ void TfrmShushiKanri::ShowRaceDetail(const std::string& date, const std::string&
             d->Hantei != 1 ? QString() : (d->HaraimodoshiKingaku > 0 ? QStringLiteral("○") : QStringLiteral("×"));
         grdDetail->SetRowTexts(
             row++, {QString(), Q(d->UkeNo), Q(d->TohyoTime), CourseName(d->JyoCode), QString::number(d->RaceNo),
-                    Q(MakeKaimeText(d->BetType, d->Hoho, d->Multi, d->Kaime[0], d->Kaime[1], d->Kaime[2])),
+                    Q(MakeKaimeText(d->BetType, d->Hoho, d->Multi, d->Kaime(0), d->Kaime(1), d->Kaime(2))),
                     Money(d->Tensu), Money(d->Tanka), Money(d->KonyuKingaku), mark, Money(d->HaraimodoshiKingaku),
                     Money(d->HenkanKingaku), Money(d->HaraimodoshiKingaku + d->HenkanKingaku - d->KonyuKingaku),
-                    QString::number(d->BetType), Q(d->Hoho), Q(d->Kaime[0]), Q(d->Kaime[1]), Q(d->Kaime[2])});
+                    QString::number(d->BetType), Q(d->Hoho), Q(d->Kaime(0)), Q(d->Kaime(1)), Q(d->Kaime(2))});
     }
     grdDetail->EndUpdate();
     SortDetail();

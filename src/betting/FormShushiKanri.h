@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QWidget>
@@ -34,7 +35,7 @@ public:
     int CheckKensakuDate();
     void FillJomeiBox();
     void ShowRaceGrid();
-    void ShowRaceDetail(const std::string& date, const std::string& jyo, int raceNo);
+    void ShowRaceDetail(std::string_view date, std::string_view jyo, int raceNo);
     void SortDetail();
 
     TShushiKanri& Logic() { return *FLogic; }

@@ -505,7 +505,7 @@ bool ReadWriteBack(const std::string& folder, const std::string& text, std::vect
         const std::size_t size = static_cast<std::size_t>(std::stoll(line.substr(tab + 1)));
         p = end + 2;
         if (text.size() - p < size + 2 || text.compare(p + size, 2, "\r\n") != 0) return false;
-        files.push_back({folder + "/" + line.substr(0, tab), text.substr(p, size)});
+        files.push_back({folder + "/" + line.substr(0, tab), std::string_view(text).substr(p, size)});
         p += size + 2;
     }
     return false;
@@ -584,8 +584,10 @@ TWriteBackRunning& WriteBackRunning()
 
 } // namespace
 
-TTohyoWriteBack::TTohyoWriteBack(std::string folder, std::vector<TTohyoFileBytes> files, std::function<void()> ended)
-    : FFolder(std::move(folder)), FFiles(std::move(files)), FEndedHook(std::move(ended)), FCount(FFiles.size())
+TTohyoWriteBack::TTohyoWriteBack(std::string folder, std::vector<TTohyoFileBytes> files,
+                                 std::shared_ptr<const void> bytes, std::function<void()> ended)
+    : FFolder(std::move(folder)), FFiles(std::move(files)), FBytes(std::move(bytes)), FEndedHook(std::move(ended)),
+      FCount(FFiles.size())
 {
     TWriteBackRunning& running = WriteBackRunning();
     {
@@ -621,6 +623,7 @@ void TTohyoWriteBack::Run()
         FError = "cannot write back";
     }
     std::vector<TTohyoFileBytes>().swap(FFiles);
+    FBytes.reset();
     FEnded = true;
     TWriteBackRunning& running = WriteBackRunning();
     {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -78,11 +79,11 @@ bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& line
 // The lines as a file holds them: each followed by CR LF.
 std::string JoinTohyoLines(const std::vector<std::string>& lines);
 
-// A file's path and its new bytes.
+// A file's path and its new bytes (held by the caller).
 struct TTohyoFileBytes
 {
     std::string Path;
-    std::string Bytes;
+    std::string_view Bytes;
 };
 // Replaces files below the log folder together, each holding its old bytes or its new
 // ones whole once the folder is next opened (FinishTohyoWriteBack). A few files go
@@ -101,8 +102,10 @@ void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes
 class TTohyoWriteBack
 {
 public:
-    // ended: called on the write-back's thread once it has ended, whatever the outcome.
-    TTohyoWriteBack(std::string folder, std::vector<TTohyoFileBytes> files, std::function<void()> ended = {});
+    // bytes: keeps the files' bytes until they are written; ended: called on the
+    // write-back's thread once it has ended, whatever the outcome.
+    TTohyoWriteBack(std::string folder, std::vector<TTohyoFileBytes> files, std::shared_ptr<const void> bytes,
+                    std::function<void()> ended = {});
     // Waits for the end.
     ~TTohyoWriteBack();
     TTohyoWriteBack(const TTohyoWriteBack&) = delete;
@@ -118,6 +121,7 @@ private:
 
     std::string FFolder;
     std::vector<TTohyoFileBytes> FFiles; // until written
+    std::shared_ptr<const void> FBytes;
     std::function<void()> FEndedHook;
     std::string FError;
     std::size_t FCount = 0;

@@ -271,6 +271,61 @@ TEST_F(ShushiKanriTest, DamagedLinesAreLeftAsTheyAre)
     EXPECT_EQ(Judge(noLegs), noLegs);
 }
 
+// The result lists the lines in the order of their text with field 0 replaced by the
+// race key (date, course and race as written): races whose fields differ in length and
+// lines that need quoting included.
+TEST_F(ShushiKanriTest, LinesAreListedInTheOrderOfTheirKeyedText)
+{
+    AddHR(THr("202405120511").Pay(4, 1, "0507", 1230));
+    const std::string legs = Leg({5}) + Leg({7}) + Leg({});
+    auto line = [&](const char* uke, const char* time, const char* race, const char* jyo = "05",
+                    const char* date = "20240512") {
+        return "WAGEXLOG001,20240512," + std::string(uke) + "," + time + ",00," + date + "," + jyo + "," + race +
+               ",4,0," + legs + ",0,00001,INE*****,1";
+    };
+    const std::vector<std::string> central = {
+        line("0001", "10:20", "11"),
+        line("0002", "09:15", "11"),
+        line("0003", "10:20", "2"), // sorts after race 10 and 11: '2' > '1'
+        line("0004", "10:20", "10"),
+        line("0005", "10:20", "1"), // before race 10: ',' < '0'
+        line("0006", "10:20", "11", "5"),
+        "WAGEXLOG001,20240512,\"0007\",10:20,00,20240512,05,11,4,0," + legs + ",0,00001,\"IN E*****\",1",
+        "WAGEXLOG001,20240512,0008,10:20,00,20240512,\"05\",12,4,0," + legs + ",0,00001,INE*****,1",
+        line("0009", "08:00", "11", "05", "20240511"),
+    };
+    const std::vector<std::string> local = {line("0010", "10:20", "01", "30"), line("0011", "10:20", "1", "30")};
+    std::string error;
+    ASSERT_TRUE(SaveTohyoFile(TohyoRirekiPath(TohyoLog(), "skjra", "20240512"), central, error)) << error;
+    ASSERT_TRUE(SaveTohyoFile(TohyoRirekiPath(TohyoLog(), "sknar", "20240512"), local, error)) << error;
+    ASSERT_EQ(Logic.Search(TShushiFilter{}), 0);
+    ASSERT_EQ(Logic.WaitWriteBack(), 0);
+
+    // The judged lines as written back, keyed and sorted as texts.
+    std::vector<std::pair<std::string, std::string>> keyed; // keyed text, receipt number
+    for (const char* prefix : {"skjra", "sknar"}) {
+        std::vector<std::string> lines;
+        ASSERT_TRUE(LoadTohyoFile(TohyoRirekiPath(TohyoLog(), prefix, "20240512"), lines));
+        for (const std::string& l : lines) {
+            std::vector<std::string> f = CommaTextSplit(l);
+            ASSERT_EQ(f.size(), 24u) << l;
+            f[0] = f[5] + f[6] + f[7];
+            keyed.emplace_back(CommaTextJoin(f), f[2]);
+        }
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> expected, listed;
+    for (const auto& k : keyed)
+        expected.push_back(k.second);
+    for (const _DetailBetInfo& d : Logic.DetailWork)
+        listed.emplace_back(d.UkeNo);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed.size(), 11u);
+    // The races follow the lines: the 11th's first.
+    ASSERT_FALSE(Logic.RaceWork.empty());
+    EXPECT_EQ(Logic.RaceWork.front().KaisaiDate, "20240511");
+}
+
 namespace {
 
 using TLines = std::multiset<std::string>;
