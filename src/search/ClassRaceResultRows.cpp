@@ -1,13 +1,18 @@
 #include "search/ClassRaceResultRows.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
@@ -118,6 +123,18 @@ char* TChunkArena::Add()
     return At(FCount++);
 }
 
+void TChunkArena::AddMany(size_t n)
+{
+    while (FCount + n > (FChunks.size() << FShift))
+        FChunks.push_back(TChunkPool::Instance().Take());
+    FCount += n;
+}
+
+void TChunkArena::Shrink(size_t count)
+{
+    FCount = std::min(FCount, count);
+}
+
 void TChunkArena::Clear()
 {
     for (char* chunk : FChunks)
@@ -128,52 +145,151 @@ void TChunkArena::Clear()
 
 // ---- entries kept once -------------------------------------------------------------------
 
+TEntryTable::TEntryTable(size_t width) : FWidth(width), FEntries(width)
+{
+    for (unsigned i = 0; i < Parts; ++i)
+        FParts.push_back(std::make_unique<TPart>());
+}
+
+TEntryTable::~TEntryTable() = default;
+
 uint32_t TEntryTable::Intern(std::string_view bytes)
 {
+    // Rows come by race: the entry is often the one before.
     if (FLast != ~0u && std::memcmp(Entry(FLast), bytes.data(), FWidth) == 0) return FLast;
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();
-    const uint64_t hash = HashOf(bytes.data());
-    const uint64_t tag = hash >> 32;
-    const size_t mask = FSlots.size() - 1;
-    size_t i = hash & mask;
-    for (; FSlots[i] != 0; i = (i + 1) & mask) {
-        if ((FSlots[i] >> 32) != tag) continue;
-        const auto id = static_cast<uint32_t>(FSlots[i] & 0xFFFFFFFFu) - 1;
-        if (std::memcmp(Entry(id), bytes.data(), FWidth) == 0) return FLast = id;
+    return FLast = Intern(bytes.data(), HashOf(bytes.data()));
+}
+
+uint32_t TEntryTable::Find(const TSlots& slots, uint64_t tag, const char* entry, size_t& at) const
+{
+    // The slot is found by the high bits kept in it, so growing never reads the entries.
+    for (size_t i = tag & slots.Mask;; i = (i + 1) & slots.Mask) {
+        const uint64_t slot = std::atomic_ref<uint64_t>(slots.Slot[i]).load(std::memory_order_acquire);
+        if (slot == 0) {
+            at = i;
+            return ~0u;
+        }
+        if ((slot >> 32) != tag) continue;
+        const auto id = static_cast<uint32_t>(slot & 0xFFFFFFFFu) - 1;
+        if (std::memcmp(FEntries.At(id), entry, FWidth) == 0) return id;
     }
-    const uint32_t id = FCount++;
-    std::memcpy(FEntries.Add(), bytes.data(), FWidth);
-    FSlots[i] = (tag << 32) | (static_cast<uint64_t>(id) + 1);
-    return FLast = id;
+}
+
+uint32_t TEntryTable::Intern(const char* entry, uint64_t hash, TRoom* room)
+{
+    TPart& part = PartOf(hash);
+    const uint64_t tag = hash >> 32;
+    size_t at = 0;
+    // Most entries are there already: found without the lock.
+    if (const TSlots* slots = part.Slots.load(std::memory_order_acquire)) {
+        const uint32_t id = Find(*slots, tag, entry, at);
+        if (id != ~0u) return id;
+    }
+    std::lock_guard<std::mutex> lock(part.Lock);
+    TSlots* slots = part.Slots.load(std::memory_order_relaxed);
+    if (!slots || (part.Count + 1) * 2 > slots->Mask + 1) {
+        Grow(part);
+        slots = part.Slots.load(std::memory_order_relaxed);
+    }
+    // Added meanwhile by another thread?
+    const uint32_t found = Find(*slots, tag, entry, at);
+    if (found != ~0u) return found;
+    uint32_t id;
+    if (!room) {
+        std::lock_guard<std::mutex> addLock(FAddLock);
+        FEntries.Add();
+        id = static_cast<uint32_t>(FEntries.Count() - 1);
+    } else {
+        if (room->Next == room->End) {
+            std::lock_guard<std::mutex> addLock(FAddLock);
+            room->Next = static_cast<uint32_t>(FEntries.Count());
+            room->End = room->Next + RoomBlock;
+            FEntries.AddMany(RoomBlock);
+        }
+        id = room->Next++;
+    }
+    std::memcpy(FEntries.At(id), entry, FWidth);
+    ++part.Count;
+    // The entry's bytes are written before the slot shows it.
+    std::atomic_ref<uint64_t>(slots->Slot[at])
+        .store((tag << 32) | (static_cast<uint64_t>(id) + 1), std::memory_order_release);
+    return id;
 }
 
 uint64_t TEntryTable::HashOf(const char* entry) const
 {
-    // The first bytes of an entry (its key fields) tell most entries apart; equal
-    // entries are found by comparing them whole.
-    return TKeyIdMap::Hash(std::string_view(entry, std::min<size_t>(FWidth, 32)));
+    return TKeyIdMap::Hash(std::string_view(entry, std::min(FWidth, HashedBytes)));
 }
 
-void TEntryTable::Grow()
+void TEntryTable::PrefetchSlot(uint64_t hash) const
 {
-    std::vector<uint64_t> slots(FSlots.empty() ? 1024 : FSlots.size() * 2, 0);
-    const size_t mask = slots.size() - 1;
-    for (uint32_t id = 0; id < FCount; ++id) {
-        const uint64_t hash = HashOf(Entry(id));
-        size_t i = hash & mask;
-        while (slots[i] != 0)
-            i = (i + 1) & mask;
-        slots[i] = ((hash >> 32) << 32) | (static_cast<uint64_t>(id) + 1);
-    }
-    FSlots = std::move(slots);
+    if (const TSlots* slots = PartOf(hash).Slots.load(std::memory_order_acquire))
+        __builtin_prefetch(&slots->Slot[(hash >> 32) & slots->Mask]);
+}
+
+void TEntryTable::PrefetchEntry(uint64_t hash) const
+{
+    const TSlots* slots = PartOf(hash).Slots.load(std::memory_order_acquire);
+    if (!slots) return;
+    const uint64_t tag = hash >> 32;
+    const uint64_t slot = std::atomic_ref<uint64_t>(slots->Slot[tag & slots->Mask]).load(std::memory_order_acquire);
+    if (slot == 0 || (slot >> 32) != tag) return;
+    const char* e = FEntries.At(static_cast<uint32_t>(slot & 0xFFFFFFFFu) - 1);
+    for (size_t at = 0; at < FWidth; at += 64)
+        __builtin_prefetch(e + at);
+}
+
+void TEntryTable::BeginShared(size_t most, unsigned threads)
+{
+    // The list of pieces must not move while entries are read.
+    FEntries.ReserveMore(most + size_t{threads} * RoomBlock);
+    FShared = true;
+}
+
+void TEntryTable::EndShared()
+{
+    FShared = false;
+    for (const auto& part : FParts)
+        if (part->Made.size() > 1) part->Made.erase(part->Made.begin(), part->Made.end() - 1);
+}
+
+void TEntryTable::Grow(TPart& part)
+{
+    const TSlots* old = part.Slots.load(std::memory_order_relaxed);
+    auto slots = std::make_unique<TSlots>(old ? (old->Mask + 1) * 2 : 256);
+    if (old)
+        for (size_t k = 0; k <= old->Mask; ++k) {
+            const uint64_t slot = old->Slot[k];
+            if (slot == 0) continue;
+            size_t i = (slot >> 32) & slots->Mask;
+            while (slots->Slot[i] != 0)
+                i = (i + 1) & slots->Mask;
+            slots->Slot[i] = slot;
+        }
+    part.Slots.store(slots.get(), std::memory_order_release);
+    // Threads may still read the old slots while they share the table.
+    if (!FShared) part.Made.clear();
+    part.Made.push_back(std::move(slots));
+}
+
+size_t TEntryTable::MemoryBytes() const
+{
+    size_t bytes = FEntries.MemoryBytes();
+    for (const auto& part : FParts)
+        for (const auto& slots : part->Made)
+            bytes += (slots->Mask + 1) * sizeof(uint64_t);
+    return bytes;
 }
 
 void TEntryTable::Clear()
 {
     FEntries.Clear();
-    FSlots.clear();
-    FCount = 0;
     FLast = ~0u;
+    for (const auto& part : FParts) {
+        part->Slots.store(nullptr, std::memory_order_relaxed);
+        part->Made.clear();
+        part->Count = 0;
+    }
 }
 
 // ---- comparing and reading cells --------------------------------------------------------
@@ -272,17 +388,29 @@ template <size_t N> struct TPackList
             n = std::max<size_t>(n, r.End);
         return n;
     }
-    // The ranges' bytes, zeros where the record is too short.
-    void Pack(std::string_view rec, char* out) const
+    // The ranges' bytes, zeros where the record is too short; the first `limit` bytes
+    // only.
+    void Pack(std::string_view rec, char* out, size_t limit = SIZE_MAX) const
     {
         for (const TRange& r : Ranges) {
-            const size_t width = r.End - r.Begin;
+            if (limit == 0) return;
+            const size_t width = std::min<size_t>(r.End - r.Begin, limit);
+            limit -= width;
             const size_t have = rec.size() > r.Begin ? std::min(width, rec.size() - r.Begin) : 0;
             // A record that was not found comes as an empty view, whose data may be null.
-            if (have > 0)
-                std::memcpy(out, rec.data() + r.Begin, have);
+            if (have > 0) std::memcpy(out, rec.data() + r.Begin, have);
             std::memset(out + have, 0, width - have);
             out += width;
+        }
+    }
+    // Asks for the cache lines of the ranges.
+    void Prefetch(std::string_view rec) const
+    {
+        for (const TRange& r : Ranges) {
+            const size_t end = std::min<size_t>(r.End, rec.size());
+            for (size_t at = r.Begin; at < end; at += 64)
+                __builtin_prefetch(rec.data() + at);
+            if (r.Begin < end) __builtin_prefetch(rec.data() + end - 1);
         }
     }
     // Where a byte of the record lies in the entry (it must be in a range).
@@ -322,6 +450,8 @@ constexpr TPackList<8> HorsePack{
 constexpr TPackList<2> NcPack{{{0, 1}, {195, 215}}};
 
 constexpr size_t SeEnd = 393;
+// The payout record's place payouts end here.
+constexpr size_t HrPlaceEnd = 206;
 
 // Entry layouts: the packed bytes, then the length of the record they came from.
 constexpr size_t RaceWidth = SeRace.Bytes() + RaPack.Bytes() + 2;
@@ -333,6 +463,87 @@ void PutLength(char* at, size_t length)
 {
     const auto n = static_cast<uint16_t>(std::min<size_t>(length, 0xFFFF));
     std::memcpy(at, &n, 2);
+}
+
+// The kinds of entries a row points at.
+enum : unsigned
+{
+    RaceEntry,
+    HorseEntry,
+    PeopleEntry,
+    OwnerEntry,
+    EntryKinds
+};
+constexpr size_t EntryWidths[EntryKinds] = {RaceWidth, HorseWidth, PeopleWidth, OwnerWidth};
+constexpr size_t MaxEntryWidth = std::max({RaceWidth, HorseWidth, PeopleWidth, OwnerWidth});
+
+// The records a row's entries are made from.
+struct TEntrySource
+{
+    std::string_view Se, Nc, Horse, Ra;
+};
+
+// An entry of a kind packed from the records: its first `limit` bytes only.
+void PackEntry(unsigned kind, const TEntrySource& r, char* p, size_t limit = SIZE_MAX)
+{
+    auto pack = [&](const auto& sePart, const auto& recPart, std::string_view rec, size_t width, size_t length) {
+        sePart.Pack(r.Se, p, limit);
+        if (limit <= sePart.Bytes()) return;
+        recPart.Pack(rec, p + sePart.Bytes(), limit - sePart.Bytes());
+        if (limit >= width) PutLength(p + width - 2, length);
+    };
+    switch (kind) {
+    case RaceEntry:
+        pack(SeRace, RaPack, r.Ra, RaceWidth, r.Ra.size());
+        break;
+    case HorseEntry:
+        pack(SeKetto, HorsePack, r.Horse, HorseWidth, r.Horse.size());
+        break;
+    case PeopleEntry: {
+        // The local trainer's record is read only for a local trainer.
+        const bool local = StrToIntDef(RecSE::SyozokuCD.Of(r.Se), 0) == 3;
+        pack(SePeople, NcPack, local ? r.Nc : std::string_view(), PeopleWidth, local ? r.Nc.size() : 0);
+        break;
+    }
+    default:
+        SeOwner.Pack(r.Se, p, limit);
+        break;
+    }
+}
+
+// Asks for the cache lines of a record's first `bytes` (as far as it goes).
+void PrefetchRecord(std::string_view rec, size_t bytes)
+{
+    const size_t end = std::min(bytes, rec.size());
+    for (size_t at = 0; at < end; at += 64)
+        __builtin_prefetch(rec.data() + at);
+}
+
+// Runs work(0 .. threads - 1), each on a thread of its own (the first on the caller's).
+template <class F> void RunThreads(unsigned threads, F&& work)
+{
+    std::exception_ptr error;
+    std::mutex mutex;
+    auto run = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!error) error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> others;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            others.emplace_back(run, t);
+        } catch (const std::system_error&) {
+            run(t); // no thread to be had: the work is done all the same
+        }
+    }
+    run(0);
+    for (std::thread& t : others)
+        t.join();
+    if (error) std::rethrow_exception(error);
 }
 
 size_t GetLength(const char* at)
@@ -504,40 +715,155 @@ int TRaceResultRows::AppendRecords(std::string_view se, std::string_view nc, std
     return row;
 }
 
-void TRaceResultRows::AppendRecordsMany(std::span<const TRaceResultRecordRefs> records)
+TEntryTable& TRaceResultRows::Entries(unsigned kind)
 {
-    for (const TRaceResultRecordRefs& r : records)
-        AppendRecords(r.Se, r.Nc, r.Hr, r.Nu, r.Um, r.Ra);
+    switch (kind) {
+    case RaceEntry:
+        return FRaces;
+    case HorseEntry:
+        return FHorses;
+    case PeopleEntry:
+        return FPeople;
+    default:
+        return FOwners;
+    }
 }
 
-void TRaceResultRows::StoreRecords(TSlot& slot, std::string_view se, std::string_view nc, std::string_view horse,
-                                   std::string_view ra, bool place, int64_t payout)
+uint32_t& TRaceResultRows::EntryId(TSlot& slot, unsigned kind)
+{
+    switch (kind) {
+    case RaceEntry:
+        return slot.Race;
+    case HorseEntry:
+        return slot.Horse;
+    case PeopleEntry:
+        return slot.People;
+    default:
+        return slot.Owner;
+    }
+}
+
+void TRaceResultRows::AppendRecordsMany(std::span<const TRaceResultRecordRefs> records)
+{
+    // Below this, threads cost more than they save.
+    constexpr size_t ManyRows = 4096, RowsPerThread = 16384;
+    const size_t n = records.size();
+    if (n < ManyRows) {
+        for (const TRaceResultRecordRefs& r : records)
+            AppendRecords(r.Se, r.Nc, r.Hr, r.Nu, r.Um, r.Ra);
+        return;
+    }
+    Changed();
+    const size_t first = FRowCount;
+    const unsigned threads = static_cast<unsigned>(
+        std::clamp<size_t>(n / RowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
+    try {
+        FRows.AddMany(n);
+        FOrder.resize(first + n);
+        std::iota(FOrder.begin() + static_cast<ptrdiff_t>(first), FOrder.end(), static_cast<uint32_t>(first));
+        FRowCount = first + n;
+        for (unsigned kind = 0; kind < EntryKinds; ++kind)
+            Entries(kind).BeginShared(n, threads);
+        // Each thread makes a range of rows whole; the entries are kept in tables shared
+        // by all. A row's records, its entries' slots and the entries they name are
+        // asked for rows ahead, so that the waits for memory overlap.
+        RunThreads(threads, [&](unsigned t) {
+            struct TAhead
+            {
+                std::string_view Horse;
+                uint64_t Hash[EntryKinds];
+                char Entry[EntryKinds][MaxEntryWidth];
+            };
+            constexpr size_t Ring = 16, Records = 16, HorseLines = 12, Pack = 8, Entry = 4;
+            TAhead ring[Ring];
+            TEntryTable::TRoom rooms[EntryKinds];
+            auto pack = [&](size_t i) {
+                TAhead& a = ring[i % Ring];
+                const TRaceResultRecordRefs& r = records[i];
+                const TEntrySource source{r.Se, r.Nc, a.Horse, r.Ra};
+                for (unsigned kind = 0; kind < EntryKinds; ++kind) {
+                    PackEntry(kind, source, a.Entry[kind]);
+                    a.Hash[kind] = Entries(kind).HashOf(a.Entry[kind]);
+                    Entries(kind).PrefetchSlot(a.Hash[kind]);
+                }
+            };
+            auto horse = [&](size_t i) {
+                const TRaceResultRecordRefs& r = records[i];
+                TAhead& a = ring[i % Ring];
+                a.Horse = RaceResultHorseRecord(r.Nu, r.Um, r.Ra);
+                HorsePack.Prefetch(a.Horse);
+            };
+            const size_t begin = n * t / threads, end = n * (t + 1) / threads;
+            for (size_t i = begin; i < std::min(end, begin + Records); ++i) {
+                PrefetchRecord(records[i].Um, 1);
+                PrefetchRecord(records[i].Nu, 1);
+            }
+            for (size_t i = begin; i < std::min(end, begin + HorseLines); ++i)
+                horse(i);
+            for (size_t i = begin; i < std::min(end, begin + Pack); ++i)
+                pack(i);
+            for (size_t i = begin; i < end; ++i) {
+                if (i + Records < end) {
+                    const TRaceResultRecordRefs& r = records[i + Records];
+                    PrefetchRecord(r.Se, SeEnd);
+                    PrefetchRecord(r.Hr, HrPlaceEnd);
+                    PrefetchRecord(r.Um, 1);
+                    PrefetchRecord(r.Nu, 1);
+                }
+                if (i + HorseLines < end) horse(i + HorseLines);
+                if (i + Pack < end) pack(i + Pack);
+                if (i + Entry < end)
+                    for (unsigned kind = 0; kind < EntryKinds; ++kind)
+                        Entries(kind).PrefetchEntry(ring[(i + Entry) % Ring].Hash[kind]);
+
+                const TRaceResultRecordRefs& r = records[i];
+                TSlot& slot = *new (FRows.At(first + i)) TSlot{};
+                int64_t payout = 0;
+                const bool place = FindPlacePayout(r.Se, r.Hr, payout);
+                StoreOwn(slot, r.Se, place, payout);
+                const TAhead& now = ring[i % Ring];
+                const TAhead& before = ring[(i + Ring - 1) % Ring];
+                for (unsigned kind = 0; kind < EntryKinds; ++kind) {
+                    uint32_t& id = EntryId(slot, kind);
+                    // Rows come by race: an entry is often the row before's.
+                    if (i > begin && std::memcmp(now.Entry[kind], before.Entry[kind], EntryWidths[kind]) == 0)
+                        id = EntryId(Slot(first + i - 1), kind);
+                    else
+                        id = Entries(kind).Intern(now.Entry[kind], now.Hash[kind], &rooms[kind]);
+                }
+            }
+        });
+        for (unsigned kind = 0; kind < EntryKinds; ++kind)
+            Entries(kind).EndShared();
+    } catch (...) {
+        // Rows half made are not kept (entries kept meanwhile do no harm).
+        for (unsigned kind = 0; kind < EntryKinds; ++kind)
+            Entries(kind).EndShared();
+        FRows.Shrink(first);
+        FOrder.resize(first);
+        FRowCount = first;
+        throw;
+    }
+}
+
+void TRaceResultRows::StoreOwn(TSlot& slot, std::string_view se, bool place, int64_t payout)
 {
     slot.Flags = static_cast<uint8_t>(HasRecords | (place ? HasPlace : 0) | (slot.Flags & HasOverrides));
     slot.Place = static_cast<int32_t>(payout);
     slot.SeLength = static_cast<uint16_t>(std::min<size_t>(se.size(), 0xFFFF));
     SeRunner.Pack(se, slot.Runner);
+}
 
+void TRaceResultRows::StoreRecords(TSlot& slot, std::string_view se, std::string_view nc, std::string_view horse,
+                                   std::string_view ra, bool place, int64_t payout)
+{
+    StoreOwn(slot, se, place, payout);
+    const TEntrySource source{se, nc, horse, ra};
     char* p = FPack.data();
-    SeRace.Pack(se, p);
-    RaPack.Pack(ra, p + SeRace.Bytes());
-    PutLength(p + RaceWidth - 2, ra.size());
-    slot.Race = FRaces.Intern({p, RaceWidth});
-
-    SeKetto.Pack(se, p);
-    HorsePack.Pack(horse, p + SeKetto.Bytes());
-    PutLength(p + HorseWidth - 2, horse.size());
-    slot.Horse = FHorses.Intern({p, HorseWidth});
-
-    // The local trainer's record is read only for a local trainer.
-    SePeople.Pack(se, p);
-    const bool local = StrToIntDef(RecSE::SyozokuCD.Of(se), 0) == 3;
-    NcPack.Pack(local ? nc : std::string_view(), p + SePeople.Bytes());
-    PutLength(p + PeopleWidth - 2, local ? nc.size() : 0);
-    slot.People = FPeople.Intern({p, PeopleWidth});
-
-    SeOwner.Pack(se, p);
-    slot.Owner = FOwners.Intern({p, OwnerWidth});
+    for (unsigned kind = 0; kind < EntryKinds; ++kind) {
+        PackEntry(kind, source, p);
+        EntryId(slot, kind) = Entries(kind).Intern({p, EntryWidths[kind]});
+    }
 }
 
 void TRaceResultRows::Clear()

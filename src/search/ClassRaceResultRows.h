@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +65,14 @@ public:
 
     // Room for the next entry.
     char* Add();
+    // Room for the next n entries, numbered on from Count().
+    void AddMany(size_t n);
+    size_t Count() const { return FCount; }
+    // Forgets the entries from `count` on (their room is kept).
+    void Shrink(size_t count);
+    // Makes sure no room added for up to `more` entries more moves the list of pieces,
+    // so that entries can be read while others are added under a lock.
+    void ReserveMore(size_t more) { FChunks.reserve(((FCount + more) >> FShift) + 1); }
     // A piece holds a power of two of entries, so finding one is a shift and a mask.
     char* At(size_t index) const { return FChunks[index >> FShift] + (index & FMask) * FWidth; }
     void Clear();
@@ -75,27 +85,79 @@ private:
     size_t FCount = 0;
 };
 
-// Entries of one width kept once each, numbered in the order first met.
+// Entries of one width kept once each, numbered in the order kept. The slots that
+// find them are split by the hash of an entry into parts of their own; an entry is
+// looked for without a lock and added under its part's lock, so that several threads
+// can keep entries at once (between BeginShared and EndShared).
 class TEntryTable
 {
 public:
-    explicit TEntryTable(size_t width) : FWidth(width), FEntries(width) {}
+    static constexpr unsigned PartBits = 6, Parts = 1u << PartBits;
+    explicit TEntryTable(size_t width);
+    ~TEntryTable();
+    TEntryTable(const TEntryTable&) = delete;
+    TEntryTable& operator=(const TEntryTable&) = delete;
+
     // The number of the entry (bytes: exactly the width).
     uint32_t Intern(std::string_view bytes);
+    // Room of a thread of its own for the entries it adds: ids given out in blocks, so
+    // that the entries a thread adds lie together, as they do for one thread.
+    struct TRoom
+    {
+        uint32_t Next = 0, End = 0;
+    };
+    static constexpr uint32_t RoomBlock = 256;
+    // The same with the hash of the entry known (HashOf), new entries put in the room
+    // (if any).
+    uint32_t Intern(const char* entry, uint64_t hash, TRoom* room = nullptr);
+    // Hashes the first HashedBytes of an entry (its key fields): they tell most entries
+    // apart; equal entries are found by comparing them whole.
+    static constexpr size_t HashedBytes = 32;
+    uint64_t HashOf(const char* entry) const;
+    // Ask for what Intern will read ahead of it: the slot of the hash; once that is
+    // at hand, the entry the slot names.
+    void PrefetchSlot(uint64_t hash) const;
+    void PrefetchEntry(uint64_t hash) const;
+
+    // From BeginShared(most, threads), `most` the most entries that may be added
+    // meanwhile, to EndShared(), that many threads may call Intern(entry, hash, room),
+    // each with a room of its own, and the prefetches at once, and nothing else. Ids
+    // left unused in rooms stay unused: every id lies below Count(), not every id below
+    // it names an entry.
+    void BeginShared(size_t most, unsigned threads);
+    void EndShared();
+
     const char* Entry(uint32_t id) const { return FEntries.At(id); }
-    uint32_t Count() const { return FCount; }
+    uint32_t Count() const { return static_cast<uint32_t>(FEntries.Count()); }
     void Clear();
-    size_t MemoryBytes() const { return FEntries.MemoryBytes() + FSlots.capacity() * sizeof(uint64_t); }
+    size_t MemoryBytes() const;
 
 private:
-    uint64_t HashOf(const char* entry) const;
-    void Grow();
+    struct TSlots
+    {
+        explicit TSlots(size_t size) : Mask(size - 1), Slot(new uint64_t[size]()) {}
+        size_t Mask;
+        std::unique_ptr<uint64_t[]> Slot; // hash high bits << 32 | id + 1; 0: free
+    };
+    struct TPart
+    {
+        std::atomic<TSlots*> Slots{nullptr};
+        // The slots made; the last one in use, the others kept while threads may read them.
+        std::vector<std::unique_ptr<TSlots>> Made;
+        uint32_t Count = 0;
+        std::mutex Lock;
+    };
+    TPart& PartOf(uint64_t hash) const { return *FParts[(hash >> 26) & (Parts - 1)]; }
+    // The entry's id, or ~0u and the free slot where it goes.
+    uint32_t Find(const TSlots& slots, uint64_t tag, const char* entry, size_t& at) const;
+    void Grow(TPart& part);
 
     size_t FWidth;
     TChunkArena FEntries;
-    std::vector<uint64_t> FSlots; // hash high bits << 32 | id + 1; 0: free
-    uint32_t FCount = 0;
-    uint32_t FLast = ~0u;
+    std::mutex FAddLock;
+    std::vector<std::unique_ptr<TPart>> FParts;
+    bool FShared = false;
+    uint32_t FLast = ~0u; // the entry Intern(bytes) gave last
 };
 
 // One key of a row sort.
@@ -240,6 +302,11 @@ private:
     void Changed();
     void StoreRecords(TSlot& slot, std::string_view se, std::string_view nc, std::string_view horse,
                       std::string_view ra, bool place, int64_t payout);
+    // The runner's own fields of a row.
+    static void StoreOwn(TSlot& slot, std::string_view se, bool place, int64_t payout);
+    // The table of entries of a kind (race, horse, people, owner) and the row's id in it.
+    TEntryTable& Entries(unsigned kind);
+    static uint32_t& EntryId(TSlot& slot, unsigned kind);
     std::string MakeCell(size_t physical, int col, TRecords* scratch = nullptr) const;
     void BuildColumn(int col, TRaceResultColumn& column) const;
     // The records of a row as views over buffers of their full widths.
