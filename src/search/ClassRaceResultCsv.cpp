@@ -45,18 +45,25 @@ private:
     class TOut
     {
     public:
-        explicit TOut(std::string& text) : FText(text) {}
+        explicit TOut(TBlock& block) : FBlock(block) {}
         void Put(std::string_view bytes)
         {
-            if (FUsed + bytes.size() > FText.size())
-                FText.resize(std::max(FText.size() * 2, FUsed + bytes.size() + 4096));
-            std::memcpy(FText.data() + FUsed, bytes.data(), bytes.size());
+            if (FUsed + bytes.size() > FBlock.Room) Grow(bytes.size());
+            std::memcpy(FBlock.Text.get() + FUsed, bytes.data(), bytes.size());
             FUsed += bytes.size();
         }
         size_t Used() const { return FUsed; }
 
     private:
-        std::string& FText;
+        void Grow(size_t more)
+        {
+            const size_t room = std::max(FBlock.Room * 2, FUsed + more + (size_t{1} << 16));
+            std::unique_ptr<char[]> text(new char[room]);
+            if (FUsed > 0) std::memcpy(text.get(), FBlock.Text.get(), FUsed);
+            FBlock.Text = std::move(text);
+            FBlock.Room = room;
+        }
+        TBlock& FBlock;
         size_t FUsed = 0;
     };
 
@@ -80,6 +87,7 @@ private:
     TTexts FRaceParts;
     // The block's rows and their cells' numbers, by column in the list, then row.
     std::vector<size_t> FPhysical;
+    std::vector<size_t> FHorseCols;
     std::vector<uint32_t> FIds;
 };
 
@@ -147,11 +155,17 @@ void TRaceResultCsvCells::TMaker::Make(int first, int count, const std::vector<i
     FPhysical.resize(n);
     for (size_t i = 0; i < n; ++i)
         FPhysical[i] = FRows.Physical(first + static_cast<int>(i));
-    // A column at a time, so that each column's cells stay at hand.
+    // A column at a time, so that each column's cells stay at hand; but the horse's
+    // columns a row at a time, so that a horse's record is put back once for them all.
     FIds.resize(cols.size() * n);
+    FHorseCols.clear();
     for (size_t k = 0; k < cols.size(); ++k) {
         if (k > FRaceRun.first && k < FRaceRun.second) continue;
         const int col = cols[k];
+        if (IsRaceResultHorseCol(col)) {
+            FHorseCols.push_back(k);
+            continue;
+        }
         uint32_t* ids = FIds.data() + k * n;
         for (size_t i = 0; i < n; ++i) {
             const size_t physical = FPhysical[i];
@@ -162,8 +176,14 @@ void TRaceResultCsvCells::TMaker::Make(int first, int count, const std::vector<i
                 ids[i] = plain ? CellId(physical, col) : NoId;
         }
     }
-    // Then a row at a time.
-    TOut out(block.Text);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t physical = FPhysical[i];
+        const bool plain = FRows.PlainRecordRow(physical);
+        for (size_t k : FHorseCols)
+            FIds[k * n + i] = plain ? CellId(physical, cols[k]) : NoId;
+    }
+    // Then the lines, a row at a time.
+    TOut out(block);
     block.Ends.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const size_t physical = FPhysical[i];
@@ -231,7 +251,8 @@ void TRaceResultCsvCells::Start(int row, const std::vector<int>& cols)
     FNext = 0;
     FStopping = false;
     // Each thread may make one block and have another waiting to be read.
-    FSlots.assign(FThreadCount == 1 ? 1 : 2 * static_cast<size_t>(FThreadCount), TBlock{});
+    FSlots.clear();
+    FSlots.resize(FThreadCount == 1 ? 1 : 2 * static_cast<size_t>(FThreadCount));
     const auto threads = static_cast<size_t>(std::min<int>(static_cast<int>(FThreadCount), std::max(FBlocks, 1)));
     while (FMakers.size() < threads)
         FMakers.push_back(std::make_unique<TMaker>(FRows));
@@ -298,5 +319,5 @@ void TRaceResultCsvCells::Append(int row, const std::vector<int>& cols, std::str
     const TBlock& block = FSlots[static_cast<size_t>(FCurrent) % FSlots.size()];
     const auto i = static_cast<size_t>(row - BlockFirst(FCurrent));
     const size_t begin = i > 0 ? block.Ends[i - 1] : 0;
-    out.append(block.Text.data() + begin, block.Ends[i] - begin);
+    out.append(block.Text.get() + begin, block.Ends[i] - begin);
 }

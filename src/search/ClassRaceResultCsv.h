@@ -20,7 +20,7 @@ class TRaceResultCsvCells
 public:
     // threads: how many make lines at once (0: as many as the machine runs at once);
     // blockRows: the rows of a block one thread makes at a time.
-    explicit TRaceResultCsvCells(const TRaceResultRows& rows, unsigned threads = 0, int blockRows = 4096);
+    explicit TRaceResultCsvCells(const TRaceResultRows& rows, unsigned threads = 0, int blockRows = 1024);
     ~TRaceResultCsvCells();
     TRaceResultCsvCells(const TRaceResultCsvCells&) = delete;
     TRaceResultCsvCells& operator=(const TRaceResultCsvCells&) = delete;
@@ -36,7 +36,9 @@ private:
         int Index = -1; // of the run's blocks; -1: none
         bool Ready = false;
         std::exception_ptr Error;
-        std::string Text;
+        // Room kept from block to block, not cleared: only what the lines fill is read.
+        std::unique_ptr<char[]> Text;
+        size_t Room = 0;
         std::vector<uint32_t> Ends; // of each row's line in Text
     };
 

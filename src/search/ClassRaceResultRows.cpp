@@ -1028,23 +1028,23 @@ TRaceResultRows::TCellIds::TCellIds(const TRaceResultRows& rows, int col, TRecor
 
 namespace {
 
-size_t FastKeyHash(const TRaceResultRows::TCellKey& key)
+uint32_t FastKeyHash(const TRaceResultRows::TCellKey& key)
 {
     const uint64_t h =
         (key.A ^ (key.B * 0x9E3779B97F4A7C15ULL) ^ (key.C * 0xC2B2AE3D27D4EB4FULL)) * 0xD6E8FEB86659FD93ULL;
-    return static_cast<size_t>(h ^ (h >> 29));
+    return static_cast<uint32_t>(h ^ (h >> 29));
 }
 
 } // namespace
 
 void TRaceResultRows::TCellIds::GrowFast()
 {
-    std::vector<TFastSlot> slots(FByFastKey.empty() ? 64 : FByFastKey.size() * 2);
+    std::vector<uint64_t> slots(FByFastKey.empty() ? 64 : FByFastKey.size() * 2, 0);
     const size_t mask = slots.size() - 1;
-    for (const TFastSlot& s : FByFastKey) {
-        if (s.Id == 0) continue;
-        size_t i = FastKeyHash(s.Key) & mask;
-        while (slots[i].Id != 0)
+    for (const uint64_t s : FByFastKey) {
+        if (s == 0) continue;
+        size_t i = (s >> 32) & mask;
+        while (slots[i] != 0)
             i = (i + 1) & mask;
         slots[i] = s;
     }
@@ -1056,17 +1056,20 @@ uint32_t TRaceResultRows::TCellIds::Of(size_t physical, bool& made)
     made = false;
     TCellKey fast;
     if (FRows.FastKey(physical, FCol, fast)) {
-        if ((FFastCount + 1) * 2 > FByFastKey.size()) GrowFast();
+        if ((FFastKeys.size() + 1) * 2 > FByFastKey.size()) GrowFast();
+        const uint64_t hash = FastKeyHash(fast);
         const size_t mask = FByFastKey.size() - 1;
-        for (size_t i = FastKeyHash(fast) & mask;; i = (i + 1) & mask) {
-            TFastSlot& s = FByFastKey[i];
-            if (s.Id == 0) {
-                s = {fast, FCount + 1};
-                ++FFastCount;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            uint64_t& s = FByFastKey[i];
+            if (s == 0) {
+                s = hash << 32 | (FFastKeys.size() + 1);
+                FFastKeys.push_back({fast, FCount});
                 made = true;
                 return FCount++;
             }
-            if (s.Key == fast) return s.Id - 1;
+            if ((s >> 32) != hash) continue;
+            const TFastKey& known = FFastKeys[(s & 0xFFFFFFFFu) - 1];
+            if (known.Key == fast) return known.Id;
         }
     }
     const uint32_t entry = FRows.EntryOf(physical, FCol);
@@ -1078,8 +1081,9 @@ uint32_t TRaceResultRows::TCellIds::Of(size_t physical, bool& made)
         if (FByEntry[entry] != 0) return FByEntry[entry] - 1;
     }
     uint32_t id;
-    // The affiliation has a few texts over many people: it goes by its key.
-    if (entry != ~0u && !SingleFieldOf(FCol) && FCol != RaceResultCol::Tozai) {
+    // The affiliation has a few texts over many people: it goes by its key. A horse's
+    // name is nearly its own: it goes by the horse.
+    if (entry != ~0u && ((!SingleFieldOf(FCol) && FCol != RaceResultCol::Tozai) || FCol == RaceResultCol::HorseName)) {
         id = FCount++;
         made = true;
     } else {

@@ -285,14 +285,15 @@ private:
         };
         std::unique_ptr<uint32_t[], TFree> FByEntry;
         TKeyIdMap FByKey;
-        // Fast keys, open addressing over slots of a key and its number + 1 (0: free).
-        struct TFastSlot
+        // Fast keys kept in the order met, with their numbers; found by open addressing
+        // over slots of the key's hash (low half) << 32 | its place + 1 (0: free).
+        struct TFastKey
         {
             TCellKey Key;
-            uint32_t Id = 0;
+            uint32_t Id;
         };
-        std::vector<TFastSlot> FByFastKey;
-        size_t FFastCount = 0;
+        std::vector<TFastKey> FFastKeys;
+        std::vector<uint64_t> FByFastKey;
         void GrowFast();
         std::string FKey;
         uint32_t FCount = 0;
