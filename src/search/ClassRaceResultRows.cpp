@@ -17,6 +17,7 @@
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "platform/LargeMemory.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "store/UnitRecordTeigi.h"
@@ -81,9 +82,9 @@ public:
                 return chunk;
             }
         }
-        char* chunk = static_cast<char*>(std::malloc(TChunkArena::ChunkBytes));
-        if (!chunk) throw std::bad_alloc();
-        return chunk;
+        // In huge pages where the system offers them: a first touch of fresh memory
+        // small page by small page costs more than the rows written into it.
+        return static_cast<char*>(LargeMemory::Allocate(TChunkArena::ChunkBytes));
     }
     void Give(char* chunk)
     {
@@ -94,7 +95,7 @@ public:
                 return;
             }
         }
-        std::free(chunk);
+        LargeMemory::Free(chunk, TChunkArena::ChunkBytes);
     }
 
 private:
