@@ -275,11 +275,27 @@ struct TCountedRow
     bool Scratched;
 };
 
-const std::vector<TCountedRow>& CountedRows(const TRaceResultRows& rows)
+// In pieces of room kept from store to store: a first touch of fresh memory would cost
+// more than the counting.
+class TCountedRows
+{
+public:
+    explicit TCountedRows(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            FRoom.Add();
+    }
+    TCountedRow& operator[](size_t physical) const { return *reinterpret_cast<TCountedRow*>(FRoom.At(physical)); }
+
+private:
+    TChunkArena FRoom{sizeof(TCountedRow)};
+};
+
+const TCountedRows& CountedRows(const TRaceResultRows& rows)
 {
     std::shared_ptr<void>& kept = rows.Derived();
     if (!kept) {
-        auto counted = std::make_shared<std::vector<TCountedRow>>(static_cast<size_t>(rows.RowCount()));
+        auto counted = std::make_shared<TCountedRows>(static_cast<size_t>(rows.RowCount()));
         TRowNumbers numbers(rows);
         for (int r = 0; r < rows.RowCount(); ++r) {
             TCountedRow& c = (*counted)[rows.Physical(r)];
@@ -292,12 +308,12 @@ const std::vector<TCountedRow>& CountedRows(const TRaceResultRows& rows)
         }
         kept = std::move(counted);
     }
-    return *static_cast<const std::vector<TCountedRow>*>(kept.get());
+    return *static_cast<const TCountedRows*>(kept.get());
 }
 
 void CountRows(const TRaceResultRows& rows, const _TabKeyColInfo& info, std::vector<_TotalInfo>& totals)
 {
-    const std::vector<TCountedRow>& counted = CountedRows(rows);
+    const TCountedRows& counted = CountedRows(rows);
     TGrouper groups(rows, info);
     for (int r = 0; r < rows.RowCount(); ++r) {
         const TCountedRow& c = counted[rows.Physical(r)];
