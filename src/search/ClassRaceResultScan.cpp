@@ -1,8 +1,11 @@
 #include "search/ClassRaceResultScan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -76,6 +79,61 @@ bool Filled(const std::string& s)
 bool TrimFilled(const std::string& s)
 {
     return !AnsiTrimView(s).empty();
+}
+
+// The fields of a horse record its tests read (offset, width): birth year and month,
+// coat colour, father, mother, the father's father, the mother's father, breeder.
+constexpr std::pair<std::size_t, std::size_t> HorseFieldPieces[] = {{38, 6},   {202, 2},  {214, 36}, {260, 36},
+                                                                    {306, 36}, {398, 36}, {890, 72}};
+constexpr std::size_t HorseRecordTested = 962; // a shorter record passes no test
+
+// The fields packed one after another behind a byte telling whether the record was whole.
+void PackHorseFields(std::string_view h, char* out)
+{
+    out[0] = h.size() >= HorseRecordTested ? 1 : 0;
+    if (out[0] == 0) return;
+    char* p = out + 1;
+    for (const auto& [at, width] : HorseFieldPieces) {
+        std::memcpy(p, h.data() + at, width);
+        p += width;
+    }
+}
+
+// The tested fields of every record of a horse file, kept while the file stays as it was
+// (the same file, length and time of change): the next horse scan tests them in memory
+// instead of reading the whole file again.
+struct THorseFieldColumn
+{
+    std::mutex Lock;
+    bool Valid = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    timespec Changed{};
+    std::int64_t Rows = 0;
+    std::vector<char> Bytes;
+
+    static bool Identify(int fd, struct stat& st) { return fd >= 0 && ::fstat(fd, &st) == 0; }
+    bool Same(const struct stat& st, std::int64_t rows) const
+    {
+        return Valid && Dev == st.st_dev && Ino == st.st_ino && Size == st.st_size && Rows == rows &&
+               Changed.tv_sec == st.st_mtim.tv_sec && Changed.tv_nsec == st.st_mtim.tv_nsec;
+    }
+    void Keep(const struct stat& st, std::int64_t rows)
+    {
+        Valid = true;
+        Dev = st.st_dev;
+        Ino = st.st_ino;
+        Size = st.st_size;
+        Changed = st.st_mtim;
+        Rows = rows;
+    }
+};
+
+THorseFieldColumn& HorseFieldColumn(bool local)
+{
+    static THorseFieldColumn columns[2];
+    return columns[local ? 1 : 0];
 }
 
 } // namespace
@@ -659,6 +717,15 @@ void TRaceResultScan::TestHorseFile(bool local)
     } catch (const std::exception&) {
         return; // the walk tests the records one by one
     }
+    THorseFieldColumn& column = HorseFieldColumn(local);
+    std::lock_guard<std::mutex> hold(column.Lock);
+    struct stat st = {};
+    const bool known = THorseFieldColumn::Identify(file.Handle(), st);
+    const bool kept = known && column.Same(st, rows);
+    if (!kept) {
+        column.Valid = false;
+        column.Bytes.resize(static_cast<std::size_t>(rows) * HorseFieldsWidth);
+    }
     verdicts.assign(static_cast<std::size_t>(rows), 0);
     // Stretches of the file tested side by side, each with conditions and name verdicts
     // of its own (the testers keep scratch text); where one stopped short (a record not
@@ -672,8 +739,14 @@ void TRaceResultScan::TestHorseFile(bool local)
         try {
             TRecordBlockReader reader(width, WalkBlock, 0);
             std::string_view horse;
-            for (; row < to && reader.View(file, row, horse) == 0; ++row)
-                verdicts[static_cast<std::size_t>(row)] = TestHorseWith(kensaku, names, horse) == 0 ? 1 : 0;
+            for (; row < to; ++row) {
+                char* fields = column.Bytes.data() + static_cast<std::size_t>(row) * HorseFieldsWidth;
+                if (!kept) {
+                    if (reader.View(file, row, horse) != 0) break;
+                    PackHorseFields(horse, fields);
+                }
+                verdicts[static_cast<std::size_t>(row)] = TestHorseFields(kensaku, names, fields) == 0 ? 1 : 0;
+            }
         } catch (const std::exception&) {
         }
         stops[t] = row < to ? row : rows;
@@ -688,7 +761,15 @@ void TRaceResultScan::TestHorseFile(bool local)
             others.emplace_back(test, t, std::ref(*conditions[t - 1]), std::ref(names[t]));
         test(0, FKensaku, FNameVerdicts);
     }
-    verdicts.resize(static_cast<std::size_t>(*std::min_element(stops.begin(), stops.end())));
+    const std::int64_t tested = *std::min_element(stops.begin(), stops.end());
+    verdicts.resize(static_cast<std::size_t>(tested));
+    // Kept only when the file did not change while it was read, nor shortly before: a
+    // file's time of change is coarse, so a change within the same tick would not show.
+    struct stat after = {};
+    if (!kept && known && tested == rows && st.st_mtim.tv_sec + 2 < std::time(nullptr) &&
+        THorseFieldColumn::Identify(file.Handle(), after) && after.st_ino == st.st_ino && after.st_size == st.st_size &&
+        after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+        column.Keep(st, rows);
 }
 
 // ---- scans -----------------------------------------------------------------------------------
@@ -1195,18 +1276,31 @@ int TRaceResultScan::TestHorse(std::string_view h)
 
 int TRaceResultScan::TestHorseWith(TKensakuJoken& kensaku, std::array<TNameVerdicts, 4>& names, std::string_view h)
 {
-    if (h.size() < 962) return -900;
+    char fields[HorseFieldsWidth];
+    PackHorseFields(h, fields);
+    return TestHorseFields(kensaku, names, fields);
+}
+
+int TRaceResultScan::TestHorseFields(TKensakuJoken& kensaku, std::array<TNameVerdicts, 4>& names, const char* f)
+{
+    static_assert(HorseFieldsWidth == 1 + 6 + 2 + 36 + 36 + 36 + 36 + 72, "the pieces of HorseFieldPieces");
+    if (f[0] == 0) return -900;
+    auto field = [f](std::size_t piece) {
+        std::size_t at = 1;
+        for (std::size_t i = 0; i < piece; ++i)
+            at += HorseFieldPieces[i].second;
+        return std::string_view(f + at, HorseFieldPieces[piece].second);
+    };
     const _KyosobaJoken& k = kensaku.Joken.Kyosoba;
-    auto name = [&](std::size_t index, const std::string& condition, std::string_view field,
+    auto name = [&](std::size_t index, const std::string& condition, std::string_view value,
                     bool (TKensakuJoken::*test)(std::string_view)
-                        const) { return condition.empty() || NameTest(kensaku, names[index], field, test); };
-    return kensaku.IsBirthYear(h.substr(38, 4)) && kensaku.IsBirthMonth(h.substr(42, 2)) &&
-                   kensaku.IsKeiro(h.substr(202, 2)) &&
-                   name(0, k.Seisansya, h.substr(890, 72), &TKensakuJoken::IsSeisansya) &&
-                   name(1, k.Father, h.substr(214, 36), &TKensakuJoken::IsFather) &&
-                   kensaku.IsMother(h.substr(260, 36)) &&
-                   name(2, k.FFather, h.substr(306, 36), &TKensakuJoken::IsFFather) &&
-                   name(3, k.MFather, h.substr(398, 36), &TKensakuJoken::IsMFather)
+                        const) { return condition.empty() || NameTest(kensaku, names[index], value, test); };
+    const std::string_view birth = field(0);
+    return kensaku.IsBirthYear(birth.substr(0, 4)) && kensaku.IsBirthMonth(birth.substr(4, 2)) &&
+                   kensaku.IsKeiro(field(1)) && name(0, k.Seisansya, field(6), &TKensakuJoken::IsSeisansya) &&
+                   name(1, k.Father, field(2), &TKensakuJoken::IsFather) && kensaku.IsMother(field(3)) &&
+                   name(2, k.FFather, field(4), &TKensakuJoken::IsFFather) &&
+                   name(3, k.MFather, field(5), &TKensakuJoken::IsMFather)
                ? 0
                : -900;
 }

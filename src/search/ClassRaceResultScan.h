@@ -330,6 +330,9 @@ private:
                          bool (TKensakuJoken::*test)(std::string_view) const);
     int TestHorse(std::string_view horse);
     static int TestHorseWith(TKensakuJoken& kensaku, std::array<TNameVerdicts, 4>& names, std::string_view horse);
+    // The same on the tested fields of a horse record, packed (HorseFieldsWidth bytes).
+    static constexpr std::size_t HorseFieldsWidth = 1 + 6 + 2 + 36 * 4 + 72;
+    static int TestHorseFields(TKensakuJoken& kensaku, std::array<TNameVerdicts, 4>& names, const char* fields);
     // TestHorse on every record of UM or NU, read in file order in large blocks.
     void TestHorseFile(bool local);
     // The row of the race being tested in the RA or HR index, walked in race order

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "foundation/ClassComboMaster.h"
 #include "foundation/ClassConfig.h"
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "search/ClassKensakuJoken.h"
 #include "search/ClassRaceResultConditions.h"
@@ -528,4 +531,46 @@ TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
                 << name << ": the plain walk's first rows";
         }
     }
+}
+
+// The horse scan keeps the tested fields of a horse file between runs while the file
+// stays as it was, and passes over the horses they turn down unread; a horse changed in
+// place since (given the father asked for) is tested anew.
+TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
+{
+    TStatsStore store;
+    store.Finish();
+    store.Rs->FlushIndexFiles();
+    const std::string path = GetUMDatPath();
+    // A file last changed an hour ago: its fields may be kept.
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const TQuestion q{"the sire 父A", rskHorse, 0, 0, "", TRaceResultScan::ToMatchName(TStatsStore::S("父A"))};
+    const TScanRun before = RunScan(*store.Rs, store.Combo, q);
+    ExpectSameRows(before.Rows, PlainRows(*store.Rs, q), "before the change");
+    ASSERT_FALSE(before.Rows.empty());
+
+    // The first horse of another father gets 父A, written over in place.
+    std::string file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t width = StoreWidth::UM;
+    std::size_t changed = std::string::npos, other = std::string::npos;
+    for (std::size_t at = 0; at + width <= file.size(); at += width) {
+        const std::string sire = TRaceResultScan::ToMatchName(std::string_view(file).substr(at + 214, 36));
+        if (sire == q.Sire && changed == std::string::npos) changed = at;
+        if (sire != q.Sire && other == std::string::npos) other = at;
+    }
+    ASSERT_NE(changed, std::string::npos);
+    ASSERT_NE(other, std::string::npos);
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(other + 214));
+        out.write(file.data() + changed + 214, 36);
+    }
+    const TScanRun after = RunScan(*store.Rs, store.Combo, q);
+    const std::vector<TRow> plain = PlainRows(*store.Rs, q);
+    ExpectSameRows(after.Rows, plain, "after the change");
+    EXPECT_GT(plain.size(), before.Rows.size());
 }
