@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "betting/UnitTohyoLog.h"
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "store/ClassReadStructure.h"
+#include "store/StoreLayout.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +125,15 @@ std::string_view TShushiTexts::Keep(std::string_view bytes)
     std::memcpy(at, bytes.data(), bytes.size());
     FUsed += bytes.size();
     return {at, bytes.size()};
+}
+
+void TShushiTexts::Adopt(TShushiTexts& other)
+{
+    if (other.FBlocks.empty()) return;
+    FBlocks.insert(FBlocks.end(), other.FBlocks.begin(), other.FBlocks.end());
+    FUsed = other.FUsed;
+    other.FBlocks.clear();
+    other.FUsed = 0;
 }
 
 std::string_view _DetailBetInfo::Kaime(int i) const
@@ -527,7 +538,16 @@ std::int64_t TShushiKanri::FindPayoutRow(std::string_view date, std::string_view
     if (date == FCacheDate && jyo == FCacheJyoCode && race == FCacheRaceNo) return FCacheHRRow;
     const std::string key = std::string(date) + std::string(jyo) + std::string(race);
     std::int64_t row = -1;
-    if (FRS && key.size() == 12) row = FRS->FindHR(key);
+    if (FRS && key.size() == 12 && !FHelper) {
+        row = FRS->FindHR(key);
+    } else if (FRS && key.size() == 12) {
+        // The same search without the hooks (they belong to the window's thread).
+        TIndexFile& index = FRS->fsHRIdx;
+        const TProbeResult r = BinarySearch(
+            index.Count(), nullptr, [&](std::int64_t n) { return index.Entry(n); },
+            [&](const char* e) { return CompareBytes(e, 12, key); });
+        if (r.Found) row = EntryRow(index.Entry(r.Pos), IdxLayout::HR);
+    }
     FCacheDate = date;
     FCacheJyoCode = jyo;
     FCacheRaceNo = race;
@@ -599,9 +619,8 @@ bool TShushiKanri::JudgeLine(std::string_view line, std::string& judged)
                                std::string(f[RaceDate]) + std::string(f[JyoCD]) + std::string(f[RaceNum]);
                            key != FRunnersReported) {
                     FRunnersReported = key;
-                    if (ErrorLog)
-                        ErrorLog->WriteLog("投票履歴 払戻データ " + key +
-                                           " の登録頭数が数字でないため、馬番ごとの返還フラグで判定しました");
+                    Log("投票履歴 払戻データ " + key +
+                        " の登録頭数が数字でないため、馬番ごとの返還フラグで判定しました");
                 }
                 auto horse = [&](int n) { return rec[HR::HenkanUma + n - 1] == '1'; };
                 auto add = [&] {
@@ -650,7 +669,7 @@ bool TShushiKanri::JudgeLine(std::string_view line, std::string& judged)
         f.SetNumber(Henkan, refund);
         return f.Join(line, judged);
     } catch (const std::exception& e) {
-        LogError("投票履歴 - 的中判定", e.what());
+        LogFailure("投票履歴 - 的中判定", e.what());
         return false;
     }
 }
@@ -725,7 +744,23 @@ void TShushiKanri::ClearResult()
     ClearCache();
 }
 
-void TShushiKanri::LoadMonth(int year, int month, int kind)
+void TShushiKanri::Log(const std::string& text)
+{
+    if (FHelper)
+        FLogLines.push_back({nullptr, text});
+    else if (ErrorLog)
+        ErrorLog->WriteLog(text);
+}
+
+void TShushiKanri::LogFailure(const char* process, const std::string& text)
+{
+    if (FHelper)
+        FLogLines.push_back({process, text});
+    else
+        LogError(process, text);
+}
+
+void TShushiKanri::ListMonth(int year, int month, int kind, std::vector<TDayFile>& days)
 {
     try {
         char rel[16];
@@ -748,10 +783,90 @@ void TShushiKanri::LoadMonth(int year, int month, int kind)
             if (date >= DateFrom && date <= DateTo) dates.push_back(date);
         }
         std::sort(dates.begin(), dates.end());
-        for (const std::string& date : dates)
-            LoadDayFile(date, kind);
+        for (std::string& date : dates)
+            days.push_back({std::move(date), kind});
     } catch (const std::exception& e) {
         LogError("投票履歴 - 月データ読込", e.what());
+    }
+}
+
+void TShushiKanri::LoadMonth(int year, int month, int kind)
+{
+    std::vector<TDayFile> days;
+    ListMonth(year, month, kind, days);
+    for (const TDayFile& d : days)
+        LoadDayFile(d.Date, d.Kind);
+}
+
+void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
+{
+    // Helpers need the payout index in memory (read side by side) and enough files to
+    // be worth their start.
+    constexpr std::size_t MinFilesEach = 64;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min({cores, std::size_t{8}, days.size() / MinFilesEach + 1});
+    if (parts <= 1 || !FRS || !FRS->fsHRIdx.EntriesInMemory()) {
+        for (const TDayFile& d : days)
+            LoadDayFile(d.Date, d.Kind);
+        return;
+    }
+    if (!FTexts) FTexts = std::make_shared<TShushiTexts>();
+    // Part 0 here (the window's messages still run), parts 1 on by helpers, each with
+    // its own judgement state; their results follow part 0's in order.
+    struct TPart
+    {
+        std::unique_ptr<TShushiKanri> Loader;
+        std::size_t From = 0, To = 0;
+        std::thread Thread;
+    };
+    std::vector<TPart> helpers(parts - 1);
+    auto load = [&days](TShushiKanri& loader, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            loader.LoadDayFile(days[i].Date, days[i].Kind);
+    };
+    for (std::size_t p = 1; p < parts; ++p) {
+        TPart& part = helpers[p - 1];
+        part.Loader = std::make_unique<TShushiKanri>(FRS);
+        part.Loader->FHelper = true;
+        part.Loader->DateFrom = DateFrom;
+        part.Loader->DateTo = DateTo;
+        part.Loader->FTexts = std::make_shared<TShushiTexts>();
+        part.From = days.size() * p / parts;
+        part.To = days.size() * (p + 1) / parts;
+        try {
+            part.Thread = std::thread([&load, &part] {
+                try {
+                    load(*part.Loader, part.From, part.To);
+                } catch (...) {
+                    part.Loader->FLogLines.push_back({"投票履歴 - 投票履歴データ読込", "cannot load"});
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: loaded here below, in its turn.
+        }
+    }
+    load(*this, 0, days.size() / parts);
+    for (TPart& part : helpers) {
+        if (part.Thread.joinable())
+            part.Thread.join();
+        else
+            load(*part.Loader, part.From, part.To);
+    }
+    std::size_t lines = FKeyed.size();
+    for (const TPart& part : helpers)
+        lines += part.Loader->FKeyed.size();
+    FKeyed.reserve(lines);
+    for (TPart& part : helpers) {
+        TShushiKanri& l = *part.Loader;
+        for (const TLogLine& line : l.FLogLines)
+            if (line.Process)
+                LogError(line.Process, line.Text);
+            else if (ErrorLog)
+                ErrorLog->WriteLog(line.Text);
+        FKeyed.insert(FKeyed.end(), l.FKeyed.begin(), l.FKeyed.end());
+        for (TTohyoFileBytes& f : l.FPending)
+            FPending.push_back(std::move(f));
+        FTexts->Adopt(*l.FTexts);
     }
 }
 
@@ -779,19 +894,18 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
             FRewritten.append(line);
             FLineEnds.push_back(FRewritten.size());
             FRewritten.append("\r\n");
-            FHooks.Yield();
+            if (!FHelper) FHooks.Yield();
         }
         if (!FTexts) FTexts = std::make_shared<TShushiTexts>();
         const std::string_view kept = FTexts->Keep(FRewritten);
         std::size_t begin = 0;
         for (std::size_t end : FLineEnds) {
-            if (!AddKeyed(kept.substr(begin, end - begin)) && ErrorLog)
-                ErrorLog->WriteLog("投票履歴 " + date + " の不完全な行を除外しました");
+            if (!AddKeyed(kept.substr(begin, end - begin))) Log("投票履歴 " + date + " の不完全な行を除外しました");
             begin = end + 2;
         }
         if (changed) FPending.push_back({path, kept});
     } catch (const std::exception& e) {
-        LogError("投票履歴 - 投票履歴データ読込", e.what());
+        LogFailure("投票履歴 - 投票履歴データ読込", e.what());
     }
 }
 
@@ -939,12 +1053,14 @@ int TShushiKanri::Search(const TShushiFilter& filter)
     }
     const int y1 = StrToIntDef(DateFrom.substr(0, 4), 1986), m1 = StrToIntDef(DateFrom.substr(4, 2), 1);
     const int y2 = StrToIntDef(DateTo.substr(0, 4), 2099), m2 = StrToIntDef(DateTo.substr(4, 2), 12);
+    std::vector<TDayFile> days;
     for (int y = y1; y <= y2; ++y)
         for (int m = 1; m <= 12; ++m) {
             if (y * 100 + m < y1 * 100 + m1 || y * 100 + m > y2 * 100 + m2) continue;
-            LoadMonth(y, m, 0);
-            LoadMonth(y, m, 1);
+            ListMonth(y, m, 0, days);
+            ListMonth(y, m, 1, days);
         }
+    LoadDayFiles(days);
     // The result does not wait for the files to be written back. Lines that could not
     // be saved are shown as judged all the same; they are judged again at the next search.
     WriteBack();

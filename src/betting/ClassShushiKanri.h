@@ -21,6 +21,8 @@ class TShushiTexts
 public:
     // A copy of the bytes, kept where it stands.
     std::string_view Keep(std::string_view bytes);
+    // Takes over the blocks of another (what it kept stays where it stands).
+    void Adopt(TShushiTexts& other);
 
     TShushiTexts() = default;
     ~TShushiTexts();
@@ -137,6 +139,17 @@ public:
     // the day files whose lines changed kept for WriteBack.
     void LoadMonth(int year, int month, int kind);
     void LoadDayFile(const std::string& date, int kind);
+    // A day file of the search: its date and kind (0 central, 1 local).
+    struct TDayFile
+    {
+        std::string Date;
+        int Kind = 0;
+    };
+    // The day files of a month in the range, in date order, added to days.
+    void ListMonth(int year, int month, int kind, std::vector<TDayFile>& days);
+    // Loads the day files as LoadDayFile does one after the other, spread over threads
+    // where the store allows it; the result and the log are as in that order.
+    void LoadDayFiles(const std::vector<TDayFile>& days);
     // Starts writing the judged day files back, all together, on a thread of its own
     // (TTohyoWriteBack); the search's result is ready meanwhile.
     void WriteBack();
@@ -202,6 +215,16 @@ private:
     };
 
     std::int64_t FindPayoutRow(std::string_view date, std::string_view jyo, std::string_view race);
+    // The log of a helper thread's loading waits to be written in the order of the files.
+    void Log(const std::string& text);
+    void LogFailure(const char* process, const std::string& text);
+    struct TLogLine
+    {
+        const char* Process; // null: a plain log line
+        std::string Text;
+    };
+    bool FHelper = false; // loads on a thread of its own: no hooks, log kept
+    std::vector<TLogLine> FLogLines;
     // The payout record of a row (throws when it cannot be read).
     std::string_view PayoutRecord(std::int64_t row);
     void Mark(int a, int b, int c);

@@ -326,6 +326,97 @@ TEST_F(ShushiKanriTest, LinesAreListedInTheOrderOfTheirKeyedText)
     EXPECT_EQ(Logic.RaceWork.front().KaisaiDate, "20240511");
 }
 
+// A history of many day files is loaded on several threads where the machine has them:
+// the lines, races, totals and log come out as loading the files one after the other
+// gives them, and the files are written back judged.
+TEST_F(ShushiKanriTest, ManyDayFilesLoadAsOneAfterTheOther)
+{
+    const std::string legs = Leg({5}) + Leg({7}) + Leg({});
+    std::vector<std::string> dates;
+    for (int m = 1; m <= 9; ++m)
+        for (int d = 1; d <= 28; ++d) {
+            char date[16];
+            std::snprintf(date, sizeof(date), "2024%.2d%.2d", m, d);
+            dates.push_back(date);
+        }
+    std::string error;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        const std::string& date = dates[i];
+        if (i % 3 != 2) AddHR(THr(date + "0511").Pay(4, 1, "0507", 100 + static_cast<int>(i)));
+        std::vector<std::string> central = {Line(4, "0", legs, 1 + static_cast<int>(i % 5), "0", "11", "05", date),
+                                            Line(1, "0", Leg({3}) + Leg({}) + Leg({}), 2, "0", "12", "05", date)};
+        if (i % 40 == 7) central.push_back("WAGEXLOG001," + date + ",0000"); // too short: left out, logged
+        if (i % 50 == 9) {
+            std::string bad = Line(4, "0", legs, 1, "0", "11", "05", date);
+            bad.replace(bad.find(",00001,"), 7, ",0000x,"); // cannot be judged: logged
+            central.push_back(bad);
+        }
+        ASSERT_TRUE(SaveTohyoFile(TohyoRirekiPath(TohyoLog(), "skjra", date), central, error)) << error;
+        if (i % 2 == 0)
+            ASSERT_TRUE(SaveTohyoFile(TohyoRirekiPath(TohyoLog(), "sknar", date),
+                                      {Line(4, "0", legs, 3, "0", "02", "30", date)}, error))
+                << error;
+    }
+    // What the window showed and logged, the texts from the first mention of the history.
+    struct TResult
+    {
+        std::vector<std::string> Lines, Races, Log;
+        std::int64_t Totals[6] = {};
+        bool operator==(const TResult&) const = default;
+    };
+    auto result = [&](const TShushiKanri& l, std::size_t logFrom) {
+        TResult r;
+        for (const _DetailBetInfo& d : l.DetailWork)
+            r.Lines.push_back(d.RaceKey() + "|" + std::string(d.UkeNo) + "|" + std::string(d.Legs) + "|" +
+                              std::to_string(d.Tensu) + "|" + std::to_string(d.KonyuKingaku) + "|" +
+                              std::to_string(d.HaraimodoshiKingaku) + "|" + std::to_string(d.Hantei));
+        for (const _RaceBetInfo& race : l.RaceWork)
+            r.Races.push_back(std::string(race.KaisaiDate) + std::string(race.JyoCode) + std::to_string(race.RaceNo) +
+                              "|" + std::to_string(race.TohyoCount) + "|" + std::to_string(race.HaraimodoshiKingaku));
+        for (std::size_t i = logFrom; i < ErrorLog->Lines().size(); ++i) {
+            const std::string& line = ErrorLog->Lines()[i];
+            r.Log.push_back(line.substr(std::min(line.size(), line.find("投票履歴"))));
+        }
+        const std::int64_t totals[6] = {l.RaceCount,  l.NetRaceCount,      l.TekichuRaceCount,
+                                        l.KonyuTotal, l.HaraimodoshiTotal, l.HenkanTotal};
+        std::copy(std::begin(totals), std::end(totals), r.Totals);
+        return r;
+    };
+
+    // One file after the other, nothing written back.
+    TShushiKanri reference(Rs.get());
+    std::size_t logFrom = ErrorLog->Lines().size();
+    reference.ClearResult();
+    ASSERT_EQ(Rs->OpenHR(), 0);
+    for (int m = 1; m <= 9; ++m) {
+        reference.LoadMonth(2024, m, 0);
+        reference.LoadMonth(2024, m, 1);
+    }
+    ASSERT_EQ(reference.LoadDetailWork(TShushiFilter{}), 0);
+    reference.SumRaces();
+    Rs->CloseHR();
+    const TResult expected = result(reference, logFrom);
+    EXPECT_EQ(expected.Lines.size(), 252u * 2 + 126 + 6 - 6) << "the damaged lines are left out of the result";
+    auto count = [](const std::vector<std::string>& log, const char* text) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+    };
+    EXPECT_EQ(count(expected.Log, "の不完全な行を除外しました"), 7);
+    EXPECT_EQ(count(expected.Log, "投票履歴 - 的中判定"), 7 + 5) << "the short lines and the damaged ones";
+
+    logFrom = ErrorLog->Lines().size();
+    ASSERT_EQ(Logic.Search(TShushiFilter{}), 0);
+    EXPECT_EQ(result(Logic, logFrom), expected);
+    ASSERT_EQ(Logic.WaitWriteBack(), 0);
+    EXPECT_EQ(Logic.RewrittenFiles, 252 + 126);
+
+    // Written back judged: the next search has nothing to judge and shows the same.
+    TShushiKanri next(Rs.get());
+    ASSERT_EQ(next.Search(TShushiFilter{}), 0);
+    EXPECT_EQ(next.WaitWriteBack(), 0);
+    EXPECT_EQ(next.RewrittenFiles, 0);
+    EXPECT_EQ(result(next, ErrorLog->Lines().size()).Lines, expected.Lines);
+}
+
 namespace {
 
 using TLines = std::multiset<std::string>;
