@@ -820,9 +820,11 @@ void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
         std::thread Thread;
     };
     std::vector<TPart> helpers(parts - 1);
+    // Each part's lines sorted where they were loaded; merged below.
     auto load = [&days](TShushiKanri& loader, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             loader.LoadDayFile(days[i].Date, days[i].Kind);
+        std::sort(loader.FKeyed.begin(), loader.FKeyed.end());
     };
     for (std::size_t p = 1; p < parts; ++p) {
         TPart& part = helpers[p - 1];
@@ -845,6 +847,16 @@ void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
             // No thread to be had: loaded here below, in its turn.
         }
     }
+    // The helpers use this call's data: they end before it does, whatever is thrown.
+    struct TJoin
+    {
+        std::vector<TPart>& Parts;
+        ~TJoin()
+        {
+            for (TPart& part : Parts)
+                if (part.Thread.joinable()) part.Thread.join();
+        }
+    } join{helpers};
     load(*this, 0, days.size() / parts);
     for (TPart& part : helpers) {
         if (part.Thread.joinable())
@@ -853,9 +865,12 @@ void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
             load(*part.Loader, part.From, part.To);
     }
     std::size_t lines = FKeyed.size();
-    for (const TPart& part : helpers)
-        lines += part.Loader->FKeyed.size();
-    FKeyed.reserve(lines);
+    struct TRun
+    {
+        const TKeyedLine* At;
+        const TKeyedLine* End;
+    };
+    std::vector<TRun> runs{{FKeyed.data(), FKeyed.data() + FKeyed.size()}};
     for (TPart& part : helpers) {
         TShushiKanri& l = *part.Loader;
         for (const TLogLine& line : l.FLogLines)
@@ -863,11 +878,22 @@ void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
                 LogError(line.Process, line.Text);
             else if (ErrorLog)
                 ErrorLog->WriteLog(line.Text);
-        FKeyed.insert(FKeyed.end(), l.FKeyed.begin(), l.FKeyed.end());
+        lines += l.FKeyed.size();
+        runs.push_back({l.FKeyed.data(), l.FKeyed.data() + l.FKeyed.size()});
         for (TTohyoFileBytes& f : l.FPending)
             FPending.push_back(std::move(f));
         FTexts->Adopt(*l.FTexts);
     }
+    decltype(FKeyed) merged;
+    merged.reserve(lines);
+    for (;;) {
+        TRun* least = nullptr;
+        for (TRun& run : runs)
+            if (run.At != run.End && (!least || *run.At < *least->At)) least = &run;
+        if (!least) break;
+        merged.push_back(*least->At++);
+    }
+    FKeyed.swap(merged);
 }
 
 void TShushiKanri::LoadDayFile(const std::string& date, int kind)
@@ -941,7 +967,7 @@ int TShushiKanri::LoadDetailWork(const TShushiFilter& filter)
 {
     using namespace TohyoField;
     try {
-        std::sort(FKeyed.begin(), FKeyed.end());
+        if (!std::is_sorted(FKeyed.begin(), FKeyed.end())) std::sort(FKeyed.begin(), FKeyed.end());
         DetailWork.clear();
         DetailWork.reserve(FKeyed.size());
         const int jomei = filter.JomeiCode.empty() ? 0 : StrToIntDef(filter.JomeiCode, -1);
