@@ -20,6 +20,7 @@
 #include "services/SimulatedFeed.h"
 #include "services/WagexService.h"
 #include "store/StoreTestSupport.h"
+#include "support/SecretSearch.h"
 
 // The secrets of the betting tests; none may reach a file, a log or a ledger.
 inline const char* const BettingSecrets[] = {"7391", "8264", "Pw0rd-x", "5502"};
@@ -172,20 +173,6 @@ public:
             EXPECT_EQ(at, std::string::npos) << "a secret reached a file or the log: ..."
                                              << all.substr(at == std::string::npos ? 0 : (at < 40 ? 0 : at - 40), 80);
         }
-    }
-
-    // Where the secret stands in the text. A secret of digits counts only where no digit
-    // touches it: clock readings and serial numbers in the ledgers hold any four digits.
-    static std::size_t FindSecret(const std::string& all, std::string_view secret)
-    {
-        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-        const bool digits = std::all_of(secret.begin(), secret.end(), isDigit);
-        for (std::size_t at = all.find(secret); at != std::string::npos; at = all.find(secret, at + 1)) {
-            const std::size_t end = at + secret.size();
-            if (!digits || ((at == 0 || !isDigit(all[at - 1])) && (end >= all.size() || !isDigit(all[end]))))
-                return at;
-        }
-        return std::string::npos;
     }
 
     std::string TohyoLog() const { return Folder / "TohyoLog"; }

@@ -19,6 +19,7 @@
 #include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
 #include "support/FileBytes.h"
+#include "support/SecretSearch.h"
 #include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -510,11 +511,36 @@ protected:
         for (const std::string& line : Log.Lines())
             files += line + "\n";
         for (const char* secret : kSecrets)
-            EXPECT_TRUE(files.find(secret) == std::string::npos) << "a secret reached a file or the log";
+            EXPECT_EQ(FindSecret(files, secret), std::string::npos) << "a secret reached a file or the log";
     }
 
     TErrorLog Log{Folder.Path()};
 };
+
+// The secret checks of the account tests: a value in clear is found, four digits inside
+// the hex of a hash or a longer number are not (a check that saw those failed now and then).
+TEST(SecretSearch, FindsAValueInClearButNotDigitsInsideAWord)
+{
+    const struct
+    {
+        const char* text;
+        bool found;
+    } cases[] = {
+        {"IPATCODE4=1,second,BBBB4444,44444444,5502,9917", true},
+        {"5502", true},
+        {"pin: 5502\n", true},
+        {"\x88\xC3\x8F\xD8\x94\xD4\x8D\x86" "5502", true}, // after a CP932 word
+        {"hash=3fa5502bc9", false},
+        {"serial 1255021", false},
+        {"at 15:50:22", false},
+        {"Pw0rd-xy", false},
+        {"password=Pw0rd-x;", true},
+    };
+    for (const auto& c : cases) {
+        const std::string_view secret = std::string_view(c.text).find("Pw0rd") != std::string_view::npos ? "Pw0rd-x" : "5502";
+        EXPECT_EQ(FindSecret(c.text, secret) != std::string::npos, c.found) << c.text;
+    }
+}
 
 TEST_F(ConfigAccountTest, TheLastFlaggedIpatValueIsUsedAndTheNumberStaysZero)
 {
