@@ -9,6 +9,8 @@
 // counts its bytes, so the scan's own time shows apart from the row fill. With
 // HOOF_BENCH_DIGEST=1 the sink digests the rows instead (the digest counter: the same
 // rows in the same order give the same number; read it from --benchmark_format=json).
+// BM_StatsWindow/<same name>: the same questions the way a user asks them, from the
+// search button of the statistics form to the result window's grid painted once.
 // SQLite (BM_StatsSQLite/<same name>): the runner, race, payout and horse records loaded
 // once, outside the timing, into tables keyed and indexed as our indexes are (runners by
 // race and by horse, races and payouts by race, horses by number), the fields the
@@ -28,7 +30,17 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
 #include "foundation/ClassComboMaster.h"
+#include "foundation/ClassConfig.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/UnitFrameServices.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
@@ -37,10 +49,14 @@
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultScan.h"
+#include "search/FormRaceResultData.h"
+#include "search/FormRaceResultSearch.h"
+#include "search/RaceResultGrid.h"
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
 
+#include "BenchApplication.h"
 #include "SqliteBench.h"
 #include "StatsStoreBench.h"
 
@@ -148,42 +164,38 @@ enum TQuestion
     qTrifecta
 };
 
-void RunQuestion(benchmark::State& state, TQuestion question, bool full)
+// The scan and the condition set of a question, as the user would type them.
+struct TQuestionSet
+{
+    int Kind;
+    TSetup Setup;
+};
+
+TQuestionSet QuestionSet(TQuestion question)
 {
     switch (question) {
     case qPopular:
-        RunScan(
-            state, rskRunner,
-            [](TRaceResultSearchBoxes& b, TFukusuJoSet&) {
-                b.Popular = {"1", "3", true};
-            },
-            full);
-        break;
+        return {rskRunner, [](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Popular = {"1", "3", true}; }};
     case qTokyo:
-        RunScan(
-            state, rskRunner,
-            [](TRaceResultSearchBoxes&, TFukusuJoSet& courses) {
-                courses.Flags.fill(false);
-                courses.Flags[static_cast<std::size_t>(FukusuJoIndex("05"))] = true;
-            },
-            full);
-        break;
+        return {rskRunner, [](TRaceResultSearchBoxes&, TFukusuJoSet& courses) {
+                    courses.Flags.fill(false);
+                    courses.Flags[static_cast<std::size_t>(FukusuJoIndex("05"))] = true;
+                }};
     case qSire: {
         TStatsStore* store = TStatsStore::Get();
         const std::string sire = store ? TrimSjis(FirstSire(*store)) : std::string();
-        RunScan(
-            state, rskHorse, [&](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Father = sire; }, full);
-        break;
+        return {rskHorse, [sire](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Father = sire; }};
     }
     case qTrifecta:
-        RunScan(
-            state, rskPayout,
-            [](TRaceResultSearchBoxes& b, TFukusuJoSet&) {
-                b.Haito[7] = {"100000", "", true};
-            },
-            full);
-        break;
+        return {rskPayout, [](TRaceResultSearchBoxes& b, TFukusuJoSet&) { b.Haito[7] = {"100000", "", true}; }};
     }
+    return {rskRunner, {}};
+}
+
+void RunQuestion(benchmark::State& state, TQuestion question, bool full)
+{
+    const TQuestionSet set = QuestionSet(question);
+    RunScan(state, set.Kind, set.Setup, full);
 }
 
 void BM_StatsRunnerScanPopular1To3(benchmark::State& state)
@@ -218,6 +230,139 @@ BENCHMARK_CAPTURE(BM_StatsScanOnly, Popular1To3, qPopular)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_StatsScanOnly, Tokyo, qTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_StatsScanOnly, OneSire, qSire)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_StatsScanOnly, Trifecta100k, qTrifecta)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The windows -------------------------------------------------------------------------
+
+// The frame as the windows meet it: children shown at the size they ask for; whatever
+// is still open at the end is freed.
+class TWindowFrame : public TFrameServices
+{
+public:
+    ~TWindowFrame() override
+    {
+        for (QPointer<QWidget>& w : FChildren)
+            delete w.data();
+    }
+    QWidget* MainWidget() override { return &FMain; }
+    void BindFunctionKey(int, QAction*) override {}
+    void FormKeyDown(int) override {}
+    void ShowChildForm(QWidget* form) override
+    {
+        FChildren.emplace_back(form);
+        form->show();
+    }
+    void PlaceChildForm(QWidget* form, const TChildFormPlacement& placement) override
+    {
+        const QSize size = placement.Saved.isEmpty() ? placement.Design : placement.Saved;
+        if (!size.isEmpty()) form->resize(size);
+        ShowChildForm(form);
+    }
+    void SetMainInputBlocked(bool) override {}
+    std::vector<std::string> GetUmaSignList() override { return {}; }
+
+private:
+    QWidget FMain;
+    std::vector<QPointer<QWidget>> FChildren;
+};
+
+void PutRange(const TRangeBoxes& r, QCheckBox* check, QLineEdit* from, QLineEdit* to)
+{
+    check->setChecked(r.Range);
+    from->setText(QString::fromStdString(SjisToUtf8(r.From)));
+    to->setText(QString::fromStdString(SjisToUtf8(r.To)));
+}
+
+// The condition set of a question typed into the form: the boxes the questions use, and
+// the course choice where the choice dialog leaves it.
+void PutConditions(TfrmRaceResultSearch& form, const TRaceResultSearchBoxes& b, const TFukusuJoSet& courses)
+{
+    form.ClearConditions();
+    if (!b.Popular.From.empty()) PutRange(b.Popular, form.chkPopular, form.edtPopular1, form.edtPopular2);
+    for (std::size_t t = 0; t < b.Haito.size(); ++t)
+        if (!b.Haito[t].From.empty()) PutRange(b.Haito[t], form.chkHaito[t], form.edtHaito1[t], form.edtHaito2[t]);
+    form.cmbFatherName->setEditText(QString::fromStdString(SjisToUtf8(b.Father)));
+    courses.Save(3, Config);
+}
+
+// The whole road of a user: the statistics form shown with the question's conditions,
+// its search button clicked, until the result window stands filled and its grid has
+// been painted once. Opening the form and closing the result window are not timed.
+void BM_StatsWindow(benchmark::State& state, TQuestion question)
+{
+    if (!HaveApplication()) {
+        state.SkipWithError("no application");
+        return;
+    }
+    if (!TStatsStore::Get()) {
+        state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
+        return;
+    }
+    const TQuestionSet set = QuestionSet(question);
+    TRaceResultSearchBoxes boxes;
+    TFukusuJoSet courses = TFukusuJoSet::AllCourses();
+    set.Setup(boxes, courses);
+
+    // The lists of the form's boxes, as the main window makes them at start.
+    TComboMaster combo;
+    TComboMaster* savedCombo = ComboMaster;
+    ComboMaster = &combo;
+    TWindowFrame frame;
+    TScopedFrameServices services(&frame);
+    std::string message;
+    TScopedMessageBoxInterceptor messages([&message](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        message = text.toStdString();
+        return QMessageBox::Ok;
+    });
+    ClearFormMakers();
+    RegisterRaceResultSearch();
+    int hits = 0, gridRows = 0, scanKind = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* form = qobject_cast<TfrmRaceResultSearch*>(ShowSingleForm(QStringLiteral("frmRaceResultSearch")));
+        if (!form) {
+            state.ResumeTiming();
+            state.SkipWithError("the form did not open");
+            break;
+        }
+        form->SetThisYearProvider([] { return ThisYear; });
+        PutConditions(*form, boxes, courses);
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        form->btnSearch->click();
+        QApplication::processEvents();
+        TfrmRaceResultData* result = form->ResultWindow();
+        if (result) benchmark::DoNotOptimize(result->grdRaceResultData->viewport()->grab());
+
+        state.PauseTiming();
+        hits = form->HitCount;
+        scanKind = form->ScanKind;
+        gridRows = result ? result->RowCount() - 1 : 0;
+        CloseChildForm(result);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        if (!message.empty() || !result) {
+            state.SkipWithError(message.empty() ? "no result window" : message.c_str());
+            break;
+        }
+        if (gridRows != hits) {
+            state.SkipWithError("the grid does not hold the rows found");
+            break;
+        }
+    }
+    while (QWidget* w = FindOpenForm(QStringLiteral("frmRaceResultSearch")))
+        delete w;
+    ClearFormMakers();
+    TFukusuJoSet::AllCourses().Save(3, Config);
+    ComboMaster = savedCombo;
+    state.counters["rows"] = static_cast<double>(hits);
+    state.counters["scan_kind"] = static_cast<double>(scanKind);
+}
+BENCHMARK_CAPTURE(BM_StatsWindow, Popular1To3, qPopular)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsWindow, Tokyo, qTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsWindow, OneSire, qSire)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsWindow, Trifecta100k, qTrifecta)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- SQLite ------------------------------------------------------------------------------
 
