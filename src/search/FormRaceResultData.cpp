@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -220,9 +221,16 @@ void TfrmRaceResultData::FormCreate()
 
     SetupDetailGrid();
     pagRaceResult->addTab(grdRaceResultData, QStringLiteral("レース結果"));
+    FGridWidths.resize(static_cast<size_t>(RaceResultTabCount) * TConfig::RaceResultGridColumns);
     for (int tab = 1; tab < RaceResultTabCount; ++tab) {
-        SetupTotalGrid(tab);
-        pagRaceResult->addTab(GridList[static_cast<size_t>(tab)], Q(RaceResultTab(tab).Caption));
+        for (int col = 0; col < TConfig::RaceResultGridColumns; ++col)
+            FGridWidths[static_cast<size_t>(tab * TConfig::RaceResultGridColumns + col)] =
+                Config ? Config->RaceResultGridWidths[tab][col] : RaceResultGridDefault(tab, col);
+        auto* page = new QWidget(pagRaceResult);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        FPages[static_cast<size_t>(tab)] = page;
+        pagRaceResult->addTab(page, Q(RaceResultTab(tab).Caption));
     }
 
     auto* footer = new QHBoxLayout();
@@ -275,9 +283,17 @@ void TfrmRaceResultData::SetupDetailGrid()
         grdRaceResultData->SetColWidths(col, 0);
 }
 
+TAdvStringGrid* TfrmRaceResultData::GridList(int tab)
+{
+    if (tab < 1 || tab >= RaceResultTabCount) return nullptr;
+    if (!FGrids[static_cast<size_t>(tab)]) SetupTotalGrid(tab);
+    return FGrids[static_cast<size_t>(tab)];
+}
+
 void TfrmRaceResultData::SetupTotalGrid(int tab)
 {
-    auto* g = new TAdvStringGrid(this);
+    QWidget* page = FPages[static_cast<size_t>(tab)];
+    auto* g = new TAdvStringGrid(page);
     g->setObjectName(Q(RaceResultTab(tab).GridName));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(15);
@@ -296,13 +312,28 @@ void TfrmRaceResultData::SetupTotalGrid(int tab)
     g->SetColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     g->SetColAlignment(15, Qt::AlignLeft | Qt::AlignVCenter);
     for (int col = 0; col < TConfig::RaceResultGridColumns; ++col)
-        g->SetColWidths(col, Config ? Config->RaceResultGridWidths[tab][col] : RaceResultGridDefault(tab, col));
+        g->SetColWidths(col, FGridWidths[static_cast<size_t>(tab * TConfig::RaceResultGridColumns + col)]);
     g->SetColWidths(15, 0);
     g->HideColumn(15);
     connect(g, &TAdvStringGrid::cellDoubleClicked, this, [this, tab](int, int row) {
         Guarded("grdDblClickCell", [&] { DrillDown(tab, row); });
     });
-    GridList[static_cast<size_t>(tab)] = g;
+    FGrids[static_cast<size_t>(tab)] = g;
+    ApplyZensoLook(tab);
+    page->layout()->addWidget(g);
+    // A widget made late joins the end of the focus chain; Tab goes from the tab bar to it.
+    QWidget::setTabOrder(pagRaceResult->tabBar(), g);
+    g->show();
+}
+
+void TfrmRaceResultData::ApplyZensoLook(int tab)
+{
+    TAdvStringGrid* g = FGrids[static_cast<size_t>(tab)];
+    if (!g || FZensoPrefix.isEmpty()) return;
+    QPalette p = g->palette();
+    p.setColor(QPalette::Base, kZensoColor);
+    g->setPalette(p);
+    g->SetCells(0, 0, FZensoPrefix + Q(RaceResultTab(tab).Title));
 }
 
 void TfrmRaceResultData::closeEvent(QCloseEvent* event)
@@ -328,11 +359,13 @@ void TfrmRaceResultData::FormClose()
         // Columns hidden by the window itself keep the width the user gave them.
         if (kDetailCols[col].Width && grdRaceResultData->ColWidths(col) > 0)
             Config->*kDetailCols[col].Width = grdRaceResultData->ColWidths(col);
+    // A grid never made was never widened: the configured widths stay as they are.
     for (int tab = 1; tab < RaceResultTabCount; ++tab)
-        for (int col = 0; col < TConfig::RaceResultGridColumns; ++col) {
-            const int w = GridList[static_cast<size_t>(tab)]->ColWidths(col);
-            if (w > 0) Config->RaceResultGridWidths[tab][col] = w;
-        }
+        if (const TAdvStringGrid* g = FGrids[static_cast<size_t>(tab)])
+            for (int col = 0; col < TConfig::RaceResultGridColumns; ++col) {
+                const int w = g->ColWidths(col);
+                if (w > 0) Config->RaceResultGridWidths[tab][col] = w;
+            }
 }
 
 void TfrmRaceResultData::resizeEvent(QResizeEvent* event)
@@ -365,8 +398,8 @@ void TfrmRaceResultData::btnCloseClick()
 void TfrmRaceResultData::InitDspIchiran(int level)
 {
     grdRaceResultData->ClearRows();
-    for (int tab = 1; tab < RaceResultTabCount; ++tab)
-        GridList[static_cast<size_t>(tab)]->SetRowCount(1);
+    for (TAdvStringGrid* g : FGrids)
+        if (g) g->SetRowCount(1);
     TotalDone.fill(false);
     ZensoLevel = level;
     if (level > 0) {
@@ -374,12 +407,9 @@ void TfrmRaceResultData::InitDspIchiran(int level)
         const QString prefix = level == 1 ? QStringLiteral("前走") : QString::number(level) + QStringLiteral("前走");
         TitlePrefix = prefix + QStringLiteral("集計結果");
         grdRaceResultData->SetGridColor(kZensoColor);
+        FZensoPrefix = prefix;
         for (int tab = 1; tab < RaceResultTabCount; ++tab) {
-            TAdvStringGrid* g = GridList[static_cast<size_t>(tab)];
-            QPalette p = g->palette();
-            p.setColor(QPalette::Base, kZensoColor);
-            g->setPalette(p);
-            g->SetCells(0, 0, prefix + Q(RaceResultTab(tab).Title));
+            ApplyZensoLook(tab);
             if (HiddenInZenso(tab)) pagRaceResult->setTabVisible(tab, false);
         }
         grdRaceResultData->SetColTitle(37, QStringLiteral("今走着順"));
@@ -641,7 +671,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractSelectRow()
 TfrmRaceResultData* TfrmRaceResultData::DrillDown(int tab, int row)
 {
     if (tab < 1 || tab >= RaceResultTabCount) return nullptr;
-    TAdvStringGrid* g = GridList[static_cast<size_t>(tab)];
+    TAdvStringGrid* g = GridList(tab);
     if (row < 1 || row >= g->RowCount()) return nullptr;
     const QString title = g->Cells(0, 0);
     const QString key = g->Cells(15, row);
@@ -698,7 +728,7 @@ void TfrmRaceResultData::pagRaceResultChange(int tab)
     if (tab < 1 || tab >= RaceResultTabCount) return;
     try {
         TabKeyCols[static_cast<size_t>(tab)] = TabKeyColInfo(tab, ZensoLevel);
-        TAdvStringGrid* g = GridList[static_cast<size_t>(tab)];
+        TAdvStringGrid* g = GridList(tab);
         if (tab == TabRank && ZensoLevel == 0) {
             MakeTotalRank();
         } else {
@@ -729,7 +759,7 @@ void TfrmRaceResultData::MakeTotal(int tab, TAdvStringGrid* g)
 
 void TfrmRaceResultData::MakeTotalRank()
 {
-    TAdvStringGrid* g = GridList[TabRank];
+    TAdvStringGrid* g = GridList(TabRank);
     ComputeTab(TabRank, g, [this, g] {
         TabKeyCols[TabRank] = TabKeyColInfo(TabRank, 0);
         TotalList = MakeTotalsRank(grdRaceResultData->Rows());
@@ -765,11 +795,11 @@ void TfrmRaceResultData::ComputeTab(int tab, TAdvStringGrid* g, const std::funct
     TotalDone[static_cast<size_t>(tab)] = true;
 }
 
-QWidget* TfrmRaceResultData::GetActiveGrid() const
+QWidget* TfrmRaceResultData::GetActiveGrid()
 {
     const int tab = pagRaceResult->currentIndex();
     if (tab <= 0 || tab >= RaceResultTabCount) return grdRaceResultData;
-    return GridList[static_cast<size_t>(tab)];
+    return GridList(tab);
 }
 
 QString TfrmRaceResultData::DefaultCsvName() const

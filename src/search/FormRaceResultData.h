@@ -85,7 +85,7 @@ public:
     // A new window with the rows whose key (of the active tab) is key; null when none.
     TfrmRaceResultData* ExtractTotalRows(const std::string& key, const std::string& condition);
     // The grid of the active tab: the detail grid for tab 0, else the tab's grid.
-    QWidget* GetActiveGrid() const;
+    QWidget* GetActiveGrid();
     // Writes the active tab's grid through the save dialog.
     void ExportCSV();
     // Name offered by the save dialog: the active tab's caption and "データ.csv".
@@ -109,8 +109,9 @@ public:
     QPushButton* btnExtractSelectRow = nullptr;
     QTabWidget* pagRaceResult = nullptr;
     TRaceResultGrid* grdRaceResultData = nullptr;
-    // The aggregate grids by tab (entry 0, the detail tab, is grdRaceResultData above).
-    std::array<TAdvStringGrid*, RaceResult::RaceResultTabCount> GridList{};
+    // The aggregate grid of tab 1..RaceResultTabCount-1 (tab 0, the detail tab, is
+    // grdRaceResultData above). A grid is made the first time it is asked for.
+    TAdvStringGrid* GridList(int tab);
     QLabel* lblSelectRow = nullptr;
     QLabel* lblKensu = nullptr;
     QPushButton* btnCSVExport = nullptr;
@@ -136,6 +137,8 @@ private:
     void FormActivate();
     void SetupDetailGrid();
     void SetupTotalGrid(int tab);
+    // The previous-run title and colour, for a grid made before or after the view was set.
+    void ApplyZensoLook(int tab);
     // The going or the moisture column and its tab, for a row of a Banei course or another.
     void ShowGoingOf(bool banei);
     // A derived window with this window's level and prefix, its grid hidden.
@@ -147,6 +150,14 @@ private:
     void Yield();
 
     std::unique_ptr<TRaceResultRowMaker> FRowMaker; // made with the first row
+    // Most tabs are never opened, and a grid costs far more to make than its page; the
+    // pages hold the tabs' places and each grid goes into its page when first needed.
+    std::array<QWidget*, RaceResult::RaceResultTabCount> FPages{};
+    std::array<TAdvStringGrid*, RaceResult::RaceResultTabCount> FGrids{};
+    // The column widths configured when the window was made, tab by tab.
+    std::vector<int32_t> FGridWidths;
+    // The title prefix of a previous-run view, empty otherwise.
+    QString FZensoPrefix;
     std::function<void()> FYield;
     std::unique_ptr<TWindowWork> FFill; // while a run fills the window
     bool FClosed = false;

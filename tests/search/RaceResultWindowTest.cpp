@@ -7,8 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
+#include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitOpeners.h"
@@ -157,7 +159,7 @@ TEST(RaceResultWindowTest, TabsTotalOnceAndDrillDownAccumulatesConditions)
     TBoxes boxes;
     QPointer<TfrmRaceResultData> w = Filled(5);
     w->pagRaceResult->setCurrentIndex(TabKisyu);
-    TAdvStringGrid* g = w->GridList[TabKisyu];
+    TAdvStringGrid* g = w->GridList(TabKisyu);
     ASSERT_EQ(g->RowCount(), 3);
     EXPECT_EQ(g->Cells(0, 1), QStringLiteral("騎手一郎"));
     EXPECT_EQ(g->Cells(1, 1), QStringLiteral("       3件"));
@@ -194,9 +196,58 @@ TEST(RaceResultWindowTest, CourseTabJoinsItsColumnsAndWidensItsCaption)
 {
     QPointer<TfrmRaceResultData> w = Filled(2);
     w->pagRaceResult->setCurrentIndex(TabCourse);
-    EXPECT_EQ(w->GridList[TabCourse]->Cells(0, 1), QStringLiteral("東京  +  芝  +  2400"));
-    EXPECT_EQ(w->GridList[TabCourse]->ColWidths(0), 200);
+    EXPECT_EQ(w->GridList(TabCourse)->Cells(0, 1), QStringLiteral("東京  +  芝  +  2400"));
+    EXPECT_EQ(w->GridList(TabCourse)->ColWidths(0), 200);
     w->close();
+}
+
+// The tabs' widths come from the settings as they were when the window was made; at close,
+// only the tabs that were opened give theirs back, so widths another window stored in
+// the meantime for a tab never opened here are kept.
+TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
+{
+    TConfig settings;
+    TConfig* const saved = Config;
+    Config = &settings;
+    struct TRestore
+    {
+        TConfig* Saved;
+        ~TRestore() { Config = Saved; }
+    } restore{saved};
+    for (auto& tab : settings.RaceResultGridWidths)
+        for (int32_t& width : tab)
+            width = 50;
+
+    QPointer<TfrmRaceResultData> w = Filled(2);
+    settings.RaceResultGridWidths[TabCourse][1] = 70; // stored by another window meanwhile
+    settings.RaceResultGridWidths[TabKisyu][1] = 70;
+    settings.RaceResultGridWidths[TabRank][1] = 70;
+    w->pagRaceResult->setCurrentIndex(TabKisyu);
+    QApplication::processEvents();
+    TAdvStringGrid* g = w->GridList(TabKisyu);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ColWidths(1), 50) << "the widths of when the window was made";
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_EQ(g->geometry(), g->parentWidget()->rect()) << "the grid fills its tab";
+    QWidget* next = w->pagRaceResult->tabBar();
+    do
+        next = next->nextInFocusChain();
+    while (next != w && !(next->isVisible() && (next->focusPolicy() & Qt::TabFocus)));
+    EXPECT_TRUE(next == g || g->isAncestorOf(next)) << "Tab goes from the tab bar to the grid";
+    g->SetColWidths(2, 90);                       // widened by the user
+    w->pagRaceResult->setCurrentIndex(TabCourse); // widens its first column itself
+    w->close();
+
+    struct TCase
+    {
+        int Tab, Col, Width;
+    };
+    const TCase cases[] = {
+        {TabKisyu, 1, 50},  {TabKisyu, 2, 90}, {TabCourse, 0, 200},
+        {TabCourse, 1, 50}, {TabRank, 1, 70},  {TabRank, 2, 50},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(settings.RaceResultGridWidths[c.Tab][c.Col], c.Width) << "tab " << c.Tab << " column " << c.Col;
 }
 
 TEST(RaceResultWindowTest, ExportsTheActiveGridUnderItsTabName)
@@ -324,7 +375,10 @@ TEST(RaceResultWindowTest, ThePreviousRunViewShowsEarlierRunsWithTodaysResults)
     EXPECT_EQ(z->grdRaceResultData->Cells(37, 0), QStringLiteral("今走着順"));
     EXPECT_EQ(z->grdRaceResultData->GridColor(), QColor(238, 255, 238));
     EXPECT_FALSE(z->pagRaceResult->isTabVisible(1));
-    EXPECT_EQ(z->GridList[TabKisyu]->Cells(0, 0), QStringLiteral("前走騎手"));
+    // A tab first opened after the view was made has the view's title and colour.
+    z->pagRaceResult->setCurrentIndex(TabKisyu);
+    EXPECT_EQ(z->GridList(TabKisyu)->Cells(0, 0), QStringLiteral("前走騎手"));
+    EXPECT_EQ(z->GridList(TabKisyu)->palette().color(QPalette::Base), QColor(238, 255, 238));
     EXPECT_GT(z->grdRaceResultData->ColWidths(36), 0);
 
     // An abnormality 4 run counts as a previous run; the second level has its caption.
