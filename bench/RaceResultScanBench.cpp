@@ -233,8 +233,8 @@ BENCHMARK_CAPTURE(BM_StatsScanOnly, Trifecta100k, qTrifecta)->Unit(benchmark::kM
 
 // ---- The windows -------------------------------------------------------------------------
 
-// The frame as the windows meet it: children shown at the size they ask for; whatever
-// is still open at the end is freed.
+// The frame as the windows meet it: children shown at the size they ask for and freed
+// when closed; whatever is still open at the end is freed.
 class TWindowFrame : public TFrameServices
 {
 public:
@@ -248,6 +248,8 @@ public:
     void FormKeyDown(int) override {}
     void ShowChildForm(QWidget* form) override
     {
+        // A closed child is freed, as the main window's frame of it is.
+        form->setAttribute(Qt::WA_DeleteOnClose);
         FChildren.emplace_back(form);
         form->show();
     }
