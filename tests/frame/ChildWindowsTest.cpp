@@ -210,14 +210,14 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         for (QTableView* grid : form->findChildren<QTableView*>()) {
             // The fixed columns and footer of a grid are views of their own inside it.
             if (qobject_cast<QAbstractItemView*>(grid->parentWidget()) || !grid->isVisibleTo(form)) continue;
-            // The owner and breeder totals keep the configured width, narrower than the
-            // longest names; the user widens them (known, left as it is for now).
-            if (grid->objectName() == QLatin1String("grdBanusi") || grid->objectName() == QLatin1String("grdSeisansya"))
-                continue;
+            // The owner and breeder totals keep the configured width of their name column,
+            // narrower than the longest names; the user widens it (known, left as it is).
+            const bool namesCut =
+                grid->objectName() == QLatin1String("grdBanusi") || grid->objectName() == QLatin1String("grdSeisansya");
             QAbstractItemModel* model = grid->model();
             if (!model || model->rowCount() == 0) continue;
             for (int c = 0; c < model->columnCount(); ++c) {
-                if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0) continue;
+                if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0 || (namesCut && c == 0)) continue;
                 int need = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sectionSizeHint(c);
                 QString widest = model->headerData(c, Qt::Horizontal).toString();
                 for (int r = 0; r < std::min(model->rowCount(), 400); ++r) {

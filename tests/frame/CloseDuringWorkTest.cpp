@@ -187,6 +187,7 @@ TEST_F(CloseDuringWorkTest, ASearchClosedDuringItsScanEndsWithoutTheWindow)
                                                 if (closed == TClosed::Main) Main->close();
                                             });
             EXPECT_TRUE(during) << "the search let no messages run";
+            if (closed == TClosed::Result) EXPECT_NE(result, nullptr) << "no result window to close while it filled";
             Settle();
             if (closed == TClosed::Main) {
                 WaitFor([this] { return !Main->isVisible(); });
@@ -197,6 +198,10 @@ TEST_F(CloseDuringWorkTest, ASearchClosedDuringItsScanEndsWithoutTheWindow)
             }
             QWidget* gone = closed == TClosed::Result ? result.data() : search.data();
             EXPECT_TRUE(gone == nullptr || !gone->isVisible()) << "the closed window stayed open";
+            // A search hides itself while it runs: that it is hidden does not show the close.
+            if (closed == TClosed::Search)
+                for (QMdiSubWindow* frame : Main->mdiArea->subWindowList())
+                    EXPECT_FALSE(frame->widget() == gone && frame->isVisible()) << "the search's frame stayed open";
             if (closed == TClosed::Result) EXPECT_EQ(OpenChildren(), 0) << "a result window stayed";
             Boxes.clear();
             if (search) search->close();

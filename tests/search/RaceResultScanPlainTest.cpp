@@ -526,6 +526,10 @@ TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
             const TScanRun run = RunScan(sample.Rs, sample.Combo, c.Question, {}, split);
             EXPECT_EQ(run.Result, -902) << name;
             EXPECT_EQ(run.Messages, std::vector<std::string>{"データファイルを読めません"}) << name;
+            // The first runners' horses may lie anywhere in the horse file; the runner and
+            // race files are written in the order walked, so rows come before their cut.
+            if (std::string_view(c.Folder) != "UM1")
+                EXPECT_GT(run.Rows.size(), 0u) << name << ": the rows before the cut";
             ASSERT_LE(run.Rows.size(), plain.size()) << name;
             EXPECT_TRUE(std::equal(run.Rows.begin(), run.Rows.end(), plain.begin()))
                 << name << ": the plain walk's first rows";
