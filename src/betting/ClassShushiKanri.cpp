@@ -826,6 +826,17 @@ void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
             loader.LoadDayFile(days[i].Date, days[i].Kind);
         std::sort(loader.FKeyed.begin(), loader.FKeyed.end());
     };
+    // The helpers use this call's data: they end before it does, whatever is thrown
+    // (also while they are being started).
+    struct TJoin
+    {
+        std::vector<TPart>& Parts;
+        ~TJoin()
+        {
+            for (TPart& part : Parts)
+                if (part.Thread.joinable()) part.Thread.join();
+        }
+    } join{helpers};
     for (std::size_t p = 1; p < parts; ++p) {
         TPart& part = helpers[p - 1];
         part.Loader = std::make_unique<TShushiKanri>(FRS);
@@ -847,17 +858,16 @@ void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
             // No thread to be had: loaded here below, in its turn.
         }
     }
-    // The helpers use this call's data: they end before it does, whatever is thrown.
-    struct TJoin
-    {
-        std::vector<TPart>& Parts;
-        ~TJoin()
-        {
-            for (TPart& part : Parts)
-                if (part.Thread.joinable()) part.Thread.join();
-        }
-    } join{helpers};
-    load(*this, 0, days.size() / parts);
+    // The helpers read the payout file through the store's shared handles: no messages run
+    // meanwhile, since another window's message could close or reopen them.
+    FHelpersRunning = true;
+    try {
+        load(*this, 0, days.size() / parts);
+    } catch (...) {
+        FHelpersRunning = false;
+        throw;
+    }
+    FHelpersRunning = false;
     for (TPart& part : helpers) {
         if (part.Thread.joinable())
             part.Thread.join();
@@ -920,7 +930,7 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
             FRewritten.append(line);
             FLineEnds.push_back(FRewritten.size());
             FRewritten.append("\r\n");
-            if (!FHelper) FHooks.Yield();
+            if (!FHelper && !FHelpersRunning) FHooks.Yield();
         }
         if (!FTexts) FTexts = std::make_shared<TShushiTexts>();
         const std::string_view kept = FTexts->Keep(FRewritten);

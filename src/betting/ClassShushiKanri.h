@@ -223,7 +223,8 @@ private:
         const char* Process; // null: a plain log line
         std::string Text;
     };
-    bool FHelper = false; // loads on a thread of its own: no hooks, log kept
+    bool FHelper = false;         // loads on a thread of its own: no hooks, log kept
+    bool FHelpersRunning = false; // helpers load beside this one: no messages run
     std::vector<TLogLine> FLogLines;
     // The payout record of a row (throws when it cannot be read).
     std::string_view PayoutRecord(std::int64_t row);

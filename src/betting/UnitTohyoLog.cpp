@@ -119,12 +119,13 @@ void WriteSynced(const std::string& path, const std::string& bytes)
     if (fd < 0) throw std::runtime_error(SysError("cannot create", path));
     try {
         WritePiecesAt(fd, {bytes}, 0, path);
+        // Synced through the handle written with, so that its write errors show.
+        SyncTogether({fd}, {path});
     } catch (...) {
         ::close(fd);
         throw;
     }
     if (::close(fd) != 0) throw std::runtime_error(SysError("cannot write", path));
-    SyncFile(path);
 }
 
 std::string ReadWhole(const std::string& path)
@@ -551,12 +552,15 @@ void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes
         pieces.push_back("\r\n");
     }
     pieces.push_back("E\r\n");
+    TReplaceGroup group;
     try {
-        TReplaceGroup group;
         group.Add(journal, journal + ".tmp",
                   [&](int fd, const std::string& tmp) { WritePiecesAt(fd, pieces, 0, tmp); });
         group.Commit();
     } catch (...) {
+        // A journal renamed into place is whole and in force: it stays for
+        // FinishTohyoWriteBack, which everything that next touches a day file runs first.
+        if (group.Renamed() > 0) throw;
         // Not in force: no file was touched.
         ::unlink(journal.c_str());
         ::unlink((journal + ".tmp").c_str());

@@ -535,17 +535,18 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
     struct TCase
     {
         const char* Name;
-        int Days;         // 2: each file synced; 12: through the journal, the file system synced once
-        const char* Sync; // below the history folder ("." the folder itself)
-        int Occurrence;   // the how-many-th sync of that name fails
-        bool Written;     // the files were written before the failure
+        int Days;             // 2: each file synced; 12: through the journal, the file system synced once
+        const char* Sync;     // below the history folder ("." the folder itself)
+        int Occurrence;       // the how-many-th sync of that name fails
+        bool Written;         // the files were written before the failure
+        bool InForce = false; // the journal is left in force: the next opening finishes it
     } cases[] = {
         {"a day file, synced on its own", 2, "2024/05/~skjra20240502.txt.tmp", 1, false},
         {"the month folder after the renames", 2, "2024/05", 1, true},
         {"the journal", 12, "judged.journal.tmp", 1, false},
-        {"the journal's folder", 12, ".", 1, false},
-        {"a day file written over", 12, "2024/05/skjra20240505.txt", 1, true},
-        {"the file system's sync", 12, ".", 2, true},
+        {"the journal's folder", 12, ".", 1, false, true},
+        {"a day file written over", 12, "2024/05/skjra20240505.txt", 1, true, true},
+        {"the file system's sync", 12, ".", 2, true, true},
         {"the journal's removal", 12, ".", 3, true},
     };
     for (const TCase& c : cases) {
@@ -578,12 +579,13 @@ TEST_F(TWriteBackTest, AFailedSyncFailsTheWriteBackAndLosesNothing)
             }
         }
         EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+        EXPECT_EQ(std::filesystem::exists(TohyoLog() + "/judged.journal"), c.InForce);
 
         TShushiKanri next(Rs.get());
         EXPECT_EQ(next.Search(TShushiFilter{}), 0);
         EXPECT_EQ(next.WaitWriteBack(), 0);
         EXPECT_TRUE(next.WriteBackError.empty());
-        EXPECT_EQ(next.RewrittenFiles, c.Written ? 0 : c.Days);
+        EXPECT_EQ(next.RewrittenFiles, c.Written || c.InForce ? 0 : c.Days);
         EXPECT_EQ(Shown(next), Shown(first));
         for (const auto& [date, lines] : old) {
             const TLines now = Lines(date);
