@@ -110,6 +110,7 @@ struct THorseFieldColumn
     ino_t Ino = 0;
     off_t Size = 0;
     timespec Changed{};
+    timespec StatusChanged{}; // unlike the time of change, no program can set it back
     std::int64_t Rows = 0;
     std::vector<char> Bytes;
 
@@ -117,7 +118,8 @@ struct THorseFieldColumn
     bool Same(const struct stat& st, std::int64_t rows) const
     {
         return Valid && Dev == st.st_dev && Ino == st.st_ino && Size == st.st_size && Rows == rows &&
-               Changed.tv_sec == st.st_mtim.tv_sec && Changed.tv_nsec == st.st_mtim.tv_nsec;
+               Changed.tv_sec == st.st_mtim.tv_sec && Changed.tv_nsec == st.st_mtim.tv_nsec &&
+               StatusChanged.tv_sec == st.st_ctim.tv_sec && StatusChanged.tv_nsec == st.st_ctim.tv_nsec;
     }
     void Keep(const struct stat& st, std::int64_t rows)
     {
@@ -126,6 +128,7 @@ struct THorseFieldColumn
         Ino = st.st_ino;
         Size = st.st_size;
         Changed = st.st_mtim;
+        StatusChanged = st.st_ctim;
         Rows = rows;
     }
 };
@@ -180,6 +183,10 @@ struct TRaceResultScan::TPiece
         Used += bytes.size();
         return {at, bytes.size()};
     }
+    std::size_t HeldBytes() const
+    {
+        return Blocks.size() * CopyBlock + Rows.capacity() * sizeof(TRaceResultRecordRefs);
+    }
     void Clear()
     {
         Rows.clear();
@@ -202,18 +209,24 @@ struct TRaceResultScan::TShared
     std::atomic<std::int64_t> Walked{0};
 
     // Pieces are kept between runs: fresh memory costs far more here than memory reused.
+    // What they keep is bounded: pieces past the bound are freed.
+    static constexpr std::size_t KeptAtMost = std::size_t{128} << 20;
     static std::unique_ptr<TPiece> Take()
     {
         std::lock_guard<std::mutex> lock(PoolLock());
         if (Pool().empty()) return std::make_unique<TPiece>();
         std::unique_ptr<TPiece> piece = std::move(Pool().back());
         Pool().pop_back();
+        PoolBytes() -= piece->HeldBytes();
         return piece;
     }
     static void Give(std::unique_ptr<TPiece> piece)
     {
         piece->Clear();
+        const std::size_t bytes = piece->HeldBytes();
         std::lock_guard<std::mutex> lock(PoolLock());
+        if (PoolBytes() + bytes > KeptAtMost) return;
+        PoolBytes() += bytes;
         Pool().push_back(std::move(piece));
     }
 
@@ -227,6 +240,11 @@ private:
     {
         static std::vector<std::unique_ptr<TPiece>> pool;
         return pool;
+    }
+    static std::size_t& PoolBytes()
+    {
+        static std::size_t bytes = 0;
+        return bytes;
     }
 };
 

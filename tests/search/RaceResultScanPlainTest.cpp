@@ -542,39 +542,45 @@ TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
 // place since (given the father asked for) is tested anew.
 TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
 {
-    TStatsStore store;
-    store.Finish();
-    store.Rs->FlushIndexFiles();
-    const std::string path = GetUMDatPath();
-    // A file last changed an hour ago: its fields may be kept.
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    const TQuestion q{"the sire 父A", rskHorse, 0, 0, "", TRaceResultScan::ToMatchName(TStatsStore::S("父A"))};
-    const TScanRun before = RunScan(*store.Rs, store.Combo, q);
-    ExpectSameRows(before.Rows, PlainRows(*store.Rs, q), "before the change");
-    ASSERT_FALSE(before.Rows.empty());
+    // Set back: the time of change put back as it was (a copy that keeps times does so).
+    for (const bool setBack : {false, true}) {
+        SCOPED_TRACE(setBack ? "the time of change set back" : "the time of change as written");
+        TStatsStore store;
+        store.Finish();
+        store.Rs->FlushIndexFiles();
+        const std::string path = GetUMDatPath();
+        // A file last changed an hour ago: its fields may be kept.
+        const fs::file_time_type hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(path, hourAgo);
+        const TQuestion q{"the sire 父A", rskHorse, 0, 0, "", TRaceResultScan::ToMatchName(TStatsStore::S("父A"))};
+        const TScanRun before = RunScan(*store.Rs, store.Combo, q);
+        ExpectSameRows(before.Rows, PlainRows(*store.Rs, q), "before the change");
+        ASSERT_FALSE(before.Rows.empty());
 
-    // The first horse of another father gets 父A, written over in place.
-    std::string file;
-    {
-        std::ifstream in(path, std::ios::binary);
-        file.assign(std::istreambuf_iterator<char>(in), {});
+        // The first horse of another father gets 父A, written over in place.
+        std::string file;
+        {
+            std::ifstream in(path, std::ios::binary);
+            file.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::size_t width = StoreWidth::UM;
+        std::size_t changed = std::string::npos, other = std::string::npos;
+        for (std::size_t at = 0; at + width <= file.size(); at += width) {
+            const std::string sire = TRaceResultScan::ToMatchName(std::string_view(file).substr(at + 214, 36));
+            if (sire == q.Sire && changed == std::string::npos) changed = at;
+            if (sire != q.Sire && other == std::string::npos) other = at;
+        }
+        ASSERT_NE(changed, std::string::npos);
+        ASSERT_NE(other, std::string::npos);
+        {
+            std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp(static_cast<std::streamoff>(other + 214));
+            out.write(file.data() + changed + 214, 36);
+        }
+        if (setBack) fs::last_write_time(path, hourAgo);
+        const TScanRun after = RunScan(*store.Rs, store.Combo, q);
+        const std::vector<TRow> plain = PlainRows(*store.Rs, q);
+        ExpectSameRows(after.Rows, plain, "after the change");
+        EXPECT_GT(plain.size(), before.Rows.size());
     }
-    const std::size_t width = StoreWidth::UM;
-    std::size_t changed = std::string::npos, other = std::string::npos;
-    for (std::size_t at = 0; at + width <= file.size(); at += width) {
-        const std::string sire = TRaceResultScan::ToMatchName(std::string_view(file).substr(at + 214, 36));
-        if (sire == q.Sire && changed == std::string::npos) changed = at;
-        if (sire != q.Sire && other == std::string::npos) other = at;
-    }
-    ASSERT_NE(changed, std::string::npos);
-    ASSERT_NE(other, std::string::npos);
-    {
-        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-        out.seekp(static_cast<std::streamoff>(other + 214));
-        out.write(file.data() + changed + 214, 36);
-    }
-    const TScanRun after = RunScan(*store.Rs, store.Combo, q);
-    const std::vector<TRow> plain = PlainRows(*store.Rs, q);
-    ExpectSameRows(after.Rows, plain, "after the change");
-    EXPECT_GT(plain.size(), before.Rows.size());
 }
