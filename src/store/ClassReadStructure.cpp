@@ -87,7 +87,8 @@ void TMaxRowList::Load(const std::string& path)
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) Add(line);
+        // A line of blanks counts nothing (the updater resets the file to one).
+        if (line.find_first_not_of(' ') != std::string::npos) Add(line);
         start = end + 1;
     }
     // A save of the same counters finds these bytes on disk and leaves the file alone.
