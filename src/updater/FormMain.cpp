@@ -23,6 +23,7 @@ namespace {
 const char* const ErrorTitle = "Hoofline アップデータ・エラー\r\n\r\n";
 const char* const DoneText = "ソフトウェアの更新が完了しました";
 const char* const NoFolderText = "指定されたHooflineインストールフォルダは存在しません";
+const char* const FailedText = "ソフトウェアの更新に失敗しました";
 
 QString U(const char* text)
 {
@@ -89,7 +90,7 @@ void TfrmMain::FormCreate()
             ShowWarningBox(U(ErrorTitle) + QStringLiteral("「Hoofline」が起動中です。\r\n"
                                                           "アップデートは「Hoofline」を終了させてから行って下さい。"),
                            this);
-        else
+        else if (FinishInterruptedUpdate())
             btnUpdate->setEnabled(true);
         return;
     }
@@ -133,8 +134,7 @@ bool TfrmMain::IsMainProgramRunning() const
     const std::string folder = edtInstallDir->text().toStdString();
     if (FHooks.IsRunning) return FHooks.IsRunning(folder);
     // The lock of the user's running copy, or the store lock of that installation.
-    return TSingleInstance::IsRunning() ||
-           (!folder.empty() && TStoreLock::IsHeld(QString::fromStdString(folder)));
+    return TSingleInstance::IsRunning() || (!folder.empty() && TStoreLock::IsHeld(QString::fromStdString(folder)));
 }
 
 void TfrmMain::btnInstallDirClick()
@@ -168,8 +168,9 @@ void TfrmMain::btnUpdateClick()
         return;
     }
     if (IsMainProgramRunning()) {
-        ShowWarningBox(QStringLiteral("「Hoofline」が起動中です。\r\nアップデートは「HOOFVIEW」を終了させてから行って下さい。"),
-                       this);
+        ShowWarningBox(
+            QStringLiteral("「Hoofline」が起動中です。\r\nアップデートは「HOOFVIEW」を終了させてから行って下さい。"),
+            this);
         return;
     }
     if (install.empty() || !InstallFolderExists()) {
@@ -185,10 +186,16 @@ void TfrmMain::btnUpdateClick()
         return;
     }
     btnUpdate->setEnabled(false);
+    // A folder picked by hand was not looked at when the window opened.
+    if (!FinishInterruptedUpdate()) {
+        FUpdateFailed = true;
+        return;
+    }
     TUpdateResult result;
+    std::string message;
     {
         THourGlassCursor cursor;
-        result = RunUpdate(FSourceFolder, install, chkPg->isChecked(), chkDll->isChecked());
+        result = RunUpdate(FSourceFolder, install, chkPg->isChecked(), chkDll->isChecked(), &message);
     }
     const QString missing = QStringLiteral("指定されたインストールフォルダに以下のファイルが存在しません\r\n\r\n");
     switch (result) {
@@ -199,13 +206,42 @@ void TfrmMain::btnUpdateClick()
         ShowWarningBox(missing + QString::fromUtf8(LibraryFileName), this);
         return;
     case TUpdateResult::Failed:
-        ShowErrorBox(QStringLiteral("ソフトウェアの更新に失敗しました"), this);
+    case TUpdateResult::Unfinished:
+        // What failed, and where the store files stand.
+        FUpdateFailed = true;
+        ShowErrorBox(U(FailedText) + QStringLiteral("\r\n\r\n") + QString::fromStdString(message) +
+                         QStringLiteral("\r\n\r\n") +
+                         (result == TUpdateResult::Unfinished
+                              ? QStringLiteral("データファイルの置き換えは、次にアップデータまたは"
+                                               "「Hoofline」を起動した時に完了します。")
+                              : QStringLiteral("データファイルは更新前のままです。")),
+                     this);
         return;
     case TUpdateResult::Done:
         ShowInformationBox(U(DoneText), this);
         close();
         return;
     }
+}
+
+bool TfrmMain::FinishInterruptedUpdate()
+{
+    const std::string install = edtInstallDir->text().toStdString();
+    std::vector<std::string> done;
+    std::string error;
+    if (!Updater::FinishInterruptedUpdate(install, done, &error)) {
+        ShowErrorBox(U(ErrorTitle) + QStringLiteral("前回中断された更新を完了できません\r\n\r\n") +
+                         QString::fromStdString(error),
+                     this);
+        return false;
+    }
+    if (!done.empty()) {
+        QString lines;
+        for (const std::string& line : done)
+            lines += QStringLiteral("\r\n") + QString::fromStdString(line);
+        ShowInformationBox(QStringLiteral("前回中断された更新を処理しました\r\n") + lines, this);
+    }
+    return true;
 }
 
 void TfrmMain::btnCancelClick()

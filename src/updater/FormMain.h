@@ -42,6 +42,8 @@ public:
     void btnCancelClick();
 
     const std::string& SourceFolder() const { return FSourceFolder; }
+    // An update of this window failed: the program ends reporting it.
+    bool UpdateFailed() const { return FUpdateFailed; }
 
     QLineEdit* edtInstallDir;
     QPushButton* btnInstallDir;
@@ -53,9 +55,13 @@ public:
 private:
     void SetFolderFixed(bool fixed);
     bool InstallFolderExists() const;
+    // Finishes or removes what an interrupted update left in the install folder, and
+    // tells the user what was done or why it could not be; false when it failed.
+    bool FinishInterruptedUpdate();
 
     THooks FHooks;
     std::string FSourceFolder;
+    bool FUpdateFailed = false;
 };
 
 } // namespace Updater

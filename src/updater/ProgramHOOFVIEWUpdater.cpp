@@ -11,5 +11,7 @@ int main(int argc, char** argv)
     InstallMessageBoxHandlers();
     Updater::TfrmMain frmMain;
     frmMain.show();
-    return app.exec();
+    const int result = app.exec();
+    // A failed update ends the run as a failure, for whoever started it.
+    return result != 0 ? result : (frmMain.UpdateFailed() ? 1 : 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,12 @@ std::string ReadInstallLocation(const std::string& recordPath);
 // would point at rows of the old files.
 const std::vector<std::string>& DataFolders();
 const std::vector<std::string>& ResetList();
-// The reset list of an installation in kinds whose files change together: a data
-// file with its indexes, the offspring year files (with every year file the store
-// holds beyond the list's years) with their indexes, each standard-time year alone.
-std::vector<std::vector<std::string>> ResetKinds(const std::string& installFolder);
+// The reset list of an installation: the list with every offspring year file the store
+// holds beyond the list's years (put before the offspring index, which covers them all).
+std::vector<std::string> ResetFiles(const std::string& installFolder);
+// The record width of a store file of the reset list, by its folder and name: a shipped
+// replacement must be whole records of it. 0 for a file the list does not hold.
+std::size_t RecordWidth(const std::string& file);
 
 // The bytes of a store file reset without a replacement: one line holding a blank.
 inline constexpr const char* BlankLine = " \r\n";
@@ -56,14 +60,41 @@ enum class TUpdateResult
     Done,
     ProgramMissing, // the install folder holds no main program to replace
     LibraryMissing, // the install folder holds no library to replace
-    Failed          // a copy or a reset failed; message says which
+    Failed,         // nothing of the store was replaced; message says why
+    // The store files' replacement was committed (its journal written) but stopped in
+    // its renames: the next start of the updater or of the main program finishes it.
+    Unfinished
 };
 
-// Steps 6.1 to 6.4 of the update: replaces the checked files, makes the Data folders
-// and resets the store files kind by kind (a replacement shipped beside the updater,
-// else the blank line). A reset file without a replacement is no failure; a failed
-// copy stops the update with every kind either wholly reset or as it was.
-TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& installFolder, bool program,
-                        bool library, std::string* message = nullptr);
+// Steps 6.1 to 6.4 of the update. The shipment is checked first (each shipped file a
+// readable file of whole records, or the blank line); then what an earlier update
+// left unfinished is finished (FinishInterruptedUpdate), the checked files replaced,
+// the Data folders made, and the store files of the reset list replaced as one commit
+// of the store's journal: every new file (a replacement copied whole, else the blank
+// line) written and synced beside its target, the journal naming the renames made
+// durable, the renames done and synced, the journal removed. The kinds reset lose
+// their committed entry counts, which only describe the files they replace.
+TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& installFolder, bool program, bool library,
+                        std::string* message = nullptr);
+
+// What a killed or failed update (or a commit of the store) left in the installation:
+// the commit journal is rolled forward, so a replacement that reached its journal is
+// finished; then the temporary files of the update's targets and of the program and
+// library copies are removed, so one that did not is gone whole. Adds a line per thing
+// done. False with a message when a step fails; the journal then stays.
+bool FinishInterruptedUpdate(const std::string& installFolder, std::vector<std::string>& done,
+                             std::string* error = nullptr);
+
+// Tests: asked at each step of the store files' replacement ("write" once a temporary
+// file is written, "rename" before a file is put in place) with the target; Fail makes
+// the step fail as a failing disk would, Kill stops the update there as a kill would
+// (nothing more is written or removed). Null restores normal updating.
+enum class TUpdateFault
+{
+    None,
+    Fail,
+    Kill
+};
+void SetUpdateFaultForTesting(std::function<TUpdateFault(const std::string& step, const std::string& target)> hook);
 
 } // namespace Updater

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -14,8 +17,13 @@
 
 #include "foundation/MessageBoxes.h"
 #include "platform/SingleInstance.h"
+#include "StoreSnapshot.h"
 #include "store/ClassReadStructure.h"
+#include "store/ClassStoreCheck.h"
+#include "store/StoreFile.h"
+#include "store/StoreLayout.h"
 #include "support/FileBytes.h"
+#include "support/RecordBuilder.h"
 #include "support/TempProgramFolder.h"
 #include "updater/FormGetDirectory.h"
 #include "updater/FormMain.h"
@@ -49,10 +57,11 @@ struct UpdaterTest : testing::Test
     fs::path install = installFolder.Path();
     std::string record = recordDir.path().toStdString() + "/install.ini";
     std::vector<TBox> boxes;
-    TScopedMessageBoxInterceptor interceptor{[this](TMsgDlgType type, const QString& text, QMessageBox::StandardButtons) {
-        boxes.push_back({type, text.toStdString()});
-        return QMessageBox::Ok;
-    }};
+    TScopedMessageBoxInterceptor interceptor{
+        [this](TMsgDlgType type, const QString& text, QMessageBox::StandardButtons) {
+            boxes.push_back({type, text.toStdString()});
+            return QMessageBox::Ok;
+        }};
     bool running = false;
 
     void WriteRecord(const std::string& name, const std::string& location)
@@ -73,6 +82,117 @@ struct UpdaterTest : testing::Test
             if (b.Text.find(part) != std::string::npos) return true;
         return false;
     }
+    // Horse masters and breeding horses below a folder as the store writes them: the
+    // records, their indexes (the masters' by dam too) and, in an installation, the
+    // committed entry counts (with another kind's, which stays).
+    static void Horses(const fs::path& root, int masters, const std::string& first, int breeders, bool counts)
+    {
+        std::string um, hn;
+        std::vector<std::string> byNumber, byDam, breeding;
+        for (int i = 0; i < masters; ++i) {
+            const std::string number = std::to_string(std::stoll(first) + i);
+            const std::string rec = MakeUM(number, "1990000001");
+            um += rec;
+            byNumber.push_back(MakeIndexEntry(number, i));
+            byDam.push_back(MakeIndexEntry(std::string(RecUM::DamBreedingNum.Of(rec)) + number, i));
+        }
+        for (int i = 0; i < breeders; ++i) {
+            const std::string number = std::to_string(1980000001 + i);
+            hn += TRecordBuilder("HN").Set(RecHN::BreedingNum, number).Str();
+            breeding.push_back(MakeIndexEntry(number, i));
+        }
+        auto index = [](std::vector<std::string> entries) {
+            std::sort(entries.begin(), entries.end());
+            std::string bytes;
+            for (const std::string& e : entries)
+                bytes += e;
+            return bytes;
+        };
+        Put(root / "Data/UM1/UM.DAT", um);
+        Put(root / "Data/UM1/UM.IDX", index(byNumber));
+        Put(root / "Data/UM1/UM2.IDX", index(byDam));
+        if (breeders) {
+            Put(root / "Data/HN1/HN.DAT", hn);
+            Put(root / "Data/HN1/HN.IDX", index(breeding));
+        }
+        if (counts)
+            Put(root / "Data/IndexCounts.lst",
+                "UM " + std::to_string(masters) + "\nRA 0\nHN " + std::to_string(breeders) + "\n");
+    }
+    // An installed store of five horses and two breeding horses, and a shipment of a new
+    // program and three horses (no breeding horses: those files are reset to the blank).
+    void OldStoreAndPackage()
+    {
+        std::error_code ec;
+        for (const fs::path& root : {install, source})
+            for (const auto& e : fs::directory_iterator(root))
+                fs::remove_all(e.path(), ec);
+        Put(install / "HOOFVIEW", "old program", 0755);
+        Horses(install, 5, "2015100001", 2, true);
+        Put(source / "HOOFVIEW", "new program", 0755);
+        Horses(source, 3, "2020100001", 0, false);
+        WriteRecord("Hoofline", install.string());
+    }
+    // What the store's check finds wrong, leaving out the blank lines a reset writes on
+    // purpose (the store reads them as empty files).
+    std::vector<std::string> Problems(TStoreSnapshot* out = nullptr) const
+    {
+        TStoreSnapshot snap = TakeSnapshot(install.string());
+        std::vector<std::string> problems;
+        for (const std::string& p : snap.Problems) {
+            const std::size_t cut = p.find(" ends in a cut record of 3 bytes");
+            if (cut == std::string::npos || ReadFileBytes(p.substr(0, cut)) != BlankLine) problems.push_back(p);
+        }
+        if (out) *out = std::move(snap);
+        return problems;
+    }
+    // Temporaries, journals and the like left in the installation.
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(install)) {
+            const std::string name = e.path().filename().string();
+            if (name.find(".tmp") != std::string::npos || name.find(".jnl") != std::string::npos)
+                found.push_back(e.path().string());
+        }
+        return found;
+    }
+    // The store holds the shipment whole: its three horses, indexed by the check's
+    // count, no breeding horse, and no count left of the kinds replaced.
+    void ExpectNewStore()
+    {
+        TStoreSnapshot snap;
+        EXPECT_EQ(Problems(&snap), std::vector<std::string>());
+        EXPECT_EQ(snap.Items["entries UM"], "3");
+        EXPECT_NE(snap.Items["records Data/UM1/UM.DAT"].find(" in 3"), std::string::npos);
+        EXPECT_EQ(snap.Items["entries HN"], "0");
+        EXPECT_EQ(ReadFileBytes((install / "Data/UM1/UM.DAT").string()),
+                  ReadFileBytes((source / "Data/UM1/UM.DAT").string()));
+        for (const char* f : {"Data/HN1/HN.DAT", "Data/HN1/HN.IDX", "Data/KijunTime/2000.DAT"})
+            EXPECT_EQ(ReadFileBytes((install / f).string()), BlankLine) << f;
+        // The old counts are gone; a commit of the store since counts the files anew.
+        const std::string counts = ReadFileBytes((install / "Data/IndexCounts.lst").string());
+        EXPECT_TRUE(counts == "RA 0\n" || counts.rfind("UM 3\nRA 0\n", 0) == 0) << counts;
+        EXPECT_EQ(counts.find("HN 2"), std::string::npos) << counts;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    }
+    // The store as it was before the update: five horses, two breeding horses.
+    void ExpectOldStore(const TStoreSnapshot& before)
+    {
+        TStoreSnapshot snap;
+        EXPECT_EQ(Problems(&snap), std::vector<std::string>());
+        EXPECT_EQ(snap.Items, before.Items);
+        EXPECT_EQ(snap.Items["entries UM"], "5");
+        EXPECT_EQ(snap.Items["entries HN"], "2");
+        EXPECT_FALSE(fs::exists(install / "Data/KijunTime/2000.DAT"));
+    }
+    void ClickUpdate(TfrmMain& form)
+    {
+        form.show();
+        ASSERT_TRUE(form.btnUpdate->isEnabled());
+        QTest::mouseClick(form.btnUpdate, Qt::LeftButton);
+    }
+
     // An installation with its program, library and store, all of the old version.
     void OldInstallation()
     {
@@ -156,7 +276,8 @@ TEST_F(UpdaterTest, AnUpdateReplacesTheProgramAndResetsTheStore)
 {
     OldInstallation();
     Put(source / "HOOFVIEW", "new program", 0755);
-    Put(source / "Data/UM1/UM.DAT", "shipped horses\r\n");
+    const std::string horses = MakeUM("2020100001", "1990000001");
+    Put(source / "Data/UM1/UM.DAT", horses);
     WriteRecord("Hoofline", install.string());
     TfrmMain form(Hooks());
     form.show();
@@ -169,11 +290,10 @@ TEST_F(UpdaterTest, AnUpdateReplacesTheProgramAndResetsTheStore)
     {
     };
     ASSERT_EQ(::stat((install / "HOOFVIEW").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u); // still a program
+    EXPECT_EQ(st.st_mode & 0777, 0755u);                                       // still a program
     EXPECT_EQ(ReadFileBytes((install / "wagex.dll").string()), "old library"); // not checked
     for (const std::string& f : ResetList())
-        EXPECT_EQ(ReadFileBytes((install / f).string()), f == "Data/UM1/UM.DAT" ? "shipped horses\r\n" : " \r\n")
-            << f;
+        EXPECT_EQ(ReadFileBytes((install / f).string()), f == "Data/UM1/UM.DAT" ? horses : " \r\n") << f;
     EXPECT_EQ(ReadFileBytes((install / "Data/RA1/RA.DAT").string()), "kept\r\n"); // not in the list
     for (const std::string& folder : DataFolders())
         EXPECT_TRUE(fs::is_directory(install / folder)) << folder;
@@ -219,9 +339,13 @@ TEST_F(UpdaterTest, MissingTargetsAndFailedCopiesAreReported)
     form.btnUpdateClick();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtError);
-    EXPECT_EQ(boxes[0].Text, "ソフトウェアの更新に失敗しました");
+    EXPECT_EQ(boxes[0].Text.rfind("ソフトウェアの更新に失敗しました\r\n\r\ncannot read ", 0), 0u) << boxes[0].Text;
+    EXPECT_NE(boxes[0].Text.find("Data/HN1/HN.DAT"), std::string::npos) << boxes[0].Text;
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.btnUpdate->isEnabled());
+    EXPECT_TRUE(form.UpdateFailed());
+    // Checked before anything was touched.
+    EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "old program");
 }
 
 TEST_F(UpdaterTest, OffspringYearsBeyondTheListAreResetWithTheirIndex)
@@ -230,16 +354,17 @@ TEST_F(UpdaterTest, OffspringYearsBeyondTheListAreResetWithTheirIndex)
     for (const char* f : {"Data/SK1/2023.DAT", "Data/SK1/2024.DAT", "Data/SK1/SK.IDX", "Data/SK1/notes.txt",
                           "Data/SK1/20245.DAT", "Data/KijunTime/2024.DAT"})
         Put(install / f, "old store data\r\n");
-    Put(source / "Data/SK1/2024.DAT", "shipped foals\r\n");
+    const std::string foals = MakeSanku("2024100001", "2024");
+    Put(source / "Data/SK1/2024.DAT", foals);
     ASSERT_EQ(RunUpdate(source.string(), install.string(), false, false), TUpdateResult::Done);
     const struct
     {
         const char* File;
-        const char* Bytes;
+        std::string Bytes;
     } expected[] = {
         {"Data/SK1/2000.DAT", " \r\n"},
         {"Data/SK1/2023.DAT", " \r\n"},
-        {"Data/SK1/2024.DAT", "shipped foals\r\n"},
+        {"Data/SK1/2024.DAT", foals},
         {"Data/SK1/SK.IDX", " \r\n"},
         // Not a year file of the store, and a kind without an index: as they were.
         {"Data/SK1/notes.txt", "old store data\r\n"},
@@ -250,25 +375,228 @@ TEST_F(UpdaterTest, OffspringYearsBeyondTheListAreResetWithTheirIndex)
         EXPECT_EQ(ReadFileBytes((install / e.File).string()), e.Bytes) << e.File;
 }
 
-TEST_F(UpdaterTest, AFailedCopyLeavesEveryKindWhole)
+// A shipment that fails its check is refused before the installation is touched: the
+// reason names the file, and the store is the one before, by the store's own check.
+TEST_F(UpdaterTest, AShipmentFailingItsCheckLeavesTheInstallationAsItWas)
 {
-    OldInstallation();
-    Put(install / "Data/NU1/NU.DAT", "old local horses\r\n");
-    Put(source / "Data/NU1/NU.IDX", "shipped local index\r\n");
-    // The horse master's data file cannot be read; its index could be.
-    fs::create_directories(source / "Data/UM1/UM.DAT");
-    Put(source / "Data/UM1/UM.IDX", "shipped index\r\n");
-    std::string message;
-    ASSERT_EQ(RunUpdate(source.string(), install.string(), false, false, &message), TUpdateResult::Failed);
-    EXPECT_NE(message.find("UM.DAT"), std::string::npos) << message;
-    // The kinds before were reset whole; the failing kind and those after are as before.
-    EXPECT_EQ(ReadFileBytes((install / "Data/NU1/NU.DAT").string()), " \r\n");
-    EXPECT_EQ(ReadFileBytes((install / "Data/NU1/NU.IDX").string()), "shipped local index\r\n");
-    for (const char* f : {"Data/UM1/UM.DAT", "Data/UM1/UM.IDX", "Data/UM1/UM2.IDX"})
-        EXPECT_EQ(ReadFileBytes((install / f).string()), "old store data\r\n") << f;
-    EXPECT_FALSE(fs::exists(install / "Data/KijunTime/1986.DAT"));
-    for (const auto& e : fs::recursive_directory_iterator(install))
-        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    const struct
+    {
+        const char* Name;
+        std::function<void(const fs::path& source, const fs::path& install)> Damage;
+        const char* Reason;
+    } cases[] = {
+        {"a data file not whole records",
+         [](const fs::path& s, const fs::path&) {
+             Put(s / "Data/UM1/UM.DAT", ReadFileBytes((s / "Data/UM1/UM.DAT").string()) + "cut");
+         },
+         "Data/UM1/UM.DAT holds 4830 bytes, not whole records of 1609 bytes"},
+        {"an index with a cut entry",
+         [](const fs::path& s, const fs::path&) {
+             std::string idx = ReadFileBytes((s / "Data/UM1/UM2.IDX").string());
+             idx.pop_back();
+             Put(s / "Data/UM1/UM2.IDX", idx);
+         },
+         "Data/UM1/UM2.IDX holds 89 bytes, not whole records of 30 bytes"},
+        {"a standard-time year not whole records",
+         [](const fs::path& s, const fs::path&) { Put(s / "Data/KijunTime/2000.DAT", std::string(20, '0')); },
+         "Data/KijunTime/2000.DAT holds 20 bytes"},
+        {"a folder shipped in place of a file",
+         [](const fs::path& s, const fs::path&) { fs::create_directories(s / "Data/HN1/HN.DAT"); },
+         "Data/HN1/HN.DAT: not a file"},
+        {"a link leading nowhere",
+         [](const fs::path& s, const fs::path&) {
+             fs::create_directories(s / "Data/BR1");
+             fs::create_symlink(s / "gone", s / "Data/BR1/BR.DAT");
+         },
+         "Data/BR1/BR.DAT: No such file or directory"},
+        {"a folder standing where a store file goes",
+         [](const fs::path&, const fs::path& i) { Put(i / "Data/KijunTime/2023.DAT/keep", "x"); }, "cannot replace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OldStoreAndPackage();
+        c.Damage(source, install);
+        TStoreSnapshot before;
+        ASSERT_EQ(Problems(&before), std::vector<std::string>());
+        boxes.clear();
+        TfrmMain form(Hooks());
+        ClickUpdate(form);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtError);
+        EXPECT_EQ(boxes[0].Text.rfind("ソフトウェアの更新に失敗しました\r\n\r\n", 0), 0u) << boxes[0].Text;
+        EXPECT_NE(boxes[0].Text.find(c.Reason), std::string::npos) << boxes[0].Text;
+        EXPECT_EQ(boxes[0].Text.find("完了"), std::string::npos) << boxes[0].Text;
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.UpdateFailed());
+        EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "old program");
+        ExpectOldStore(before);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    }
+}
+
+// Files not shipped are reset to the blank line, shipped ones copied whole, and the
+// kinds replaced keep no count of their old files: the store's check before an import
+// finds nothing to cut or rebuild.
+TEST_F(UpdaterTest, AnUpdateLeavesAStoreThatChecksClean)
+{
+    OldStoreAndPackage();
+    TfrmMain form(Hooks());
+    ClickUpdate(form);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "ソフトウェアの更新が完了しました");
+    EXPECT_FALSE(form.UpdateFailed());
+    EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "new program");
+    ExpectNewStore();
+    TReadStructure store;
+    ASSERT_EQ(store.OpenIndexFiles(), 0);
+    const TStoreCheck::TResult check = TStoreCheck::Run(store, {});
+    EXPECT_EQ(check.Flagged, std::vector<std::string>());
+    for (const std::string& line : check.Log)
+        EXPECT_NE(line.find("a cut record of 3 bytes"), std::string::npos) << line; // the blank lines only
+    EXPECT_GE(store.FindUM("2020100003"), 0);
+    EXPECT_EQ(store.FindUM("2015100001"), -1);
+    EXPECT_EQ(store.CloseIndexFiles(), 0);
+}
+
+namespace {
+
+// The fault a test puts at one step of the update, for the target whose path ends so.
+struct TScopedFault
+{
+    TScopedFault(std::string step, std::string target, TUpdateFault fault)
+    {
+        SetUpdateFaultForTesting([=](const std::string& s, const std::string& t) {
+            const bool hit = s == step && t.size() >= target.size() &&
+                             t.compare(t.size() - target.size(), target.size(), target) == 0;
+            return hit ? fault : TUpdateFault::None;
+        });
+    }
+    ~TScopedFault() { SetUpdateFaultForTesting(nullptr); }
+};
+
+} // namespace
+
+// The next start after a cut-off update: the updater's own (its window opening on the
+// installation) or the main program's (the store opened).
+enum class TNextStart
+{
+    Updater,
+    Store
+};
+
+void NextStart(UpdaterTest& t, TNextStart start)
+{
+    if (start == TNextStart::Store) {
+        TReadStructure store;
+        EXPECT_EQ(store.OpenIndexFiles(), 0);
+        EXPECT_EQ(store.CloseIndexFiles(), 0);
+        return;
+    }
+    t.boxes.clear();
+    TfrmMain form(t.Hooks());
+    ASSERT_EQ(t.boxes.size(), 1u);
+    EXPECT_EQ(t.boxes[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(t.boxes[0].Text.rfind("前回中断された更新を処理しました", 0), 0u) << t.boxes[0].Text;
+    EXPECT_TRUE(form.btnUpdate->isEnabled());
+}
+
+// A kill anywhere in the replacement leaves, at the next start, the old store whole
+// (killed before the journal: its temporaries go, older updaters' too) or the new one
+// whole (the journal rolled forward), by the store's own check.
+TEST_F(UpdaterTest, AKilledUpdateIsUndoneOrFinishedAtTheNextStart)
+{
+    const struct
+    {
+        const char* Step;
+        const char* Target;
+        TNextStart Start;
+        bool New;
+    } cases[] = {
+        {"write", "Data/HN1/HN.DAT", TNextStart::Updater, false},
+        {"write", "Data/IndexCounts.lst", TNextStart::Updater, false},
+        {"rename", "Data/HN1/HN.DAT", TNextStart::Store, true},
+        {"rename", "Data/UM1/UM.IDX", TNextStart::Updater, true},
+        {"rename", "Data/IndexCounts.lst", TNextStart::Store, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Step) + " " + c.Target);
+        OldStoreAndPackage();
+        TStoreSnapshot before;
+        ASSERT_EQ(Problems(&before), std::vector<std::string>());
+        {
+            TScopedFault kill(c.Step, c.Target, TUpdateFault::Kill);
+            EXPECT_EQ(RunUpdate(source.string(), install.string(), false, false), TUpdateResult::Failed);
+        }
+        EXPECT_EQ(fs::exists(install / "Data/Commit.jnl"), c.New);
+        EXPECT_FALSE(Leftovers().empty());
+        if (c.Start == TNextStart::Updater) {
+            // What a killed update of an older version left: its temporaries.
+            Put(install / "Data/UM1/UM.DAT.tmp-update4242.7", std::string(StoreWidth::UM * 2, 'x'));
+            Put(install / "Data/KijunTime/1990.DAT.tmp-update4242.9.tmp4242.10", "x");
+            Put(install / "HOOFVIEW.tmp4242.3", "half a program");
+        }
+        if (std::string(c.Target) == "Data/UM1/UM.IDX")
+            EXPECT_FALSE(Problems().empty()); // half replaced until the journal is rolled forward
+        NextStart(*this, c.Start);
+        if (c.New) {
+            ExpectNewStore();
+        } else {
+            ExpectOldStore(before);
+            EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        }
+    }
+}
+
+// A rename or a sync that fails stops the update with its reason shown: before the
+// journal nothing of the store is replaced; after it the next start finishes the
+// replacement. Never a completion.
+TEST_F(UpdaterTest, AFailedReplacementIsReportedAndNeverLeftHalfDone)
+{
+    const struct
+    {
+        const char* Step;
+        const char* Target;
+        TNextStart Start;
+        bool New;
+        const char* Reason;
+    } cases[] = {
+        {"rename", "Data/UM1/UM.IDX", TNextStart::Updater, true, "cannot replace "},
+        {"rename", "Data/HN1/HN.DAT", TNextStart::Store, true, "cannot replace "},
+        {"sync", "Data/UM1/UM.IDX.tmp", TNextStart::Updater, false, "cannot "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Step) + " " + c.Target);
+        OldStoreAndPackage();
+        TStoreSnapshot before;
+        ASSERT_EQ(Problems(&before), std::vector<std::string>());
+        boxes.clear();
+        {
+            TfrmMain form(Hooks());
+            const std::string target = (install / c.Target).string();
+            TScopedFault fault(c.Step, c.Target, TUpdateFault::Fail);
+            SetSyncFailureForTesting(
+                [&](const std::string& name) { return c.Step == std::string("sync") && name == target; });
+            ClickUpdate(form);
+            SetSyncFailureForTesting(nullptr);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtError);
+            EXPECT_EQ(boxes[0].Text.rfind("ソフトウェアの更新に失敗しました\r\n\r\n" + std::string(c.Reason), 0), 0u)
+                << boxes[0].Text;
+            EXPECT_NE(boxes[0].Text.find(target), std::string::npos) << boxes[0].Text;
+            EXPECT_NE(boxes[0].Text.find(c.New ? "次にアップデータまたは" : "更新前のまま"), std::string::npos)
+                << boxes[0].Text;
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_TRUE(form.UpdateFailed());
+        }
+        if (!c.New) {
+            ExpectOldStore(before);
+            EXPECT_EQ(Leftovers(), std::vector<std::string>());
+            continue;
+        }
+        if (std::string(c.Target) == "Data/UM1/UM.IDX") EXPECT_FALSE(Problems().empty());
+        NextStart(*this, c.Start);
+        ExpectNewStore();
+    }
 }
 
 TEST_F(UpdaterTest, StartedFromTheInstallFolderItCopiesNothing)
