@@ -1,6 +1,7 @@
 #include "services/FeedValidator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <set>
 #include <string_view>
 
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitSjis.h"
 #include "services/SimulatedFeed.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +172,71 @@ int Digits(std::string_view rec, std::size_t at, std::size_t width)
     return v;
 }
 
+// A text field of a record in UTF-8, without its padding.
+std::string Text(std::string_view rec, std::size_t at, std::size_t width)
+{
+    return SjisToUtf8(TrimSjis(rec.substr(at, width)));
+}
+
+// The heavy breeds of the Banei horses ("A" to "I"; weighed in hexadecimal).
+bool IsHeavyBreed(char c)
+{
+    return c >= 'A' && c <= 'I';
+}
+
+bool IsBaneiNumber(std::string_view horse)
+{
+    return horse.substr(0, 2) == "21";
+}
+
+// The ages a race type of the code book is open to, read from its text: "２歳", "３歳上",
+// "２・３歳", "一般". False for a code the code book does not know.
+bool RaceTypeAges(int code, int& low, int& high)
+{
+    std::string text;
+    RaceShubetsuToText(code, text);
+    if (text.empty()) return false;
+    low = 0;
+    high = 99;
+    if (text.find("一般") != std::string::npos) return true;
+    static const std::string digits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    auto digitAt = [&](std::size_t at) {
+        for (int d = 0; d < 10; ++d)
+            if (text.compare(at, digits[d].size(), digits[d]) == 0) return d;
+        return -1;
+    };
+    std::size_t at = 0;
+    while (at < text.size() && digitAt(at) < 0)
+        ++at;
+    if (at >= text.size()) return true;
+    low = high = digitAt(at);
+    const std::string rest = text.substr(at + digits[0].size());
+    if (rest.rfind("・", 0) == 0) high = digitAt(at + digits[0].size() + std::string("・").size());
+    if (rest.rfind("歳上", 0) == 0) high = 99;
+    return true;
+}
+
+std::string PreviousDay(std::string_view date)
+{
+    using namespace std::chrono;
+    const int y = Digits(date, 0, 4), m = Digits(date, 4, 2), d = Digits(date, 6, 2);
+    if (y < 0 || m < 0 || d < 0) return {};
+    const year_month_day day{year{y}, month{static_cast<unsigned>(m)}, std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return {};
+    const year_month_day before{sys_days{day} - days{1}};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(before.year()), unsigned(before.month()),
+                  unsigned(before.day()));
+    return buf;
+}
+
+// Tenths of a second of a time field "mssf".
+int Tenths(std::string_view rec, std::size_t at)
+{
+    const int m = Digits(rec, at, 1), s = Digits(rec, at + 1, 2), f = Digits(rec, at + 3, 1);
+    return m < 0 || s < 0 || f < 0 ? -1 : m * 600 + s * 10 + f;
+}
+
 class TReferenceCheck
 {
 public:
@@ -176,16 +244,30 @@ public:
 
     void Masters(const std::vector<TFeedFile>& files)
     {
+        static const std::set<std::string> masters{"UM", "NU", "KS", "NK", "CH", "NC",
+                                                   "BN", "NN", "BR", "NB", "HN", "SK"};
         for (const TFeedFile& f : files) {
             const std::string& k = f.Name.Kind;
+            if (!masters.count(k)) continue;
             ForEachRecord(f, [&](std::string_view rec) {
                 if (k == "UM" || k == "NU") {
-                    FHorses.emplace(rec.substr(11, 10), Digits(rec, 38, 4));
+                    FHorses.emplace(rec.substr(11, 10), THorse{Digits(rec, 38, 4), rec[201]});
                     FHorseRecords.emplace_back(f.Path, std::string(rec.substr(0, 900)));
                 } else if (k == "KS" || k == "NK" || k == "CH" || k == "NC") {
-                    FPeople.insert(k + std::string(rec.substr(11, 5)));
-                } else if (k == "BN" || k == "NN") {
-                    FPeople.insert(k + std::string(rec.substr(11, 6)));
+                    const std::string code(rec.substr(11, 5));
+                    FPeople.insert(k + code);
+                    if (k == "NK" || k == "NC") FRegions[k + code] = Text(rec, k == "NK" ? 231 : 195, 20);
+                    Licence(f.Path, k, code, rec);
+                } else if (k == "BN" || k == "NN" || k == "BR" || k == "NB") {
+                    const bool owner = k == "BN" || k == "NN";
+                    const std::string code(rec.substr(11, owner ? 6 : 8));
+                    if (owner) FPeople.insert(k + code);
+                    // The owner and breeder lists show names: one name for one code.
+                    const std::string name = Text(rec, owner ? 81 : 91, owner ? 64 : 72);
+                    const auto [it, added] = FNames.emplace(k + name, code);
+                    if (!added && it->second != code)
+                        Report(f.Path, std::string(owner ? "owner" : "breeder") + " name " + name + " of " + k + " " +
+                                           code + " also names " + it->second);
                 } else if (k == "HN") {
                     FBreeding[std::string(rec.substr(11, 10))] = {Digits(rec, 196, 4),
                                                                   std::string(rec.substr(229, 20))};
@@ -193,6 +275,48 @@ public:
                     FOffspring.emplace_back(f.Path, std::string(rec.substr(0, 210)));
                 }
             });
+        }
+    }
+
+    // A licence is issued from the 16th birthday on.
+    void Licence(const std::string& file, const std::string& kind, const std::string& code, std::string_view rec)
+    {
+        const int issued = Digits(rec, 17, 8), born = Digits(rec, 33, 8);
+        if (issued <= 0 || born <= 0) return;
+        if (issued < born + 160000)
+            Report(file, kind + " " + code + ": licence of " + std::string(rec.substr(17, 8)) +
+                             " before the 16th birthday (born " + std::string(rec.substr(33, 8)) + ")");
+    }
+
+    // Horses of the masters: a Banei horse (numbered "21...") is of a heavy breed, kept by
+    // a Banei trainer at a Banei course and bred from heavy horses that no flat horse
+    // descends from; a local horse's region is its trainer's.
+    void Horses()
+    {
+        static const std::set<std::string> baneiRegions{"ばんえい", "帯広", "北見", "岩見沢"};
+        std::map<std::string, std::string> baneiParents, flatParents; // parent, first foal
+        for (const auto& [path, rec] : FHorseRecords) {
+            const std::string number = rec.substr(11, 10);
+            const bool banei = IsBaneiNumber(number);
+            const std::string what = "horse " + number + ": ";
+            if (IsHeavyBreed(rec[201]) != banei)
+                Report(path, what + (banei ? "a Banei number with breed " : "a flat horse of breed ") + rec[201]);
+            for (int k = 0; k < 2; ++k)
+                (banei ? baneiParents : flatParents)
+                    .emplace(rec.substr(204 + 46 * static_cast<std::size_t>(k), 10), number);
+            if (rec.compare(0, 2, "NU") != 0) continue;
+            const std::string region = Text(rec, 862, 20), trainer = rec.substr(849, 5);
+            if (banei != (baneiRegions.count(region) > 0))
+                Report(path, what + (banei ? "a Banei horse kept at " : "a flat horse kept at ") + region);
+            const auto it = FRegions.find("NC" + trainer);
+            if (it != FRegions.end() && it->second != region)
+                Report(path, what + "kept at " + region + ", its trainer " + trainer + " at " + it->second);
+        }
+        for (const auto& [parent, foal] : baneiParents) {
+            const auto it = flatParents.find(parent);
+            if (it != flatParents.end())
+                Report("HN",
+                       "Banei horse " + foal + " shares the parent " + parent + " with the flat horse " + it->second);
         }
     }
 
@@ -226,7 +350,17 @@ public:
                     if (!FHorses.count(std::string(rec.substr(27, 10))))
                         Report(f.Path, "excluded horse " + std::string(rec.substr(27, 10)) + ": not in the masters");
                 });
+            if (f.Name.Kind == "NS")
+                ForEachRecord(f, [&](std::string_view rec) {
+                    const auto it = FHorses.find(rec.substr(25, 10));
+                    if (it != FHorses.end() && it->second.Breed != rec[72])
+                        Report(f.Path, "ability test of horse " + std::string(rec.substr(25, 10)) + ": breed " +
+                                           rec[72] + ", " + it->second.Breed + " in the masters");
+                });
         }
+        // Horses that ran at home on the day before, and on the day.
+        std::string before;
+        std::set<std::string> homeBefore, home;
         for (const auto& [date, dayFiles] : byDate) {
             std::map<std::string, TRace> races;
             for (const TFeedFile* f : dayFiles)
@@ -242,10 +376,33 @@ public:
                 });
             for (const auto& [key, race] : races)
                 Race(key, race);
+            // A horse that runs abroad travels: it runs at home neither on that day nor on
+            // the day before.
+            home.clear();
+            for (const auto& [key, race] : races)
+                if (!Abroad(race))
+                    for (const std::string& se : race.Se)
+                        home.insert(se.substr(30, 10));
+            const bool dayBefore = !before.empty() && before == PreviousDay(date);
+            for (const auto& [key, race] : races)
+                if (Abroad(race))
+                    for (const std::string& se : race.Se) {
+                        const std::string horse = se.substr(30, 10);
+                        if (home.count(horse) || (dayBefore && homeBefore.count(horse)))
+                            Report(race.File, "horse " + horse + " runs abroad on " + date + " and at home on " +
+                                                  (home.count(horse) ? date : before));
+                    }
+            before = date;
+            homeBefore.swap(home);
         }
     }
 
 private:
+    struct THorse
+    {
+        int Birth = 0;
+        char Breed = ' ';
+    };
     struct TBreeding
     {
         int Birth = 0;
@@ -257,11 +414,33 @@ private:
         std::vector<std::string> Se;
     };
 
+    // At most ten problems of one kind are listed (the kind: the message without its
+    // numbers, codes and names), and how many more there are.
     void Report(const std::string& file, std::string message)
     {
-        if (FProblems++ < 50) FResult.Problems.push_back({file, -1, std::move(message)});
+        std::string kind;
+        for (char c : message)
+            if ((c >= 'a' && c <= 'z') || c == ' ' || c == ':')
+                kind += c;
+            else if (kind.empty() || kind.back() != '#')
+                kind += '#';
+        auto& [count, first] = FKinds[kind];
+        if (count == 0) first = FResult.Problems.size();
+        if (count++ < 10) FResult.Problems.push_back({file, -1, std::move(message)});
     }
 
+public:
+    // Adds how many problems of each kind were not listed.
+    void Finish()
+    {
+        for (const auto& [kind, seen] : FKinds)
+            if (seen.first > 10)
+                FResult.Problems.push_back({"", -1,
+                                            std::to_string(seen.first - 10) + " more problems like this one: " +
+                                                FResult.Problems[seen.second].Message});
+    }
+
+private:
     void Parent(const std::string& file, std::string_view parent, int foalBirth, const char* what,
                 std::string_view foal)
     {
@@ -277,13 +456,80 @@ private:
                              std::to_string(age) + " years before it");
     }
 
+    // A race abroad: data kubun "B", a course code of letters.
+    static bool Abroad(const TRace& race)
+    {
+        const std::string& rec = !race.Ra.empty() ? race.Ra : race.Se.empty() ? race.Ra : race.Se[0];
+        return !rec.empty() && (rec[2] == 'B' || !IsDigit(rec[19]));
+    }
+
+    // The race type, the classes and the times of a race agree with its runners: the ages
+    // the type is open to, a Banei race of no flat breed's type and run in minutes, a flat
+    // race at the speed of a racehorse.
+    void RaceType(const std::string& key, const TRace& race)
+    {
+        const std::string what = "race " + key + ": ";
+        const bool banei = IsBaneiCourse(race.Ra.substr(19, 2)), central = Digits(race.Ra, 19, 2) <= 10;
+        const int code = Digits(race.Ra, 616, 2);
+        std::string type;
+        RaceShubetsuToText(code, type);
+        const std::string condition = Text(race.Ra, 637, 60);
+        int low = 0, high = 99;
+        if (banei) {
+            if (!type.empty()) Report(race.File, what + "a Banei race of race type " + type);
+            if (condition.rfind("サラ", 0) == 0 || condition.rfind("アラ", 0) == 0)
+                Report(race.File, what + "a Banei race of the class " + condition);
+        } else if (!RaceTypeAges(code, low, high)) {
+            Report(race.File, what + "race type " + race.Ra.substr(616, 2) + " is not in the code book");
+        } else if (!central) {
+            // A local class that names an age names the race type's.
+            static const char* const ages[] = {"２歳", "３歳", "４歳"};
+            for (int a = 0; a < 3; ++a) {
+                const std::size_t at = condition.find(ages[a]);
+                if (at != std::string::npos && condition.compare(at + std::strlen(ages[a]), 3, "上") != 0 &&
+                    (low != a + 2 || high != a + 2))
+                    Report(race.File, what + "the class " + condition + " in a race for " + type);
+            }
+        }
+        const int distance = Digits(race.Ra, 697, 4);
+        bool agesReported = false, timeReported = false;
+        for (const std::string& se : race.Se) {
+            const int age = Digits(se, 82, 2);
+            if (!banei && (age < low || age > high) && !agesReported) {
+                Report(race.File, what + "a " + std::to_string(age) + "-year-old in a race for " + type);
+                agesReported = true;
+            }
+            // The central classes by age: the class of a runner's age is given.
+            if (central && race.Ra.compare(622, 12, "000000000000") != 0 &&
+                race.Ra.compare(622 + 3 * static_cast<std::size_t>(std::clamp(age, 2, 5) - 2), 3, "000") == 0 &&
+                !agesReported) {
+                Report(race.File, what + "no class for the " + std::to_string(age) + "-year-old runners");
+                agesReported = true;
+            }
+            const int time = Tenths(se, 338);
+            if (time <= 0 || distance <= 0 || timeReported) continue;
+            const double speed = distance * 10.0 / time;
+            if (banei ? time < 600 || se.compare(390, 3, "000") != 0 : speed < 12 || speed > 19) {
+                Report(race.File, what + "a runner timed " + se.substr(338, 4) + " over " + std::to_string(distance) +
+                                      " m, last 3F " + se.substr(390, 3));
+                timeReported = true;
+            }
+        }
+    }
+
     void Runner(const std::string& file, std::string_view se, bool central)
     {
         const std::string horse(se.substr(30, 10));
         const std::string what = "runner " + horse + " of race " + std::string(se.substr(11, 16)) + ": ";
-        if (!FHorses.count(horse)) Report(file, what + "horse not in the masters");
-        if (se.substr(19, 2) == "83" && horse < "2100000000")
-            Report(file, what + "a Banei horse without a Banei number");
+        const auto master = FHorses.find(horse);
+        if (master == FHorses.end())
+            Report(file, what + "horse not in the masters");
+        else if (master->second.Breed != se[79])
+            Report(file, what + "breed " + se[79] + ", " + master->second.Breed + " in the masters");
+        const bool baneiCourse = IsBaneiCourse(se.substr(19, 2));
+        if (baneiCourse && horse < "2100000000") Report(file, what + "a Banei horse without a Banei number");
+        if (baneiCourse != IsHeavyBreed(se[79]))
+            Report(file, what + "breed " + se[79] + (baneiCourse ? " in a Banei race" : " in a flat race"));
         const struct
         {
             const char* Kind;
@@ -297,6 +543,7 @@ private:
     void Race(const std::string& key, const TRace& race)
     {
         const std::string what = "race " + key + ": ";
+        if (race.Ra.size() > 700) RaceType(key, race);
         int notStarted = 0, winners = 0;
         std::set<int> refunded;
         for (const std::string& se : race.Se) {
@@ -344,8 +591,9 @@ private:
     }
 
     TFeedCheck& FResult;
-    int FProblems = 0;
-    std::map<std::string, int, std::less<>> FHorses;
+    std::map<std::string, std::pair<int, std::size_t>> FKinds; // count, place of the first
+    std::map<std::string, THorse, std::less<>> FHorses;
+    std::map<std::string, std::string> FRegions, FNames;
     std::vector<std::pair<std::string, std::string>> FHorseRecords, FOffspring;
     std::set<std::string> FPeople;
     std::map<std::string, TBreeding> FBreeding;
@@ -364,9 +612,11 @@ TFeedCheck CheckFeedReferences(const std::string& root)
     TReferenceCheck check(result);
     check.Masters(jv);
     check.Masters(nv);
+    check.Horses();
     check.Pedigrees();
     check.Races(jv, true);
     check.Races(nv, false);
+    check.Finish();
     result.Files = static_cast<std::int64_t>(jv.size() + nv.size());
     return result;
 }

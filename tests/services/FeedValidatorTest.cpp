@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "services/FeedTestSupport.h"
+#include "foundation/UnitSjis.h"
 #include "services/FeedValidator.h"
 
 namespace fs = std::filesystem;
@@ -138,8 +139,9 @@ TEST(FeedGenerator, SameBaseDateSameBytesAndAValidFeed)
 }
 
 // Changes the first record of a kind below a folder for which `pick` holds; false when
-// no record qualifies.
-bool PatchFirst(const std::string& folder, const std::string& kind, const std::function<bool(std::string&)>& pick)
+// no record qualifies. `undo` takes the file and its bytes before the change.
+bool PatchFirst(const std::string& folder, const std::string& kind, const std::function<bool(std::string&)>& pick,
+                std::pair<fs::path, std::string>* undo = nullptr)
 {
     const std::size_t width = FeedRecordLength(kind);
     std::vector<fs::path> files;
@@ -152,6 +154,7 @@ bool PatchFirst(const std::string& folder, const std::string& kind, const std::f
         for (std::size_t at = 0; at + width <= bytes.size(); at += width) {
             std::string rec = bytes.substr(at, width);
             if (!pick(rec)) continue;
+            if (undo) *undo = {f, bytes};
             bytes.replace(at, width, rec);
             std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
             return true;
@@ -160,15 +163,38 @@ bool PatchFirst(const std::string& folder, const std::string& kind, const std::f
     return false;
 }
 
+// The first record of a kind below a folder for which `pick` holds, or empty.
+std::string FirstRecord(const std::string& folder, const std::string& kind,
+                        const std::function<bool(const std::string&)>& pick)
+{
+    std::string found;
+    PatchFirst(folder, kind, [&](std::string& r) {
+        if (found.empty() && pick(r)) found = r;
+        return false;
+    });
+    return found;
+}
+
 TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
 {
     if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";
     TTempProgramFolder folder;
     const std::string feed = folder / "feed";
-    // A Friday: the last week-end run, the next one drawn or before the draw.
-    ASSERT_EQ(RunHoofgen({"--date", "20240112", "--days", "6", "--out", QString::fromStdString(feed)}), 0);
+    // A Friday: the last week-end run, the next one drawn or before the draw; two week-ends
+    // before it, the fourth Sunday with its race abroad and a Banei day.
+    ASSERT_EQ(RunHoofgen({"--date", "20240202", "--days", "13", "--out", QString::fromStdString(feed)}), 0);
     const TFeedCheck good = CheckFeedReferences(feed);
     EXPECT_TRUE(good.Ok()) << good.Problems[0].File << ": " << good.Problems[0].Message;
+
+    const std::string flatDam =
+        FirstRecord(feed + "/JV", "UM", [](const std::string&) { return true; }).substr(250, 10);
+    const std::string abroad =
+        FirstRecord(feed + "/JV", "SE", [](const std::string& r) { return r[2] == 'B'; }).substr(30, 10);
+    const std::string owner = FirstRecord(feed + "/NV", "NN", [](const std::string&) { return true; });
+    ASSERT_EQ(abroad.size(), 10u) << "the sample has a race abroad";
+    const auto banei = [](const std::string& r) { return r.compare(19, 2, "83") == 0; };
+    const auto baneiHorse = [](const std::string& r) { return r.compare(11, 2, "21") == 0; };
+    const auto finished = [](const std::string& r) { return r[2] == '7' && r.compare(338, 4, "0000") != 0; };
 
     struct Case
     {
@@ -184,8 +210,7 @@ TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
         {"a runner's jockey missing", "NV", "SE", [](std::string& r) { return r.replace(296, 5, "39999"), true; },
          "NK 39999 not in the masters"},
         {"a Banei runner numbered as a flat horse", "NV", "SE",
-         [](std::string& r) { return r.compare(19, 2, "83") == 0 && (r.replace(30, 10, "2019300001"), true); },
-         "without a Banei number"},
+         [&](std::string& r) { return banei(r) && (r.replace(30, 10, "2019300001"), true); }, "without a Banei number"},
         {"a refund without its runner", "JV", "HR",
          [](std::string& r) { return r[49] == '1' && (r.replace(58, 28, std::string(28, '0')), true); },
          "refunded horse numbers differ"},
@@ -204,16 +229,77 @@ TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
          "winners"},
         {"a horse born before its parents", "JV", "UM", [](std::string& r) { return r.replace(38, 4, "1990"), true; },
          "years before it"},
+        // Race types and classes of the ages that run.
+        {"older horses in a race for two-year-olds", "NV", "RA",
+         [&](std::string& r) { return !banei(r) && r.compare(616, 2, "13") == 0 && (r.replace(616, 2, "11"), true); },
+         "-year-old in a race for サラ系２歳"},
+        {"a local class for two-year-olds in a race for older horses", "NV", "RA",
+         [&](std::string& r) {
+             return !banei(r) && (r.replace(637, 60, Utf8ToSjis("サラ系２歳") + std::string(50, ' ')), true);
+         },
+         "the class サラ系２歳 in a race for サラ系３歳上"},
+        {"a race for three-year-olds without their class", "JV", "RA",
+         [](std::string& r) { return r.compare(616, 2, "12") == 0 && (r.replace(622, 12, "000000703000"), true); },
+         "no class for the 3-year-old runners"},
+        {"a flat runner faster than a racehorse", "JV", "SE",
+         [&](std::string& r) { return finished(r) && (r.replace(338, 4, "0300"), true); }, "a runner timed 0300"},
+        // Banei races and horses.
+        {"a Banei race of a flat race type", "NV", "RA",
+         [&](std::string& r) { return banei(r) && (r.replace(616, 2, "13"), true); },
+         "a Banei race of race type サラ系３歳上"},
+        {"a Banei race run at a gallop", "NV", "SE",
+         [&](std::string& r) { return banei(r) && finished(r) && (r.replace(338, 4, "0142"), true); },
+         "a runner timed 0142 over 200 m"},
+        {"a Banei runner with a last-3F time", "NV", "SE",
+         [&](std::string& r) { return banei(r) && finished(r) && (r.replace(390, 3, "395"), true); }, "last 3F 395"},
+        {"a Banei horse of the flat breed in its master", "NV", "NU",
+         [&](std::string& r) { return baneiHorse(r) && (r[201] = '1', true); }, "a Banei number with breed 1"},
+        {"a runner's breed differs from its master's", "NV", "SE",
+         [&](std::string& r) { return banei(r) && (r[79] = 'B', true); }, "breed B, A in the masters"},
+        {"an ability test's breed differs from the master's", "NV", "NS",
+         [&](std::string& r) { return r.compare(25, 2, "21") == 0 && (r[72] = '1', true); },
+         "breed 1, A in the masters"},
+        {"a Banei horse kept at a flat course", "NV", "NU",
+         [&](std::string& r) {
+             return baneiHorse(r) && (r.replace(862, 20, Utf8ToSjis("姫路") + std::string(16, ' ')), true);
+         },
+         "a Banei horse kept at 姫路"},
+        {"a local horse kept away from its trainer", "NV", "NU",
+         [&](std::string& r) {
+             return !baneiHorse(r) && r.compare(849, 5, "32001") == 0 &&
+                    (r.replace(862, 20, Utf8ToSjis("佐賀") + std::string(16, ' ')), true);
+         },
+         "its trainer 32001 at 門別"},
+        {"a Banei horse out of a flat horse's dam", "NV", "NU",
+         [&](std::string& r) { return baneiHorse(r) && (r.replace(250, 10, flatDam), true); }, "shares the parent"},
+        // People, owners and a run abroad.
+        {"a jockey licensed as a child", "JV", "KS",
+         [](std::string& r) {
+             return r.replace(17, 8, std::to_string(std::stoi(r.substr(33, 4)) + 10) + "0401"), true;
+         },
+         "before the 16th birthday"},
+        {"a trainer licensed before his birth", "NV", "NC",
+         [](std::string& r) { return r.replace(17, 8, std::to_string(std::stoi(r.substr(33, 4)) - 1) + "0401"), true; },
+         "before the 16th birthday"},
+        {"two owners of one name", "NV", "NN",
+         [&](std::string& r) {
+             return r.compare(11, 6, owner, 11, 6) != 0 && (r.replace(81, 64, owner, 81, 64), true);
+         },
+         "also names"},
+        {"a horse abroad that ran at home the day before", "JV", "SE",
+         [&](std::string& r) {
+             return r.compare(11, 8, "20240127") == 0 && r[2] == '7' && (r.replace(30, 10, abroad), true);
+         },
+         "runs abroad on 20240128 and at home on 20240127"},
     };
     for (const Case& c : cases) {
-        const std::string copy = folder / "damaged";
-        fs::remove_all(copy);
-        fs::copy(feed, copy, fs::copy_options::recursive);
-        if (!PatchFirst(copy + "/" + c.Service, c.Kind, c.Damage)) {
+        std::pair<fs::path, std::string> undo;
+        if (!PatchFirst(feed + "/" + c.Service, c.Kind, c.Damage, &undo)) {
             ADD_FAILURE() << c.Name << ": the sample has no record to damage";
             continue;
         }
-        const TFeedCheck check = CheckFeedReferences(copy);
+        const TFeedCheck check = CheckFeedReferences(feed);
+        std::ofstream(undo.first, std::ios::binary | std::ios::trunc) << undo.second;
         ASSERT_FALSE(check.Ok()) << c.Name;
         EXPECT_TRUE(std::any_of(check.Problems.begin(), check.Problems.end(),
                                 [&](const TFeedProblem& p) { return p.Message.find(c.Expected) != std::string::npos; }))

@@ -32,9 +32,10 @@ inline bool ToolsBuilt()
     return fs::exists(Tool("hoofgen")) && fs::exists(Tool("hoofimport"));
 }
 
-// The generated feed of the week-end of 2024-01-27/28 (the fourth Sunday of the month,
-// with its race abroad and a Banei day) imported by both services into one store, made
-// once per test program. Empty when the tools are not built or a step failed.
+// The generated feed of the week-ends of 2024-01-20/21 and 27/28 (the fourth Sunday of
+// the month, with its race abroad and a Banei day; the horses abroad won at home the
+// week-end before) imported by both services into one store, made once per test program.
+// Empty when the tools are not built or a step failed.
 struct TSampleStore
 {
     TSampleStore()
@@ -45,7 +46,7 @@ struct TSampleStore
         fs::remove_all(Root);
         const QString feed = QString::fromStdString(Root + "/feed"), program = QString::fromStdString(Root + "/app");
         fs::create_directories(Root + "/app");
-        Ready = RunTool("hoofgen", {"--date", "20240129", "--days", "2", "--out", feed}) &&
+        Ready = RunTool("hoofgen", {"--date", "20240129", "--days", "9", "--out", feed}) &&
                 RunTool("hoofimport", {"--program-folder", program, "--feed", feed, "--service", "central"}) &&
                 RunTool("hoofimport", {"--program-folder", program, "--feed", feed, "--service", "local"});
     }

@@ -27,6 +27,12 @@ constexpr int BaneiSerial0 = 10000;
 constexpr int BaneiCourse = 83;
 constexpr int Stallions[5] = {120, 300, 150, 110, 130}; // breeding horses per generation
 constexpr int Mares[5] = {6000, 1500, 600, 300, 150};
+// The heavy horses that breed the Banei horses: a pool of their own (numbered from
+// BaneiBreed0 within each generation), so that no Banei horse shares a parent with a
+// flat horse. Each generation holds at least BreedSpan horses of each sex.
+constexpr int BaneiBreed0 = 5000000;
+constexpr int BaneiStallions[5] = {40, 62, 84, 106, 128};
+constexpr int BaneiMares[5] = {400, 124, 84, 106, 128};
 // Birth years of the breeding horses: generation L spans BreedSpan(L) years up to
 // BreedTop(L) years before the base year, wide enough that every foal of the generation
 // below finds parents born 3 to 25 years before it.
@@ -121,6 +127,7 @@ struct THorseStats
     TCounts All;
     std::int64_t Prize = 0;
     bool Listed = false;
+    std::int64_t LastRun = 0; // Julian day of its last run at home
 };
 
 struct TRunner
@@ -135,8 +142,8 @@ struct TRunner
     int Place = 0;    // confirmed place: shared in a dead heat, 0 when the runner did not finish
     int Abnormal = 0; // 1 scratched, 2 excluded at the start, 3 excluded from the race, 4 stopped
     bool Tie = false; // dead heat with the runner ahead
-    int Time = 0;   // tenths of a second
-    int Last3F = 0; // tenths
+    int Time = 0;     // tenths of a second
+    int Last3F = 0;   // tenths
     int Corner[4] = {};
     int WinOdds = 0, WinPop = 0;
     int Jockey = 0, Trainer = 0, Owner = 0, Breeder = 0;
@@ -155,7 +162,8 @@ struct TRaceInfo
     char Grade = ' ';
     bool Finished = false;
     bool Cancelled = false;
-    std::string Key; // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
+    int MinAge = 3, MaxAge = 99; // the ages the race is open to
+    std::string Key;             // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
     int StartTime = 1000;
     int Weather = 1, Going = 1;
     std::int64_t Prize1 = 0;
@@ -209,12 +217,10 @@ public:
     {
         Schedules();
         for (QDate d = FStart; d <= FEnd; d = d.addDays(1)) {
-            FOverseasDay = IsOverseasDay(d);
-            FRanToday.clear();
             if (d.dayOfWeek() >= 6) CentralDay(d);
             LocalDay(d);
             BaneiDay(d);
-            if (FOverseasDay) OverseasRace(d);
+            if (IsOverseasDay(d)) OverseasRace(d);
             FJV.CloseAll();
             FNV.CloseAll();
         }
@@ -445,6 +451,9 @@ private:
         }
         r.Weather = 1 + rnd.Below(3);
         r.Going = 1 + rnd.Below(4);
+        // A race for one age is for that age only; the others are open to older horses.
+        r.MinAge = minAge;
+        r.MaxAge = minAge == maxAge ? maxAge : 99;
 
         // The field: distinct horses of the right ages.
         std::array<TRunner, 18> run{};
@@ -497,21 +506,25 @@ private:
         double speed = r.Central ? (r.Turf ? 16.7 : 16.0) : 15.4;
         speed -= (r.Distance - 1600) / 8000.0 + (r.Going - 1) * 0.12;
         int winTime = static_cast<int>(std::lround(r.Distance / speed * 10));
+        // Banei horses pull their sledges over the 200 m with its two slopes in two minutes
+        // or so, faster on a wet course; the gaps are seconds.
+        if (r.Banei) winTime = 1050 + (4 - r.Going) * 120 + rnd.Below(300);
         int t = winTime;
         int baseL3 = r.Central ? (r.Turf ? 345 : 372) : 390;
         for (int k = 0; k < n; ++k) {
             TRunner& h = run[order[k]];
             h.Order = k + 1;
-            if (k > 0) t += rnd.Below(k < 3 ? 4 : 7);
+            if (k > 0) t += r.Banei ? rnd.Below(k < 3 ? 40 : 90) : rnd.Below(k < 3 ? 4 : 7);
             h.Time = t;
-            h.Last3F = baseL3 + rnd.Below(12) + (h.Time - winTime) / 3;
+            // Banei races have no furlong times and no corners.
+            h.Last3F = r.Banei ? 0 : baseL3 + rnd.Below(12) + (h.Time - winTime) / 3;
             int style = static_cast<int>(h.Seed / 17 % 4);
             for (int c = 0; c < 4; ++c)
-                h.Corner[c] = style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
+                h.Corner[c] = r.Banei ? 0 : style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
         }
         if (r.Finished) Incidents(r, seed, run, n, order);
         if (!r.Cancelled) AddKijunTime(r, seed, winTime);
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < 4 && !r.Banei; ++c) {
             // A runner that did not start passes no corner, a stopped one not the last two.
             auto passes = [&](const TRunner& h) { return !NotStarted(h) && !(h.Abnormal == 4 && c >= 2); };
             std::array<int, 18> byCorner{};
@@ -543,7 +556,9 @@ private:
             w.Add("RACE", date, stamp, FRec);
             if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
             if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
-            Listed(run[i]).Listed = true;
+            THorseStats& listed = Listed(run[i]);
+            listed.Listed = true;
+            listed.LastRun = r.Date.toJulianDay();
         }
         if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
             HRRecord(r, run, n);
@@ -585,9 +600,6 @@ private:
         }
         if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
         if (r.Central && r.RaceNo == 11 && r.Finished) NoteStar(run[order[0]]);
-        if (r.Central && FOverseasDay)
-            for (int i = 0; i < n; ++i)
-                FRanToday.push_back(HorseId(run[i]));
     }
 
     // ---- overseas races ---------------------------------------------------------
@@ -595,8 +607,8 @@ private:
     // race of a foreign racecourse, delivered as the central service delivers overseas
     // races: RA and SE of data kubun "B" under a course code of letters, the runner
     // records of the Japanese horses only, no odds, payouts or prize. The runners are
-    // recent winners of main races that did not run at home that day; their domestic
-    // statistics stay as they are, so the rest of the feed keeps its bytes.
+    // recent winners of main races that have not run at home in the week before (they
+    // travel); their domestic statistics stay as they are.
     bool IsOverseasDay(const QDate& d) const
     {
         return d.dayOfWeek() == 7 && d.day() >= 22 && d.day() <= 28 && d < FBase;
@@ -630,7 +642,7 @@ private:
         std::vector<TRunner> japanese;
         for (std::size_t k = FStars.size(); k-- > 0 && japanese.size() < 2;) {
             const TRunner& s = FStars[k];
-            const bool ranHome = std::find(FRanToday.begin(), FRanToday.end(), HorseId(s)) != FRanToday.end();
+            const bool ranHome = Listed(s).LastRun > d.toJulianDay() - 7;
             const bool twice = !japanese.empty() && HorseId(japanese[0]) == HorseId(s);
             if (!ranHome && !twice && d.year() - s.BirthYear >= 3 && rnd.Below(3) != 0) japanese.push_back(s);
         }
@@ -794,13 +806,17 @@ private:
         }
         FRec.Num(611, 3, r.Grade != ' ' ? 1 + static_cast<int>(r.Date.year() % 50) : 0);
         FRec.Char(614, r.Grade);
-        FRec.Put(616, r.Central
-                          ? (r.Condition == "701" || r.Condition == "703" ? (r.Date.month() >= 6 ? "11" : "12") : "13")
-                          : "13");
-        FRec.Put(618, r.Central ? "000" : "000");
+        FRec.Put(616, RaceType(r));
+        FRec.Put(618, "000");
         FRec.Char(621, r.Central ? (r.RaceNo == 11 ? '3' : '4') : '1');
-        for (int g = 0; g < 5; ++g)
-            FRec.Put(622 + 3 * g, g == 4 ? r.Condition : "000");
+        // The central service gives the class of each age the race is open to (2, 3, 4,
+        // 5 and up) and of the youngest; the local services name theirs in the text.
+        for (int g = 0; g < 4; ++g) {
+            const int age = 2 + g;
+            const bool open = age >= r.MinAge && age <= r.MaxAge;
+            FRec.Put(622 + 3 * g, r.Central && open ? r.Condition : "000");
+        }
+        FRec.Put(634, r.Condition);
         FRec.Put(637,
                  r.Central ? Names::Sjis(r.Condition == "701"   ? "新馬"
                                          : r.Condition == "703" ? "未勝利"
@@ -837,8 +853,8 @@ private:
             return;
         }
         // Laps of 200 m (the first one shorter when the distance asks for it) adding up to
-        // the winner's time.
-        int laps = (r.Distance + 199) / 200, winTime = run[order[0]].Time, used = 0;
+        // the winner's time; none in Banei races.
+        int laps = r.Banei ? 0 : (r.Distance + 199) / 200, winTime = run[order[0]].Time, used = 0;
         for (int i = 0; i < 25; ++i) {
             int lap = 0;
             if (i < laps) {
@@ -850,7 +866,7 @@ private:
             }
             FRec.Num(890 + 3 * i, 3, lap);
         }
-        int corners = r.Distance <= 1400 ? 2 : 4;
+        int corners = r.Banei ? 0 : r.Distance <= 1400 ? 2 : 4;
         for (int s = 0; s < corners; ++s) {
             int corner = 4 - corners + s;
             std::size_t at = 981 + 72 * s;
@@ -862,6 +878,15 @@ private:
                     if (run[i].Corner[corner] == pos) text += (text.empty() ? "" : ",") + std::to_string(run[i].Number);
             FRec.Put(at + 2, text, 70);
         }
+    }
+
+    // The race type code by the ages the race is open to; Banei races are of none of the
+    // breeds the code book names.
+    static std::string RaceType(const TRaceInfo& r)
+    {
+        if (r.Banei) return "00";
+        if (r.MinAge == r.MaxAge) return r.MinAge == 2 ? "11" : r.MinAge == 3 ? "12" : "43";
+        return r.MinAge <= 3 ? "13" : "14";
     }
 
     // The local services name their classes themselves: the breed, the class by the
@@ -900,7 +925,7 @@ private:
         FRec.Num(76, 2, SymbolOf(h.Seed, h.Banei));
         FRec.Num(78, 1, SexOf(h.Seed));
         // Banei horses are of a heavy breed and weighed in hexadecimal.
-        FRec.Char(79, h.Banei ? 'A' : '1');
+        FRec.Char(79, BreedOf(h.Banei));
         FRec.Num(80, 2, CoatOf(h.Seed));
         FRec.Num(82, 2, r.Date.year() - h.BirthYear);
         FRec.Num(84, 1, h.Local ? 3 : 1 + h.Trainer % 2);
@@ -949,7 +974,8 @@ private:
         FRec.Put(338, finished ? Fmt("%lld%02lld%lld", h.Time / 600, h.Time % 600 / 10, h.Time % 10) : "0000");
         if (finished && h.Order > 1) {
             const TRunner& ahead = run[order[h.Order - 2]];
-            FRec.Put(342, h.Tie ? "D  " : Margin(h.Time - ahead.Time), 3);
+            // Banei margins are told by the times alone.
+            if (!h.Banei || h.Tie) FRec.Put(342, h.Tie ? "D  " : Margin(h.Time - ahead.Time), 3);
         }
         int corners = r.Distance <= 1400 ? 2 : 4;
         for (int c = 0; c < 4; ++c)
@@ -1524,6 +1550,9 @@ private:
         return jockey % 11 == 4 ? 1 + jockey / 11 % 3 : 0;
     }
     static int CoatOf(std::uint64_t seed) { return 1 + static_cast<int>(seed / 3 % 6); }
+    // The breed code: thoroughbred, or the heavy breed of the Banei horses (weighed in
+    // hexadecimal).
+    static char BreedOf(bool banei) { return banei ? 'A' : '1'; }
     static int TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
     {
         if (banei) return NCCount + static_cast<int>(horseSeed % BaneiTrainers);
@@ -1536,8 +1565,20 @@ private:
     static std::string TrainerCode(bool local, int i) { return Fmt("%05lld", (local ? 32001 : 1001) + i); }
     static std::string OwnerCode(int i) { return Fmt("%06lld", 1 + i); }
     static std::string BreederCode(int i) { return Fmt("%08lld", 1 + i); }
-    static std::string OwnerName(bool local, int i) { return Names::Company(Mix(local ? 24 : 14, i)); }
-    static std::string BreederName(bool local, int i) { return Names::Company(Mix(local ? 25 : 15, i)); }
+    // Every owner and every breeder has a name of its own: the central ones and then the
+    // local ones take places of a shuffled list of names (a multiplier prime to its length
+    // keeps the places distinct).
+    static Names::TOwnerName DistinctName(int place, int multiplier)
+    {
+        const int count = Names::OwnerNameCount();
+        while (std::gcd(multiplier, count) != 1)
+            ++multiplier;
+        return Names::OwnerNameAt(static_cast<int>(static_cast<long long>(place) * multiplier % count));
+    }
+    static Names::TOwnerName Owner(bool local, int i) { return DistinctName(local ? BNCount + i : i, 7919); }
+    static Names::TOwnerName Breeder(bool local, int i) { return DistinctName(local ? BRCount + i : i, 6007); }
+    static std::string OwnerName(bool local, int i) { return Owner(local, i).Name; }
+    static std::string BreederName(bool local, int i) { return Breeder(local, i).Name; }
 
     // Who a jockey or trainer of a master is: active, ばんえい (local masters only) or
     // withdrawn, with the licence years that follow.
@@ -1570,8 +1611,10 @@ private:
         FRec.Char(16, k.Withdrawn ? '1' : '0');
         FRec.Put(17, Fmt("%04lld0401", k.IssueYear));
         FRec.Put(25, k.Withdrawn ? Fmt("%04lld0331", k.WithdrawalYear) : std::string("00000000"));
-        FRec.Put(33, Fmt("%04lld%02lld%02lld", 1960 + static_cast<long long>(seed % 40),
-                         1 + static_cast<long long>(seed % 12), 1 + static_cast<long long>(seed % 28)));
+        // Jockeys take their licence at 18 to 21, trainers at 28 to 42.
+        const int licensedAt = trainer ? 28 + static_cast<int>(seed / 3 % 15) : 18 + static_cast<int>(seed / 3 % 4);
+        FRec.Put(33, Fmt("%04lld%02lld%02lld", k.IssueYear - licensedAt, 1 + static_cast<long long>(seed % 12),
+                         1 + static_cast<long long>(seed % 28)));
         FRec.Put(41, Names::Person(seed), 34);
         if (trainer) {
             FRec.Put(75, Names::PersonKana(seed), 30);
@@ -1687,7 +1730,12 @@ private:
     std::string Region(bool local, const TPersonKind& k, int i) const
     {
         if (!local) return "";
-        return k.Banei ? Names::Sjis("ばんえい") : Names::CourseName(LocalCourses[i % std::size(LocalCourses)]);
+        return TrainerRegion(k.Banei, i);
+    }
+    // The region of a local jockey or trainer (and of the horses a trainer keeps).
+    static std::string TrainerRegion(bool banei, int i)
+    {
+        return banei ? Names::Sjis("ばんえい") : Names::CourseName(LocalCourses[i % std::size(LocalCourses)]);
     }
 
     void Masters()
@@ -1733,23 +1781,23 @@ private:
                 std::size_t blockLength = local ? 116 : 60;
                 for (int i = 0; i < static_cast<int>(people.size()); ++i) {
                     FRec.Begin(name, '1', FMake);
-                    std::string full = owner ? OwnerName(local, i) : BreederName(local, i);
+                    const Names::TOwnerName full = owner ? Owner(local, i) : Breeder(local, i);
                     const std::uint64_t nameSeed = Mix(owner ? (local ? 24 : 14) : (local ? 25 : 15), i);
                     if (owner) {
                         FRec.Put(11, OwnerCode(i));
-                        FRec.Put(17, Names::Sjis("株式会社") + full, 64);
-                        FRec.Put(81, full, 64);
-                        FRec.Put(145, Names::CompanyKana(nameSeed), 50);
-                        FRec.Put(195, Names::CompanyRoman(nameSeed), 100);
+                        FRec.Put(17, (full.Company ? Names::Sjis("株式会社") : std::string()) + full.Name, 64);
+                        FRec.Put(81, full.Name, 64);
+                        FRec.Put(145, full.Kana, 50);
+                        FRec.Put(195, full.Roman, 100);
                         FRec.Put(295, Names::Silks(Mix(local ? 23 : 13, i)), 60);
                         // Some local owners register a second colours.
                         if (local && i % 5 == 2) FRec.Put(355, Names::Silks(Mix(33, i)), 60);
                     } else {
                         FRec.Put(11, BreederCode(i));
-                        FRec.Put(19, Names::Sjis("有限会社") + full, 72);
-                        FRec.Put(91, full, 72);
-                        FRec.Put(163, Names::CompanyKana(nameSeed), 72);
-                        FRec.Put(235, Names::CompanyRoman(nameSeed), 168);
+                        FRec.Put(19, (full.Company ? Names::Sjis("有限会社") : std::string()) + full.Name, 72);
+                        FRec.Put(91, full.Name, 72);
+                        FRec.Put(163, full.Kana, 72);
+                        FRec.Put(235, full.Roman, 168);
                         FRec.Put(403, Names::Place(Mix(15, i)), 20);
                     }
                     for (int b = 0; b < 2; ++b) {
@@ -1802,17 +1850,18 @@ private:
                          1 + static_cast<long long>(seed / 5 % 28)));
         FRec.Put(46, Names::Horse(seed), 36);
         FRec.Char(178, local ? '0' : (FBaseYear - birthYear <= 6 ? '1' : '0'));
-        FRec.Num(198, 2, SymbolOf(seed, local && serial >= BaneiSerial0));
+        const bool banei = local && !moved && serial >= BaneiSerial0;
+        FRec.Num(198, 2, SymbolOf(seed, banei));
         FRec.Num(200, 1, SexOf(seed));
-        FRec.Char(201, '1');
+        FRec.Char(201, BreedOf(banei));
         FRec.Num(202, 2, CoatOf(seed));
         std::string anc[14];
-        Pedigree(seed, birthYear, anc);
+        Pedigree(seed, birthYear, anc, banei);
         for (int k = 0; k < 14; ++k) {
             FRec.Put(204 + 46 * k, anc[k]);
             FRec.Put(214 + 46 * k, BreedingName(anc[k]), 36);
         }
-        int trainer = TrainerOf(local && !moved, local && serial >= BaneiSerial0, seed);
+        int trainer = TrainerOf(local && !moved, banei, seed);
         int owner = static_cast<int>((seed / 7) % (local ? NNCount : BNCount));
         int breeder = static_cast<int>((seed / 11) % (local ? NBCount : BRCount));
         const bool movedAway = !local && MovedToLocal(birthYear, serial, FBaseYear);
@@ -1820,7 +1869,7 @@ private:
         FRec.Put(849, TrainerCode(local, trainer));
         FRec.Put(854, Names::PersonShort(Mix(local ? 22 : 12, trainer)), 8);
         // The region of a local horse is that of its trainer.
-        if (local) FRec.Put(862, Names::CourseName(LocalCourses[trainer % std::size(LocalCourses)]), 20);
+        if (local) FRec.Put(862, TrainerRegion(banei, trainer), 20);
         FRec.Put(882, BreederCode(breeder));
         FRec.Put(890, BreederName(local, breeder), 72);
         FRec.Put(962, Names::Place(seed / 19), 20);
@@ -1923,17 +1972,27 @@ private:
     static bool IsStallion(const std::string& b) { return b[2] == '1'; }
     static int IndexOf(const std::string& b) { return std::atoi(b.c_str() + 3); }
 
-    int BreedingBirth(int layer, int index) const { return FBaseYear - BreedTop(layer) - index % BreedSpan(layer); }
+    static bool IsBaneiBreeding(int index) { return index >= BaneiBreed0; }
+    static int PoolSize(int layer, bool stallion, bool banei)
+    {
+        return banei ? (stallion ? BaneiStallions[layer] : BaneiMares[layer])
+                     : (stallion ? Stallions[layer] : Mares[layer]);
+    }
+    int BreedingBirth(int layer, int index) const
+    {
+        return FBaseYear - BreedTop(layer) - index % BaneiBreed0 % BreedSpan(layer);
+    }
     // A parent in the given generation for a foal born in the given year: born 3 to 25
-    // years before it, drawn from the seed.
-    std::string Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed) const
+    // years before it, drawn from the seed, of the foal's pool.
+    std::string Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed, bool banei) const
     {
         const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
         const int lo = std::clamp(top - foalBirth + 3, 0, span - 1), hi = std::clamp(top - foalBirth + 25, 0, span - 1);
         const int residue = lo + static_cast<int>(seed % static_cast<std::uint64_t>(hi - lo + 1));
-        const int blocks = (stallion ? Stallions[layer] : Mares[layer]) / span;
+        const int blocks = PoolSize(layer, stallion, banei) / span;
         return Breeding(layer, stallion,
-                        static_cast<int>(seed / 1009 % static_cast<std::uint64_t>(blocks)) * span + residue);
+                        (banei ? BaneiBreed0 : 0) +
+                            static_cast<int>(seed / 1009 % static_cast<std::uint64_t>(blocks)) * span + residue);
     }
 
     // Sire and dam of a breeding horse; none above the oldest generation.
@@ -1943,25 +2002,27 @@ private:
         if (layer >= 4) return false;
         std::uint64_t s = Mix(layer, IsStallion(b) ? 1 : 2, IndexOf(b));
         const int birth = BreedingBirth(layer, IndexOf(b));
-        sire = Parent(layer + 1, true, birth, s);
-        dam = Parent(layer + 1, false, birth, s / 7919);
+        const bool banei = IsBaneiBreeding(IndexOf(b));
+        sire = Parent(layer + 1, true, birth, s, banei);
+        dam = Parent(layer + 1, false, birth, s / 7919, banei);
         return true;
     }
 
     // The 14 ancestors of three generations: sire, dam, their parents, then the eight above.
-    void Pedigree(std::uint64_t horseSeed, int birthYear, std::string anc[14]) const
+    void Pedigree(std::uint64_t horseSeed, int birthYear, std::string anc[14], bool banei = false) const
     {
-        anc[0] = Parent(0, true, birthYear, horseSeed);
-        anc[1] = Parent(0, false, birthYear, horseSeed / 3);
+        anc[0] = Parent(0, true, birthYear, horseSeed, banei);
+        anc[1] = Parent(0, false, birthYear, horseSeed / 3, banei);
         // Every 23rd horse is bred close: its dam's sire is its sire's sire (2x2), so
         // the fourteen ancestors above that stallion recur only through it and the
         // horse has crosses on both sides, derived ones and more than a dozen.
         if (horseSeed % 23 == 0) {
             std::string ss, sd, ds, dd;
             Parents(anc[0], ss, sd);
-            const int mare = IndexOf(anc[1]);
-            for (int step = 0; step < Mares[0]; ++step) {
-                const int m = (mare + step) % Mares[0];
+            const int base = banei ? BaneiBreed0 : 0, mares = PoolSize(0, false, banei);
+            const int mare = IndexOf(anc[1]) - base;
+            for (int step = 0; step < mares; ++step) {
+                const int m = base + (mare + step) % mares;
                 const int age = birthYear - BreedingBirth(0, m);
                 if (age < 3 || age > 25) continue;
                 Parents(Breeding(0, false, m), ds, dd);
@@ -2044,54 +2105,56 @@ private:
     {
         const std::string stamp = FMake + "210000";
         const std::string file = Fmt("%04lld9999", FBaseYear);
-        for (int layer = 0; layer < 5; ++layer)
-            for (int sex = 0; sex < 2; ++sex) {
-                int count = sex == 0 ? Stallions[layer] : Mares[layer];
-                for (int i = 0; i < count; ++i) {
-                    std::string b = Breeding(layer, sex == 0, i);
-                    std::uint64_t seed = Mix(layer + 100, sex + 1, i);
-                    FRec.Begin("HN", '1', FMake);
-                    FRec.Put(11, b);
-                    FRec.Num(21, 8, 0);
-                    const int birth = BreedingBirth(layer, i);
-                    // Some young mares raced before going to stud: they carry that horse number.
-                    const std::string raced = layer == 0 && sex == 1 && i % 40 == 5 ? RacedHorse(seed, birth) : "";
-                    if (raced.empty())
-                        FRec.Num(29, 10, 0);
-                    else
-                        FRec.Put(29, raced);
-                    FRec.Char(39, '0');
-                    FRec.Put(40, BreedingName(b), 36);
-                    FRec.Num(196, 4, birth);
-                    FRec.Num(200, 1, sex + 1);
-                    FRec.Char(201, '1');
-                    FRec.Num(202, 2, CoatOf(seed));
-                    bool imported = layer >= 2 || seed % 7 == 0;
-                    FRec.Num(204, 1, imported ? 1 : 0);
-                    FRec.Num(205, 4, imported ? birth + 3 : 0);
-                    FRec.Put(209, imported ? Names::Sjis("米国") : Names::Place(seed), 20);
-                    std::string sire, dam;
-                    if (Parents(b, sire, dam)) {
-                        FRec.Put(229, sire);
-                        FRec.Put(239, dam);
-                    } else {
-                        FRec.Num(229, 20, 0);
-                    }
-                    FJV.Add("BLDN", file, stamp, FRec);
-                    if (layer == 0 && sex == 0) {
-                        FRec.Begin("BT", '1', FMake);
-                        FRec.Put(11, b);
-                        FRec.Put(21, Fmt("%030lld", 0));
-                        FRec.Put(51,
-                                 BreedingName(Breeding(4, true, static_cast<int>(seed % Stallions[4]))) +
-                                     Names::Sjis("系"),
-                                 36);
-                        FRec.Put(87, Names::Sjis("父系をたどると") + BreedingName(b) + Names::Sjis("に至る系統。"),
-                                 6800);
-                        FJV.Add("BLDN", file, stamp, FRec);
-                    }
-                }
-            }
+        for (bool banei : {false, true})
+            for (int layer = 0; layer < 5; ++layer)
+                for (int sex = 0; sex < 2; ++sex)
+                    for (int i = 0; i < PoolSize(layer, sex == 0, banei); ++i)
+                        BreedingRecords(layer, sex, (banei ? BaneiBreed0 : 0) + i, file, stamp);
+    }
+
+    void BreedingRecords(int layer, int sex, int i, const std::string& file, const std::string& stamp)
+    {
+        const bool banei = IsBaneiBreeding(i);
+        std::string b = Breeding(layer, sex == 0, i);
+        std::uint64_t seed = Mix(layer + 100, sex + 1, i);
+        FRec.Begin("HN", '1', FMake);
+        FRec.Put(11, b);
+        FRec.Num(21, 8, 0);
+        const int birth = BreedingBirth(layer, i);
+        // Some young mares raced before going to stud: they carry that horse number.
+        const std::string raced = !banei && layer == 0 && sex == 1 && i % 40 == 5 ? RacedHorse(seed, birth) : "";
+        if (raced.empty())
+            FRec.Num(29, 10, 0);
+        else
+            FRec.Put(29, raced);
+        FRec.Char(39, '0');
+        FRec.Put(40, BreedingName(b), 36);
+        FRec.Num(196, 4, birth);
+        FRec.Num(200, 1, sex + 1);
+        FRec.Char(201, BreedOf(banei));
+        FRec.Num(202, 2, CoatOf(seed));
+        // The heavy horses' forebears came from France.
+        bool imported = banei ? layer >= 1 || seed % 3 == 0 : layer >= 2 || seed % 7 == 0;
+        FRec.Num(204, 1, imported ? 1 : 0);
+        FRec.Num(205, 4, imported ? birth + 3 : 0);
+        FRec.Put(209, imported ? Names::Sjis(banei ? "仏国" : "米国") : Names::Place(seed), 20);
+        std::string sire, dam;
+        if (Parents(b, sire, dam)) {
+            FRec.Put(229, sire);
+            FRec.Put(239, dam);
+        } else {
+            FRec.Num(229, 20, 0);
+        }
+        FJV.Add("BLDN", file, stamp, FRec);
+        if (!banei && layer == 0 && sex == 0) {
+            FRec.Begin("BT", '1', FMake);
+            FRec.Put(11, b);
+            FRec.Put(21, Fmt("%030lld", 0));
+            FRec.Put(51, BreedingName(Breeding(4, true, static_cast<int>(seed % Stallions[4]))) + Names::Sjis("系"),
+                     36);
+            FRec.Put(87, Names::Sjis("父系をたどると") + BreedingName(b) + Names::Sjis("に至る系統。"), 6800);
+            FJV.Add("BLDN", file, stamp, FRec);
+        }
     }
 
     // ---- training, ability tests, code changes, videos --------------------------
@@ -2214,7 +2277,7 @@ private:
             FRec.Put(25, Ketto(true, birthYear, serial));
             FRec.Put(35, Names::Horse(hseed), 36);
             FRec.Num(71, 1, SexOf(hseed));
-            FRec.Char(72, static_cast<char>('A' + static_cast<int>(hseed % 9)));
+            FRec.Char(72, BreedOf(true));
             FRec.Num(75, 2, 2);
             FRec.Put(82, Names::PersonShort(Mix(22, TrainerOf(true, true, hseed))), 8);
             FRec.Put(103, Names::PersonShort(Mix(21, NKCount + h)), 8);
@@ -2311,9 +2374,7 @@ private:
     std::vector<TCombo> FCombos;
     std::vector<int> FOddsScratch;
     std::int64_t FRaces = 0, FRunnerCount = 0;
-    bool FOverseasDay = false;
-    std::vector<std::int64_t> FRanToday; // central horses of the day, kept on overseas days only
-    std::vector<TRunner> FStars;          // the latest main-race winners, oldest first
+    std::vector<TRunner> FStars; // the latest main-race winners, oldest first
 };
 
 } // namespace
@@ -2335,8 +2396,8 @@ bool GenerateFeed(const TGenOptions& options, TGenResult& result, std::string& e
     if (fs::exists(fs::symlink_status(target, ec))) {
         bool feedOnly = fs::is_directory(fs::symlink_status(target, ec));
         for (fs::directory_iterator it(target, ec), end; feedOnly && !ec && it != end; it.increment(ec))
-            feedOnly = it->path().filename() == "JV" || it->path().filename() == "NV" ||
-                       it->path().filename() == "KijunTime";
+            feedOnly =
+                it->path().filename() == "JV" || it->path().filename() == "NV" || it->path().filename() == "KijunTime";
         if (!feedOnly || ec) {
             error = target.string() + " holds more than a feed (JV, NV, KijunTime); give an empty or a new folder";
             return false;

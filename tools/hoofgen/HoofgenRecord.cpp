@@ -121,7 +121,7 @@ struct TTables
 {
     std::vector<std::string> Kana, Family, Given, FamilyKana, GivenKana, FamilyRoman, GivenRoman, CompanyHead,
         CompanyTail, CompanyHeadKana, CompanyTailKana, CompanyHeadRoman, CompanyTailRoman, Colours, Patterns, Places,
-        Markets, Hosts;
+        Markets, Hosts, OwnerFamily, OwnerGiven, OwnerFamilyKana, OwnerGivenKana, OwnerFamilyRoman, OwnerGivenRoman;
     std::map<int, std::string> Courses;
     std::string Comma, Blank, Sleeve;
 };
@@ -190,6 +190,37 @@ void Init()
     t.CompanyHead = Split("ノーザン 社台 サンデー 日高 白老 千代田 ダーレー 三嶋 岡田 下河辺 ビッグ レッド "
                           "シルク キャロット 東京ホース グリーン ゴドルフィン 大樹 ヤナガワ 坂東");
     t.CompanyTail = Split("ファーム 牧場 レーシング 商事 ホースクラブ スタッド 興業 ステーブル");
+    // Owners who are people: more families and given names than the jockeys and trainers
+    // use, so that every owner and breeder code has a name of its own.
+    const auto more = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    t.OwnerFamily = more(t.Family, Split("山内 上田 原田 太田 小川 中島 金子 中野 三浦 竹内 小野 田村 和田 中山 石田 "
+                                         "森田 上野 原 柴田 酒井 工藤 横山 宮崎 宮本 内田 高木 安藤 島田 谷口 大野 "
+                                         "丸山 高田 今井 河野 藤原 小山 松田 岩崎 桜井 野口 松井 菊地 木下 野村 新井 "
+                                         "大塚 佐野 杉山 千葉 岩田 須藤 平野 小島 水野 堀 飯田 久保 服部 北村 安田"));
+    t.OwnerFamilyKana =
+        more(t.FamilyKana, Split("ﾔﾏｳﾁ ｳｴﾀﾞ ﾊﾗﾀﾞ ｵｵﾀ ｵｶﾞﾜ ﾅｶｼﾞﾏ ｶﾈｺ ﾅｶﾉ ﾐｳﾗ ﾀｹｳﾁ ｵﾉ ﾀﾑﾗ ﾜﾀﾞ ﾅｶﾔﾏ ｲｼﾀﾞ "
+                                 "ﾓﾘﾀ ｳｴﾉ ﾊﾗ ｼﾊﾞﾀ ｻｶｲ ｸﾄﾞｳ ﾖｺﾔﾏ ﾐﾔｻﾞｷ ﾐﾔﾓﾄ ｳﾁﾀﾞ ﾀｶｷﾞ ｱﾝﾄﾞｳ ｼﾏﾀﾞ ﾀﾆｸﾞﾁ ｵｵﾉ "
+                                 "ﾏﾙﾔﾏ ﾀｶﾀﾞ ｲﾏｲ ｺｳﾉ ﾌｼﾞﾜﾗ ｺﾔﾏ ﾏﾂﾀﾞ ｲﾜｻｷ ｻｸﾗｲ ﾉｸﾞﾁ ﾏﾂｲ ｷｸﾁ ｷﾉｼﾀ ﾉﾑﾗ ｱﾗｲ "
+                                 "ｵｵﾂｶ ｻﾉ ｽｷﾞﾔﾏ ﾁﾊﾞ ｲﾜﾀ ｽﾄﾞｳ ﾋﾗﾉ ｺｼﾞﾏ ﾐｽﾞﾉ ﾎﾘ ｲｲﾀﾞ ｸﾎﾞ ﾊｯﾄﾘ ｷﾀﾑﾗ ﾔｽﾀﾞ"));
+    t.OwnerFamilyRoman = more(
+        t.FamilyRoman,
+        Split(
+            "Yamauchi Ueda Harada Ota Ogawa Nakajima Kaneko Nakano Miura Takeuchi Ono Tamura Wada Nakayama Ishida "
+            "Morita Ueno Hara Shibata Sakai Kudo Yokoyama Miyazaki Miyamoto Uchida Takagi Ando Shimada Taniguchi Ohno "
+            "Maruyama Takada Imai Kono Fujiwara Koyama Matsuda Iwasaki Sakurai Noguchi Matsui Kikuchi Kinoshita "
+            "Nomura Arai Otsuka Sano Sugiyama Chiba Iwata Sudo Hirano Kojima Mizuno Hori Iida Kubo Hattori Kitamura "
+            "Yasuda"));
+    t.OwnerGiven = more(t.Given, Split("一郎 正夫 茂 博 清 実 修 勝 進 明 和夫 幸雄 信夫 秀樹 英二 康弘 洋子 京子 "
+                                       "幸子 智子 真一 健一 俊介 哲也 克己 浩之 義明"));
+    t.OwnerGivenKana = more(t.GivenKana, Split("ｲﾁﾛｳ ﾏｻｵ ｼｹﾞﾙ ﾋﾛｼ ｷﾖｼ ﾐﾉﾙ ｵｻﾑ ﾏｻﾙ ｽｽﾑ ｱｷﾗ ｶｽﾞｵ ﾕｷｵ ﾉﾌﾞｵ ﾋﾃﾞｷ ｴｲｼﾞ ﾔｽﾋﾛ "
+                                               "ﾖｳｺ ｷｮｳｺ ｻﾁｺ ﾄﾓｺ ｼﾝｲﾁ ｹﾝｲﾁ ｼｭﾝｽｹ ﾃﾂﾔ ｶﾂﾐ ﾋﾛﾕｷ ﾖｼｱｷ"));
+    t.OwnerGivenRoman =
+        more(t.GivenRoman, Split("Ichiro Masao Shigeru Hiroshi Kiyoshi Minoru Osamu Masaru Susumu Akira Kazuo Yukio "
+                                 "Nobuo Hideki Eiji Yasuhiro Yoko Kyoko Sachiko Tomoko Shinichi Kenichi Shunsuke "
+                                 "Tetsuya Katsumi Hiroyuki Yoshiaki"));
     t.Colours = Split("青 赤 黄 緑 白 黒 紫 桃 水色 橙 茶 薄紫");
     t.Patterns = Split("一本輪 二本輪 縦縞 山形一本輪 襷 星散らし 菱山形 袖一本輪 鋸歯形 井桁絣 元禄 蛇の目");
     t.Places = Split("浦河町 新ひだか町 日高町 新冠町 安平町 様似町 平取町 むかわ町 千歳市 洞爺湖町 "
@@ -249,21 +280,33 @@ std::string PersonRoman(std::uint64_t seed)
     return Pick(T().GivenRoman, seed / 97) + " " + Pick(T().FamilyRoman, seed);
 }
 
-std::string Company(std::uint64_t seed)
+int OwnerNameCount()
 {
-    return Pick(T().CompanyHead, seed) + Pick(T().CompanyTail, seed / 31);
+    const TTables& t = T();
+    return static_cast<int>(t.CompanyHead.size() * t.CompanyTail.size() + t.OwnerFamily.size() * t.OwnerGiven.size());
 }
 
-std::string CompanyKana(std::uint64_t seed)
+TOwnerName OwnerNameAt(int n)
 {
-    return Pick(T().CompanyHeadKana, seed) + Pick(T().CompanyTailKana, seed / 31);
-}
-
-std::string CompanyRoman(std::uint64_t seed)
-{
-    std::string name = Pick(T().CompanyHeadRoman, seed) + " " + Pick(T().CompanyTailRoman, seed / 31);
-    std::replace(name.begin(), name.end(), '_', ' ');
-    return name;
+    const TTables& t = T();
+    TOwnerName out;
+    const std::size_t companies = t.CompanyHead.size() * t.CompanyTail.size();
+    const std::size_t k = static_cast<std::size_t>(std::max(0, n));
+    if (k < companies) {
+        const std::size_t head = k % t.CompanyHead.size(), tail = k / t.CompanyHead.size();
+        out.Name = t.CompanyHead[head] + t.CompanyTail[tail];
+        out.Kana = t.CompanyHeadKana[head] + t.CompanyTailKana[tail];
+        out.Roman = t.CompanyHeadRoman[head] + " " + t.CompanyTailRoman[tail];
+        std::replace(out.Roman.begin(), out.Roman.end(), '_', ' ');
+        out.Company = true;
+        return out;
+    }
+    const std::size_t person = (k - companies) % (t.OwnerFamily.size() * t.OwnerGiven.size());
+    const std::size_t family = person % t.OwnerFamily.size(), given = person / t.OwnerFamily.size();
+    out.Name = t.OwnerFamily[family] + t.Blank + t.OwnerGiven[given];
+    out.Kana = t.OwnerFamilyKana[family] + " " + t.OwnerGivenKana[given];
+    out.Roman = t.OwnerGivenRoman[given] + " " + t.OwnerFamilyRoman[family];
+    return out;
 }
 
 std::string Silks(std::uint64_t seed)

@@ -95,9 +95,15 @@ std::string Person(std::uint64_t seed);
 std::string PersonShort(std::uint64_t seed);
 std::string PersonKana(std::uint64_t seed);
 std::string PersonRoman(std::uint64_t seed); // "Daisuke Sato"
-std::string Company(std::uint64_t seed);     // owner or breeder
-std::string CompanyKana(std::uint64_t seed); // half-width katakana
-std::string CompanyRoman(std::uint64_t seed);
+// Owners and breeders: a list of distinct names, companies first, then people, each
+// with its reading in half-width katakana and its roman form.
+struct TOwnerName
+{
+    std::string Name, Kana, Roman;
+    bool Company = false;
+};
+int OwnerNameCount();
+TOwnerName OwnerNameAt(int n); // 0 <= n < OwnerNameCount()
 std::string Silks(std::uint64_t seed);
 std::string Place(std::uint64_t seed); // birthplace
 std::string Market(std::uint64_t seed, std::string& host);
