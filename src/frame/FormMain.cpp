@@ -38,6 +38,7 @@
 #include "import/ClassNVImport.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
+#include "search/ClassRaceResultScan.h"
 #include "services/DataServiceFactory.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
@@ -634,6 +635,7 @@ void TfrmMain::FormCreate()
             };
             ReadStructure->SetRunHooks(hooks);
             OpenIndexFiles();
+            FScanWarmUp = std::make_unique<TRaceResultScanWarmUp>(ReadStructure);
 
             if (frmSplash) delete frmSplash.data();
             frmSplash = new TfrmSplash();
@@ -775,6 +777,7 @@ void TfrmMain::FormClose()
         ProcessMessages();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+        FScanWarmUp.reset();
         CloseIndexFiles();
 
         if (Config) {

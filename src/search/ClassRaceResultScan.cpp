@@ -1,6 +1,8 @@
 #include "search/ClassRaceResultScan.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "platform/LargeMemory.h"
 #include "search/ClassKensakuJoken.h"
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
@@ -37,6 +40,12 @@ constexpr std::int64_t NearRaces = 64;
 constexpr std::int64_t WalkBlock = 512;
 // Entries walked forward from the cursor before a binary search takes over.
 constexpr int ForwardProbe = 64;
+// madvise's request to enter a range's pages into the page tables (Linux 5.14).
+#ifdef MADV_POPULATE_READ
+constexpr int PopulateRead = MADV_POPULATE_READ;
+#else
+constexpr int PopulateRead = 22;
+#endif
 // How often progress, messages and the cancel button are looked at.
 constexpr auto SliceLength = std::chrono::milliseconds(40);
 
@@ -112,8 +121,20 @@ struct THorseFieldColumn
     timespec Changed{};
     timespec StatusChanged{}; // unlike the time of change, no program can set it back
     std::int64_t Rows = 0;
-    std::vector<char> Bytes;
+    // The packed fields, row after row: large memory in huge pages, not cleared first
+    // (every row is packed before it is tested).
+    char* Bytes = nullptr;
+    std::size_t Room = 0;
 
+    ~THorseFieldColumn() { LargeMemory::Free(Bytes, Room); }
+    void MakeRoom(std::size_t bytes)
+    {
+        if (bytes <= Room) return;
+        char* more = static_cast<char*>(LargeMemory::Allocate(bytes));
+        LargeMemory::Free(Bytes, Room);
+        Bytes = more;
+        Room = bytes;
+    }
     static bool Identify(int fd, struct stat& st) { return fd >= 0 && ::fstat(fd, &st) == 0; }
     bool Same(const struct stat& st, std::int64_t rows) const
     {
@@ -152,24 +173,39 @@ constexpr std::int64_t PiecesPerThread = 8;
 // Pieces each thread may have done ahead of the one being handed on: the rows wait in
 // memory only that far.
 constexpr std::size_t PiecesAhead = 2;
-// The copies of records a scan thread read rather than looked at are kept in blocks.
-constexpr std::size_t CopyBlock = std::size_t{1} << 20;
+// The copies of records a scan thread read rather than looked at are kept in blocks of a
+// huge page each: a first search touches each block's memory with one fault, not 512.
+constexpr std::size_t CopyBlock = LargeMemory::HugePage;
 // Rows handed on between looks at the clock.
 constexpr std::size_t RowsPerLook = 4096;
 // Rows of a batch collected on the calling thread.
 constexpr std::size_t BatchRows = 8192;
+
+struct TCopyBlockFree
+{
+    void operator()(char* p) const noexcept { LargeMemory::Free(p, CopyBlock); }
+};
 
 } // namespace
 
 // The rows a scan thread found in one piece of the walk, with the copies they need.
 struct TRaceResultScan::TPiece
 {
-    std::vector<TRaceResultRecordRefs> Rows;
-    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::vector<TRaceResultRecordRefs, LargeMemory::TAllocator<TRaceResultRecordRefs>> Rows;
+    std::vector<std::unique_ptr<char, TCopyBlockFree>> Blocks;
     std::size_t Block = 0, Used = 0;
     int Result = 0;
     std::string Failure; // what went wrong, for the log
+    // The last copies of a race's and a horse's records: the next rows of the same race or
+    // horse share them instead of copying the same bytes again.
+    std::string_view LastHR, LastRA, LastUM, LastNU;
 
+    void Add(const TRaceResultRecordRefs& row)
+    {
+        // Room for many rows at once, in a huge page.
+        if (Rows.capacity() == 0) Rows.reserve(LargeMemory::HugePage / sizeof(TRaceResultRecordRefs));
+        Rows.push_back(row);
+    }
     std::string_view Copy(std::string_view bytes)
     {
         if (bytes.size() > CopyBlock) throw std::length_error("record larger than a copy block");
@@ -177,11 +213,18 @@ struct TRaceResultScan::TPiece
             ++Block;
             Used = 0;
         }
-        if (Block == Blocks.size()) Blocks.push_back(std::make_unique_for_overwrite<char[]>(CopyBlock));
+        if (Block == Blocks.size()) Blocks.emplace_back(static_cast<char*>(LargeMemory::Allocate(CopyBlock)));
         char* at = Blocks[Block].get() + Used;
         std::memcpy(at, bytes.data(), bytes.size());
         Used += bytes.size();
         return {at, bytes.size()};
+    }
+    // A copy of the bytes, the last one when it holds the same.
+    std::string_view CopyOnce(std::string_view bytes, std::string_view& last)
+    {
+        if (last.size() != bytes.size() || std::memcmp(last.data(), bytes.data(), bytes.size()) != 0)
+            last = Copy(bytes);
+        return last;
     }
     std::size_t HeldBytes() const
     {
@@ -193,6 +236,7 @@ struct TRaceResultScan::TPiece
         Block = Used = 0;
         Result = 0;
         Failure.clear();
+        LastHR = LastRA = LastUM = LastNU = {};
     }
 };
 
@@ -742,7 +786,7 @@ void TRaceResultScan::TestHorseFile(bool local)
     const bool kept = known && column.Same(st, rows);
     if (!kept) {
         column.Valid = false;
-        column.Bytes.resize(static_cast<std::size_t>(rows) * HorseFieldsWidth);
+        column.MakeRoom(static_cast<std::size_t>(rows) * HorseFieldsWidth);
     }
     verdicts.assign(static_cast<std::size_t>(rows), 0);
     // Stretches of the file tested side by side, each with conditions and name verdicts
@@ -758,7 +802,7 @@ void TRaceResultScan::TestHorseFile(bool local)
             TRecordBlockReader reader(width, WalkBlock, 0);
             std::string_view horse;
             for (; row < to; ++row) {
-                char* fields = column.Bytes.data() + static_cast<std::size_t>(row) * HorseFieldsWidth;
+                char* fields = column.Bytes + static_cast<std::size_t>(row) * HorseFieldsWidth;
                 if (!kept) {
                     if (reader.View(file, row, horse) != 0) break;
                     PackHorseFields(horse, fields);
@@ -1448,11 +1492,11 @@ bool TRaceResultScan::ThreadTick()
     return true;
 }
 
-std::string_view TRaceResultScan::Lasting(std::string_view bytes)
+std::string_view TRaceResultScan::Lasting(std::string_view bytes, std::string_view& last)
 {
     if (bytes.empty() || FRAMap.Holds(bytes) || FHRMap.Holds(bytes) || FUMMap.Holds(bytes) || FNUMap.Holds(bytes))
         return bytes;
-    return FOut->Copy(bytes);
+    return FOut->CopyOnce(bytes, last);
 }
 
 void TRaceResultScan::FlushBatch()
@@ -1464,15 +1508,16 @@ void TRaceResultScan::FlushBatch()
 void TRaceResultScan::CollectRow()
 {
     // The trainer record and the zero records belong to this scan, which outlives the
-    // hand-over; the runner was copied out of its block.
+    // hand-over; the runner was copied out of its block. A race's or a horse's record
+    // read rather than mapped is copied once for its rows in a row.
     TRaceResultRecordRefs row;
     row.Se = FOut->Copy(Runner);
     row.Nc = *FNC;
-    row.Hr = Lasting(FHRView);
-    row.Nu = FNURow >= 0 ? Lasting(FNUView) : std::string_view(FZeroNU);
-    row.Um = FUMRow >= 0 ? Lasting(FUMView) : std::string_view(FZeroUM);
-    row.Ra = Lasting(RABytes());
-    FOut->Rows.push_back(row);
+    row.Hr = Lasting(FHRView, FOut->LastHR);
+    row.Nu = FNURow >= 0 ? Lasting(FNUView, FOut->LastNU) : std::string_view(FZeroNU);
+    row.Um = FUMRow >= 0 ? Lasting(FUMView, FOut->LastUM) : std::string_view(FZeroUM);
+    row.Ra = Lasting(RABytes(), FOut->LastRA);
+    FOut->Add(row);
 }
 
 int TRaceResultScan::ScanPiece(int kind, std::int64_t first, std::int64_t end)
@@ -1640,4 +1685,54 @@ int TRaceResultScan::RunThreads(int kind, TIndexFile& index, std::int64_t first,
         s->Scan->CloseStatisticsFiles();
     if (result != -901) FPendingSteps += shared.Walked.load() - walkedShown;
     return result;
+}
+
+// ---- warm-up -------------------------------------------------------------------------------
+
+TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
+{
+    // The mapped bytes of each index, taken here: the thread never looks at the read layer.
+    std::vector<std::pair<const char*, std::size_t>> mapped;
+    if (rs)
+        for (TIndexFile* f : {&rs->fsSDIdx, &rs->fsSEIdx, &rs->fsRAIdx, &rs->fsHRIdx, &rs->fsUMIdx, &rs->fsNUIdx})
+            if (f->IsOpen() && f->EntriesInMemory() && !f->HasImage() && f->Count() > 0)
+                if (const char* first = f->Entry(0))
+                    mapped.emplace_back(first, static_cast<std::size_t>(f->Count()) * f->Width());
+    FThread = std::thread([mapped = std::move(mapped)] {
+        // The kernel enters the pages in one call; a mapping gone meanwhile (an import
+        // committed) only makes the call fail. A kernel without the call leaves it to the
+        // first search.
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        for (const auto& [first, bytes] : mapped) {
+            const auto start = reinterpret_cast<std::uintptr_t>(first) & ~(page - 1);
+            const auto end = reinterpret_cast<std::uintptr_t>(first) + bytes;
+            ::madvise(reinterpret_cast<void*>(start), end - start, PopulateRead);
+        }
+        try {
+            // Its own files; the tests with no conditions only make the kept fields.
+            TReadStructure own;
+            TKensakuJoken kensaku;
+            _RaceResultJoken joken;
+            SetDefaultConditions(joken, 0);
+            const TRaceResultSearchBoxes boxes;
+            const TFukusuJoSet courses = TFukusuJoSet::AllCourses();
+            TRaceResultScan scan(own, kensaku, joken, boxes, courses);
+            if (own.OpenUM() == 0) scan.TestHorseFile(false);
+            if (own.OpenNU() == 0) scan.TestHorseFile(true);
+            own.CloseUM();
+            own.CloseNU();
+        } catch (const std::exception&) {
+            // The first search then reads the files itself.
+        }
+    });
+}
+
+TRaceResultScanWarmUp::~TRaceResultScanWarmUp()
+{
+    Wait();
+}
+
+void TRaceResultScanWarmUp::Wait()
+{
+    if (FThread.joinable()) FThread.join();
 }

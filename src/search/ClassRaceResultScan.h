@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -282,7 +283,9 @@ private:
     // The first entry at or after from whose date lies after the date.
     std::int64_t DateEnd(TIndexFile& index, std::int64_t from, const std::string& date);
     void ReadFailure(int code);
-    std::string_view Lasting(std::string_view bytes);
+    // The bytes where they stay for the hand-over: in a mapping, or copied into the piece
+    // (last: the piece's last copy of the kind, shared when it holds the same).
+    std::string_view Lasting(std::string_view bytes, std::string_view& last);
     std::int64_t FindHorse(bool local);
 
     struct THorseVerdict
@@ -340,6 +343,7 @@ private:
     std::int64_t FollowRace(TIndexFile& index, std::int64_t& pos);
     int ScanRaces(bool payout);
     int ScanHorses(bool local);
+    friend class TRaceResultScanWarmUp;
     int ScanRunnersOfRace();
     std::int64_t SeekSDRace(std::string_view raceKey);
     void LoadIndexImage(TIndexFile& file);
@@ -426,4 +430,24 @@ private:
     unsigned FTickCount = 0;
     bool FNCOpen = false;
     std::string_view FRunnerView;
+};
+
+// What the first statistics search of a program run would otherwise do for itself, done
+// on a thread of its own once the store is open: the pages of the indexes the scans read
+// entered into the program's page tables (a first look at a page of a mapping costs a
+// fault), and the horse scan's fields of both horse files read and kept. A search that
+// needs a horse file meanwhile waits for it; freeing this waits for the thread.
+class TRaceResultScanWarmUp
+{
+public:
+    // The indexes of the read layer as they are mapped now.
+    explicit TRaceResultScanWarmUp(TReadStructure* rs);
+    ~TRaceResultScanWarmUp();
+    TRaceResultScanWarmUp(const TRaceResultScanWarmUp&) = delete;
+    TRaceResultScanWarmUp& operator=(const TRaceResultScanWarmUp&) = delete;
+    // Until the work is done.
+    void Wait();
+
+private:
+    std::thread FThread;
 };

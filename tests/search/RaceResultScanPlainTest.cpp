@@ -539,12 +539,21 @@ TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
 
 // The horse scan keeps the tested fields of a horse file between runs while the file
 // stays as it was, and passes over the horses they turn down unread; a horse changed in
-// place since (given the father asked for) is tested anew.
+// place since (given the father asked for) is tested anew. The fields the program's
+// start keeps (its warm-up) serve the first scan the same way.
 TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
 {
-    // Set back: the time of change put back as it was (a copy that keeps times does so).
-    for (const bool setBack : {false, true}) {
-        SCOPED_TRACE(setBack ? "the time of change set back" : "the time of change as written");
+    struct TCase
+    {
+        const char* Name;
+        bool SetBack; // the time of change put back as it was (a copy that keeps times does so)
+        bool WarmUp;  // the fields kept by the start's warm-up before the first scan
+    };
+    for (const TCase& c :
+         {TCase{"the time of change as written", false, false}, TCase{"the time of change set back", true, false},
+          TCase{"the fields kept at start", false, true}}) {
+        SCOPED_TRACE(c.Name);
+        const bool setBack = c.SetBack;
         TStatsStore store;
         store.Finish();
         store.Rs->FlushIndexFiles();
@@ -552,6 +561,7 @@ TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
         // A file last changed an hour ago: its fields may be kept.
         const fs::file_time_type hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
         fs::last_write_time(path, hourAgo);
+        if (c.WarmUp) TRaceResultScanWarmUp(store.Rs.get()).Wait();
         const TQuestion q{"the sire 父A", rskHorse, 0, 0, "", TRaceResultScan::ToMatchName(TStatsStore::S("父A"))};
         const TScanRun before = RunScan(*store.Rs, store.Combo, q);
         ExpectSameRows(before.Rows, PlainRows(*store.Rs, q), "before the change");
