@@ -21,8 +21,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -88,6 +90,26 @@ std::uint32_t Digest(std::uint32_t hash, std::string_view bytes)
     return hash;
 }
 
+// The conditions of a question as the form reads them from its boxes.
+struct TConditions
+{
+    TConditions(const TSetup& setup, TComboMaster& combo) : Kensaku(ThisYear), Courses(TFukusuJoSet::AllCourses())
+    {
+        Kensaku.ClearHaito();
+        setup(Boxes, Courses);
+        for (TRaceSearchCombo* c : {&Boxes.Tozai, &Boxes.Sex, &Boxes.Keiro})
+            c->Index = 0;
+        CheckRaceResultBoxes(Boxes, ThisYear, &combo, Kensaku);
+        SetDefaultConditions(Joken, ThisYear);
+        std::vector<std::string> lines;
+        ReadConditions(Boxes, &combo, Courses, Joken, lines);
+    }
+    TRaceResultSearchBoxes Boxes;
+    TKensakuJoken Kensaku;
+    TFukusuJoSet Courses;
+    _RaceResultJoken Joken;
+};
+
 // full: the rows filled into the row store; otherwise digested only.
 void RunScan(benchmark::State& state, int kind, const TSetup& setup, bool full)
 {
@@ -103,20 +125,9 @@ void RunScan(benchmark::State& state, int kind, const TSetup& setup, bool full)
     const char* digestEnv = std::getenv("HOOF_BENCH_DIGEST");
     const bool digesting = digestEnv && std::string_view(digestEnv) == "1";
     for (auto _ : state) {
-        TRaceResultSearchBoxes boxes;
-        TKensakuJoken kensaku(ThisYear);
-        kensaku.ClearHaito();
-        TFukusuJoSet courses = TFukusuJoSet::AllCourses();
-        setup(boxes, courses);
-        for (TRaceSearchCombo* c : {&boxes.Tozai, &boxes.Sex, &boxes.Keiro})
-            c->Index = 0;
-        CheckRaceResultBoxes(boxes, ThisYear, &combo, kensaku);
-        _RaceResultJoken joken;
-        SetDefaultConditions(joken, ThisYear);
-        std::vector<std::string> lines;
-        ReadConditions(boxes, &combo, courses, joken, lines);
+        TConditions c(setup, combo);
         TRaceResultRows rows(RaceResultColCount);
-        TRaceResultScan scan(*store->Rs, kensaku, joken, boxes, courses);
+        TRaceResultScan scan(*store->Rs, c.Kensaku, c.Joken, c.Boxes, c.Courses);
         digest = 2166136261u;
         int hit = 0;
         // The rows in batches, as the result window takes them.
@@ -202,34 +213,45 @@ void BM_StatsRunnerScanPopular1To3(benchmark::State& state)
 {
     RunQuestion(state, qPopular, true);
 }
-BENCHMARK(BM_StatsRunnerScanPopular1To3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatsRunnerScanPopular1To3)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_StatsRunnerScanTokyo(benchmark::State& state)
 {
     RunQuestion(state, qTokyo, true);
 }
-BENCHMARK(BM_StatsRunnerScanTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatsRunnerScanTokyo)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_StatsHorseScanOneSire(benchmark::State& state)
 {
     RunQuestion(state, qSire, true);
 }
-BENCHMARK(BM_StatsHorseScanOneSire)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatsHorseScanOneSire)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_StatsPayoutScanTrifecta100k(benchmark::State& state)
 {
     RunQuestion(state, qTrifecta, true);
 }
-BENCHMARK(BM_StatsPayoutScanTrifecta100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatsPayoutScanTrifecta100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_StatsScanOnly(benchmark::State& state, TQuestion question)
 {
     RunQuestion(state, question, false);
 }
-BENCHMARK_CAPTURE(BM_StatsScanOnly, Popular1To3, qPopular)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsScanOnly, Tokyo, qTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsScanOnly, OneSire, qSire)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsScanOnly, Trifecta100k, qTrifecta)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A benchmark of the four questions, as <name>/<question>: real time, and the processor
+// time of the whole process (the scans work on many threads).
+int RegisterQuestions(const char* name, void (*run)(benchmark::State&, TQuestion))
+{
+    const std::pair<TQuestion, const char*> questions[] = {
+        {qPopular, "Popular1To3"}, {qTokyo, "Tokyo"}, {qSire, "OneSire"}, {qTrifecta, "Trifecta100k"}};
+    for (const auto& [question, label] : questions)
+        benchmark::RegisterBenchmark((std::string(name) + "/" + label).c_str(), run, question)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+    return 0;
+}
+const int ScanOnlyRegistered = RegisterQuestions("BM_StatsScanOnly", BM_StatsScanOnly);
 
 // ---- The windows -------------------------------------------------------------------------
 
@@ -288,95 +310,198 @@ void PutConditions(TfrmRaceResultSearch& form, const TRaceResultSearchBoxes& b, 
 
 // The whole road of a user: the statistics form shown with the question's conditions,
 // its search button clicked, until the result window stands filled and its grid has
-// been painted once. Opening the form and closing the result window are not timed.
-void BM_StatsWindow(benchmark::State& state, TQuestion question)
+// been painted once. Opening the form and closing the result window are left to the
+// caller, outside its timing.
+class TWindowSearch
+{
+public:
+    explicit TWindowSearch(TQuestion question)
+        : FSavedCombo(ComboMaster), FServices(&FFrame),
+          FMessages([this](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+              Error = text.toStdString();
+              return QMessageBox::Ok;
+          })
+    {
+        const TQuestionSet set = QuestionSet(question);
+        FCourses = TFukusuJoSet::AllCourses();
+        set.Setup(FBoxes, FCourses);
+        // The lists of the form's boxes, as the main window makes them at start.
+        ComboMaster = &FCombo;
+        ClearFormMakers();
+        RegisterRaceResultSearch();
+    }
+    ~TWindowSearch()
+    {
+        while (QWidget* w = FindOpenForm(QStringLiteral("frmRaceResultSearch")))
+            delete w;
+        ClearFormMakers();
+        TFukusuJoSet::AllCourses().Save(3, Config);
+        ComboMaster = FSavedCombo;
+    }
+
+    // The form shown with the conditions typed in.
+    bool Open()
+    {
+        FForm = qobject_cast<TfrmRaceResultSearch*>(ShowSingleForm(QStringLiteral("frmRaceResultSearch")));
+        if (!FForm) {
+            Error = "the form did not open";
+            return false;
+        }
+        FForm->SetThisYearProvider([] { return ThisYear; });
+        PutConditions(*FForm, FBoxes, FCourses);
+        QApplication::processEvents();
+        return true;
+    }
+    // The search button clicked, the result window filled and painted.
+    void Search()
+    {
+        FForm->btnSearch->click();
+        QApplication::processEvents();
+        FResult = FForm->ResultWindow();
+        if (FResult) benchmark::DoNotOptimize(FResult->grdRaceResultData->viewport()->grab());
+    }
+    // The result window closed; false when the search failed.
+    bool Close()
+    {
+        Hits = FForm->HitCount;
+        ScanKind = FForm->ScanKind;
+        const int gridRows = FResult ? FResult->RowCount() - 1 : 0;
+        CloseChildForm(FResult);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        if (!Error.empty() || !FResult) {
+            if (Error.empty()) Error = "no result window";
+            return false;
+        }
+        if (gridRows != Hits) {
+            Error = "the grid does not hold the rows found";
+            return false;
+        }
+        return true;
+    }
+
+    std::string Error;
+    int Hits = 0, ScanKind = -1;
+
+private:
+    TRaceResultSearchBoxes FBoxes;
+    TFukusuJoSet FCourses;
+    TComboMaster FCombo;
+    TComboMaster* FSavedCombo;
+    TWindowFrame FFrame;
+    TScopedFrameServices FServices;
+    TScopedMessageBoxInterceptor FMessages;
+    TfrmRaceResultSearch* FForm = nullptr;
+    TfrmRaceResultData* FResult = nullptr;
+};
+
+bool CanSearch(benchmark::State& state)
 {
     if (!HaveApplication()) {
         state.SkipWithError("no application");
-        return;
+        return false;
     }
     if (!TStatsStore::Get()) {
         state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
-        return;
+        return false;
     }
-    const TQuestionSet set = QuestionSet(question);
-    TRaceResultSearchBoxes boxes;
-    TFukusuJoSet courses = TFukusuJoSet::AllCourses();
-    set.Setup(boxes, courses);
+    return true;
+}
 
-    // The lists of the form's boxes, as the main window makes them at start.
-    TComboMaster combo;
-    TComboMaster* savedCombo = ComboMaster;
-    ComboMaster = &combo;
-    TWindowFrame frame;
-    TScopedFrameServices services(&frame);
-    std::string message;
-    TScopedMessageBoxInterceptor messages([&message](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
-        message = text.toStdString();
-        return QMessageBox::Ok;
-    });
-    ClearFormMakers();
-    RegisterRaceResultSearch();
-    int hits = 0, gridRows = 0, scanKind = -1;
+void BM_StatsWindow(benchmark::State& state, TQuestion question)
+{
+    if (!CanSearch(state)) return;
+    TWindowSearch search(question);
     for (auto _ : state) {
         state.PauseTiming();
-        auto* form = qobject_cast<TfrmRaceResultSearch*>(ShowSingleForm(QStringLiteral("frmRaceResultSearch")));
-        if (!form) {
-            state.ResumeTiming();
-            state.SkipWithError("the form did not open");
-            break;
-        }
-        form->SetThisYearProvider([] { return ThisYear; });
-        PutConditions(*form, boxes, courses);
-        QApplication::processEvents();
+        const bool open = search.Open();
         state.ResumeTiming();
-
-        form->btnSearch->click();
-        QApplication::processEvents();
-        TfrmRaceResultData* result = form->ResultWindow();
-        if (result) benchmark::DoNotOptimize(result->grdRaceResultData->viewport()->grab());
-
+        if (!open) break;
+        search.Search();
         state.PauseTiming();
-        hits = form->HitCount;
-        scanKind = form->ScanKind;
-        gridRows = result ? result->RowCount() - 1 : 0;
-        CloseChildForm(result);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
+        const bool done = search.Close();
         state.ResumeTiming();
-        if (!message.empty() || !result) {
-            state.SkipWithError(message.empty() ? "no result window" : message.c_str());
-            break;
-        }
-        if (gridRows != hits) {
-            state.SkipWithError("the grid does not hold the rows found");
-            break;
+        if (!done) break;
+    }
+    if (!search.Error.empty()) state.SkipWithError(search.Error.c_str());
+    state.counters["rows"] = static_cast<double>(search.Hits);
+    state.counters["scan_kind"] = static_cast<double>(search.ScanKind);
+}
+const int WindowRegistered = RegisterQuestions("BM_StatsWindow", BM_StatsWindow);
+
+// The first searches of a program run: meant to run alone in a fresh process (its filter
+// naming one), with the store in the system's cache. The first argument is the number of
+// searches made (0 to 3), so that whole runs of the process can be timed against each
+// other from outside; inside, first_ms is the first search's time and later_ms the
+// fastest of the ones after it, each from the button to the painted result window. The
+// second argument 1 lets the start's warm-up end before the form opens, as the time a
+// user takes to open the form and type a condition lets it (warmup_ms: how long it took);
+// 0 clicks at once.
+void BM_StatsFreshProcess(benchmark::State& state, TQuestion question)
+{
+    if (!CanSearch(state)) return;
+    // What the main window starts once the store is open.
+    const auto started = std::chrono::steady_clock::now();
+    TRaceResultScanWarmUp warmUp(TStatsStore::Get()->Rs.get());
+    double warmed = 0;
+    if (state.range(1) == 1) {
+        warmUp.Wait();
+        warmed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+    TWindowSearch search(question);
+    const auto searches = static_cast<int>(state.range(0));
+    double first = 0, later = 0, firstCpu = 0, laterCpu = 0;
+    // The process's processor time, every thread's (the scans work on many).
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    for (auto _ : state) {
+        for (int n = 0; n < searches; ++n) {
+            if (!search.Open()) break;
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = cpu();
+            search.Search();
+            const double cpuMs = cpu() - cpuStart;
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (!search.Close()) break;
+            if (n == 0) {
+                first = ms;
+                firstCpu = cpuMs;
+            } else if (later == 0 || ms < later) {
+                later = ms;
+                laterCpu = cpuMs;
+            }
         }
     }
-    while (QWidget* w = FindOpenForm(QStringLiteral("frmRaceResultSearch")))
-        delete w;
-    ClearFormMakers();
-    TFukusuJoSet::AllCourses().Save(3, Config);
-    ComboMaster = savedCombo;
-    state.counters["rows"] = static_cast<double>(hits);
-    state.counters["scan_kind"] = static_cast<double>(scanKind);
+    if (!search.Error.empty()) state.SkipWithError(search.Error.c_str());
+    state.counters["first_ms"] = first;
+    state.counters["later_ms"] = later;
+    state.counters["first_cpu_ms"] = firstCpu;
+    state.counters["later_cpu_ms"] = laterCpu;
+    state.counters["rows"] = static_cast<double>(search.Hits);
+    state.counters["warmup_ms"] = warmed;
+    state.counters["rows"] = static_cast<double>(search.Hits);
 }
-BENCHMARK_CAPTURE(BM_StatsWindow, Popular1To3, qPopular)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsWindow, Tokyo, qTokyo)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsWindow, OneSire, qSire)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsWindow, Trifecta100k, qTrifecta)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, Popular1To3, qPopular)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, Tokyo, qTokyo)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, OneSire, qSire)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, Trifecta100k, qTrifecta)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
 
 // ---- SQLite ------------------------------------------------------------------------------
 
 using SqliteBench::Check;
 using SqliteBench::Exec;
 
-// Races and payouts are keyed by date, course and race number.
-std::string RaceKey(std::string_view rec)
-{
-    return std::string(RecRace::Date.Of(rec)).append(RecRace::JyoCD.Of(rec)).append(RecRace::RaceNum.Of(rec));
-}
-
+// The plain SQLite a user of it would make of the same store: one table per record kind,
+// keyed by the store's key bytes of the kind (the index entry's key: runners by race,
+// horse number and pedigree number; races and payouts by date, course and race number;
+// horses by pedigree number), the raw record as the one other column, and the one more
+// index the store has, runners by horse. Nothing is extracted: the queries read the
+// fields they test with substr() of the record, as the statistics tests read them, and
+// apply the window's default conditions as ours does.
 class TStatsSql
 {
 public:
@@ -399,34 +524,36 @@ public:
 private:
     void Load(TStatsStore& store)
     {
-        const std::string path = store.Root() + "/stats.sqlite";
+        const std::string path = store.Root() + "/plain.sqlite";
         std::error_code ec;
         fs::remove(path, ec);
         Check(sqlite3_open(path.c_str(), &Db), Db, "open");
-        Exec(Db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1048576;");
-        Exec(Db, "CREATE TABLE ra(racekey BLOB PRIMARY KEY, rec BLOB) WITHOUT ROWID;"
-                 "CREATE TABLE hr(racekey BLOB PRIMARY KEY, rec BLOB) WITHOUT ROWID;"
-                 "CREATE TABLE um(ketto BLOB PRIMARY KEY, father BLOB, rec BLOB) WITHOUT ROWID;"
-                 "CREATE TABLE nu(ketto BLOB PRIMARY KEY, father BLOB, rec BLOB) WITHOUT ROWID;"
-                 "CREATE TABLE se(racekey BLOB, ketto BLOB, jyo BLOB, kubun BLOB, ninki INTEGER, odds INTEGER, "
-                 "rec BLOB);");
+        // Loading needs no journal; the queries read through a cache as large as the
+        // tables and straight from the mapped file.
+        Exec(Db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2097152; "
+                 "PRAGMA mmap_size=4294967296;");
+        // Columns of no declared type: the keys are compared as stored (text), so that the
+        // index of runners by horse serves a join on the horse's key.
+        Exec(Db, "CREATE TABLE se(key PRIMARY KEY, rec);"
+                 "CREATE TABLE ra(key PRIMARY KEY, rec);"
+                 "CREATE TABLE hr(key PRIMARY KEY, rec);"
+                 "CREATE TABLE um(key PRIMARY KEY, rec);"
+                 "CREATE TABLE nu(key PRIMARY KEY, rec);");
         Exec(Db, "BEGIN");
         TReadStructure& rs = *store.Rs;
         std::string rec;
-        auto blob = [](sqlite3_stmt* st, int col, std::string_view v) {
-            sqlite3_bind_blob(st, col, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        };
-        auto step = [this](sqlite3_stmt* st) {
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT) Check(rc, Db, "insert");
-            sqlite3_reset(st);
-        };
         auto prepare = [this](const char* sql) {
             sqlite3_stmt* st = nullptr;
             Check(sqlite3_prepare_v2(Db, sql, -1, &st, nullptr), Db, sql);
             return st;
         };
-        // Races, payouts and the horses of both masters, each kind in the order of its index.
+        // Each record under the key of its index entry.
+        auto insert = [this](sqlite3_stmt* st, std::string_view key, std::string_view record) {
+            sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st, 2, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
+            Check(sqlite3_step(st), Db, "insert");
+            sqlite3_reset(st);
+        };
         struct TKind
         {
             const char* Insert;
@@ -434,41 +561,32 @@ private:
             int (TReadStructure::*Close)();
             int (TReadStructure::*Read)(std::int64_t, std::string&);
             TIndexFile TReadStructure::*Index;
-            bool Horse;
+            const TIndexLayout& Layout;
         };
         const TKind kinds[] = {
-            {"INSERT OR REPLACE INTO ra VALUES(?1, ?2)", &TReadStructure::OpenRA, &TReadStructure::CloseRA,
-             &TReadStructure::ReadRA, &TReadStructure::fsRAIdx, false},
-            {"INSERT OR REPLACE INTO hr VALUES(?1, ?2)", &TReadStructure::OpenHR, &TReadStructure::CloseHR,
-             &TReadStructure::ReadHR, &TReadStructure::fsHRIdx, false},
-            {"INSERT OR REPLACE INTO um VALUES(?1, ?2, ?3)", &TReadStructure::OpenUM, &TReadStructure::CloseUM,
-             &TReadStructure::ReadUM, &TReadStructure::fsUMIdx, true},
-            {"INSERT OR REPLACE INTO nu VALUES(?1, ?2, ?3)", &TReadStructure::OpenNU, &TReadStructure::CloseNU,
-             &TReadStructure::ReadNU, &TReadStructure::fsNUIdx, true},
+            {"INSERT INTO ra VALUES(?1, ?2)", &TReadStructure::OpenRA, &TReadStructure::CloseRA,
+             &TReadStructure::ReadRA, &TReadStructure::fsRAIdx, IdxLayout::RA},
+            {"INSERT INTO hr VALUES(?1, ?2)", &TReadStructure::OpenHR, &TReadStructure::CloseHR,
+             &TReadStructure::ReadHR, &TReadStructure::fsHRIdx, IdxLayout::HR},
+            {"INSERT INTO um VALUES(?1, ?2)", &TReadStructure::OpenUM, &TReadStructure::CloseUM,
+             &TReadStructure::ReadUM, &TReadStructure::fsUMIdx, IdxLayout::UM},
+            {"INSERT INTO nu VALUES(?1, ?2)", &TReadStructure::OpenNU, &TReadStructure::CloseNU,
+             &TReadStructure::ReadNU, &TReadStructure::fsNUIdx, IdxLayout::NU},
         };
         for (const TKind& k : kinds) {
             sqlite3_stmt* st = prepare(k.Insert);
             (rs.*k.Open)();
             TIndexFile& idx = rs.*k.Index;
-            const TIndexLayout& layout = k.Horse ? IdxLayout::UM : IdxLayout::RA;
             for (std::int64_t i = 0; i < idx.Count(); ++i) {
                 const char* e = idx.Entry(i);
-                if (!e || (rs.*k.Read)(EntryRow(e, layout), rec) != 0) continue;
-                if (k.Horse) {
-                    blob(st, 1, RecUM::KettoNum.Of(rec));
-                    blob(st, 2, RecUM::FatherName.Of(rec));
-                    blob(st, 3, rec);
-                } else {
-                    blob(st, 1, RaceKey(rec));
-                    blob(st, 2, rec);
-                }
-                step(st);
+                if (!e || (rs.*k.Read)(EntryRow(e, k.Layout), rec) != 0) continue;
+                insert(st, std::string_view(e, k.Layout.KeyLength), rec);
             }
             (rs.*k.Close)();
             sqlite3_finalize(st);
         }
         // Runners, in the order of SD.IDX.
-        sqlite3_stmt* st = prepare("INSERT INTO se VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        sqlite3_stmt* st = prepare("INSERT INTO se VALUES(?1, ?2)");
         std::string tag;
         for (std::int64_t i = 0; i < rs.fsSDIdx.Count(); ++i) {
             const char* e = rs.fsSDIdx.Entry(i);
@@ -479,54 +597,140 @@ private:
                 if (rs.OpenSD(tag) != 0) continue;
             }
             if (rs.ReadSD(EntryRow(e, IdxLayout::SD), rec) != 0) continue;
-            blob(st, 1, RaceKey(rec));
-            blob(st, 2, RecSE::KettoNum.Of(rec));
-            blob(st, 3, RecSE::JyoCD.Of(rec));
-            blob(st, 4, RecSE::DataKubun.Of(rec));
-            sqlite3_bind_int(st, 5, StrToIntDef(RecSE::Ninki.Of(rec), 0));
-            sqlite3_bind_int(st, 6, StrToIntDef(RecSE::Odds.Of(rec), 0));
-            blob(st, 7, rec);
-            step(st);
+            insert(st, std::string_view(e, IdxLayout::SD.KeyLength), rec);
         }
         rs.CloseSD();
         sqlite3_finalize(st);
-        Exec(Db, "CREATE INDEX se_race ON se(racekey); CREATE INDEX se_horse ON se(ketto);");
+        // Runners by horse: the pedigree number of the runner's key.
+        Exec(Db, "CREATE INDEX se_horse ON se(substr(key, 15, 10));");
         Exec(Db, "COMMIT; ANALYZE;");
     }
 };
 
-// The row of a runner: its records, the race and a horse of either master required.
-const char* const RunnerRows = "SELECT s.rec, r.rec, h.rec, u.rec, n.rec FROM se s JOIN ra r ON r.racekey = s.racekey "
-                               "LEFT JOIN hr h ON h.racekey = s.racekey LEFT JOIN um u ON u.ketto = s.ketto "
-                               "LEFT JOIN nu n ON n.ketto = s.ketto "
-                               "WHERE s.kubun NOT IN (x'31', x'32') AND (u.ketto IS NOT NULL OR n.ketto IS NOT NULL) ";
-
-std::string TrifectaTest()
+// The number in a field of a record (offset from 0, as the record layouts count).
+std::string Field(const char* table, std::size_t offset, std::size_t width)
 {
-    std::string sql;
-    for (std::size_t i = 0; i < TrifectaEntries; ++i) {
-        const std::size_t at = TrifectaFirst + TrifectaWidth * i + 1; // SQLite counts from 1
-        if (i > 0) sql += " OR ";
-        sql += "(CAST(CAST(substr(h.rec, " + std::to_string(at) + ", " + std::to_string(TrifectaCombination) +
-               ") AS TEXT) AS INTEGER) <> 0 AND CAST(CAST(substr(h.rec, " + std::to_string(at + TrifectaCombination) +
-               ", 9) AS TEXT) AS INTEGER) >= 100000)";
-    }
+    return "CAST(substr(" + std::string(table) + ".rec, " + std::to_string(offset + 1) + ", " + std::to_string(width) +
+           ") AS INTEGER)";
+}
+
+// What the statistics ask of every runner with the window's default conditions: the
+// dates from 1986 to the end of this year, a result (not an entry list), the default
+// ranges of odds, finish, frame, horse number, time, 3 furlongs and corners; its race
+// and its payout record there.
+std::string RunnerDefaults()
+{
+    std::string sql = "substr(s.key, 1, 8) BETWEEN '19860101' AND '" + std::to_string(ThisYear) +
+                      "1231' AND substr(s.rec, 3, 1) NOT IN (x'31', x'32') AND " + Field("s", 359, 4) + " >= 0 AND " +
+                      Field("s", 334, 2) + " >= 0 AND " + Field("s", 27, 1) + " >= 1 AND " + Field("s", 28, 2) +
+                      " >= 1 AND " + Field("s", 338, 4) + " >= 0 AND " + Field("s", 390, 3) + " >= 0";
+    for (std::size_t c = 0; c < 4; ++c)
+        sql += " AND " + Field("s", 351 + 2 * c, 2) + " >= 0";
     return sql;
 }
 
-void RunSql(benchmark::State& state, const std::string& sql, const std::string& bind = {})
+// A runner's row: its race and payout records required, a horse record of either service
+// required (the horse tests pass every horse by default). from names the runner s, its
+// race r and its payout record h.
+const char* const ByRunner = "se s JOIN ra r ON r.key = substr(s.key, 1, 12) JOIN hr h ON h.key = r.key";
+// The runners of a race by the range of their keys that begins with the race's.
+const char* const ByRace = "ra r JOIN hr h ON h.key = r.key JOIN se s ON s.key > r.key AND s.key < r.key || '~'";
+const char* const ByPayout = "hr h JOIN ra r ON r.key = h.key JOIN se s ON s.key > h.key AND s.key < h.key || '~'";
+
+std::string RunnerRows(const std::string& from)
+{
+    return "SELECT s.rec, r.rec, h.rec, u.rec, n.rec FROM " + from +
+           " LEFT JOIN um u ON u.key = substr(s.key, 15, 10) LEFT JOIN nu n ON n.key = substr(s.key, 15, 10) "
+           "WHERE (u.key IS NOT NULL OR n.key IS NOT NULL) AND " +
+           RunnerDefaults();
+}
+
+// ３連単 from 100,000 yen as the payout matcher reads the list: the entries in order up to
+// the first without a combination, one of them paying 100,000 to 99,999,999 yen.
+std::string TrifectaTest()
+{
+    std::string sql, close;
+    for (std::size_t i = 0; i < TrifectaEntries; ++i) {
+        const std::size_t at = TrifectaFirst + TrifectaWidth * i;
+        if (i > 0) sql += " OR (";
+        sql += Field("h", at, TrifectaCombination) + " <> 0 AND (" + Field("h", at + TrifectaCombination, 9) +
+               " BETWEEN 100000 AND 99999999";
+        close += i > 0 ? "))" : ")";
+    }
+    return sql + close;
+}
+
+// The question in SQL; ?1 the sire's name as its horses' records hold it.
+std::string QuestionSql(TQuestion question)
+{
+    switch (question) {
+    case qPopular:
+        return RunnerRows(ByRunner) + " AND " + Field("s", 359, 4) + " <> 0 AND " + Field("s", 363, 2) +
+               " BETWEEN 1 AND 3";
+    case qTokyo:
+        return RunnerRows(ByRace) + " AND substr(r.key, 9, 2) = '05'";
+    case qSire: {
+        // The horses of the sire in the central master, then those of the local master
+        // that the central one did not give.
+        const std::string runs = " JOIN se s ON substr(s.key, 15, 10) = x.key JOIN ra r ON r.key = "
+                                 "substr(s.key, 1, 12) JOIN hr h ON h.key = substr(s.key, 1, 12) WHERE x.key >= "
+                                 "'1900000000' AND substr(x.rec, 215, 36) = ?1 AND " +
+                                 RunnerDefaults();
+        return "SELECT s.rec, r.rec, h.rec, x.rec, NULL FROM um x" + runs +
+               " UNION ALL SELECT s.rec, r.rec, h.rec, NULL, x.rec FROM nu x" + runs +
+               " AND NOT EXISTS (SELECT 1 FROM um u WHERE u.key = x.key AND u.key >= '1900000000' AND "
+               "substr(u.rec, 215, 36) = ?1)";
+    }
+    case qTrifecta:
+        return RunnerRows(ByPayout) + " AND (" + TrifectaTest() + ")";
+    }
+    return {};
+}
+
+// Our rows of the question: the scan run once, its rows counted.
+std::int64_t OurRows(TQuestion question)
+{
+    static std::int64_t rows[4] = {-1, -1, -1, -1};
+    std::int64_t& r = rows[question];
+    if (r < 0) {
+        TStatsStore* store = TStatsStore::Get();
+        const TQuestionSet set = QuestionSet(question);
+        TComboMaster combo;
+        TConditions c(set.Setup, combo);
+        TRaceResultScan scan(*store->Rs, c.Kensaku, c.Joken, c.Boxes, c.Courses);
+        scan.SetRowsSink([](std::span<const TRaceResultRecordRefs>) {});
+        scan.OpenStatisticsFiles();
+        scan.Run(set.Kind);
+        scan.CloseStatisticsFiles();
+        r = scan.HitCount();
+    }
+    return r;
+}
+
+// The question answered by SQLite, every row's records fetched; it must give as many
+// rows as ours.
+void BM_StatsSQLite(benchmark::State& state, TQuestion question)
 {
     TStatsStore* store = TStatsStore::Get();
     if (!store) {
         state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
         return;
     }
+    const std::int64_t ours = OurRows(question);
     TStatsSql* db = TStatsSql::Get(*store);
+    const std::string sql = QuestionSql(question), sire = question == qSire ? FirstSire(*store) : std::string();
     sqlite3_stmt* st = nullptr;
+    if (std::getenv("HOOF_BENCH_SQL_PLAN")) {
+        const std::string plan = "EXPLAIN QUERY PLAN " + sql;
+        Check(sqlite3_prepare_v2(db->Db, plan.c_str(), -1, &st, nullptr), db->Db, plan.c_str());
+        while (sqlite3_step(st) == SQLITE_ROW)
+            std::fprintf(stderr, "%s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
     Check(sqlite3_prepare_v2(db->Db, sql.c_str(), -1, &st, nullptr), db->Db, sql.c_str());
     std::int64_t rows = 0;
     for (auto _ : state) {
-        if (!bind.empty()) sqlite3_bind_blob(st, 1, bind.data(), static_cast<int>(bind.size()), SQLITE_STATIC);
+        if (!sire.empty()) sqlite3_bind_blob(st, 1, sire.data(), static_cast<int>(sire.size()), SQLITE_STATIC);
         rows = 0;
         std::size_t bytes = 0;
         int rc;
@@ -543,41 +747,12 @@ void RunSql(benchmark::State& state, const std::string& sql, const std::string& 
     }
     sqlite3_finalize(st);
     state.counters["rows"] = static_cast<double>(rows);
-}
-
-void BM_StatsSQLite(benchmark::State& state, int question)
-{
-    switch (question) {
-    case 0:
-        RunSql(state, std::string(RunnerRows) + "AND s.ninki BETWEEN 1 AND 3 AND s.odds > 0");
-        break;
-    case 1:
-        RunSql(state, std::string(RunnerRows) + "AND s.jyo = x'3035'");
-        break;
-    case 2: {
-        TStatsStore* store = TStatsStore::Get();
-        RunSql(
-            state,
-            "SELECT s.rec, r.rec, h.rec, x.rec FROM (SELECT ketto, rec FROM um WHERE father = ?1 UNION ALL "
-            "SELECT ketto, rec FROM nu WHERE father = ?1 AND ketto NOT IN (SELECT ketto FROM um WHERE father = ?1)) x "
-            "JOIN se s ON s.ketto = x.ketto JOIN ra r ON r.racekey = s.racekey LEFT JOIN hr h ON h.racekey = s.racekey "
-            "WHERE s.kubun NOT IN (x'31', x'32')",
-            store ? FirstSire(*store) : std::string("-"));
-        break;
-    }
-    default:
-        RunSql(state, "SELECT s.rec, r.rec, h.rec, u.rec, n.rec FROM hr h JOIN se s ON s.racekey = h.racekey "
-                      "JOIN ra r ON r.racekey = h.racekey LEFT JOIN um u ON u.ketto = s.ketto "
-                      "LEFT JOIN nu n ON n.ketto = s.ketto WHERE s.kubun NOT IN (x'31', x'32') "
-                      "AND (u.ketto IS NOT NULL OR n.ketto IS NOT NULL) AND (" +
-                          TrifectaTest() + ")");
-        break;
+    if (rows != ours) {
+        const std::string message = "SQLite gives " + std::to_string(rows) + " rows, ours " + std::to_string(ours);
+        state.SkipWithError(message.c_str());
     }
 }
-BENCHMARK_CAPTURE(BM_StatsSQLite, Popular1To3, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsSQLite, Tokyo, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsSQLite, OneSire, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StatsSQLite, Trifecta100k, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+const int SQLiteRegistered = RegisterQuestions("BM_StatsSQLite", BM_StatsSQLite);
 
 // The floor: every SD.IDX entry once in order, and every runner record it names once,
 // in file order, in large blocks.
