@@ -107,6 +107,8 @@ TfrmKingakuInput::TfrmKingakuInput(QWidget* owner)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(406, 277);
     ScaleDesignSizes(this, true);
+    // Over the main window, whichever window asks for the stake.
+    PlaceOverMainWindow(this);
     ShowKingaku();
 }
 

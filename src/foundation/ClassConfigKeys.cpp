@@ -39,7 +39,8 @@ int32_t RaceResultGridDefault(int g, int col)
 {
     if (col == 0) {
         if (g == 19) return 180;
-        if (g == 20 || g == 29) return 250;
+        // Owner and breeder names are as long as the owner-and-trainer captions.
+        if (g == 17 || g == 18 || g == 20 || g == 29) return 250;
     }
     return col >= 0 && col < TConfig::RaceResultGridColumns ? kColumnDefaults[col] : 0;
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -56,6 +58,48 @@ QMessageBox::Icon IconOf(TMsgDlgType type)
 
 } // namespace
 
+QString StandardButtonText(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return QStringLiteral("OK");
+    case QMessageBox::Cancel:
+        return QStringLiteral("キャンセル");
+    case QMessageBox::Yes:
+        return QStringLiteral("はい");
+    case QMessageBox::No:
+        return QStringLiteral("いいえ");
+    case QMessageBox::Close:
+        return QStringLiteral("閉じる");
+    case QMessageBox::Abort:
+        return QStringLiteral("中止");
+    case QMessageBox::Retry:
+        return QStringLiteral("再試行");
+    case QMessageBox::Ignore:
+        return QStringLiteral("無視");
+    default:
+        return QString();
+    }
+}
+
+void SetStandardButtonTexts(QMessageBox& box)
+{
+    for (QAbstractButton* button : box.buttons()) {
+        const QString text = StandardButtonText(box.standardButton(button));
+        if (!text.isEmpty()) button->setText(text);
+    }
+}
+
+void SetStandardButtonTexts(QDialogButtonBox& buttons)
+{
+    for (QAbstractButton* button : buttons.buttons()) {
+        // The two enumerations share their values.
+        const auto which = static_cast<QMessageBox::StandardButton>(buttons.standardButton(button));
+        const QString text = StandardButtonText(which);
+        if (!text.isEmpty()) button->setText(text);
+    }
+}
+
 void SetMessageBoxInterceptor(TMessageBoxInterceptor interceptor)
 {
     Interceptor() = std::move(interceptor);
@@ -82,6 +126,7 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
         parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QMessageBox box(IconOf(type), CaptionOf(type), text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    SetStandardButtonTexts(box);
     return static_cast<QMessageBox::StandardButton>(ExecDialogOver(box, asking ? asking : parent));
 }
 
@@ -95,6 +140,7 @@ void ShowNoticeBox(const QString& text, QWidget* parent)
     auto* box =
         new QMessageBox(QMessageBox::Information, CaptionOf(TMsgDlgType::mtInformation), text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    SetStandardButtonTexts(*box);
     box->setWindowModality(Qt::NonModal);
     box->show();
 }
@@ -169,8 +215,7 @@ void RemoveMessageBoxHandlers()
     TConfig::SetMessageBoxHandler(nullptr);
 }
 
-namespace
-{
+namespace {
 // The last guard of the event loop shows what escaped in the program's own error box,
 // which tests can answer, from the moment the boxes are part of the program.
 const bool UncaughtBoxInstalled = [] {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QDialogButtonBox;
 class QWidget;
 
 // The program's message boxes. Every box goes through MessageDlg so that window tests
@@ -50,6 +51,13 @@ void ShowInformationBox(const QString& text, QWidget* parent = nullptr);
 void ShowWarningBox(const QString& text, QWidget* parent = nullptr);
 // Yes/No question; true for Yes.
 bool AskYesNo(const QString& text, QWidget* parent = nullptr);
+
+// The standard buttons of a box captioned as the program's own dialogs caption theirs
+// ("OK", "キャンセル", "はい", "いいえ"), not in the toolkit's English. Every box of
+// MessageDlg gets them; boxes and button rows made elsewhere call these.
+QString StandardButtonText(QMessageBox::StandardButton button);
+void SetStandardButtonTexts(QMessageBox& box);
+void SetStandardButtonTexts(QDialogButtonBox& buttons);
 
 // A box that does not wait for its answer: the work that tells it goes on.
 void ShowNoticeBox(const QString& text, QWidget* parent = nullptr);

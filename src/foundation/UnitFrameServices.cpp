@@ -1,11 +1,15 @@
 #include "foundation/UnitFrameServices.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "foundation/ClassConfig.h"
@@ -13,8 +17,7 @@
 #include "foundation/UnitWindowWork.h"
 #include "platform/DesignScale.h"
 
-namespace
-{
+namespace {
 TFrameServices* Services = nullptr;
 // Set on a window the frame has sized and placed itself.
 const char* const PlacedProperty = "hoofChildPlaced";
@@ -115,6 +118,65 @@ void BringFormToFront(QWidget* form)
     }
 }
 
+namespace {
+// A window whose controls are placed by hand cannot be made smaller than its design:
+// where the room is smaller, its controls scroll inside a window that fits the room.
+void ScrollWhenLargerThan(QWidget* window, QSize most)
+{
+    const QSize least = window->minimumSize();
+    if (window->layout() || (least.width() <= most.width() && least.height() <= most.height())) return;
+    const QSize full = window->size().expandedTo(least);
+    auto* controls = new QWidget;
+    controls->setFixedSize(full);
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow()) continue;
+        const bool shown = !control->isHidden();
+        control->setParent(controls);
+        control->setVisible(shown);
+    }
+    auto* area = new QScrollArea(window);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(controls);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(full);
+    window->resize(full.boundedTo(most));
+}
+} // namespace
+
+void PlaceOverMainWindow(QWidget* window)
+{
+    if (!window) return;
+    QWidget* main = Services ? Services->MainWidget() : nullptr;
+    if (main && !main->isVisible()) main = nullptr;
+    QScreen* screen = main ? main->screen() : window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The window manager's frame is not known before the window shows: the main
+    // window's tells how much it takes.
+    QMargins frame;
+    if (main) {
+        const QRect inner = main->geometry(), outer = main->frameGeometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QRect room = screen->availableGeometry();
+    const QSize most = room.size().shrunkBy(frame);
+    // The size the window's layout will give it when it shows.
+    if (window->layout()) window->layout()->activate();
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    ScrollWhenLargerThan(window, most);
+    window->resize(window->size().boundedTo(most).expandedTo(window->minimumSize()));
+    const QSize outer = window->size().grownBy(frame);
+    const QPoint centre = main ? main->frameGeometry().center() : room.center();
+    QPoint at(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+    window->move(at);
+}
+
 void ShowChildFormAtOrigin(QWidget* form, int width, int height)
 {
     TChildFormPlacement placement;
@@ -173,6 +235,7 @@ QWidget* ShowSingleForm(const QString& name)
         GuardWindowClose(form);
         // Built in design pixels, as the children are.
         ScaleDesignSizes(form, true);
+        PlaceOverMainWindow(form);
     }
     BringFormToFront(form);
     return form;

@@ -114,6 +114,10 @@ void OpenChildForm(QWidget* form, const TChildFormPlacement& placement = {});
 // Brings an open window to the front and makes it active: a child of the main
 // window's area or a top-level window.
 void BringFormToFront(QWidget* form);
+// Places a window over the main window: centred on it (on the screen without one), at
+// most as large as the screen's available room (as far as its least size allows) and
+// never beyond that room, its top-left corner kept on it.
+void PlaceOverMainWindow(QWidget* window);
 // Shows a new child window at the top-left corner of the main window's area with the
 // saved size, or maximized when the settings say child windows open maximized
 // ("ChildFormMaximize"); never smaller than the size the window was designed with.

@@ -42,6 +42,7 @@
 #include "services/DataServiceFactory.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
+#include "platform/IniFile.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/SecretStore.h"
 #include "platform/UrlOpener.h"
@@ -287,6 +288,9 @@ void TfrmMain::BuildWindow()
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A child that closes gives the front back to the one active before it, not to the
+    // next one made (the start menu, made first, would come over the window it came from).
+    mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(central);
 
     BuildActions();
@@ -386,8 +390,7 @@ void TfrmMain::BuildActions()
     actFormAbout = NewAction("actFormAbout", QStringLiteral("バージョン情報(&A)"), &T::actFormAboutExecute);
     actFormYosoOdds =
         NewAction("actFormYosoOdds", QStringLiteral("編集長の予想取得［無料］(&F)"), &T::actFormYosoOddsExecute);
-    actSokuPatNyukin =
-        NewAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), &T::actSokuPatNyukinExecute);
+    actSokuPatNyukin = NewAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), &T::actSokuPatNyukinExecute);
     actTerminate = NewAction("actTerminate", QStringLiteral("終了"), &T::acTerminateExecute);
     actInitFunction = NewAction("actInitFunction", QString(), &T::actInitFunctionExecute);
     actInitButton = NewAction("actInitButton", QString());
@@ -740,12 +743,41 @@ void TfrmMain::FormShow()
     RestoreGeometry();
 }
 
+QSize TfrmMain::DefaultSize() const
+{
+    // The design size in the font in use, and never so small that the start menu, as
+    // the area shows it, lies under the function keys.
+    QSize wanted(Scaled(kDefaultWidth), ScaledHeight(kDefaultHeight));
+    if (frmMainManu && frmMainManu->SubWindow() && frmMainManu->SubWindow()->mdiArea() == mdiArea) {
+        const QRect menu = frmMainManu->SubWindow()->geometry();
+        const QSize chrome = size() - mdiArea->viewport()->size();
+        wanted = wanted.expandedTo(QSize(menu.right() + 1, menu.bottom() + 1) + chrome);
+    }
+    // On the screen's available room, beside the window manager's frame.
+    if (QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect inner = geometry(), outer = frameGeometry();
+        const QSize frame = outer.size() - inner.size();
+        wanted = wanted.boundedTo(shown->availableGeometry().size() - frame);
+    }
+    return wanted;
+}
+
+bool TfrmMain::MainSizeSaved() const
+{
+    TIniFile ini;
+    if (!ini.LoadFromFile(Config->IniFileName())) return false;
+    return ini.ValueExists("CurrentInformation", "FormMainWidth") &&
+           ini.ValueExists("CurrentInformation", "FormMainHeight");
+}
+
 void TfrmMain::RestoreGeometry()
 {
     setWindowState(Qt::WindowNoState);
     QRect wanted(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
+    // A saved size is kept as saved; the first start gets the default in the font in use.
+    if (!MainSizeSaved()) wanted.setSize(DefaultSize());
     // A damaged setting or a screen that has gone must not hide the window.
-    if (wanted.width() < 100 || wanted.height() < 100) wanted.setSize(QSize(662, 479));
+    if (wanted.width() < 100 || wanted.height() < 100) wanted.setSize(DefaultSize());
     bool onScreen = false;
     for (QScreen* screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().intersects(wanted);

@@ -236,6 +236,11 @@ private:
     void EnableFormActions();
     void RestoreGeometry();
     void StoreGeometry();
+    // The size of a first start (no saved size), and whether the settings file keeps one.
+    QSize DefaultSize() const;
+    bool MainSizeSaved() const;
+    static constexpr int kDefaultWidth = 662;
+    static constexpr int kDefaultHeight = 479;
     void FillWindowMenu();
     void UpdateWindowActions();
     void CloseTopLevelForms();

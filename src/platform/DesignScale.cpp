@@ -197,8 +197,9 @@ void ScaleDesignSizes(QWidget* form, bool ownSize)
             const int slot = ScaledHeight(r.height()), height = ScaledControlHeight(w, r.height());
             w->setGeometry(Scaled(r.x()), ScaledHeight(r.y()) + (slot - height) / 2, Scaled(r.width()), height);
         } else if (w == form && ownSize && w->testAttribute(Qt::WA_Resized)) {
-            const QRect r = w->geometry();
-            w->setGeometry(Scaled(r.x()), ScaledHeight(r.y()), Scaled(r.width()), ScaledHeight(r.height()));
+            // Only the size: a window given a place would no longer be centred over its
+            // owner when it shows.
+            w->resize(Scaled(w->width()), ScaledHeight(w->height()));
         }
     }
 }

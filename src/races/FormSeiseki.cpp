@@ -192,7 +192,10 @@ void TfrmSeiseki::BuildControls()
             g->SetColWidths(c, widths[c]);
         g->HideColumn(3);
         g->SetColAlignment(2, R);
-        g->setFixedSize(218, 152);
+        g->setFixedHeight(152);
+        // As wide as its columns come out in the font in use: no amount loses its "円".
+        g->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        g->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         g->setShowGrid(false);
         g->setFrameShape(QFrame::NoFrame);
         g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/MessageBoxes.h"
 #include "services/FormBetResult.h"
 
 namespace {
@@ -92,6 +93,7 @@ TfrmFeedSettings::TfrmFeedSettings(TFeedService service, QWidget* parent)
     connect(btnRemove, &QPushButton::clicked, this, [this] { RemoveSelectedAccount(); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    SetStandardButtonTexts(*buttons);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (SaveSettings()) accept();
@@ -164,6 +166,7 @@ bool AskRakutenAccount(std::string& id, std::string& password)
     form->addRow("楽天ID", edtId);
     form->addRow("パスワード", edtPassword);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    SetStandardButtonTexts(*buttons);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);

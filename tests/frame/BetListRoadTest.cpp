@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -357,4 +358,48 @@ TEST_F(BetListRoadTest, TheHistoryClosedWhileItReadsClosesAfterIt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(history.isNull()) << "the history did not close once its search ended";
+}
+
+// The race-change question as the user meets it: a real box over the main window whose
+// buttons read as the question's own text names them.
+TEST_F(BetListRoadTest, TheRaceChangeQuestionAnswersInJapanese)
+{
+    Denma("12");
+    Press(Qt::Key_F11);
+    ASSERT_NE(List(), nullptr);
+    Fill({{4, 3, 5, 0, 1500}});
+
+    TScopedMessageBoxInterceptor shown{nullptr};
+    QStringList buttons;
+    QString text;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        QApplication::processEvents();
+        text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        // The main window with the box over it, as the screen shows them.
+        QImage shot = Main->grab().toImage();
+        QPainter p(&shot);
+        p.drawPixmap(box->frameGeometry().topLeft() - Main->geometry().topLeft(), box->grab());
+        p.end();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        shot.save(folder + QStringLiteral("/bet-list-race-change.png"));
+        for (QAbstractButton* b : box->buttons())
+            if (box->standardButton(b) == QMessageBox::No) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    poll.start();
+    Denma("11");
+    Press(Qt::Key_F11);
+    EXPECT_TRUE(text.contains(QStringLiteral("「いいえ」では"))) << text.toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("いいえ"), QStringLiteral("はい")}));
+    // "いいえ" was the button pressed: the points of 12R stay.
+    EXPECT_EQ(List()->windowTitle(), QStringLiteral("買い目・1回中山1日目12R(2024年01月06日)"));
+    EXPECT_EQ(List()->PointCount(), 1);
 }

@@ -210,14 +210,25 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         for (QTableView* grid : form->findChildren<QTableView*>()) {
             // The fixed columns and footer of a grid are views of their own inside it.
             if (qobject_cast<QAbstractItemView*>(grid->parentWidget()) || !grid->isVisibleTo(form)) continue;
-            // The owner and breeder totals keep the configured width of their name column,
-            // narrower than the longest names; the user widens it (known, left as it is).
-            const bool namesCut =
-                grid->objectName() == QLatin1String("grdBanusi") || grid->objectName() == QLatin1String("grdSeisansya");
             QAbstractItemModel* model = grid->model();
             if (!model || model->rowCount() == 0) continue;
+            // A grid that cannot scroll (the payout panels) shows its columns and rows whole.
+            const bool fixedWidth = grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            const bool fixedHeight = grid->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            for (int r = 0; fixedHeight && r < model->rowCount(); ++r) {
+                QString row;
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (!grid->isColumnHidden(c)) row += model->index(r, c).data().toString();
+                if (grid->isRowHidden(r) || row.trimmed().isEmpty()) continue;
+                EXPECT_LE(grid->rowViewportPosition(r) + grid->rowHeight(r), grid->viewport()->height())
+                    << grid->objectName().toStdString() << " row " << r << " runs past the grid: " << row.toStdString();
+            }
             for (int c = 0; c < model->columnCount(); ++c) {
-                if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0 || (namesCut && c == 0)) continue;
+                if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0) continue;
+                if (fixedWidth) {
+                    EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width())
+                        << grid->objectName().toStdString() << " column " << c << " runs past the grid";
+                }
                 int need = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sectionSizeHint(c);
                 QString widest = model->headerData(c, Qt::Horizontal).toString();
                 for (int r = 0; r < std::min(model->rowCount(), 400); ++r) {
@@ -863,6 +874,27 @@ TEST_F(ChildWindowsTest, TheEntryTableKeysActForItAfterItsResultsView)
     main.close();
 }
 
+namespace {
+
+// A window over the main window as the user meets it: centred on the main window as far
+// as the screen's available room lets it, and wholly inside that room.
+void ExpectCentredOnMain(const TfrmMain& main, const QWidget* window)
+{
+    ASSERT_NE(window, nullptr);
+    SCOPED_TRACE(window->objectName().toStdString());
+    const QRect room = main.screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << "beyond the screen: " << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << " x " << frame.height();
+    const QPoint centre = main.frameGeometry().center();
+    const int x = std::clamp(centre.x() - frame.width() / 2, room.left(), room.right() + 1 - frame.width());
+    const int y = std::clamp(centre.y() - frame.height() / 2, room.top(), room.bottom() + 1 - frame.height());
+    EXPECT_NEAR(frame.x(), x, 2) << "not centred on the main window";
+    EXPECT_NEAR(frame.y(), y, 2) << "not centred on the main window";
+}
+
+} // namespace
+
 // The other windows of the main menu and the dialogs of the bets and the check marks,
 // opened as the user opens them: in front at their size, every text whole.
 TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
@@ -965,6 +997,7 @@ TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
             EXPECT_EQ(stake->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
             EXPECT_GE(stake->width(), Scaled(406));
             EXPECT_GE(stake->height(), ScaledHeight(277));
+            ExpectCentredOnMain(main, stake);
             ExpectWholeTexts(stake);
             Screenshot(stake, stake->objectName());
             qobject_cast<QDialog*>(stake)->reject();
@@ -1030,5 +1063,79 @@ TEST_F(ChildWindowsTest, TheImportWindowsShowTheirSetupPagesWhole)
         QApplication::processEvents();
         EXPECT_TRUE(seen) << "the window did not open";
     }
+    main.close();
+}
+
+// The windows over the main window open centred on it, within the screen; a child window
+// that closes gives the front back to the window it came from, not to the start menu.
+TEST_F(ChildWindowsTest, WindowsOpenOverTheMainWindowAndCloseBackToTheirOrigin)
+{
+    TfrmMain main;
+    ShowMain(main);
+    // Off the screen's centre, so that centred on the screen is not centred on it.
+    const QRect room = main.screen()->availableGeometry();
+    main.resize(room.width() * 3 / 4, room.height() * 3 / 4);
+    main.move(room.topLeft() + QPoint(room.width() / 5, room.height() / 6));
+    QApplication::processEvents();
+
+    // 出馬表: the racing-day choice, then the race list and the entry table of its first race.
+    main.actFormSelectKaisaibiDenma->trigger();
+    TfrmSelectKaisaibi* choice = Choice();
+    ASSERT_NE(choice, nullptr);
+    ExpectCentredOnMain(main, choice);
+    ASSERT_GE(choice->grdKaisaibi->RowCount(), 2);
+    DoubleClickRow(*choice->grdKaisaibi, 1);
+    TfrmRaceIchiran* list = CurrentRaceIchiran();
+    ASSERT_NE(list, nullptr);
+    DoubleClickRow(*list->grdList, 1);
+    QPointer<TfrmDenma> denma = frmDenma;
+    ASSERT_NE(denma, nullptr);
+
+    // F11: the bet list.
+    ClickInto(*denma->grdKihon);
+    PressKey(Qt::Key_F11);
+    ASSERT_NE(frmKaimeIchiran, nullptr);
+
+    // F12 closes the bet list: the entry table it came from is in front again.
+    ClickInto(*frmKaimeIchiran->grdKaime);
+    PressKey(Qt::Key_F12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(frmKaimeIchiran, nullptr) << "F12 did not close the bet list";
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma)) << "the entry table is not in front";
+
+    // 条件別集計: the search over the main window, a result, and a narrowing of one of its
+    // totals; closing the narrowed window gives the front back to the result.
+    main.actFormRaceResultSearch->trigger();
+    auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+    ASSERT_NE(search, nullptr);
+    ExpectCentredOnMain(main, search);
+    search->SetThisYearProvider([] { return 2024; });
+    search->edtYear1->setText(QStringLiteral("2024"));
+    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+    QPointer<TfrmRaceResultData> result = search->ResultWindow();
+    ASSERT_NE(result, nullptr);
+    // The owners' totals, their names whole.
+    for (int i = 0; i < result->pagRaceResult->count(); ++i)
+        if (result->pagRaceResult->tabText(i) == QStringLiteral("馬主別")) result->pagRaceResult->setCurrentIndex(i);
+    QApplication::processEvents();
+    ExpectNoCutText(result->pagRaceResult->currentWidget());
+    Screenshot(FrameOf(result), QStringLiteral("frmRaceResultData-Banusi"));
+    result->pagRaceResult->setCurrentIndex(1);
+    QApplication::processEvents();
+    DoubleClickRow(*result->GridList(1), 1);
+    QPointer<TfrmRaceResultData> narrowed;
+    for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
+        if (auto* data = qobject_cast<TfrmRaceResultData*>(frame->widget()); data && data != result) narrowed = data;
+    ASSERT_NE(narrowed, nullptr) << "no narrowed result";
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(narrowed));
+    QTest::mouseClick(narrowed->btnClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(narrowed.isNull()) << "閉じる did not close the narrowed result";
+    ASSERT_FALSE(result.isNull());
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(result)) << "the result it came from is not in front";
+    EXPECT_EQ(main.mdiArea->subWindowList(QMdiArea::StackingOrder).last(), FrameOf(result));
+    search->close();
     main.close();
 }

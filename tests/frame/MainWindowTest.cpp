@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -22,6 +23,8 @@
 #include "foundation/FormProgress.h"
 #include "frame/UnitMainStartup.h"
 #include "foundation/UnitGeneral.h"
+#include "frame/FormMainMenu.h"
+#include "platform/DesignScale.h"
 #include "services/DataServiceFactory.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ClassComboMaster.h"
@@ -328,6 +331,50 @@ TEST_F(MainWindowTest, GeometryIsRestoredFromAndStoredInTheSettings)
         EXPECT_TRUE(window.isMaximized());
         window.close();
     }
+}
+
+// A first start (no size saved) in a font larger than the design's: the main window is
+// the design size in that font, the start menu whole in its area above the function
+// keys, the window within the screen; the size the user leaves is kept as saved.
+TEST_F(MainWindowTest, TheFirstStartShowsTheStartMenuWholeInTheFontInUse)
+{
+    struct TScale
+    {
+        double Width, Height;
+    };
+    // The design's font, a larger one, and the font of this machine (measured).
+    for (const TScale scale : {TScale{1, 1}, TScale{1.3, 1.6}, TScale{0, 0}}) {
+        SCOPED_TRACE(scale.Height);
+        SetDesignScale(scale.Width, scale.Height);
+        fs::remove(folder / "hoofview.ini");
+        {
+            TfrmMain window;
+            window.show();
+            QApplication::processEvents();
+            ASSERT_NE(frmMainManu, nullptr);
+            const QRect room = window.screen()->availableGeometry();
+            EXPECT_TRUE(room.contains(window.frameGeometry())) << "beyond the screen";
+            const QSize frame = window.frameGeometry().size() - window.size();
+            EXPECT_GE(window.width(), std::min(Scaled(662), room.width() - frame.width()));
+            EXPECT_GE(window.height(), std::min(ScaledHeight(479), room.height() - frame.height()));
+            const QRect menu = frmMainManu->SubWindow()->geometry();
+            EXPECT_TRUE(window.mdiArea->viewport()->rect().contains(menu))
+                << "the start menu (" << menu.width() << " x " << menu.height() << ") lies beyond the area ("
+                << window.mdiArea->viewport()->width() << " x " << window.mdiArea->viewport()->height() << ")";
+            if (scale.Width == 0) {
+                const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+                QDir().mkpath(shots);
+                window.grab().save(shots + QStringLiteral("/main-first-start.png"));
+            }
+            window.resize(700, 500);
+            window.close();
+        }
+        TfrmMain window;
+        window.show();
+        EXPECT_EQ(window.size(), QSize(700, 500)) << "the saved size is not kept";
+        window.close();
+    }
+    SetDesignScale(1);
 }
 
 TEST_F(MainWindowTest, GeometryOffEveryScreenComesBack)
