@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numeric>
+#include <string_view>
 #include <unordered_map>
 
 #include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
@@ -324,9 +327,23 @@ void CountRows(const TRaceResultRows& rows, const _TabKeyColInfo& info, std::vec
 
 void SortTotal(std::vector<_TotalInfo>& totals)
 {
-    std::stable_sort(totals.begin(), totals.end(), [](const _TotalInfo& a, const _TotalInfo& b) {
-        return CompareUtf16Order(a.Caption, b.Caption) < 0;
+    // Captions in the store's character order: their CP932 bytes compared as unsigned
+    // bytes (a string_view compares so), each caption converted once. Equal captions
+    // keep the order their groups first appeared in.
+    std::vector<std::string> bytes;
+    bytes.reserve(totals.size());
+    for (const _TotalInfo& t : totals)
+        bytes.push_back(Utf8ToSjis(t.Caption));
+    std::vector<size_t> order(totals.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::string_view(bytes[a]).compare(std::string_view(bytes[b])) < 0;
     });
+    std::vector<_TotalInfo> sorted;
+    sorted.reserve(totals.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(totals[i]));
+    totals = std::move(sorted);
 }
 
 std::string Percent(double value, int width)

@@ -74,7 +74,7 @@ void RowKey(const TRaceResultRows& rows, int row, const std::vector<int32_t>& co
 bool IsScratchedRow(const TRaceResultRows& rows, int row);
 
 // Groups the rows of a tab, in first-appearance order, counted and rated, then sorted
-// stably by caption (UTF-16 order).
+// stably by caption in the store's character order (CP932 bytes, unsigned).
 std::vector<_TotalInfo> MakeTotals(const TRaceResultRows& rows, const _TabKeyColInfo& info);
 // "着順別" of a statistics result: groups by the finishing text, rated by appearance
 // over all rows (scratched ones included).

@@ -128,7 +128,8 @@ TEST(RaceResultTotalsTest, TheFinishingTabRatesAppearanceOverAllRows)
     Add(rows, {"取消", "", "", "", "", "1"});
     Add(rows, {"発除", "", "", "", "", "2"});
     const auto totals = MakeTotalsRank(rows);
-    EXPECT_EQ(Captions(totals), (std::vector<std::string>{"   1", "   2", "   3", "   4", "  10", "中止", "失格"}));
+    // The texts follow in the store's character order: 失 is 0x8EB8 in CP932, 中 0x9286.
+    EXPECT_EQ(Captions(totals), (std::vector<std::string>{"   1", "   2", "   3", "   4", "  10", "失格", "中止"}));
     const auto first = FormatTotalRankRow(totals[0]);
     EXPECT_EQ(first[1], "       2件");
     EXPECT_EQ(first[8], "20.0%") << "2 of all 10 rows, the scratched ones included";

@@ -192,6 +192,63 @@ TEST(RaceResultWindowTest, TabsTotalOnceAndDrillDownAccumulatesConditions)
     EXPECT_TRUE(dd.isNull());
 }
 
+// The tabs list their groups in the store's character order (CP932 bytes), as Japanese
+// users expect: 阿 (0x88A2) before 中 (0x9286) before 田 (0x9363), full-width letters
+// (0x82..) before kanji. In UTF-16 order 中 (U+4E2D) would come first and the letters
+// (U+FF..) last. Equal captions keep the order their groups first appeared in.
+TEST(RaceResultWindowTest, TabsListTheirGroupsInTheStoresCharacterOrder)
+{
+    struct TRow
+    {
+        const char* Code;
+        const char* Jockey;
+        const char* Race;
+    };
+    const TRow rows[] = {
+        // Names as long as the fixture's, filled with full-width blanks.
+        {"00101", "中村　　", "中山記念　　"}, {"00102", "田中　　", "阿寒湖特別　"},
+        {"00103", "阿部　　", "ＣＢＣ賞　　"}, {"00104", "Ｍ．デム", "中山記念　　"},
+        {"00105", "田中　　", "阿寒湖特別　"}, {"00101", "中村　　", "中山記念　　"},
+    };
+    QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
+    w->InitDspIchiran(0);
+    w->SetSearchJoken({"2024年"});
+    w->BeginFill();
+    int umaban = 0;
+    for (const TRow& row : rows) {
+        char number[3];
+        std::snprintf(number, sizeof number, "%02d", ++umaban);
+        TRunnerRecords r("2024052605" + std::string(number), number, "20211045" + std::string(number));
+        r.SE.Set(296, row.Code).Set(306, TRunnerRecords::Sjis(row.Jockey));
+        r.RA.Set(572, TRunnerRecords::Sjis(row.Race));
+        Add(*w, r);
+    }
+    w->EndFill();
+
+    struct TCase
+    {
+        int Tab;
+        std::vector<std::string> Captions;
+        std::vector<std::string> Keys; // empty: not asked
+    };
+    const TCase cases[] = {
+        {TabKisyu, {"Ｍ．デム", "阿部", "中村", "田中", "田中"}, {"00104", "00103", "00101", "00102", "00105"}},
+        {4, {"ＣＢＣ賞", "阿寒湖特別", "中山記念"}, {}},
+    };
+    for (const TCase& c : cases) {
+        w->pagRaceResult->setCurrentIndex(c.Tab);
+        const TAdvStringGrid* g = w->GridList(c.Tab);
+        std::vector<std::string> captions, keys;
+        for (int r = 1; r < g->RowCount(); ++r) {
+            captions.push_back(g->Cells(0, r).remove(QChar(0x3000)).trimmed().toStdString());
+            keys.push_back(g->Cells(15, r).toStdString());
+        }
+        EXPECT_EQ(captions, c.Captions) << "tab " << w->pagRaceResult->tabText(c.Tab).toStdString();
+        if (!c.Keys.empty()) EXPECT_EQ(keys, c.Keys) << "equal captions keep their first appearance";
+    }
+    w->close();
+}
+
 TEST(RaceResultWindowTest, CourseTabJoinsItsColumnsAndWidensItsCaption)
 {
     QPointer<TfrmRaceResultData> w = Filled(2);
