@@ -2,8 +2,9 @@
 // both services (StatsStoreBench.h): filling the row store as the result window does,
 // three aggregate tabs and the CSV of the detail grid, beside their floors measured in
 // the same run: counting the same key bytes of the records in a plain hash map, and
-// writing the same CSV bytes. The tabs and the export start from rows whose columns
-// have not been made yet, as in a window just filled.
+// writing the same CSV bytes; and the export from a result window's button, with the
+// longest time its event loop did not turn. The tabs and the export start from rows
+// whose columns have not been made yet, as in a window just filled.
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +19,24 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "BenchApplication.h"
 #include "StatsStoreBench.h"
+#include "foundation/FormProgress.h"
 #include "search/ClassCsvExport.h"
 #include "search/ClassRaceResultCsv.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
 #include "search/ClassRaceResultTotals.h"
+#include "search/FormRaceResultData.h"
+#include "search/RaceResultGrid.h"
+#include "search/UnitCsvGrid.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
 
@@ -308,5 +320,61 @@ void BM_RaceResultExportFloor(benchmark::State& state)
     std::filesystem::remove(path, ec);
 }
 BENCHMARK(BM_RaceResultExportFloor)->Apply(RaceBench::YearsArgs);
+
+// The export as the user runs it: the button of a result window holding the same rows,
+// the file written on a thread of its own while the window's thread shows the progress
+// and lets messages run. "longest_gap_ms": the longest time the window's event loop did
+// not turn, from the click to the end of the export (a 1 ms timer notes every turn).
+void BM_RaceResultExportWindow(benchmark::State& state)
+{
+    HOOF_STATS_STORE_OR_SKIP(state)
+    if (!HaveApplication()) {
+        state.SkipWithError("no application");
+        return;
+    }
+    if (!frmProgress) frmProgress = new TfrmProgress();
+    // The window's columns as a fresh installation shows them.
+    TConfig settings;
+    settings.LoadConfig();
+    TConfig* const storeSettings = Config;
+    Config = &settings;
+    QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
+    w->InitDspIchiran(0);
+    w->BeginFill();
+    w->AddRaceResultRecords(RecordRefs(*Source(*store->Rs)));
+    w->SetKensu(w->RowCount() - 1);
+    w->EndFill();
+    const std::string path = CsvPath();
+    SetCsvFileChooser([&path](QWidget*, const QString&) { return QString::fromStdString(path); });
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer turns;
+    turns.setTimerType(Qt::PreciseTimer);
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    for (auto _ : state) {
+        w->grdRaceResultData->Rows().DropColumns();
+        QCoreApplication::processEvents();
+        turns.start();
+        sinceTurn.start();
+        w->btnCSVExport->click();
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        turns.stop();
+    }
+    SetCsvFileChooser({});
+    std::error_code ec;
+    state.counters["rows"] = static_cast<double>(w->RowCount() - 1);
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(std::filesystem::file_size(path, ec)), benchmark::Counter::kIsRate);
+    state.counters["longest_gap_ms"] = static_cast<double>(longest) / 1e6;
+    std::filesystem::remove(path, ec);
+    delete w.data();
+    QCoreApplication::processEvents();
+    Config = storeSettings;
+}
+BENCHMARK(BM_RaceResultExportWindow)->Apply(RaceBench::YearsArgs);
 
 } // namespace

@@ -179,3 +179,41 @@ int ExecDialogOver(QDialog& dialog, QWidget* owner)
     work.ShowsBox(&dialog);
     return dialog.exec();
 }
+
+TWindowInputFilter::TWindowInputFilter(QWidget* window) : FWindow(window) {}
+
+TWindowInputFilter::~TWindowInputFilter()
+{
+    SetActive(false);
+}
+
+bool TWindowInputFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!FActive || !FWindow) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+        break;
+    default:
+        return false;
+    }
+    auto* w = qobject_cast<QWidget*>(watched);
+    return w && (w == FWindow || FWindow->isAncestorOf(w));
+}
+
+void TWindowInputFilter::SetActive(bool active)
+{
+    if (active == FActive) return;
+    FActive = active;
+    if (!QCoreApplication::instance()) return;
+    if (active)
+        QCoreApplication::instance()->installEventFilter(this);
+    else
+        QCoreApplication::instance()->removeEventFilter(this);
+}

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 class QDialog;
+class QEvent;
 class QWidget;
 class TWindowCloseGuard;
 
@@ -63,3 +65,21 @@ void GuardWindowClose(QWidget* window);
 // Runs a dialog modally as work of the window of owner (the active window when null):
 // a close of that window meanwhile closes the dialog first.
 int ExecDialogOver(QDialog& dialog, QWidget* owner);
+
+// Swallows the user's input (buttons, keys, wheel, shortcuts) to one window and its
+// children while active, without disabling them: the window still paints, and boxes
+// and the progress dialog shown meanwhile (windows of their own) stay usable.
+class TWindowInputFilter : public QObject
+{
+public:
+    explicit TWindowInputFilter(QWidget* window);
+    ~TWindowInputFilter() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void SetActive(bool active);
+    bool IsActive() const { return FActive; }
+
+private:
+    QPointer<QWidget> FWindow;
+    bool FActive = false;
+};

@@ -14,48 +14,6 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 
-// Swallows the user's input to one window and its children while it is installed.
-class TWindowInputFilter : public QObject
-{
-public:
-    explicit TWindowInputFilter(QWidget* window) : FWindow(window) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!FActive || !FWindow) return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            break;
-        default:
-            return false;
-        }
-        auto* w = qobject_cast<QWidget*>(watched);
-        return w && (w == FWindow || FWindow->isAncestorOf(w));
-    }
-
-    void SetActive(bool active)
-    {
-        if (active == FActive) return;
-        FActive = active;
-        if (active)
-            qApp->installEventFilter(this);
-        else
-            qApp->removeEventFilter(this);
-    }
-    bool IsActive() const { return FActive; }
-
-private:
-    QPointer<QWidget> FWindow;
-    bool FActive = false;
-};
-
 TFetchGuard::TFetchGuard(QWidget* window, std::string windowName)
     : FWindow(window), FWindowName(std::move(windowName)), FFilter(std::make_unique<TWindowInputFilter>(window))
 {

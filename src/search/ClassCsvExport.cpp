@@ -5,6 +5,8 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include "foundation/UnitSjis.h"
+#include "store/StoreFile.h"
 
 namespace {
 
@@ -78,59 +81,136 @@ std::string CsvLine(const TCsvSource& source, int row)
     return line;
 }
 
-int ExportCSV(const TCsvSource& source, const std::string& path, std::string* error)
+TCsvExport::TCsvExport(std::string path) : FPath(std::move(path)) {}
+
+TCsvExport::~TCsvExport()
 {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + path + " (" + std::strerror(errno) + ")";
-        return -900;
-    };
-    std::string tmp = path + ".XXXXXX";
+    if (!FTemp.empty()) ::unlink(FTemp.c_str());
+}
+
+int TCsvExport::Fail(const std::string& what, const std::string& reason)
+{
+    FReason = reason;
+    FError = what + ": " + FPath + " (" + reason + ")";
+    if (!FTemp.empty()) ::unlink(FTemp.c_str());
+    FTemp.clear();
+    FWritten = false;
+    return -900;
+}
+
+int TCsvExport::Write(const TCsvSource& source, TCsvExportControl* control)
+{
+    if (!FTemp.empty()) ::unlink(FTemp.c_str());
+    FTemp.clear();
+    FWritten = false;
+    std::string tmp = FPath + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return fail("cannot create a temporary file for");
+    if (fd < 0) return Fail("cannot create a temporary file for", std::strerror(errno));
+    FTemp = tmp;
     FILE* f = ::fdopen(fd, "wb");
     if (!f) {
+        const int e = errno;
         ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail("cannot open");
+        return Fail("cannot open", std::strerror(e));
     }
     // Large tables: the lines gather in one buffer, written whenever it fills.
     std::setvbuf(f, nullptr, _IONBF, 0);
     constexpr std::size_t flushAt = 1 << 20;
-    std::string out;
-    out.reserve(flushAt + (1 << 16));
-    TQuotedTexts quoted(source);
-    std::vector<int> cols;
-    for (int col = 0; col < source.ColCount; ++col)
-        if (!source.ColVisible || source.ColVisible(col)) cols.push_back(col);
+    std::string reason;
+    bool canceled = false;
+    auto put = [&](const std::string& bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) return true;
+        reason = std::strerror(errno);
+        return false;
+    };
     bool ok = true;
-    for (int row = 0; row < source.RowCount && ok; ++row) {
-        const bool byId =
-            source.CellId && source.IdText && source.CellId(cols.empty() ? 0 : cols[0], row) != TCsvSource::NoId;
-        if (source.AppendCells && source.AppendCells(row, cols, out)) {
-            // written by the table
-        } else if (byId) {
-            for (int col : cols) {
-                if (col > 0) out += ',';
-                out += quoted.Of(col, source.CellId(col, row));
+    try {
+        std::string out;
+        out.reserve(flushAt + (1 << 16));
+        TQuotedTexts quoted(source);
+        std::vector<int> cols;
+        for (int col = 0; col < source.ColCount; ++col)
+            if (!source.ColVisible || source.ColVisible(col)) cols.push_back(col);
+        for (int row = 0; row < source.RowCount && ok; ++row) {
+            if (control) {
+                if (control->Cancel.load(std::memory_order_relaxed)) {
+                    canceled = true;
+                    break;
+                }
+                control->RowsWritten.store(row, std::memory_order_relaxed);
             }
-        } else {
-            out += Utf8ToSjis(CsvLine(source, row));
+            if (source.AppendCells && source.AppendCells(row, cols, out)) {
+                // written by the table
+            } else if (source.CellId && source.IdText &&
+                       source.CellId(cols.empty() ? 0 : cols[0], row) != TCsvSource::NoId) {
+                for (int col : cols) {
+                    if (col > 0) out += ',';
+                    out += quoted.Of(col, source.CellId(col, row));
+                }
+            } else {
+                out += Utf8ToSjis(CsvLine(source, row));
+            }
+            out += "\r\n";
+            if (out.size() >= flushAt) {
+                ok = put(out);
+                out.clear();
+            }
         }
-        out += "\r\n";
-        if (out.size() >= flushAt) {
-            ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-            out.clear();
+        ok = ok && (canceled || put(out));
+    } catch (const std::exception& e) {
+        ok = false;
+        reason = e.what();
+    }
+    if (ok && !canceled && std::fflush(f) != 0) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (ok && !canceled) {
+        try {
+            SyncTogether({::fileno(f)}, {FTemp});
+        } catch (const std::system_error& e) {
+            ok = false;
+            reason = std::string("sync: ") + std::strerror(e.code().value());
         }
     }
-    ok = ok && std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = ok && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
     ::fchmod(::fileno(f), 0644);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return fail("cannot write");
+    if (std::fclose(f) != 0 && ok && !canceled) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (canceled) {
+        ::unlink(FTemp.c_str());
+        FTemp.clear();
+        return CsvExportCanceled;
+    }
+    if (!ok) return Fail("cannot write", reason);
+    if (control) control->RowsWritten.store(source.RowCount, std::memory_order_relaxed);
+    FWritten = true;
+    return 0;
+}
+
+int TCsvExport::Finish()
+{
+    if (!FWritten) return Fail("cannot write", "nothing was written");
+    if (std::rename(FTemp.c_str(), FPath.c_str()) != 0) return Fail("cannot write", std::strerror(errno));
+    FTemp.clear();
+    FWritten = false;
+    // The new name lasts only once its folder is synced.
+    try {
+        SyncFoldersOf({FPath});
+    } catch (const std::system_error& e) {
+        FReason = std::string("sync: ") + std::strerror(e.code().value());
+        FError = "cannot sync the folder of: " + FPath + " (" + FReason + ")";
+        return -900;
     }
     return 0;
+}
+
+int ExportCSV(const TCsvSource& source, const std::string& path, std::string* error)
+{
+    TCsvExport file(path);
+    int result = file.Write(source);
+    if (result == 0) result = file.Finish();
+    if (result != 0 && error) *error = file.Error();
+    return result;
 }

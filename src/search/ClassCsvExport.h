@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,46 @@ std::string CsvQuotedCp932(std::string_view utf8);
 // a double quote inside a cell doubled. Columns after the first hidden one are preceded
 // by "," whenever their index is above 0, so a hidden first column leaves a leading ",".
 std::string CsvLine(const TCsvSource& source, int row);
+
+// Progress and cancel of an export that runs on a thread of its own: the rows written
+// so far, and a stop asked by the window's thread.
+struct TCsvExportControl
+{
+    std::atomic<int64_t> RowsWritten{0};
+    std::atomic<bool> Cancel{false};
+};
+
+// Results of an export besides 0 (written) and -900 (failed, with the reason).
+constexpr int CsvExportCanceled = 1;
+
+// An export in two steps, so that a window can write on another thread and still take
+// a cancel until the file is in place: Write makes the whole table a durable temporary
+// file beside the target, Finish renames it over the target and syncs the folder. The
+// temporary file goes whenever the export ends otherwise; the target stays as it was
+// until Finish. Write reads only the source (no widget); Finish belongs to the window's
+// thread.
+class TCsvExport
+{
+public:
+    explicit TCsvExport(std::string path);
+    ~TCsvExport();
+    TCsvExport(const TCsvExport&) = delete;
+    TCsvExport& operator=(const TCsvExport&) = delete;
+
+    // 0, CsvExportCanceled (control->Cancel seen) or -900.
+    int Write(const TCsvSource& source, TCsvExportControl* control = nullptr);
+    // After a Write that gave 0: 0 or -900.
+    int Finish();
+    // A failure: what failed with the file's path and the reason, and the reason alone.
+    const std::string& Error() const { return FError; }
+    const std::string& Reason() const { return FReason; }
+
+private:
+    int Fail(const std::string& what, const std::string& reason);
+
+    std::string FPath, FTemp, FError, FReason;
+    bool FWritten = false;
+};
 
 // Writes the table to path as it goes, through a temporary file beside it that replaces
 // the target only once complete. 0, or -900 with a message in error.

@@ -815,10 +815,9 @@ void TfrmRaceResultData::btnCSVExportClick()
 void TfrmRaceResultData::ExportCSV()
 {
     QWidget* grid = GetActiveGrid();
-    if (grid == grdRaceResultData)
-        SaveCSVWithDialog(this, CsvSourceOf(*grdRaceResultData), DefaultCsvName());
-    else
-        SaveCSVWithDialog(this, CsvSourceOf(*static_cast<TAdvStringGrid*>(grid)), DefaultCsvName());
+    const TCsvSource source =
+        grid == grdRaceResultData ? CsvSourceOf(*grdRaceResultData) : CsvSourceOf(*static_cast<TAdvStringGrid*>(grid));
+    SaveCSVWithDialog(this, source, DefaultCsvName(), [this] { Yield(); });
 }
 
 // ---- free functions ------------------------------------------------------------------------------

@@ -86,7 +86,8 @@ public:
     TfrmRaceResultData* ExtractTotalRows(const std::string& key, const std::string& condition);
     // The grid of the active tab: the detail grid for tab 0, else the tab's grid.
     QWidget* GetActiveGrid();
-    // Writes the active tab's grid through the save dialog.
+    // Writes the active tab's grid through the save dialog, with progress and cancel
+    // (SaveCSVWithDialog).
     void ExportCSV();
     // Name offered by the save dialog: the active tab's caption and "データ.csv".
     QString DefaultCsvName() const;

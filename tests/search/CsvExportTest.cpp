@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "foundation/UnitSjis.h"
@@ -72,4 +73,43 @@ TEST(CsvExportTest, CellsReadByIdGiveTheSameBytesAsCellsReadAsTexts)
     const std::string expected = ReadFileBytes(folder / "text.csv");
     EXPECT_GT(expected.size(), 1u << 20) << "written in more than one piece";
     EXPECT_EQ(ReadFileBytes(folder / "id.csv"), expected);
+}
+
+// A stop asked of the writer ends it with no file: the old one stays as it was and no
+// temporary file is left; the file is in place only after Finish.
+TEST(CsvExportTest, AStoppedWriteLeavesTheOldFileAndNothingBesideIt)
+{
+    TTempProgramFolder folder;
+    const std::string path = folder / "x.csv";
+    const auto source = Table({{"a", "b"}, {"1", "2"}, {"3", "4"}}, {true, true});
+    auto files = [&] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Path()))
+            ++n;
+        return n;
+    };
+    WriteFileBytes(path, "before");
+    {
+        TCsvExport file(path);
+        TCsvExportControl control;
+        control.Cancel = true;
+        EXPECT_EQ(file.Write(source, &control), CsvExportCanceled);
+        EXPECT_EQ(ReadFileBytes(path), "before");
+        EXPECT_EQ(files(), 1);
+    }
+    {
+        // Written but dropped unfinished: the temporary file goes with it.
+        TCsvExport file(path);
+        TCsvExportControl control;
+        ASSERT_EQ(file.Write(source, &control), 0);
+        EXPECT_EQ(control.RowsWritten, 3);
+        EXPECT_EQ(ReadFileBytes(path), "before");
+        EXPECT_EQ(files(), 2);
+    }
+    EXPECT_EQ(files(), 1);
+    TCsvExport file(path);
+    ASSERT_EQ(file.Write(source), 0);
+    ASSERT_EQ(file.Finish(), 0);
+    EXPECT_EQ(ReadFileBytes(path), "\"a\",\"b\"\r\n\"1\",\"2\"\r\n\"3\",\"4\"\r\n");
+    EXPECT_EQ(files(), 1);
 }

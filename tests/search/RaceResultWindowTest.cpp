@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -9,8 +14,11 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QTest>
 
 #include "foundation/ClassConfig.h"
+#include "foundation/FormProgress.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitOpeners.h"
@@ -19,8 +27,10 @@
 #include "search/RaceResultFixtures.h"
 #include "search/RaceResultGrid.h"
 #include "search/UnitCsvGrid.h"
+#include "store/StoreFile.h"
 #include "store/StoreTestSupport.h"
 #include "support/FileBytes.h"
+#include "support/TempProgramFolder.h"
 
 using namespace RaceResult;
 
@@ -339,6 +349,195 @@ TEST(RaceResultWindowTest, ExportsTheActiveGridUnderItsTabName)
     EXPECT_FALSE(std::filesystem::exists(folder / "out.csv"));
     SetCsvFileChooser({});
     w->close();
+}
+
+// ---- export ---------------------------------------------------------------------------------
+
+namespace {
+
+// The program's progress dialog, as the main window makes it.
+struct TProgressDialog
+{
+    TfrmProgress Dialog;
+    TfrmProgress* Saved = frmProgress;
+    TProgressDialog() { frmProgress = &Dialog; }
+    ~TProgressDialog() { frmProgress = Saved; }
+};
+
+// The file a grid gives, made here from its shown texts: the visible cells of every row,
+// quoted with inner quotes doubled, CP932, CR LF.
+std::string ExpectedCsv(const std::function<QString(int, int)>& cell, int rows, int cols,
+                        const std::function<bool(int)>& visible)
+{
+    std::string file;
+    for (int r = 0; r < rows; ++r) {
+        QString line;
+        for (int c = 0; c < cols; ++c) {
+            if (!visible(c)) continue;
+            if (c > 0) line += ',';
+            line += '"' + QString(cell(c, r)).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + '"';
+        }
+        file += Utf8ToSjis(line.toStdString()) + "\r\n";
+    }
+    return file;
+}
+
+int FilesIn(const TTempProgramFolder& folder)
+{
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    return files;
+}
+
+void ClickHeader(TRaceResultGrid& grid, int col)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+// The button writes the active tab's grid as it shows: the same bytes as its texts give.
+TEST(RaceResultWindowTest, TheExportButtonWritesTheGridsShownTexts)
+{
+    TTempProgramFolder folder;
+    TProgressDialog progress;
+    const std::string path = folder / "out.csv";
+    SetCsvFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(path); });
+    QPointer<TfrmRaceResultData> w = Filled(40);
+    w->grdRaceResultData->SetCell(5, 2, QStringLiteral("\"特別\" 競走").toStdString());
+    WriteFileBytes(path, "the file before, longer than nothing");
+
+    QTest::mouseClick(w->btnCSVExport, Qt::LeftButton);
+    TRaceResultGrid& detail = *w->grdRaceResultData;
+    EXPECT_EQ(ReadFileBytes(path), ExpectedCsv([&](int c, int r) { return detail.Cells(c, r); }, detail.RowCount(),
+                                               detail.ColCount(), [&](int c) { return detail.ColWidths(c) > 0; }));
+
+    w->pagRaceResult->setCurrentIndex(TabKisyu);
+    QTest::mouseClick(w->btnCSVExport, Qt::LeftButton);
+    TAdvStringGrid& kisyu = *w->GridList(TabKisyu);
+    EXPECT_EQ(ReadFileBytes(path), ExpectedCsv([&](int c, int r) { return kisyu.Cells(c, r); }, kisyu.RowCount(),
+                                               kisyu.ColCount(), [&](int c) { return kisyu.ColWidths(c) > 0; }));
+    EXPECT_EQ(FilesIn(folder), 1) << "no temporary file left beside it";
+    EXPECT_FALSE(progress.Dialog.isVisible());
+    SetCsvFileChooser({});
+    w->close();
+}
+
+// While the file is written the window paints and lets messages run, shows the progress,
+// and takes no input that would change the rows it reads; the progress dialog's Cancel or
+// a close of the window stops the export: no file, nothing left beside it, the old file
+// as it was. A closed window closes once the export has stopped.
+TEST(RaceResultWindowTest, AnExportStoppedMidWayLeavesTheOldFile)
+{
+    enum TStop
+    {
+        Cancel,
+        CloseWindow
+    };
+    for (TStop stop : {Cancel, CloseWindow}) {
+        SCOPED_TRACE(stop == Cancel ? "キャンセル" : "closing the window");
+        TTempProgramFolder folder;
+        TProgressDialog progress;
+        const std::string path = folder / "out.csv";
+        SetCsvFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(path); });
+        QPointer<TfrmRaceResultData> w = Filled(400);
+        WriteFileBytes(path, "the file before");
+        int yields = 0;
+        bool shown = false, sorted = false;
+        int64_t max = 0;
+        w->SetYieldHook([&] {
+            if (++yields > 1) return;
+            shown = progress.Dialog.isVisible() && progress.Dialog.btnCancel->isVisible();
+            max = progress.Dialog.MaxCount();
+            ClickHeader(*w->grdRaceResultData, 18);
+            sorted = !w->grdRaceResultData->Rows().SortKeys().empty();
+            if (stop == Cancel)
+                QTest::mouseClick(progress.Dialog.btnCancel, Qt::LeftButton);
+            else
+                CloseChildForm(w);
+            QApplication::processEvents();
+        });
+        QTest::mouseClick(w->btnCSVExport, Qt::LeftButton);
+        QApplication::processEvents();
+        DeleteClosed();
+        EXPECT_GE(yields, 1) << "the export let no messages run";
+        EXPECT_TRUE(shown) << "no progress with its Cancel";
+        EXPECT_EQ(max, 401) << "the rows and the header";
+        EXPECT_FALSE(sorted) << "the rows were sorted under the export";
+        EXPECT_EQ(ReadFileBytes(path), "the file before");
+        EXPECT_EQ(FilesIn(folder), 1) << "a temporary file stayed behind";
+        EXPECT_FALSE(progress.Dialog.isVisible());
+        if (stop == CloseWindow) {
+            EXPECT_TRUE(w.isNull()) << "the window did not close once the export stopped";
+        } else {
+            ASSERT_FALSE(w.isNull());
+            ClickHeader(*w->grdRaceResultData, 18);
+            EXPECT_FALSE(w->grdRaceResultData->Rows().SortKeys().empty()) << "the window takes input again";
+            w->close();
+        }
+        SetCsvFileChooser({});
+    }
+}
+
+// A disk that takes no more or a sync that fails: the user is told with the reason, the
+// failure is no success, and nothing is left beside the file. Until the new file is in
+// place the old one stays; a folder sync fails only after it.
+TEST(RaceResultWindowTest, AnExportThatCannotBeWrittenIsToldWithItsReason)
+{
+    struct TCase
+    {
+        const char* What;
+        std::function<void()> Break, Mend;
+        const char* Reason;
+        bool OldKept;
+    };
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const TCase cases[] = {
+        {"a full disk",
+         [&] {
+             rlimit small = old;
+             small.rlim_cur = 4000;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &old); }, "File too large", true},
+        {"a failed sync of the file",
+         [] {
+             SetSyncFailureForTesting([](const std::string& name) { return name.find(".csv.") != std::string::npos; });
+         },
+         [] { SetSyncFailureForTesting({}); }, "Input/output error", true},
+        {"a failed sync of the folder",
+         [] {
+             SetSyncFailureForTesting([](const std::string& name) { return name.find(".csv") == std::string::npos; });
+         },
+         [] { SetSyncFailureForTesting({}); }, "Input/output error", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempProgramFolder folder;
+        TProgressDialog progress;
+        TBoxes boxes;
+        const std::string path = folder / "out.csv";
+        SetCsvFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(path); });
+        QPointer<TfrmRaceResultData> w = Filled(40);
+        WriteFileBytes(path, "the file before");
+        c.Break();
+        QTest::mouseClick(w->btnCSVExport, Qt::LeftButton);
+        c.Mend();
+        ASSERT_EQ(boxes.Texts.size(), 1u);
+        EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("CSVファイルを書き込めませんでした。")))
+            << boxes.Texts[0].toStdString();
+        EXPECT_TRUE(boxes.Texts[0].contains(QString::fromLatin1(c.Reason))) << boxes.Texts[0].toStdString();
+        if (c.OldKept) EXPECT_EQ(ReadFileBytes(path), "the file before");
+        EXPECT_EQ(FilesIn(folder), 1) << "a temporary file stayed behind";
+        SetCsvFileChooser({});
+        w->close();
+    }
+    std::signal(SIGXFSZ, oldSignal);
 }
 
 TEST(RaceResultWindowTest, SelectedRowsMakeANewWindow)
