@@ -49,6 +49,7 @@
 #include "foundation/ClassComboMaster.h"
 #include "store/ClassKijunTime.h"
 #include "store/ClassReadStructure.h"
+#include "store/ClassStoreCheck.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitWindowWork.h"
 #include "store/FormDataDelete.h"
@@ -705,8 +706,14 @@ void TfrmMain::GetBaseURL()
 
 void TfrmMain::OpenIndexFiles()
 {
-    // A file that fails to open stays closed; its reads fail later in their own way.
+    // A file that fails to open stays closed; its reads fail later in their own way. A
+    // failed open has shown its error block; what the open repaired is told once.
     ReadStructure->OpenIndexFiles();
+    if (!ReadStructure->OpenFailure().empty())
+        ShowErrorBox(QString::fromStdString("データファイルを開けませんでした。\r\n" + ReadStructure->OpenFailure()),
+                     this);
+    if (!ReadStructure->Repairs().empty())
+        ShowInformationBox(QString::fromStdString(TStoreCheck::RepairNotice(ReadStructure->Repairs())), this);
 }
 
 void TfrmMain::CloseIndexFiles()

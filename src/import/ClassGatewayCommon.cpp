@@ -236,15 +236,23 @@ int ReportSaved(int committed, int result, const TGatewayLog& log, bool& saved)
     return result;
 }
 
-void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log)
+void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log,
+                            const TGatewayLog& notice)
 {
     if (!rs) return;
+    if (!rs->OpenFailure().empty()) {
+        const std::string text = "データファイルを開けなかったため、インポートを中止しました。\r\n" + rs->OpenFailure();
+        log(text);
+        if (notice) notice(text);
+        throw TStoreNotOpen(rs->OpenFailure());
+    }
     rs->ResetCommitFailure();
     const auto& pending = sort.FileNames();
     const TStoreCheck::TResult r = TStoreCheck::Run(
         *rs, [&](const std::string& path) { return std::find(pending.begin(), pending.end(), path) != pending.end(); });
     for (const std::string& line : r.Log)
         log("> " + line);
+    if (!r.Log.empty() && notice) notice(TStoreCheck::RepairNotice(r.Log));
 }
 
 int FetchSokuhoKaisai(const std::string& raceDate, const char* caption, const std::function<void()>& prepare,

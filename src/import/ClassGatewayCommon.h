@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -87,10 +88,19 @@ int ReportSaved(int committed, int result, const TGatewayLog& log, bool& saved);
 
 class TReadStructure;
 class TSortFileName;
+// The store was not opened (its open failed at start-up): no import runs over it.
+class TStoreNotOpen : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 // Before an import writes: a failure of an earlier run's commit is forgotten, and the
 // store is checked (TStoreCheck: cut tails, uncommitted appends cut back, kinds out of
-// step flagged for the rebuild), files waiting in the sort list left to the sort.
-void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log);
+// step flagged for the rebuild), files waiting in the sort list left to the sort. What
+// the check repaired is told once through notice. A store whose open failed is told
+// through notice too, and TStoreNotOpen raised: nothing of the import runs.
+void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log,
+                            const TGatewayLog& notice);
 
 // Fetches a race day's realtime meeting information: prepare, then the specifications
 // 0B12, 0B11 and 0B14 through importRealtime (-902, nothing new, goes on), then write.

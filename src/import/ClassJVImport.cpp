@@ -316,7 +316,11 @@ void TJVImport::PrepareSabun()
     sort.LoadRefuge(&hooks);
     // Files a stopped run left unsorted, then the indexes still flagged out of date.
     sort.SortJVFiles(IsSetupMode(), hooks, SortView());
-    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
+    CheckStoreBeforeImport(
+        FRS, sort, [this](const std::string& line) { Log(line); },
+        [this](const std::string& text) {
+            if (FView.Information) FView.Information(text);
+        });
     FMakeIndex->RebuildIndexes(hooks, SortView(), true);
     PrepareRefuges();
 }
@@ -327,7 +331,11 @@ void TJVImport::PrepareSetup()
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
     sort.LoadRefuge(&hooks);
-    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
+    CheckStoreBeforeImport(
+        FRS, sort, [this](const std::string& line) { Log(line); },
+        [this](const std::string& text) {
+            if (FView.Information) FView.Information(text);
+        });
     PrepareRefuges();
 }
 
@@ -391,6 +399,8 @@ void TJVImport::RunImport(bool setup)
                       : "JRA-VAN Data Lab.蓄積系データ インポート終了");
             Log("処理時間：" + FormatElapsed(Clock::now() - start, setup));
         }
+    } catch (const TStoreNotOpen&) {
+        // told by the check; nothing was imported
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmJVLink.btnExecDownloadClick", "インポート処理");
     }

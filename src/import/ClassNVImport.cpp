@@ -250,7 +250,11 @@ void TNVImport::PrepareSabun()
     sort.Clear();
     sort.LoadRefuge();
     sort.SortNVFiles(IsSetupMode(), Hooks(), SortView());
-    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
+    CheckStoreBeforeImport(
+        FRS, sort, [this](const std::string& line) { Log(line); },
+        [this](const std::string& text) {
+            if (FView.Warning) FView.Warning(text);
+        });
     FMakeIndex->RebuildIndexes(Hooks(), SortView(), false);
     FTables->NUtoSK().OpenRefuge();
 }
@@ -260,7 +264,11 @@ void TNVImport::PrepareSetup()
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
     sort.LoadRefuge();
-    CheckStoreBeforeImport(FRS, sort, [this](const std::string& line) { Log(line); });
+    CheckStoreBeforeImport(
+        FRS, sort, [this](const std::string& line) { Log(line); },
+        [this](const std::string& text) {
+            if (FView.Warning) FView.Warning(text);
+        });
     FTables->NUtoSK().OpenRefuge();
 }
 
@@ -331,6 +339,8 @@ void TNVImport::RunImport(bool setup)
             Log(name + "終了");
             Log("処理時間：" + FormatElapsed(Clock::now() - start, setup));
         }
+    } catch (const TStoreNotOpen&) {
+        // told by the check; nothing was imported
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmNVLink.btnExecDownloadClick", "インポート処理");
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitSjis.h"
+#include "platform/IniFile.h"
 #include "store/ClassCommitJournal.h"
 #include "store/UnitFolders.h"
 
@@ -201,12 +203,18 @@ TReadStructure::~TReadStructure()
 
 int TReadStructure::OpenIndexFiles()
 {
+    FOpenFailure.clear();
+    FRepairs.clear();
     // A commit cut off in its renames is finished before anything reads the store.
     try {
-        for (const std::string& line : TCommitJournal::RollForward(TCommitJournal::DefaultPath()))
-            if (ErrorLog) ErrorLog->WriteLog(line);
+        for (const std::string& line : TCommitJournal::RollForward(TCommitJournal::DefaultPath())) {
+            FRepairs.push_back(line);
+            LogRepair("TReadStructure.OpenIndexFiles", line);
+        }
     } catch (const std::exception& e) {
-        ReportError(-999, "TReadStructure.OpenIndexFiles", e.what(), std::string_view(), std::string_view());
+        // Logged without a box: the caller tells the user (OpenFailure).
+        FOpenFailure = e.what();
+        if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "TReadStructure.OpenIndexFiles", e.what(), std::string());
         return -999;
     }
     LoadCommittedEntries();
@@ -214,8 +222,16 @@ int TReadStructure::OpenIndexFiles()
                      OpenHRIndex(),  OpenHNIndex(),       OpenSKIndex(), OpenNUIndex(), OpenNUKyodaiIndex(),
                      LoadSEMaxRow(), LoadSDMaxRow(),      LoadSKMaxRow()};
     for (int r : results)
-        if (r != 0) return r;
+        if (r != 0) {
+            FOpenFailure = "the store's index files could not all be opened (" + std::to_string(r) + ")";
+            return r;
+        }
     return 0;
+}
+
+void TReadStructure::LogRepair(const char* process, const std::string& line)
+{
+    if (ErrorLog) ErrorLog->WriteErrorQuiet(0, process, line, std::string());
 }
 
 namespace {
@@ -243,20 +259,39 @@ TIndexFile* TReadStructure::MainIndex(std::string_view kind)
 void TReadStructure::LoadCommittedEntries()
 {
     FCommittedEntries.clear();
-    std::ifstream f(CommittedEntriesPath(), std::ios::binary);
-    FCommittedText.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    FCommittedText.clear();
+    const std::string path = CommittedEntriesPath();
+    if (ReadWholeText(path, FCommittedText) != TReadOutcome::Read) FCommittedText.clear();
+    // Lines "KIND count", as CommittedEntriesText writes them. A file with anything else
+    // is taken as absent: a count read wrong would cut committed records.
+    std::map<std::string, std::int64_t, std::less<>> counts;
+    std::string why;
     std::size_t start = 0;
-    while (start < FCommittedText.size()) {
+    while (start < FCommittedText.size() && why.empty()) {
         std::size_t end = FCommittedText.find('\n', start);
         if (end == std::string::npos) end = FCommittedText.size();
-        const std::string line = FCommittedText.substr(start, end - start);
+        const std::string_view line(FCommittedText.data() + start, end - start);
         start = end + 1;
         const std::size_t blank = line.find(' ');
-        if (blank == std::string::npos || line.find_first_not_of("0123456789", blank + 1) != std::string::npos ||
-            blank + 1 == line.size())
-            continue;
-        FCommittedEntries[line.substr(0, blank)] = std::stoll(line.substr(blank + 1));
+        const std::string_view kind = line.substr(0, blank == std::string_view::npos ? line.size() : blank);
+        const std::string_view digits = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+        std::int64_t count = 0;
+        const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+        if (std::find(std::begin(MainKinds), std::end(MainKinds), kind) == std::end(MainKinds))
+            why = "a line that names no index";
+        else if (digits.empty() || digits.front() == '-' || digits.front() == '+' || ec != std::errc() ||
+                 at != digits.data() + digits.size())
+            why = "count \"" + std::string(digits) + "\" of " + std::string(kind) + " is not a count";
+        else if (!counts.emplace(std::string(kind), count).second)
+            why = std::string(kind) + " counted twice";
     }
+    if (!why.empty()) {
+        const std::string line = path + " unreadable (" + why + "); taken as absent";
+        FRepairs.push_back(line);
+        LogRepair("TReadStructure.LoadCommittedEntries", line);
+        return;
+    }
+    FCommittedEntries = std::move(counts);
 }
 
 std::string TReadStructure::CommittedEntriesText()
@@ -276,6 +311,7 @@ std::int64_t TReadStructure::CommittedEntries(std::string_view kind) const
 
 void TReadStructure::NoteRebuilt(std::string_view kind)
 {
+    if (!FOpenFailure.empty()) return;
     TIndexFile* f = MainIndex(kind);
     if (!f || !f->IsOpen()) return;
     // Only the rebuilt kind's count changes: the others keep their committed ones.
@@ -297,9 +333,15 @@ void TReadStructure::NoteRebuilt(std::string_view kind)
 int TReadStructure::CloseIndexFiles()
 {
     // What the run wrote is committed whole, or (after a failed sync) not at all: the
-    // index images and counters of a failed commit are dropped, never written.
-    const int committed = Commit();
-    if (committed != 0) DropUncommitted();
+    // index images and counters of a failed commit are dropped, never written. After a
+    // failed open nothing was loaded to write back: the files stay as they are.
+    int committed = 0;
+    if (!FOpenFailure.empty()) {
+        for (TIndexFile* f : IndexFiles(*this))
+            f->DiscardImage();
+    } else if ((committed = Commit()) != 0) {
+        DropUncommitted();
+    }
     try {
         DataFiles.CloseAll();
     } catch (const std::exception& e) {
@@ -325,6 +367,7 @@ void TReadStructure::DropUncommitted()
 
 int TReadStructure::FlushIndexFiles()
 {
+    if (!FOpenFailure.empty()) return -999;
     // The changed indexes are written beside their files first and made durable
     // together; a failure leaves every index as it was on disk.
     TReplaceGroup group;
@@ -359,8 +402,9 @@ int TReadStructure::FlushIndexFiles()
 int TReadStructure::Commit(const std::function<void()>& refuges)
 {
     // After a failed sync nothing of this run is committed any more: the pages the
-    // sync lost would be taken for written.
-    if (FCommitFailed) return -999;
+    // sync lost would be taken for written. After a failed open the counters and
+    // counts were never loaded: a commit would write them empty.
+    if (FCommitFailed || !FOpenFailure.empty()) return -999;
     auto fail = [this](const std::string& what, std::string_view detail) {
         FCommitFailed = true;
         ReportError(-999, "TReadStructure.Commit", what, detail, std::string_view());

@@ -85,6 +85,17 @@ public:
     // returns the first failure code.
     int OpenIndexFiles();
     int CloseIndexFiles();
+    // Why the last OpenIndexFiles failed (a commit journal not obeyed, an index that
+    // cannot be opened); empty when it succeeded. After a failed open nothing of the
+    // store is written, not even by CloseIndexFiles, and no import runs. It is logged
+    // as an error block without a box: the caller tells the user.
+    const std::string& OpenFailure() const { return FOpenFailure; }
+    // What the last OpenIndexFiles repaired or set aside (a commit finished, a counts
+    // file it could not read), one line each, each logged as an error block.
+    const std::vector<std::string>& Repairs() const { return FRepairs; }
+    // Logs a repair of the store as an error block (so the log reaches its file at
+    // once) without a box of its own: the caller tells the user once for all.
+    static void LogRepair(const char* process, const std::string& line);
     // Writes every changed index image back (temporary file and rename). Importers call
     // it when a run ends; the row-counter saves call it at most once a minute.
     int FlushIndexFiles();
@@ -336,6 +347,8 @@ public:
 
 private:
     bool FCommitFailed = false;
+    std::string FOpenFailure;
+    std::vector<std::string> FRepairs;
     std::map<std::string, std::int64_t, std::less<>> FCommittedEntries;
     std::string FCommittedText; // the counts file as on disk
     void LoadCommittedEntries();

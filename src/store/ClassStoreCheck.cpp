@@ -1,14 +1,12 @@
 #include "store/ClassStoreCheck.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
-
 #include "foundation/ClassConfig.h"
-#include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "store/ClassReadStructure.h"
 #include "store/ClassSortFileName.h"
@@ -76,7 +74,7 @@ public:
             return;
         }
         if (records > entries) {
-            if (LostWithoutCount(kind, idx, records)) return;
+            if (Uncounted(kind, idx, records)) return;
             Cut(dat, records, entries, width);
         }
     }
@@ -133,9 +131,12 @@ public:
             }
         }
         std::int64_t all = 0;
-        for (std::int64_t r : records)
-            all += r;
-        if (LostWithoutCount(kind, idx, all)) return;
+        bool beyond = false;
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            all += records[i];
+            beyond = beyond || records[i] > std::max<std::int64_t>(0, counters.Get(tags[i]));
+        }
+        if (beyond && Uncounted(kind, idx, all)) return;
         for (std::size_t i = 0; i < tags.size(); ++i) {
             const std::int64_t c = std::max<std::int64_t>(0, counters.Get(tags[i]));
             if (records[i] > c) Cut(paths[i], records[i], c, width);
@@ -148,10 +149,11 @@ private:
     TReadStructure& FRS;
     const std::function<bool(const std::string&)>& FPending;
 
+    // Every change is a repair: an error block, so it reaches the log file at once.
     void Log(const std::string& line)
     {
         Result.Log.push_back(line);
-        if (ErrorLog) ErrorLog->WriteLog(line);
+        TReadStructure::LogRepair("TStoreCheck.Run", line);
     }
 
     // The whole records of the file; a cut tail is cut off first.
@@ -187,14 +189,16 @@ private:
         return false;
     }
 
-    // Without a count from a commit, an index that names nothing cannot tell a killed
-    // run's appends from a store whose index was lost: rebuild it rather than cut away
-    // records that may be all the store holds.
-    bool LostWithoutCount(const char* kind, TIndexFile& idx, std::int64_t records)
+    // Only a count from a commit proves that records beyond the index never committed:
+    // without one (a store older than the counts file, the file lost or unreadable) they
+    // may be all the store holds of them. The kind is rebuilt from its data instead,
+    // which keeps one record per key, the newer one, so nothing committed is lost and
+    // nothing appended twice is kept twice.
+    bool Uncounted(const char* kind, TIndexFile& idx, std::int64_t records)
     {
-        if (records <= 0 || idx.Count() > 0 || FRS.CommittedEntries(kind) >= 0) return false;
-        Flag(kind, idx.Path() + " names no record of the " + std::to_string(records) +
-                       " its data holds and no commit left its count");
+        if (FRS.CommittedEntries(kind) >= 0) return false;
+        Flag(kind, idx.Path() + " names " + std::to_string(idx.Count()) + " of the " + std::to_string(records) +
+                       " records its data holds and no commit left its count");
         return true;
     }
 
@@ -239,4 +243,14 @@ TStoreCheck::TResult TStoreCheck::Run(TReadStructure& rs,
         [](const std::string& t) { return GetSKDatPath(t); }, false);
     if (!c.Result.Flagged.empty() && Config && !Config->InstallFolder.empty()) Config->SaveConfig();
     return c.Result;
+}
+
+std::string TStoreCheck::RepairNotice(const std::vector<std::string>& repairs)
+{
+    constexpr std::size_t Shown = 15;
+    std::string text = "データファイルを点検し、次の修復を行いました（ログに記録しました）。";
+    for (std::size_t i = 0; i < repairs.size() && i < Shown; ++i)
+        text += "\r\n" + repairs[i];
+    if (repairs.size() > Shown) text += "\r\nほか " + std::to_string(repairs.size() - Shown) + " 件";
+    return text;
 }

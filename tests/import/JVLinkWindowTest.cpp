@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,14 +15,27 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
 #include "import/FormJVLink.h"
 #include "import/JVLinkTestSupport.h"
 #include "foundation/MessageBoxes.h"
+#include "store/StoreLayout.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The records of a data file, sorted: compared as multisets.
+std::vector<std::string> RecordsOf(const std::string& path, std::size_t width)
+{
+    const std::string bytes = TStoreFixture::ReadFile(path);
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at + width <= bytes.size(); at += width)
+        out.push_back(bytes.substr(at, width));
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 #define REQUIRE_FEED()                                                                                                 \
     if (SampleJVFeed().empty()) GTEST_SKIP() << "hoofgen is not built"
@@ -173,6 +187,61 @@ TEST(JVLinkWindowTest, GatewayLifetimeAndSilksWithoutAGateway)
     DataServiceFactory::SetPresence(TFeedService::JV, TDataServicePresence::Failing);
     EXPECT_EQ(ProbeJVLinkGateway(), -999);
     EXPECT_EQ(frmJVLink, nullptr);
+}
+
+// The check before an import repairs a store whose counts file is gone and whose race
+// index was cut: the kind is rebuilt, not cut, and the window says so in one box.
+TEST(JVLinkWindowTest, TheRepairsOfTheCheckAreToldInOneBox)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    fx.RunSabun();
+    fx.Restart();
+    fx.MakeImport();
+    const std::vector<std::string> races = RecordsOf(GetRADatPath(), StoreWidth::RA);
+    ASSERT_GT(races.size(), 4u);
+    fs::remove(fx.Folder / "Data/IndexCounts.lst");
+    const std::string idx = TStoreFixture::ReadFile(GetRAIdxPath());
+    TStoreFixture::WriteFile(GetRAIdxPath(), idx.substr(0, idx.size() / IdxLayout::RA.Width / 2 * IdxLayout::RA.Width));
+    fx.Reload();
+    fx.MakeImport();
+    TJVLinkWindow w(fx);
+    w.Form.edtLatestDate->setText("19860101");
+    w.Form.edtLatestTime->setText("000000");
+    w.Form.btnExecDownload->click();
+    ASSERT_EQ(w.Boxes.size(), 1u);
+    EXPECT_NE(w.Boxes[0].find("修復"), std::string::npos);
+    EXPECT_NE(w.Boxes[0].find("index RA flagged for rebuild"), std::string::npos) << w.Boxes[0];
+    EXPECT_NE(w.Log().find("全件ファイルに保存されました"), std::string::npos);
+    EXPECT_EQ(RecordsOf(GetRADatPath(), StoreWidth::RA), races) << "no race lost, none doubled";
+    EXPECT_EQ(fx.Rs->fsRAIdx.Count(), static_cast<std::int64_t>(races.size()));
+}
+
+// Over a store whose open failed the window runs nothing and says why, naming the
+// journal; nothing of the store is written.
+TEST(JVLinkWindowTest, AStoreWhoseOpenFailedIsNotImportedInto)
+{
+    REQUIRE_FEED();
+    TJVLinkFixture fx;
+    const std::string journal = fx.Folder / "Data/Commit.jnl";
+    TStoreFixture::WriteFile(journal, "L\t/etc/passwd\t0\nE\n");
+    fx.Reload();
+    fx.MakeImport();
+    ASSERT_FALSE(fx.Rs->OpenFailure().empty());
+    const auto before = fx.StoreBytes();
+    {
+        TJVLinkWindow w(fx);
+        w.Form.edtLatestDate->setText("19860101");
+        w.Form.edtLatestTime->setText("000000");
+        w.Form.btnExecDownload->click();
+        ASSERT_EQ(w.Boxes.size(), 1u);
+        EXPECT_NE(w.Boxes[0].find(journal), std::string::npos) << w.Boxes[0];
+        EXPECT_EQ(w.Log().find("全件ファイルに保存されました"), std::string::npos);
+        EXPECT_TRUE(w.Form.btnExecDownload->isEnabled());
+    }
+    fx.Rs->CloseIndexFiles();
+    EXPECT_EQ(fx.StoreBytes(), before);
+    EXPECT_EQ(fx.Cfg.strJvFromTime, "");
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "services/NVLinkControl.h"
 #include "services/SimulatedFeed.h"
 #include "store/ClassReadStructure.h"
+#include "store/ClassStoreCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +111,10 @@ int main(int argc, char** argv)
     auto rs = std::make_unique<TReadStructure>();
     SetReadStructure(rs.get());
     int opened = rs->OpenIndexFiles();
+    // What a window would show in a box goes to standard error.
+    auto box = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    if (!rs->OpenFailure().empty()) box("データファイルを開けませんでした。\n" + rs->OpenFailure());
+    if (!rs->Repairs().empty()) box(TStoreCheck::RepairNotice(rs->Repairs()));
     TOutcome out;
     const auto start = std::chrono::steady_clock::now();
     if (opened == 0) {
@@ -120,6 +125,7 @@ int main(int argc, char** argv)
             import.SetLogSink([&](const std::string& line) { Watch(out, line); });
             TJVImportView view;
             view.TotalCount = [&](const std::string& text) { Count(out, text); };
+            view.Information = box;
             import.SetView(view);
             import.ShoriKubun = setup ? 2 : 0;
             import.ExecDownload();
@@ -130,6 +136,7 @@ int main(int argc, char** argv)
             import.SetLogSink([&](const std::string& line) { Watch(out, line); });
             TNVImportView view;
             view.TotalCount = [&](const std::string& text) { Count(out, text); };
+            view.Warning = box;
             import.SetView(view);
             // What the window shows when it opens.
             import.ShowLatestTime();

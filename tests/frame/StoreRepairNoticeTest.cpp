@@ -1,0 +1,91 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/UnitGeneral.h"
+#include "frame/FormMain.h"
+#include "store/ClassCommitJournal.h"
+#include "store/ClassReadStructure.h"
+#include "store/StoreLayout.h"
+#include "support/RecordBuilder.h"
+#include "support/TempProgramFolder.h"
+#include "MainActionsSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct StoreRepairNoticeTest : testing::Test
+{
+    TTempProgramFolder folder;
+    TBoxRecorder recorder;
+    TMainWindowFixture fixture{TDataServicePresence::Present, TDataServicePresence::Present};
+
+    // Two races committed, then a third appended that no commit took.
+    void MakeStore()
+    {
+        const std::string ra1 = MakeRA("202405050501").substr(0, StoreWidth::RA);
+        const std::string ra2 = MakeRA("202405050502").substr(0, StoreWidth::RA);
+        WriteBytes(GetRADatPath(), ra1 + ra2 + MakeRA("202405050503").substr(0, StoreWidth::RA));
+        WriteBytes(GetRAIdxPath(), "20240505050100000000\r\n"
+                                   "20240505050200000001\r\n");
+    }
+};
+
+} // namespace
+
+// HOOFVIEW's start-up finishes a commit its journal names and says what it repaired in
+// one box; the repair is in the log file at once.
+TEST_F(StoreRepairNoticeTest, StartUpTellsTheRepairsOfTheJournalInOneBox)
+{
+    MakeStore();
+    WriteBytes(TCommitJournal::DefaultPath(), "L\tRA/RA.DAT\t" + std::to_string(2 * StoreWidth::RA) + "\nE\n");
+    {
+        TfrmMain window;
+        ASSERT_EQ(recorder.Boxes.size(), 1u);
+        EXPECT_TRUE(recorder.Boxes[0].contains(QStringLiteral("修復")));
+        EXPECT_TRUE(recorder.Boxes[0].contains(QString::fromStdString(GetRADatPath() + " cut back")));
+        ASSERT_NE(ErrorLog, nullptr);
+        EXPECT_TRUE(fs::exists(ErrorLog->GetLogFileName()));
+        EXPECT_EQ(window.ReadStructure->FindRA("202405050502"), 1);
+        window.close();
+    }
+    EXPECT_EQ(fs::file_size(GetRADatPath()), 2 * StoreWidth::RA);
+    EXPECT_FALSE(fs::exists(TCommitJournal::DefaultPath()));
+}
+
+// A journal that is not obeyed: the start-up says so naming it, the store is left and
+// the close writes nothing of it.
+TEST_F(StoreRepairNoticeTest, StartUpShowsAJournalNotObeyedAndTheCloseWritesNothing)
+{
+    MakeStore();
+    const std::string counter = GetSEMaxRowIdxPath();
+    WriteBytes(counter, "20100000001\r\n");
+    const std::string journal = TCommitJournal::DefaultPath();
+    WriteBytes(journal, "L\tRA/RA.DAT\tabc\nE\n");
+    {
+        TfrmMain window;
+        ASSERT_EQ(recorder.Boxes.size(), 1u);
+        EXPECT_TRUE(recorder.Boxes[0].contains(QString::fromStdString(journal)));
+        EXPECT_FALSE(window.ReadStructure->OpenFailure().empty());
+        window.close();
+    }
+    EXPECT_EQ(fs::file_size(GetRADatPath()), 3 * StoreWidth::RA);
+    EXPECT_EQ(ReadBytes(counter), "20100000001\r\n");
+    EXPECT_EQ(ReadBytes(journal + ".rejected"), "L\tRA/RA.DAT\tabc\nE\n");
+    EXPECT_FALSE(fs::exists(journal));
+}
