@@ -380,6 +380,84 @@ void TRecordMap::Map(TStoreFile& file, std::size_t width, std::int64_t near)
     FSize = FView.IsMapped() ? FView.Size() : 0;
 }
 
+namespace {
+
+// A data file of the runs mapped, kept from run to run while the file stays as it was
+// (the same file, length, time of change and of status change): a mapping's pages cost a
+// fault each the first time they are looked at, and nothing in later runs.
+struct TKeptMapping
+{
+    std::mutex Lock;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    timespec Changed{}, StatusChanged{};
+    bool Present = false; // looked at by a run, or its pages entered
+    TMappedView View;
+
+    bool Same(const struct stat& st) const
+    {
+        return View.IsMapped() && Dev == st.st_dev && Ino == st.st_ino && Size == st.st_size &&
+               Changed.tv_sec == st.st_mtim.tv_sec && Changed.tv_nsec == st.st_mtim.tv_nsec &&
+               StatusChanged.tv_sec == st.st_ctim.tv_sec && StatusChanged.tv_nsec == st.st_ctim.tv_nsec;
+    }
+    // The file mapped anew unless the kept mapping is of it as it stands; false when it
+    // cannot be mapped.
+    bool Refresh(TStoreFile& file)
+    {
+        struct stat st = {};
+        if (!file.IsOpen() || ::fstat(file.Handle(), &st) != 0) return false;
+        if (Same(st)) return true;
+        View.Unmap();
+        Present = false;
+        if (st.st_size <= 0 ||
+            !View.Map(file.Handle(), static_cast<std::size_t>(st.st_size), TMappedView::TAccess::Random))
+            return false;
+        Dev = st.st_dev;
+        Ino = st.st_ino;
+        Size = st.st_size;
+        Changed = st.st_mtim;
+        StatusChanged = st.st_ctim;
+        return true;
+    }
+};
+
+TKeptMapping& KeptMapping(int kind)
+{
+    static TKeptMapping kept[4];
+    return kept[std::clamp(kind, 0, 3)];
+}
+
+} // namespace
+
+void TRecordMap::MapKept(TStoreFile& file, std::size_t width, std::int64_t near, int kind)
+{
+    Unmap();
+    FFile = &file;
+    FWidth = width;
+    FNear = near;
+    FLast = 0;
+    TKeptMapping& kept = KeptMapping(kind);
+    std::lock_guard<std::mutex> hold(kept.Lock);
+    if (!kept.Refresh(file)) return;
+    FData = kept.View.Data();
+    FSize = kept.View.Size();
+    FPresent = kept.Present;
+    // The pages this run looks at stay in the page tables for the next.
+    kept.Present = true;
+}
+
+void TRecordMap::KeepAndEnter(TStoreFile& file, int kind)
+{
+    TKeptMapping& kept = KeptMapping(kind);
+    std::lock_guard<std::mutex> hold(kept.Lock);
+    if (!kept.Refresh(file) || kept.Present) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(kept.View.Data()) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(kept.View.Data()) + kept.View.Size();
+    kept.Present = ::madvise(reinterpret_cast<void*>(start), end - start, PopulateRead) == 0;
+}
+
 void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
 {
     Unmap();
@@ -389,6 +467,7 @@ void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
     FLast = 0;
     FData = from.FData;
     FSize = from.FSize;
+    FPresent = from.FPresent;
 }
 
 void TRecordMap::Unmap()
@@ -397,6 +476,7 @@ void TRecordMap::Unmap()
     FData = nullptr;
     FSize = 0;
     FFile = nullptr;
+    FPresent = false;
 }
 
 int TRecordMap::View(std::int64_t row, std::string_view& out)
@@ -405,7 +485,7 @@ int TRecordMap::View(std::int64_t row, std::string_view& out)
     const auto at = static_cast<std::uint64_t>(row) * FWidth;
     // A row far from the last one is read: a first look at a mapped page costs more
     // than a read, and only rows met in order share their pages.
-    const bool near = FNear == 0 || (row >= FLast - FNear && row <= FLast + FNear);
+    const bool near = FPresent || FNear == 0 || (row >= FLast - FNear && row <= FLast + FNear);
     FLast = row;
     if (near && FData && at + FWidth <= FSize) {
         out = std::string_view(FData + at, FWidth);
@@ -500,10 +580,10 @@ int TRaceResultScan::OpenStatisticsFiles()
         LoadIndexImage(*f);
     // Races, payouts and horses are met again and again (a race by each of its runners,
     // a horse by each of its runs): they are looked at where they lie.
-    FRAMap.Map(FRS.fsRA, StoreWidth::RA, NearRaces);
-    FHRMap.Map(FRS.fsHR, StoreWidth::HR, NearRaces);
-    FUMMap.Map(FRS.fsUM, StoreWidth::UM);
-    FNUMap.Map(FRS.fsNU, StoreWidth::NU);
+    FRAMap.MapKept(FRS.fsRA, StoreWidth::RA, NearRaces, 0);
+    FHRMap.MapKept(FRS.fsHR, StoreWidth::HR, NearRaces, 1);
+    FUMMap.MapKept(FRS.fsUM, StoreWidth::UM, 0, 2);
+    FNUMap.MapKept(FRS.fsNU, StoreWidth::NU, 0, 3);
     return 0;
 }
 
@@ -1719,6 +1799,13 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
             TRaceResultScan scan(own, kensaku, joken, boxes, courses);
             if (own.OpenUM() == 0) scan.TestHorseFile(false);
             if (own.OpenNU() == 0) scan.TestHorseFile(true);
+            // The races, payouts and horses the scans look up, mapped as the runs keep them.
+            if (own.OpenRA() == 0) TRecordMap::KeepAndEnter(own.fsRA, 0);
+            if (own.OpenHR() == 0) TRecordMap::KeepAndEnter(own.fsHR, 1);
+            TRecordMap::KeepAndEnter(own.fsUM, 2);
+            TRecordMap::KeepAndEnter(own.fsNU, 3);
+            own.CloseRA();
+            own.CloseHR();
             own.CloseUM();
             own.CloseNU();
         } catch (const std::exception&) {

@@ -108,6 +108,13 @@ public:
     // near: rows further than this from the last one asked for are read, not looked
     // at in the mapping (0: none).
     void Map(TStoreFile& file, std::size_t width, std::int64_t near = 0);
+    // The same through the mapping kept for the kind (0 to 3: RA, HR, UM, NU) from run to
+    // run while the file stays as it was: once an earlier run or the warm-up has looked at
+    // its pages, every row is looked at there, near or not.
+    void MapKept(TStoreFile& file, std::size_t width, std::int64_t near, int kind);
+    // The kept mapping of the kind made for the file (or kept as it is) and its pages
+    // entered into the page tables.
+    static void KeepAndEnter(TStoreFile& file, int kind);
     // Looks at the mapping of another map (kept by it) and reads through this file.
     void Borrow(const TRecordMap& from, TStoreFile& file);
     void Unmap();
@@ -129,6 +136,7 @@ private:
     std::size_t FSize = 0;
     std::string FRead;
     std::int64_t FNear = 0, FLast = 0;
+    bool FPresent = false; // the pages are in the page tables: no row is read
 };
 
 // A per-run cache keyed by pedigree number: open addressing in one array grown by
@@ -433,9 +441,10 @@ private:
 };
 
 // What the first statistics search of a program run would otherwise do for itself, done
-// on a thread of its own once the store is open: the pages of the indexes the scans read
-// entered into the program's page tables (a first look at a page of a mapping costs a
-// fault), and the horse scan's fields of both horse files read and kept. A search that
+// on a thread of its own once the store is open: the horse scan's fields of both horse
+// files read and kept, the race, payout and horse files mapped as the runs keep them, and
+// the pages of those and of the indexes the scans read entered into the program's page
+// tables (a first look at a page of a mapping costs a fault). A search that
 // needs a horse file meanwhile waits for it; freeing this waits for the thread.
 class TRaceResultScanWarmUp
 {

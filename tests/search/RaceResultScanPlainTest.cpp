@@ -594,3 +594,35 @@ TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
         EXPECT_GT(plain.size(), before.Rows.size());
     }
 }
+
+// The race file stays mapped from run to run while it is as it was; one written anew
+// beside it and renamed over it (as a rebuild does) is read anew by the next run: every
+// row carries the new race record.
+TEST(RaceResultScanPlain, ARaceFileReplacedSinceTheLastScanIsReadAnew)
+{
+    TStatsStore store;
+    store.Finish();
+    store.Rs->FlushIndexFiles();
+    const TQuestion q{"popularity 1-3 by runner", rskRunner, 1, 3};
+    const TScanRun before = RunScan(*store.Rs, store.Combo, q);
+    ExpectSameRows(before.Rows, PlainRows(*store.Rs, q), "before the change");
+    ASSERT_FALSE(before.Rows.empty());
+
+    // Every race's short name changed (no condition reads it), the file replaced whole.
+    const std::string path = GetRADatPath();
+    std::string file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (std::size_t at = 0; at + StoreWidth::RA <= file.size(); at += StoreWidth::RA)
+        file[at + 572] = file[at + 572] == 'Z' ? 'Y' : 'Z';
+    {
+        std::ofstream out(path + ".new", std::ios::binary);
+        out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    }
+    fs::rename(path + ".new", path);
+    const TScanRun after = RunScan(*store.Rs, store.Combo, q);
+    ExpectSameRows(after.Rows, PlainRows(*store.Rs, q), "after the change");
+    ASSERT_EQ(after.Rows.size(), before.Rows.size());
+}
