@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -129,6 +132,9 @@ int RunExport(QWidget* owner, const TCsvSource& source, const std::string& path,
     bool done = false;
     int result = -900;
     std::thread writer([&] {
+        // The writer and the helpers it starts (they take its priority) give way to the
+        // window's thread, so that it keeps answering on a busy machine.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
         const int r = file.Write(source, &control);
         std::lock_guard<std::mutex> lock(mutex);
         result = r;
