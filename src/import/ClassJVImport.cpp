@@ -424,20 +424,27 @@ int TJVImport::CommitRun(bool close)
 void TJVImport::EndRun()
 {
     if (FView.StopEnabled) FView.StopEnabled(false);
+    // The write-back's and the merge's writes are on disk before their refuges shrink;
+    // work the run did not finish (a stop, or a failed download before the write-back
+    // and the merge) stays in the refuges for the next import. After a failed commit
+    // the refuges stay as they are on disk, so the next import redoes their work.
+    bool committed = false;
     try {
-        // The write-back's and the merge's writes are on disk before their refuges
-        // shrink; work the run did not finish (a stop, or a failed download before the
-        // write-back and the merge) stays in the refuges for the next import.
-        if (FRS && FRS->Commit() == 0) {
-            FRS->DataFiles.CloseAll();
-            FKetto->CloseKettoRefuge();
-            FTables->SankuGassan().CloseRefuge();
-        } else {
-            FKetto->CloseKettoRefugeFile();
-            FTables->SankuGassan().CloseRefugeFile();
-        }
+        committed = FRS && FRS->Commit() == 0;
+        if (committed) FRS->DataFiles.CloseAll();
     } catch (const std::exception& e) {
+        committed = false;
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmJVLink.btnExecDownloadClick", "インポート処理");
+    }
+    const std::function<void()> closes[] = {
+        [&] { committed ? FKetto->CloseKettoRefuge() : FKetto->CloseKettoRefugeFile(); },
+        [&] { committed ? FTables->SankuGassan().CloseRefuge() : FTables->SankuGassan().CloseRefugeFile(); }};
+    for (const auto& close : closes) {
+        try {
+            close();
+        } catch (const std::exception& e) {
+            if (ErrorLog) ErrorLog->WriteException(e, "TfrmJVLink.btnExecDownloadClick", "インポート処理");
+        }
     }
     if (FRS) FRS->DataFiles.SetBeforeWrite({});
     if (FRS && FRS->CommitFailed()) {
@@ -708,8 +715,9 @@ void TJVImport::MakeComboFiles()
 {
     if (!MakeFile || State == 9) return;
     if (FView.StopEnabled) FView.StopEnabled(false);
-    MakeComboLists(*FInbreed, [this](const std::string& line) { Log(line); }, [this] { ProcessPending(); },
-                   "TfrmJVLink.MakeComboFiles");
+    MakeComboLists(
+        *FInbreed, [this](const std::string& line) { Log(line); }, [this] { ProcessPending(); },
+        "TfrmJVLink.MakeComboFiles");
     if (FView.StopEnabled) FView.StopEnabled(true);
 }
 

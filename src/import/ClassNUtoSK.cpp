@@ -107,6 +107,8 @@ void TNUtoSK::OpenRefuge()
 {
     if (FFile) return;
     CreateFoldersDurably(fs::path(FRefugePath).parent_path().string());
+    std::error_code ec;
+    if (!fs::exists(FRefugePath, ec)) FNameUnsynced = true;
     FFile = std::fopen(FRefugePath.c_str(), "ab");
     if (!FFile) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);
 }
@@ -115,6 +117,12 @@ void TNUtoSK::SyncRefuge()
 {
     if (FFile && (std::fflush(FFile) != 0 || ::fsync(fileno(FFile)) != 0))
         throw std::system_error(errno, std::generic_category(), "cannot write " + FRefugePath);
+    // A refuge created by this run holds its records only once its name is durable too:
+    // the commit moves the from-time past them.
+    if (FFile && FNameUnsynced) {
+        SyncFolderOf(FRefugePath);
+        FNameUnsynced = false;
+    }
 }
 
 void TNUtoSK::CloseRefugeFile()

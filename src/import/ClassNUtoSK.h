@@ -59,5 +59,6 @@ private:
     std::function<void(int, const std::string&)> FStatus;
     std::string FRefugePath;
     std::FILE* FFile = nullptr;
-    std::string FSanku; // the offspring record being built
+    bool FNameUnsynced = false; // the refuge was created and its folder not yet synced
+    std::string FSanku;         // the offspring record being built
 };

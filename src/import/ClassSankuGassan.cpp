@@ -104,7 +104,7 @@ void TSankuGassan::SaveRefugeNow()
 
 void TSankuGassan::CloseRefugeFile()
 {
-    FRefuge.Close(false);
+    FRefuge.Discard();
 }
 
 void TSankuGassan::CloseRefuge()
@@ -181,8 +181,7 @@ void TSankuGassan::Merge(TReadStructure& rs, const TRunHooks& hooks, const TSort
                 continue;
             }
             // A sale delivered again finds its bytes in place: the year file stays untouched.
-            if (std::memcmp(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength) == 0)
-                continue;
+            if (std::memcmp(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength) == 0) continue;
             // Written back with the nearby rows when the chunk is done; a later sale of
             // the same horse compares with this one, as it would with the file.
             std::memcpy(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength);

@@ -39,6 +39,8 @@ public:
     void SaveRefuge(std::size_t pos, bool all);
     // Appends the records of the refuge file, when there is one, to the list.
     void LoadRefuge();
+    // Closes the run's refuge without putting it in place: after a failed commit the
+    // merge is not durable, and the refuge on disk stays for the next import to redo.
     void CloseRefugeFile();
     // At a commit of the store: every record not yet merged durably in the refuge.
     void SaveRefugeNow();

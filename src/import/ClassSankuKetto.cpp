@@ -108,7 +108,7 @@ void TSankuKetto::SaveKettoRefugeNow()
 
 void TSankuKetto::CloseKettoRefugeFile()
 {
-    FRefuge.Close(false);
+    FRefuge.Discard();
 }
 
 void TSankuKetto::CloseKettoRefuge()
@@ -190,8 +190,8 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
             const std::string_view recordView(record, SankuRecordLength);
             const std::int64_t blockPos = row * static_cast<std::int64_t>(SankuRecordLength) +
                                           static_cast<std::int64_t>(SankuLayout::KettoBlockOffset);
-            const int m = BuildKetto(rs, hooks, RecSanku::FatherNum.Of(recordView),
-                                     RecSanku::MotherNum.Of(recordView), blockPos);
+            const int m =
+                BuildKetto(rs, hooks, RecSanku::FatherNum.Of(recordView), RecSanku::MotherNum.Of(recordView), blockPos);
             // A block equal to the stored one is not written: a week delivered again
             // leaves its year files untouched.
             if (m != -901 && m != -999 &&
@@ -348,8 +348,8 @@ int TSankuKetto::BuildKetto(TReadStructure& rs, const TRunHooks& hooks, std::str
                 const bool father = i % 2 == 0;
                 TAncestor*& link = father ? child->FatherLink : child->MotherLink;
                 if (!link)
-                    link = &FindAncestor(rs, std::string_view(father ? child->Father : child->Mother,
-                                                              sizeof child->Father));
+                    link = &FindAncestor(
+                        rs, std::string_view(father ? child->Father : child->Mother, sizeof child->Father));
                 a = link;
             }
             if (a->State == TAncestor::NoNumber || a->State == TAncestor::Unreadable) continue;

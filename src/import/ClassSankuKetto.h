@@ -41,6 +41,9 @@ public:
     void OpenKettoRefuge();
     // Writes the number at pos, or (all) every number from pos on, to the refuge.
     void SaveKettoRefuge(std::size_t pos, bool all);
+    // Closes the run's refuge without putting it in place: after a failed commit the
+    // write-back is not durable, and the refuge on disk (the earlier runs' numbers and
+    // this run's as of its last commit) stays for the next import to redo.
     void CloseKettoRefugeFile();
     // At a commit of the store: every number not yet written back (the refuge's and this
     // run's) durably in the refuge, so a run that dies later loses none.

@@ -72,6 +72,15 @@ void TRefugeFile::Close(bool deleteEmpty)
     SyncFolderOf(FPath);
 }
 
+void TRefugeFile::Discard()
+{
+    if (FFile) std::fclose(FFile);
+    FFile = nullptr;
+    FWritten = 0;
+    std::error_code ec;
+    std::filesystem::remove(FTemp, ec);
+}
+
 void TRefugeFile::Replace(std::string_view bytes)
 {
     if (bytes.empty()) {

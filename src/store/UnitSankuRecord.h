@@ -90,6 +90,9 @@ public:
     // Puts the written content in the file's place; with deleteEmpty, an empty content
     // removes the file instead.
     void Close(bool deleteEmpty);
+    // Drops the written content and leaves the file as it stands: the work it would
+    // have replaced is not durable, so the next run takes up the file's entries again.
+    void Discard();
     // Puts the bytes durably in the file's place at once (an empty content removes
     // it), whatever a run is writing beside it.
     void Replace(std::string_view bytes);

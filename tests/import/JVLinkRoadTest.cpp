@@ -31,9 +31,10 @@ std::map<std::string, std::string> CleanStore()
 }
 
 void ExpectSameStore(const std::map<std::string, std::string>& expected,
-                     const std::map<std::string, std::string>& actual)
+                     const std::map<std::string, std::string>& actual, const std::string& skip = {})
 {
     for (const auto& [name, bytes] : expected) {
+        if (name == skip) continue;
         auto it = actual.find(name);
         ASSERT_NE(it, actual.end()) << name << " missing";
         EXPECT_EQ(it->second.size(), bytes.size()) << name;
@@ -102,6 +103,98 @@ TEST(JVLinkRoadTest, AFatalDownloadCodeEndsTheRunAndKeepsTheRefuges)
     fx.Lines.clear();
     EXPECT_EQ(fx.Import->ExecImport("RACE", "19860101000000", 1), -905);
     EXPECT_EQ(fx.Lines.back(), "処理を中止します");
+}
+
+// The lines of a refuge file without their line ends.
+std::vector<std::string> RefugeLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    const std::string bytes = TStoreFixture::ReadFile(path.string());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", at);
+        lines.push_back(bytes.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return lines;
+}
+
+TEST(JVLinkRoadTest, AFailedCommitLeavesTheRefugesForTheNextRunToRedo)
+{
+    REQUIRE_FEED();
+    const auto clean = CleanStore();
+    std::set<std::string> numbers, sales;
+    for (const std::string& sk : FeedRecords(SampleJVFeed(), "SK"))
+        numbers.insert(std::string(RecSK::KettoNum.Of(sk)));
+    for (const std::string& hs : FeedRecords(SampleJVFeed(), "HS"))
+        sales.insert(hs.substr(0, hs.size() - 2));
+    ASSERT_FALSE(numbers.empty());
+    ASSERT_FALSE(sales.empty());
+    const std::string seedKetto = *numbers.begin() + "\r\n", seedSale = *sales.begin() + "\r\n";
+
+    const struct
+    {
+        const char* Name;
+        // The failing syncs start at this log line (from the start when empty) and hit
+        // the data files whose paths hold the text (not folders: a new one would fail
+        // the record's write instead).
+        const char* From;
+        const char* Files;
+    } cases[] = {
+        // The write-back's and the merge's writes to the year files never become durable.
+        {"write-back and merge", "> ５代血統書き込み中", "/Data/SK1/"},
+        // The reading's commit fails: the run commits nothing, an earlier run's work waits.
+        {"reading", "", "/Data/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJVLinkFixture fx;
+        TStoreFixture::WriteFile(fx.Folder / "Temp/KettoRefuge.dat", seedKetto);
+        TStoreFixture::WriteFile(fx.Folder / "Temp/SaleRefuge.dat", seedSale);
+        bool armed = *c.From == '\0';
+        // The year files as the last commit left them: a power cut would bring them back.
+        std::map<std::string, std::string> durable;
+        fx.OnLine = [&](const std::string& line) {
+            if (armed || line != c.From) return;
+            armed = true;
+            for (const auto& e : fs::recursive_directory_iterator(fx.Folder / "Data/SK1"))
+                if (e.is_regular_file()) durable[e.path().string()] = TStoreFixture::ReadFile(e.path().string());
+        };
+        {
+            TScopedSyncFailure failure([&](const std::string& name) {
+                return armed && name.find(c.Files) != std::string::npos && name.ends_with(".DAT");
+            });
+            fx.RunSabun();
+        }
+        EXPECT_TRUE(fx.Logged("ファイルに保存されなかったデータがあります"));
+        const fs::path ketto = fx.Folder / "Temp/KettoRefuge.dat", sale = fx.Folder / "Temp/SaleRefuge.dat";
+        if (durable.empty()) {
+            EXPECT_EQ(fx.Cfg.strJvFromTime, "");
+            EXPECT_EQ(TStoreFixture::ReadFile(ketto.string()), seedKetto);
+            EXPECT_EQ(TStoreFixture::ReadFile(sale.string()), seedSale);
+        } else {
+            EXPECT_NE(fx.Cfg.strJvFromTime, "") << "the reading was committed";
+            const std::vector<std::string> kept = RefugeLines(ketto);
+            EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()), numbers) << "every horse waits";
+            const std::vector<std::string> keptSales = RefugeLines(sale);
+            EXPECT_EQ(std::set<std::string>(keptSales.begin(), keptSales.end()), sales) << "every sale waits";
+            for (const auto& [path, bytes] : durable)
+                TStoreFixture::WriteFile(path, bytes);
+        }
+        EXPECT_FALSE(fs::exists(ketto.string() + ".tmp"));
+        EXPECT_FALSE(fs::exists(sale.string() + ".tmp"));
+
+        // The next import, from the from-time the run saved, does the work again.
+        fx.OnLine = nullptr;
+        fx.Restart();
+        fx.MakeImport();
+        fx.RunSabun(fx.Cfg.strJvFromTime.empty() ? "19860101000000" : fx.Cfg.strJvFromTime);
+        EXPECT_TRUE(fx.Logged("> ５代血統書き込み中"));
+        EXPECT_FALSE(fs::exists(ketto));
+        EXPECT_FALSE(fs::exists(sale));
+        // The counts file names a kind once a commit has changed its index: a run that
+        // committed nothing leaves local horses unnamed.
+        ExpectSameStore(clean, fx.StoreBytes(), "IndexCounts.lst");
+    }
 }
 
 TEST(JVLinkRoadTest, AFailureWhilePreparingStillGivesTheWindowBack)
