@@ -465,17 +465,19 @@ bool TConfig::SaveConfig()
             TSaveVisitor saver(ini);
             VisitConfigKeys(*this, saver, TConfigKeyDefaults{});
             // Settings equal to the file's are not written again (a durable write
-            // costs syncs).
+            // costs syncs), unless an earlier save failed: its bytes may stand in the
+            // file without ever having reached the disk.
             std::string onDisk;
             const bool read = ReadWholeText(IniFileName(), onDisk) == TReadOutcome::Read;
             const std::string text = ini.SaveToText();
-            ok = (read && text == onDisk) || ini.SaveToFile(IniFileName(), &error);
+            ok = (read && text == onDisk && !FSaveFailed) || ini.SaveToFile(IniFileName(), &error);
         }
         if (!ok) LogLine("設定ファイルを書けません: " + error);
     } catch (const std::exception& e) {
         LogLine(std::string("設定ファイル書込: ") + e.what());
         ok = false;
     }
+    FSaveFailed = !ok;
     if (!ok) ShowBox(kSaveErrorText);
     return ok;
 }

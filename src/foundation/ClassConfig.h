@@ -56,6 +56,8 @@ public:
     // keys it does not own, through a temporary file renamed over it. A failure shows
     // "SYSTEM-ERROR\r\n設定ファイル書込エラー" and leaves the old file whole; false then.
     bool SaveConfig();
+    // The last save failed: the file may not hold the settings in use.
+    bool SaveFailed() const { return FSaveFailed; }
 
     void LoadIpatCode();
     void LoadRakutenCode();
@@ -674,6 +676,7 @@ private:
     std::unique_ptr<TKeyStore> FKeyStore;
     std::unique_ptr<TSecretStore> FSecretStore;
     TClock FClock;
+    bool FSaveFailed = false; // the last save was not made durable
 };
 
 extern TConfig* Config;

@@ -172,6 +172,9 @@ bool TfrmOptionSetting::ApplyInput()
 void TfrmOptionSetting::btnOKClick()
 {
     if (!ValidateInput()) return;
-    if (ApplyInput()) Config->SaveConfig();
+    // A failed save keeps the dialog (SaveConfig showed why): OK tries again, Cancel
+    // leaves the settings in use for this run only.
+    const bool changed = ApplyInput();
+    if ((changed || (Config && Config->SaveFailed())) && !Config->SaveConfig()) return;
     accept();
 }

@@ -20,6 +20,19 @@ std::function<bool()>& InterruptHook()
     return hook;
 }
 
+std::function<bool(const std::string&)>& SyncFailureHook()
+{
+    static std::function<bool(const std::string&)> hook;
+    return hook;
+}
+
+// 0 or the error of the sync.
+int SyncDescriptor(int fd, const std::string& name)
+{
+    if (SyncFailureHook() && SyncFailureHook()(name)) return EIO;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 bool IsBlankByte(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -424,7 +437,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) return fail("cannot sync");
+    if (const int e = SyncDescriptor(fd, tmpl); e != 0) {
+        errno = e;
+        return fail("cannot sync");
+    }
     int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return fail("cannot close");
@@ -439,7 +455,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     // Makes the rename itself durable.
     std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int synced = dfd >= 0 ? (::fsync(dfd) == 0 ? 0 : errno) : errno;
+    int synced = dfd >= 0 ? SyncDescriptor(dfd, dir) : errno;
     if (dfd >= 0) ::close(dfd);
     // EINVAL: the file system cannot sync a folder; the rename is as durable as it gets.
     if (synced != 0 && synced != EINVAL) {
@@ -452,4 +468,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 void SetAtomicWriteInterruptForTesting(std::function<bool()> hook)
 {
     InterruptHook() = std::move(hook);
+}
+
+void SetAtomicWriteSyncFailureForTesting(std::function<bool(const std::string& name)> hook)
+{
+    SyncFailureHook() = std::move(hook);
 }

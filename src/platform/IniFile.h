@@ -91,9 +91,11 @@ TReadOutcome ReadWholeText(const std::string& path, std::string& bytes);
 // an interrupted write leaves the old file whole. mode (such as 0600) sets the file's
 // rights exactly; -1 keeps those of the old file, or the usual ones for a new file.
 // The process umask is never changed. False with a message on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
-                         int mode = -1);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr, int mode = -1);
 
 // Called after the temporary file is written and before it replaces the target; a test
 // returns false to stand for a write cut short there. Null restores normal writing.
 void SetAtomicWriteInterruptForTesting(std::function<bool()> hook);
+// A test hook: a sync of the temporary file (its path) or of the folder (the folder's
+// path) whose name the hook accepts fails with EIO. Null restores normal syncing.
+void SetAtomicWriteSyncFailureForTesting(std::function<bool(const std::string& name)> hook);

@@ -184,7 +184,9 @@ TEST_F(ConfigTest, ASaveOfTheValuesTheFileHoldsLeavesItAlone)
     ASSERT_TRUE(c->SaveConfig());
     // A rewrite puts a new file in the old one's place.
     auto inode = [&] {
-        struct stat st{};
+        struct stat st
+        {
+        };
         return ::stat(IniPath().c_str(), &st) == 0 ? st.st_ino : 0;
     };
     const auto before = inode();
@@ -340,9 +342,10 @@ TEST_F(ConfigTest, AForeignByteInOneLineLeavesTheOtherLinesAsTheyAre)
     // A UTF-8 file with a comment edited by hand in Latin-1, the deletion window's
     // section and one value of an older program still in CP932.
     const std::string comment = "; r\xE9glages \xB0 la main";
-    WriteFileBytes(IniPath(), comment + "\n[Latest]\nSearchRaceJokenKyosomei=日本ダービー\n"
-                                        "SearchSankuJokenHorseName=" + Utf8ToSjis("ディープ") +
-                                  "\n[DataDelete]\nDontConfirm=1\n; 削除の確認\n");
+    WriteFileBytes(IniPath(), comment +
+                                  "\n[Latest]\nSearchRaceJokenKyosomei=日本ダービー\n"
+                                  "SearchSankuJokenHorseName=" +
+                                  Utf8ToSjis("ディープ") + "\n[DataDelete]\nDontConfirm=1\n; 削除の確認\n");
     auto c = MakeConfig();
     ASSERT_TRUE(c->LoadConfig());
     EXPECT_EQ(SjisToUtf8(c->SearchRaceJokenKyosomei), "日本ダービー");
@@ -352,7 +355,7 @@ TEST_F(ConfigTest, AForeignByteInOneLineLeavesTheOtherLinesAsTheyAre)
     ASSERT_TRUE(again->LoadConfig());
     EXPECT_EQ(SjisToUtf8(again->SearchRaceJokenKyosomei), "日本ダービー");
     const std::string text = ReadFileBytes(IniPath());
-    EXPECT_EQ(text.compare(0, comment.size() + 1, comment + "\n"), 0); // not ours: kept byte for byte
+    EXPECT_EQ(text.compare(0, comment.size() + 1, comment + "\n"), 0);               // not ours: kept byte for byte
     EXPECT_NE(text.find("SearchSankuJokenHorseName=ディープ\n"), std::string::npos); // ours: UTF-8 now
     EXPECT_NE(text.find("[DataDelete]\nDontConfirm=1\n; 削除の確認\n"), std::string::npos);
 }
@@ -381,6 +384,41 @@ TEST_F(ConfigTest, FailuresShowTheBoxesAndKeepTheOldFile)
     EXPECT_EQ(Recorder.Boxes, (std::vector<std::string>{"SYSTEM-ERROR\r\n設定ファイル読込エラー",
                                                         "SYSTEM-ERROR\r\n設定ファイル書込エラー"}));
     EXPECT_TRUE(fs::is_directory(IniPath()));
+}
+
+TEST_F(ConfigTest, AFailedSyncIsAFailureUntilASaveReachesTheDisk)
+{
+    const std::string old = "[CustomSetting]\nDenmaCellDspCount=12\n";
+    // The file's own sync, or the folder's after the new file took the old one's name:
+    // then the file reads as the settings while the disk may still hold the old ones.
+    const struct
+    {
+        const char* Name;
+        bool Folder;
+    } cases[] = {{"file", false}, {"folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileBytes(IniPath(), old);
+        auto config = MakeConfig();
+        ASSERT_TRUE(config->LoadConfig());
+        config->DenmaCellDspCount = 50;
+        Recorder.Boxes.clear();
+        const std::string folder = Folder.Path();
+        SetAtomicWriteSyncFailureForTesting([&](const std::string& name) {
+            return c.Folder ? fs::path(name) == fs::path(folder) : name.find("hoofview.ini.tmp") != std::string::npos;
+        });
+        EXPECT_FALSE(config->SaveConfig());
+        EXPECT_FALSE(config->SaveConfig()) << "the same settings again are no more durable";
+        SetAtomicWriteSyncFailureForTesting(nullptr);
+        EXPECT_EQ(Recorder.Boxes, std::vector<std::string>(2, "SYSTEM-ERROR\r\n設定ファイル書込エラー"));
+        EXPECT_EQ(ReadFileBytes(IniPath()).find("DenmaCellDspCount=50") != std::string::npos, c.Folder);
+
+        EXPECT_TRUE(config->SaveConfig());
+        EXPECT_NE(ReadFileBytes(IniPath()).find("DenmaCellDspCount=50\n"), std::string::npos);
+        EXPECT_EQ(Recorder.Boxes.size(), 2u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path()), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+    }
 }
 
 TEST_F(ConfigTest, UpdateNarBalanceAddsUpWithinADayAndStartsAgainOnTheNext)
@@ -529,7 +567,9 @@ TEST(SecretSearch, FindsAValueInClearButNotDigitsInsideAWord)
         {"IPATCODE4=1,second,BBBB4444,44444444,5502,9917", true},
         {"5502", true},
         {"pin: 5502\n", true},
-        {"\x88\xC3\x8F\xD8\x94\xD4\x8D\x86" "5502", true}, // after a CP932 word
+        {"\x88\xC3\x8F\xD8\x94\xD4\x8D\x86"
+         "5502",
+         true}, // after a CP932 word
         {"hash=3fa5502bc9", false},
         {"serial 1255021", false},
         {"at 15:50:22", false},
@@ -537,7 +577,8 @@ TEST(SecretSearch, FindsAValueInClearButNotDigitsInsideAWord)
         {"password=Pw0rd-x;", true},
     };
     for (const auto& c : cases) {
-        const std::string_view secret = std::string_view(c.text).find("Pw0rd") != std::string_view::npos ? "Pw0rd-x" : "5502";
+        const std::string_view secret =
+            std::string_view(c.text).find("Pw0rd") != std::string_view::npos ? "Pw0rd-x" : "5502";
         EXPECT_EQ(FindSecret(c.text, secret) != std::string::npos, c.found) << c.text;
     }
 }

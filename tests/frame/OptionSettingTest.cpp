@@ -14,6 +14,7 @@
 #include "frame/FormOptionSetting.h"
 #include "foundation/RightEdit.h"
 #include "foundation/MessageBoxes.h"
+#include "platform/IniFile.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/TempProgramFolder.h"
 
@@ -164,6 +165,25 @@ TEST_F(OptionSettingDialogTest, OkSavesOnlyWhenAValueChanged)
         dialog.btnCancel->click();
     }
     EXPECT_EQ(Config->DenmaCellDspCount, 12);
+}
+
+TEST_F(OptionSettingDialogTest, AFailedSaveKeepsTheDialogUntilASaveSucceeds)
+{
+    TfrmOptionSetting dialog;
+    dialog.show();
+    dialog.edtDenmaCellDspCount->setText(QStringLiteral("50"));
+    SetAtomicWriteSyncFailureForTesting([](const std::string&) { return true; });
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible()) << "the settings are not saved";
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible()) << "nor by a second OK while the disk fails";
+    SetAtomicWriteSyncFailureForTesting(nullptr);
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    TConfig stored;
+    stored.LoadConfig();
+    EXPECT_EQ(stored.DenmaCellDspCount, 50);
 }
 
 TEST_F(OptionSettingDialogTest, DecimalCommaLocaleShowsAndAcceptsPoints)
