@@ -105,8 +105,7 @@ std::string_view TRaceIchiranRecords::Record(std::int64_t index) const
 
 // --- Row texts ---------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 
 QString Latin(std::string_view text)
 {
@@ -122,8 +121,7 @@ QString NumberText(const TRecordField& field, std::string_view ra)
 
 } // namespace
 
-namespace
-{
+namespace {
 
 // A text made once per code and shared by every row that shows it.
 template <class TMap, class TKey, class TMake> QString Cached(TMap& cache, const TKey& key, TMake make)
@@ -214,8 +212,10 @@ std::string LocalJokenText(std::string_view jokenName)
 
 // --- Store reads -----------------------------------------------------------------------------
 
-int ReadDayRaces(TReadStructure& rs, std::string_view date8, const std::function<void(const std::string& ra)>& visit)
+int ReadDayRaces(TReadStructure& rs, std::string_view date8, const std::function<void(const std::string& ra)>& visit,
+                 int* unreadable)
 {
+    if (unreadable) *unreadable = 0;
     const std::string date(date8.substr(0, 8));
     int count = 0;
     std::string ra;
@@ -229,6 +229,7 @@ int ReadDayRaces(TReadStructure& rs, std::string_view date8, const std::function
         if (!IdxRA::Row.IsDigits(entry)) continue;
         if (rs.ReadRA(IdxRA::Row.AsInt(entry), ra) != 0) {
             LogUnreadableRow("RA", entry.substr(0, 12), IdxRA::Row.AsInt(entry));
+            if (unreadable) ++*unreadable;
             continue;
         }
         const std::string_view kubun = RecRA::DataKubun.Of(ra);
@@ -237,6 +238,13 @@ int ReadDayRaces(TReadStructure& rs, std::string_view date8, const std::function
         ++count;
     }
     return count;
+}
+
+std::string UnreadableRacesNotice(int unreadable)
+{
+    if (unreadable <= 0) return {};
+    return "レースデータを読めないため、" + std::to_string(unreadable) +
+           "レースを一覧に表示していません（詳しくはエラーログをご覧ください）";
 }
 
 std::string ReadWinnerNames(TReadStructure& rs, std::string_view raceKey)

@@ -13,8 +13,7 @@
 class TReadStructure;
 
 // Columns of the race list; 11 to 14 are hidden.
-namespace RaceIchiranCol
-{
+namespace RaceIchiranCol {
 inline constexpr int Date = 0, Jomei = 1, RaceNo = 2, Hasso = 3, RaceName = 4, Shubetsu = 5, Joken = 6, Tosu = 7,
                      Track = 8, Kyori = 9, Kachiuma = 10, Blank = 11, JyoCD = 12, Record = 13, DataKubun = 14;
 inline constexpr int Count = 15;
@@ -111,8 +110,13 @@ std::string LocalJokenText(std::string_view jokenName);
 // The races of one day ("yyyymmdd") in index order (course code, race number): one
 // lower-bound search in RA.IDX, then the day's entries. Races of data kubun "B" and
 // "9" are left out; an entry whose record cannot be read is skipped. RA must be open.
-// Gives the number of races handed to visit.
-int ReadDayRaces(TReadStructure& rs, std::string_view date8, const std::function<void(const std::string& ra)>& visit);
+// Gives the number of races handed to visit; unreadable, when given, the number of
+// entries skipped because their record could not be read.
+int ReadDayRaces(TReadStructure& rs, std::string_view date8, const std::function<void(const std::string& ra)>& visit,
+                 int* unreadable = nullptr);
+// The race list's status line for races left out because their record could not be
+// read (UTF-8); empty for none.
+std::string UnreadableRacesNotice(int unreadable);
 
 // The names of the race's winners, joined by "/" (UTF-8): the runners of confirmed
 // position 1 in the order of the SD index (several after a dead heat), read from the

@@ -13,6 +13,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
+#include "store/UnitRowNotes.h"
 #include "store/UnitSankuRecord.h"
 
 namespace {
@@ -143,6 +144,8 @@ void TSeisekiData::LoadRace(const std::string& raRecord)
     // The record given is the race shown, whether or not RA.DAT holds it.
     r.LoadRaceInfoFromRecord(raRecord);
     KijunChanged = false;
+    UnreadableHorses = 0;
+    PayoutsUnreadable = false;
     LoadHaito();
     LoadRunners();
     LoadKijunTime();
@@ -181,6 +184,15 @@ int TSeisekiData::LoadHaito()
     std::string hr;
     const std::int64_t row = rs->FindHR(Header.RaceKey());
     if (row < 0 || rs->ReadHR(row, hr) != 0) {
+        // A race without payouts is no fault; an index with fewer entries than its
+        // file has records may have lost this race's.
+        if (row >= 0) {
+            PayoutsUnreadable = true;
+            LogUnreadableRow("HR", Header.RaceKey(), row);
+        } else if (const std::int64_t records = rs->fsHR.Count(StoreWidth::HR); rs->fsHRIdx.Count() < records) {
+            PayoutsUnreadable = true;
+            LogShortIndex("HR", rs->fsHRIdx.Count(), records);
+        }
         rs->CloseHR();
         return -902;
     }
@@ -306,7 +318,12 @@ void TSeisekiData::ReadUMInfo(int umaban, std::string& rec)
     const std::string& ketto = Runners[umaban].PedigreeNo;
     const bool central = IsCentral();
     const std::int64_t row = central ? rs->FindUM(ketto) : rs->FindNU(ketto);
-    if (row < 0 || (central ? rs->ReadUM(row, rec) : rs->ReadNU(row, rec)) != 0) return;
+    if (row < 0) return;
+    if ((central ? rs->ReadUM(row, rec) : rs->ReadNU(row, rec)) != 0) {
+        ++UnreadableHorses;
+        LogUnreadableRow(central ? "UM" : "NU", ketto, row);
+        return;
+    }
     // UM and NU share these positions.
     _UMInfo& u = UMInfo[umaban];
     u.Breeder = Trimmed(RecUM::BreederName, rec);
@@ -322,6 +339,15 @@ void TSeisekiData::ReadUMInfo(int umaban, std::string& rec)
         UmaKigoToText(StrToIntDef(RecUM::UmaKigoCD.Of(rec), 0), u.HorseSymbol);
         u.StableState = RecUM::ZaikyuFlag.Of(rec) == "1" ? "在厩" : "不在";
     }
+}
+
+std::string TSeisekiData::UnreadableNotice() const
+{
+    std::string what;
+    if (UnreadableHorses > 0) what = "出走馬" + std::to_string(UnreadableHorses) + "頭の競走馬データ";
+    if (PayoutsUnreadable) what += (what.empty() ? "" : "と") + std::string("払戻データ");
+    if (what.empty()) return what;
+    return what + "を読めないため表示していません（詳しくはエラーログをご覧ください）";
 }
 
 void TSeisekiData::ReadSKInfo(int umaban, std::string& rec)

@@ -107,6 +107,14 @@ public:
     int SaveKijunTime(const std::string& digits);
     bool IsCentral() const;
 
+    // What the race shown needs but could not read (a cut or damaged store): runners
+    // whose horse record the index names but cannot be read, and payouts an index short
+    // of its data file cannot find or whose record cannot be read. Logged once each.
+    int UnreadableHorses = 0;
+    bool PayoutsUnreadable = false;
+    // The status line that tells the user so (UTF-8); empty when all was read.
+    std::string UnreadableNotice() const;
+
 private:
     void ReadUMInfo(int umaban, std::string& buffer);
     void ReadSKInfo(int umaban, std::string& buffer);

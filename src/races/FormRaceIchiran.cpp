@@ -21,8 +21,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/UnitRecordTeigi.h"
 
-namespace
-{
+namespace {
 
 QPointer<TfrmRaceIchiran> GRaceIchiran;
 
@@ -81,6 +80,10 @@ void TfrmRaceIchiran::BuildControls()
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnFormDenma->setEnabled(false);
     btnFormSeiseki->setEnabled(false);
+    lblNotice = new QLabel(this);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setStyleSheet(QStringLiteral("color: #CC0000;"));
+    lblNotice->setVisible(false);
 
     grdList = new TAdvStringGrid(this);
     grdList->setObjectName(QStringLiteral("grdList"));
@@ -114,6 +117,7 @@ void TfrmRaceIchiran::BuildControls()
     auto* top = new QHBoxLayout;
     top->addWidget(lblRaceCount);
     top->addWidget(edtRaceCount);
+    top->addWidget(lblNotice);
     top->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnFormDenma);
@@ -144,6 +148,7 @@ void TfrmRaceIchiran::SetMode(int mode)
     grdList->SetRowCount(1);
     FRecords.Clear();
     edtRaceCount->clear();
+    ShowNotice(0);
     btnFormDenma->setEnabled(false);
     btnFormSeiseki->setEnabled(false);
     FListMode = mode;
@@ -174,6 +179,7 @@ void TfrmRaceIchiran::FillDayRaces(const std::string& year, const std::string& m
     grdList->SetRowCount(1);
     FRecords.Clear();
     edtRaceCount->clear();
+    ShowNotice(0);
     TReadStructure* rs = GetReadStructure();
     if (!rs) return;
     const bool raWasOpen = rs->fsRA.IsOpen(), sdWasOpen = rs->fsSD.IsOpen();
@@ -197,10 +203,20 @@ void TfrmRaceIchiran::FillDayRaces(const std::string& year, const std::string& m
     // The winner names read the SD file of the year's decade; without it they stay empty.
     const bool sdOpen = rs->OpenSD(year) == 0;
     TDone done{this, rs, !raWasOpen, sdOpen && !sdWasOpen};
-    const int count = ReadDayRaces(*rs, year + month + day, [this](const std::string& ra) { FRecords.Add(ra); });
+    int unreadable = 0;
+    const int count = ReadDayRaces(
+        *rs, year + month + day, [this](const std::string& ra) { FRecords.Add(ra); }, &unreadable);
+    ShowNotice(unreadable);
     FlushRows();
     edtRaceCount->setText(QString::number(count));
     SortList();
+}
+
+void TfrmRaceIchiran::ShowNotice(int unreadable)
+{
+    const std::string notice = UnreadableRacesNotice(unreadable);
+    lblNotice->setText(QString::fromStdString(notice));
+    lblNotice->setVisible(!notice.empty());
 }
 
 void TfrmRaceIchiran::AddRaceRecord(const std::string& ra)

@@ -56,6 +56,8 @@ public:
     QPushButton* btnFormDenma;
     QPushButton* btnFormSeiseki;
     QPushButton* btnClose;
+    // The status line: races of the day the store could not give.
+    QLabel* lblNotice;
 
 public slots:
     void OpenDenma();
@@ -75,6 +77,7 @@ private:
     void FlushRows();
     void SetRow(int row, std::int64_t recordIndex);
     void SetWinnerNames(const std::string& raceKey, int row);
+    void ShowNotice(int unreadable);
     void grdListCanSort(int col, Qt::KeyboardModifiers modifiers);
     void OpenRace(TRaceOpen kind);
     void SaveConfig();

@@ -246,6 +246,12 @@ void TfrmSeiseki::BuildControls()
     footer->setObjectName(QStringLiteral("pnlFooter"));
     footer->setFixedHeight(51);
     auto* foot = new QHBoxLayout(footer);
+    lblNotice = new QLabel(footer);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setStyleSheet(QStringLiteral("color: #CC0000;"));
+    lblNotice->setWordWrap(true);
+    lblNotice->setVisible(false);
+    foot->addWidget(lblNotice, 1);
     foot->addStretch(1);
     btnRacingViewer = new QPushButton(QStringLiteral("映像表示"), footer);
     btnRacingViewer->setObjectName(QStringLiteral("btnRacingViewer"));
@@ -391,6 +397,9 @@ int TfrmSeiseki::SetRaceRecord(const std::string& raRecord)
     for (bool& filled : TabFilled)
         filled = false;
     FData.LoadRace(raRecord);
+    const std::string notice = FData.UnreadableNotice();
+    lblNotice->setText(Q(notice));
+    lblNotice->setVisible(!notice.empty());
     ShowHeader();
     memLap->setPlainText(Q(FData.LapText()));
     QString corners;

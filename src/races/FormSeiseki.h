@@ -65,6 +65,8 @@ public:
     QWidget* pnlFooter;
     QPushButton* btnRacingViewer;
     QPushButton* btnClose;
+    // The status line: what the race shown needs but the store could not give.
+    QLabel* lblNotice;
 
 public slots:
     void RepaintSeisekiGrid();

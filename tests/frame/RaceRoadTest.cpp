@@ -1,8 +1,10 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/RightEdit.h"
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
 #include "frame/FormMain.h"
@@ -20,13 +23,13 @@
 #include "races/FormSeiseki.h"
 #include "races/FormSelectKaisaibi.h"
 #include "races/UnitRaceWindows.h"
+#include "store/StoreLayout.h"
 #include "support/RaceFixture.h"
 #include "MainActionsSupport.h"
 
 using namespace RaceFixture;
 
-namespace
-{
+namespace {
 
 // The sample store with one race of the sample day already run (horse 2 won), opened
 // by the main window the way a user reaches races: from the main menu.
@@ -134,5 +137,62 @@ TEST_F(RaceRoadTest, EntryTableAndResultsAreReachedFromTheMainMenu)
     EXPECT_EQ(std::string(RecRA::RaceNum.Of(seiseki->Data().RaceRecord)), "12");
     EXPECT_EQ(seiseki->Data().RaceIndex, run - 1);
     EXPECT_TRUE(Boxes.empty());
+    window.close();
+}
+
+TEST_F(RaceRoadTest, TheListAndTheResultsSayWhatTheStoreCouldNotGive)
+{
+    // One more race of the day, written last, and the run race's payouts and horses.
+    Rs->OpenIndexFiles();
+    std::string hr = TRecordBuilder("HR").Race(RunKey).Str();
+    Put(hr, RecHR::Tansyo.Kumi(0), "02");
+    Put(hr, RecHR::Tansyo.Pay(0), "000000350");
+    std::vector<std::string> recs = {hr};
+    for (int u = 1; u <= 3; ++u)
+        recs.push_back(HorseUM("202140000" + std::to_string(u), "父", "母", "母父").Str());
+    recs.push_back(RaceRA(Day + "0601", 10).Str());
+    Store(recs);
+    Rs->CloseIndexFiles();
+    // A cut store: the last race and the last two horses past the end of their files,
+    // the payout index emptied.
+    auto cut = [](const std::string& path, std::size_t width, std::size_t records) {
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - width * records);
+    };
+    cut(GetRADatPath(), StoreWidth::RA, 1);
+    cut(GetUMDatPath(), StoreWidth::UM, 2);
+    std::filesystem::resize_file(GetHRIdxPath(), 0);
+
+    TfrmMain window;
+    window.show();
+    window.findChild<QAction*>(QStringLiteral("N5"))->trigger();
+    TfrmSelectKaisaibi* choice = Choice();
+    ASSERT_NE(choice, nullptr);
+    DoubleClickRow(*choice->grdKaisaibi, 1);
+    TfrmRaceIchiran* list = CurrentRaceIchiran();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->edtRaceCount->text(), "4");
+    EXPECT_FALSE(list->lblNotice->isHidden());
+    EXPECT_EQ(list->lblNotice->text(),
+              QStringLiteral(
+                  "レースデータを読めないため、1レースを一覧に表示していません（詳しくはエラーログをご覧ください）"));
+
+    const int run = RowOf(*list, RunKey);
+    ASSERT_GT(run, 0);
+    DoubleClickRow(*list->grdList, run);
+    TfrmSeiseki* seiseki = CurrentSeiseki();
+    ASSERT_NE(seiseki, nullptr);
+    EXPECT_EQ(seiseki->grdHaito1->Cells(2, 0), QString());
+    EXPECT_FALSE(seiseki->lblNotice->isHidden());
+    EXPECT_EQ(seiseki->lblNotice->text(), QStringLiteral("出走馬2頭の競走馬データと払戻データを読めないため表示していま"
+                                                         "せん（詳しくはエラーログをご覧ください）"));
+
+    // The line follows the race shown: the central race's horses are all there.
+    DoubleClickRow(*list->grdList, RowOf(*list, CentralKey));
+    seiseki = CurrentSeiseki();
+    ASSERT_NE(seiseki, nullptr);
+    EXPECT_EQ(seiseki->lblNotice->text(),
+              QStringLiteral("払戻データを読めないため表示していません（詳しくはエラーログをご覧ください）"));
+    for (const QString& box : Boxes)
+        EXPECT_FALSE(box.contains(QStringLiteral("読めない"))) << "told in the windows, not in a box";
     window.close();
 }
