@@ -399,7 +399,8 @@ int FillBanusiIchiran(const TBanusiIchiranKind& kind, TReadStructure& rs, TIchir
                           };
                           TIchiranRow row(static_cast<std::size_t>(col.Count) + 1);
                           row[0] = std::to_string(++n);
-                          row[static_cast<std::size_t>(col.Name)] = SjisToUtf8(kind.Name.Of(rec));
+                          // Shown without the field's padding, which would push a whole name past its column's edge.
+                          row[static_cast<std::size_t>(col.Name)] = Trimmed(kind.Name.Of(rec));
                           std::string kana = Trimmed(kind.Kana.Of(rec));
                           row[static_cast<std::size_t>(col.Kana)] = kana.empty() ? Trimmed(kind.Eng.Of(rec)) : kana;
                           if (col.Address >= 0)

@@ -290,6 +290,7 @@ TEST(PersonIchiranTest, BreederRowsKeepTheStoredNameForTheKey)
     std::string name = Sj("北牧場");
     name.resize(72, ' ');
     EXPECT_EQ(jra[0].back(), "00000001" + name);
+    EXPECT_EQ(jra[0][static_cast<std::size_t>(c.Name)], "北牧場") << "the name is shown without its padding";
     ASSERT_EQ(FillBanusiIchiran(SeisansyaIchiranKind, *fx.Rs, TIchiranTab::Chiho, Today, chiho), 0);
     ASSERT_EQ(FillBanusiIchiran(SeisansyaIchiranKind, *fx.Rs, TIchiranTab::Banei, Today, banei), 0);
     EXPECT_EQ(chiho.size(), 2u);
