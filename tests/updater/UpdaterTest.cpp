@@ -436,7 +436,7 @@ TEST_F(UpdaterTest, AShipmentFailingItsCheckLeavesTheInstallationAsItWas)
 
 // Files not shipped are reset to the blank line, shipped ones copied whole, and the
 // kinds replaced keep no count of their old files: the store's check before an import
-// finds nothing to cut or rebuild.
+// finds nothing to rebuild and no repair to tell.
 TEST_F(UpdaterTest, AnUpdateLeavesAStoreThatChecksClean)
 {
     OldStoreAndPackage();
@@ -451,8 +451,7 @@ TEST_F(UpdaterTest, AnUpdateLeavesAStoreThatChecksClean)
     ASSERT_EQ(store.OpenIndexFiles(), 0);
     const TStoreCheck::TResult check = TStoreCheck::Run(store, {});
     EXPECT_EQ(check.Flagged, std::vector<std::string>());
-    for (const std::string& line : check.Log)
-        EXPECT_NE(line.find("a cut record of 3 bytes"), std::string::npos) << line; // the blank lines only
+    EXPECT_EQ(check.Log, std::vector<std::string>()) << "the blank lines are no repair to tell";
     EXPECT_GE(store.FindUM("2020100003"), 0);
     EXPECT_EQ(store.FindUM("2015100001"), -1);
     EXPECT_EQ(store.CloseIndexFiles(), 0);
