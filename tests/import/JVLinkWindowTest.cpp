@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The records of a data file, sorted: compared as multisets.
-std::vector<std::string> RecordsOf(const std::string& path, std::size_t width)
-{
-    const std::string bytes = TStoreFixture::ReadFile(path);
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at + width <= bytes.size(); at += width)
-        out.push_back(bytes.substr(at, width));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 #define REQUIRE_FEED()                                                                                                 \
     if (SampleJVFeed().empty()) GTEST_SKIP() << "hoofgen is not built"
 
@@ -198,7 +187,7 @@ TEST(JVLinkWindowTest, TheRepairsOfTheCheckAreToldInOneBox)
     fx.RunSabun();
     fx.Restart();
     fx.MakeImport();
-    const std::vector<std::string> races = RecordsOf(GetRADatPath(), StoreWidth::RA);
+    const std::vector<std::string> races = TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA);
     ASSERT_GT(races.size(), 4u);
     fs::remove(fx.Folder / "Data/IndexCounts.lst");
     const std::string idx = TStoreFixture::ReadFile(GetRAIdxPath());
@@ -213,7 +202,7 @@ TEST(JVLinkWindowTest, TheRepairsOfTheCheckAreToldInOneBox)
     EXPECT_NE(w.Boxes[0].find("修復"), std::string::npos);
     EXPECT_NE(w.Boxes[0].find("index RA flagged for rebuild"), std::string::npos) << w.Boxes[0];
     EXPECT_NE(w.Log().find("全件ファイルに保存されました"), std::string::npos);
-    EXPECT_EQ(RecordsOf(GetRADatPath(), StoreWidth::RA), races) << "no race lost, none doubled";
+    EXPECT_EQ(TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA), races) << "no race lost, none doubled";
     EXPECT_EQ(fx.Rs->fsRAIdx.Count(), static_cast<std::int64_t>(races.size()));
 }
 

@@ -45,17 +45,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
     return files;
 }
 
-// The records of a file, as a sorted list: compared as multisets, a doubled record shows.
-std::vector<std::string> Records(const std::string& path, std::size_t width)
-{
-    const std::string bytes = TStoreFixture::ReadFile(path);
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at + width <= bytes.size(); at += width)
-        out.push_back(bytes.substr(at, width));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::vector<std::string> RaceRecords(std::initializer_list<std::string> dates = {})
 {
     std::vector<std::string> out;
@@ -153,7 +142,7 @@ TEST(StoreSideFiles, ADamagedOrForeignJournalIsSetAsideAndNotObeyed)
         fx.Open();
         EXPECT_TRUE(fx.Rs->OpenFailure().empty());
         EXPECT_EQ(fx.Rs->fsRAIdx.Count(), 4);
-        EXPECT_EQ(Records(GetRADatPath(), StoreWidth::RA), RaceRecords());
+        EXPECT_EQ(TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA), RaceRecords());
         EXPECT_GE(fx.Rs->FindRA(Races[3]), 0);
     }
 }
@@ -177,7 +166,7 @@ TEST(StoreSideFiles, TheCommitsOwnJournalIsObeyedAndItsRepairTold)
     EXPECT_EQ(rs.OpenIndexFiles(), 0);
     EXPECT_FALSE(fs::exists(TCommitJournal::DefaultPath()));
     EXPECT_FALSE(fs::exists(tmp));
-    EXPECT_EQ(Records(GetRADatPath(), StoreWidth::RA), RaceRecords());
+    EXPECT_EQ(TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA), RaceRecords());
     ASSERT_EQ(rs.Repairs().size(), 2u);
     const std::string notice = TStoreCheck::RepairNotice(rs.Repairs());
     for (const std::string& line : rs.Repairs())
@@ -252,14 +241,15 @@ TEST(StoreSideFiles, WithoutReadableCountsTheCheckRebuildsAndCutsNothing)
         EXPECT_EQ(fx.Rs->Repairs().size(), c.Repairs);
         const TStoreCheck::TResult r = TStoreCheck::Run(*fx.Rs, {});
         EXPECT_EQ(r.Flagged, std::vector<std::string>{"RA"});
-        EXPECT_EQ(Records(GetRADatPath(), StoreWidth::RA).size(), c.Appended ? 5u : 4u) << "nothing cut";
+        EXPECT_EQ(TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA).size(), c.Appended ? 5u : 4u)
+            << "nothing cut";
         EXPECT_TRUE(fs::exists(ErrorLog->GetLogFileName())) << "the flag reached the log file at once";
 
         sorttest::TTestHooks h;
         TMakeIndex mi(fx.Rs.get());
         EXPECT_EQ(mi.RebuildIndexes(h.hooks, TSortView(), true), 0);
         EXPECT_FALSE(config.RAImportFlg);
-        EXPECT_EQ(Records(GetRADatPath(), StoreWidth::RA), expected);
+        EXPECT_EQ(TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA), expected);
         EXPECT_EQ(fx.Rs->fsRAIdx.Count(), 4);
         for (const std::string& race : Races)
             EXPECT_GE(fx.Rs->FindRA(race), 0) << race;

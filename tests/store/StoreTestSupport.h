@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ClassErrorLog.h"
 #include "store/ClassReadStructure.h"
@@ -51,6 +53,16 @@ public:
     {
         std::ifstream f(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), {}};
+    }
+    // The whole records of a data file, sorted: compared as multisets, a doubled record shows.
+    static std::vector<std::string> SortedRecords(const std::string& path, std::size_t width)
+    {
+        const std::string bytes = ReadFile(path);
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at + width <= bytes.size(); at += width)
+            out.push_back(bytes.substr(at, width));
+        std::sort(out.begin(), out.end());
+        return out;
     }
     static void WriteFile(const std::string& path, const std::string& bytes)
     {
