@@ -440,9 +440,11 @@ const int WindowRegistered = RegisterQuestions("BM_StatsWindow", BM_StatsWindow)
 void BM_StatsFreshProcess(benchmark::State& state, TQuestion question)
 {
     if (!CanSearch(state)) return;
-    // What the main window starts once the store is open.
+    // What the main window starts once the store is open: the scans' warm-up on its
+    // thread, the result window's on the UI thread.
     const auto started = std::chrono::steady_clock::now();
     TRaceResultScanWarmUp warmUp(TStatsStore::Get()->Rs.get());
+    WarmUpRaceResultWindow();
     double warmed = 0;
     if (state.range(1) == 1) {
         warmUp.Wait();

@@ -39,6 +39,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "search/ClassRaceResultScan.h"
+#include "search/FormRaceResultData.h"
 #include "services/DataServiceFactory.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
@@ -640,6 +641,8 @@ void TfrmMain::FormCreate()
             ReadStructure->SetRunHooks(hooks);
             OpenIndexFiles();
             FScanWarmUp = std::make_unique<TRaceResultScanWarmUp>(ReadStructure);
+            // And what the first result window meets, once this window is up.
+            QTimer::singleShot(0, this, [] { WarmUpRaceResultWindow(); });
 
             if (frmSplash) delete frmSplash.data();
             frmSplash = new TfrmSplash();

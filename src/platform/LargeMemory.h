@@ -9,13 +9,17 @@
 #include <sys/mman.h>
 
 // Memory for large arrays filled at once. This kind of machine pays dearly for the first
-// touch of fresh memory, so blocks of 2 MB and more are mapped on huge-page boundaries and
-// offered huge pages (a hint: without them, small pages), and blocks freed are kept, up
-// to a bound, for the next ones of their size: the same search again (a window's next
-// search, or the next window's) finds its memory already in place.
+// touch of fresh memory, so blocks of 64 KB and more are mapped by themselves (those of
+// 2 MB and more on huge-page boundaries and offered huge pages: a hint, without them
+// small pages), and blocks freed are kept, up to a bound, for the next ones of their
+// size: the same search again (a window's next search, or the next window's) finds its
+// memory already in place. The allocator would hand such blocks back to the system at
+// once the first time and keep them only later, which made a program's first search pay
+// what no later one does.
 namespace LargeMemory {
 
 constexpr std::size_t HugePage = std::size_t{1} << 21;
+constexpr std::size_t SmallestKept = std::size_t{1} << 16;
 constexpr std::size_t KeptAtMost = std::size_t{96} << 20;
 
 struct TKept
@@ -31,10 +35,17 @@ inline TKept& Kept()
     return *kept;
 }
 
+// The size a block of the bytes takes: whole pages, whole huge pages from 2 MB.
+inline std::size_t BlockSize(std::size_t bytes)
+{
+    const std::size_t unit = bytes >= HugePage ? HugePage : 4096;
+    return (bytes + unit - 1) & ~(unit - 1);
+}
+
 inline void* Allocate(std::size_t bytes)
 {
-    if (bytes < HugePage) return ::operator new(bytes);
-    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
+    if (bytes < SmallestKept) return ::operator new(bytes);
+    const std::size_t size = BlockSize(bytes);
     {
         TKept& kept = Kept();
         std::lock_guard lock(kept.Mutex);
@@ -45,6 +56,11 @@ inline void* Allocate(std::size_t bytes)
                 kept.Bytes -= size;
                 return p;
             }
+    }
+    if (size < HugePage) {
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        return mapped;
     }
     void* mapped = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -62,11 +78,11 @@ inline void* Allocate(std::size_t bytes)
 inline void Free(void* p, std::size_t bytes) noexcept
 {
     if (!p) return;
-    if (bytes < HugePage) {
+    if (bytes < SmallestKept) {
         ::operator delete(p);
         return;
     }
-    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
+    const std::size_t size = BlockSize(bytes);
     {
         TKept& kept = Kept();
         std::lock_guard lock(kept.Mutex);
@@ -81,6 +97,47 @@ inline void Free(void* p, std::size_t bytes) noexcept
         }
     }
     ::munmap(p, size);
+}
+
+// The pages of a block from Allocate entered now, written to (their contents undefined),
+// so that the work that fills the block later pays no first touch.
+inline void Populate(void* p, std::size_t bytes) noexcept
+{
+    if (!p || bytes < SmallestKept) return;
+    const std::size_t size = BlockSize(bytes);
+    // The kernel enters the pages in one call (Linux 5.14); else they are touched.
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(p, size, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    for (std::size_t at = 0; at < size; at += 4096)
+        static_cast<volatile char*>(p)[at] = 0;
+}
+
+// Blocks of the bytes made ahead, their pages entered, and kept for the next ones of
+// their size (as far as the bound lets them): work that will need them later finds them
+// in place. At most count blocks; fewer when the bound is reached.
+inline void Prepare(std::size_t bytes, std::size_t count)
+{
+    if (bytes < SmallestKept) return;
+    const std::size_t size = BlockSize(bytes);
+    std::vector<void*> made;
+    made.reserve(count);
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            {
+                TKept& kept = Kept();
+                std::lock_guard lock(kept.Mutex);
+                if (kept.Bytes + (i + 1) * size > KeptAtMost) break;
+            }
+            made.push_back(Allocate(size));
+        }
+    } catch (const std::bad_alloc&) {
+        // as many as there were
+    }
+    for (void* p : made) {
+        Populate(p, size);
+        Free(p, size);
+    }
 }
 
 // For std::vector.

@@ -118,6 +118,18 @@ TChunkArena::~TChunkArena()
     Clear();
 }
 
+void TChunkArena::Prepare(size_t pieces)
+{
+    std::vector<char*> made;
+    made.reserve(pieces);
+    for (size_t i = 0; i < pieces; ++i)
+        made.push_back(TChunkPool::Instance().Take());
+    for (char* chunk : made) {
+        LargeMemory::Populate(chunk, ChunkBytes);
+        TChunkPool::Instance().Give(chunk);
+    }
+}
+
 char* TChunkArena::Add()
 {
     if (FCount == (FChunks.size() << FShift)) FChunks.push_back(TChunkPool::Instance().Take());

@@ -1,19 +1,25 @@
 #include "search/ClassRaceResultScan.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
@@ -180,6 +186,11 @@ constexpr std::size_t CopyBlock = LargeMemory::HugePage;
 constexpr std::size_t RowsPerLook = 4096;
 // Rows of a batch collected on the calling thread.
 constexpr std::size_t BatchRows = 8192;
+// What the warm-up makes ready beyond the threads' own: the slots a thread's table of
+// horses grows to in a search over every year of one course, and the pieces of result
+// rows a result of some 50,000 rows fills.
+constexpr std::size_t PreparedHorseSlots = 16384;
+constexpr std::size_t PreparedRowPieces = 12;
 
 struct TCopyBlockFree
 {
@@ -264,6 +275,25 @@ struct TRaceResultScan::TShared
         PoolBytes() -= piece->HeldBytes();
         return piece;
     }
+    // Pieces made ahead into the pool, their memory entered, for a run to come: room for
+    // rows and one block of copies each (as many as the bound lets the pool keep).
+    static void Prepare(std::size_t count)
+    {
+        constexpr std::size_t Rows = LargeMemory::HugePage / sizeof(TRaceResultRecordRefs);
+        constexpr std::size_t Each = LargeMemory::HugePage + CopyBlock;
+        for (std::size_t i = 0; i < count; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(PoolLock());
+                if (PoolBytes() + Each > KeptAtMost) return;
+            }
+            auto piece = std::make_unique<TPiece>();
+            piece->Rows.reserve(Rows);
+            piece->Blocks.emplace_back(static_cast<char*>(LargeMemory::Allocate(CopyBlock)));
+            LargeMemory::Populate(piece->Rows.data(), Rows * sizeof(TRaceResultRecordRefs));
+            LargeMemory::Populate(piece->Blocks.back().get(), CopyBlock);
+            Give(std::move(piece));
+        }
+    }
     static void Give(std::unique_ptr<TPiece> piece)
     {
         piece->Clear();
@@ -294,6 +324,22 @@ private:
 
 // ---- block readers ---------------------------------------------------------------------------
 
+TScanBuffer::~TScanBuffer()
+{
+    LargeMemory::Free(FData, FSize);
+}
+
+char* TScanBuffer::Room(std::size_t bytes)
+{
+    if (bytes > FSize) {
+        char* more = static_cast<char*>(LargeMemory::Allocate(bytes));
+        LargeMemory::Free(FData, FSize);
+        FData = more;
+        FSize = bytes;
+    }
+    return FData;
+}
+
 void TScanIndexCursor::Seek(std::int64_t position)
 {
     FPos = std::max<std::int64_t>(position, 0);
@@ -309,13 +355,15 @@ const char* TScanIndexCursor::Next()
     const std::int64_t width = static_cast<std::int64_t>(FFile.Width());
     if (FPos < FFirst || FPos >= FFirst + FCount) {
         if (!FFile.IsOpen()) return nullptr;
-        FBlock.resize(static_cast<std::size_t>(IndexBlockEntries * width));
-        const std::size_t got = FFile.Stream().ReadAt(FPos * width, FBlock.data(), FBlock.size());
+        const auto bytes = static_cast<std::size_t>(IndexBlockEntries * width);
+        char* block = FBlock.Room(bytes);
+        FData = block;
+        const std::size_t got = FFile.Stream().ReadAt(FPos * width, block, bytes);
         FFirst = FPos;
         FCount = static_cast<std::int64_t>(got) / width;
         if (FCount == 0) return nullptr;
     }
-    const char* e = FBlock.data() + static_cast<std::size_t>((FPos - FFirst) * width);
+    const char* e = FData + static_cast<std::size_t>((FPos - FFirst) * width);
     ++FPos;
     return e;
 }
@@ -355,13 +403,14 @@ int TRecordBlockReader::View(TStoreFile& file, std::int64_t row, std::string_vie
         const bool onward = FCount > 0 && row >= FFirst + FCount && row < FFirst + FCount + FRecords;
         const std::int64_t records = onward ? FRecords : std::min(FRecords, JumpBlock);
         const std::int64_t first = std::max<std::int64_t>(row - std::min(FBack, records / 2), 0);
-        FBlock.resize(static_cast<std::size_t>(FRecords * width));
-        const std::size_t got = file.ReadAt(first * width, FBlock.data(), static_cast<std::size_t>(records * width));
+        char* block = FBlock.Room(static_cast<std::size_t>(FRecords * width));
+        FData = block;
+        const std::size_t got = file.ReadAt(first * width, block, static_cast<std::size_t>(records * width));
         FFirst = first;
         FCount = static_cast<std::int64_t>(got) / width;
         if (row >= FFirst + FCount) return -902;
     }
-    out = std::string_view(FBlock.data() + static_cast<std::size_t>((row - FFirst) * width), FWidth);
+    out = std::string_view(FData + static_cast<std::size_t>((row - FFirst) * width), FWidth);
     return 0;
 }
 
@@ -393,6 +442,7 @@ struct TKeptMapping
     off_t Size = 0;
     timespec Changed{}, StatusChanged{};
     bool Present = false; // looked at by a run, or its pages entered
+    unsigned char Touched = 0; // what reading its pages gave (kept so the reads stay)
     TMappedView View;
 
     bool Same(const struct stat& st) const
@@ -456,6 +506,13 @@ void TRecordMap::KeepAndEnter(TStoreFile& file, int kind)
     const auto start = reinterpret_cast<std::uintptr_t>(kept.View.Data()) & ~(page - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(kept.View.Data()) + kept.View.Size();
     kept.Present = ::madvise(reinterpret_cast<void*>(start), end - start, PopulateRead) == 0;
+    // A byte of each page read as well: entering a page into the tables does not touch
+    // its bytes, and on this kind of machine the first touch of a page of the system's
+    // cache costs far more than any later one.
+    unsigned char sum = 0;
+    for (auto at = start; at < end; at += page)
+        sum ^= *reinterpret_cast<const volatile unsigned char*>(at);
+    kept.Touched = sum;
 }
 
 void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
@@ -1769,6 +1826,56 @@ int TRaceResultScan::RunThreads(int kind, TIndexFile& index, std::int64_t first,
 
 // ---- warm-up -------------------------------------------------------------------------------
 
+namespace {
+
+// The runner files of the store (the folders of the two runner indexes, files of three
+// digits), as they are named now.
+std::vector<std::string> RunnerFiles()
+{
+    std::vector<std::string> files;
+    for (const std::string& index : {GetSEIdxPath(), GetSDIdxPath()}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(index).parent_path(), error)) {
+            const std::string name = entry.path().filename().string();
+            // Only files: a pipe of the name would hold the reading up for good.
+            if (!entry.is_regular_file(error)) continue;
+            if (name.size() == 7 && name.ends_with(".DAT") && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                std::isdigit(static_cast<unsigned char>(name[1])) && std::isdigit(static_cast<unsigned char>(name[2])))
+                files.push_back(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// Reads every file once, in large blocks, until told to stop: the scans read the runner
+// files by blocks scattered over all of them, and a first read of a block costs far more
+// than a later one (from disk after the system started, and on this kind of machine even
+// from the system's cache). At the lowest priority, processor and disk: whatever else the
+// program does comes first.
+void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& stop)
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    constexpr int WhoProcess = 1, ClassIdle = 3, ClassShift = 13;
+    ::syscall(SYS_ioprio_set, WhoProcess, ::gettid(), ClassIdle << ClassShift);
+    constexpr std::size_t Block = std::size_t{1} << 20;
+    TScanBuffer buffer;
+    char* bytes = buffer.Room(Block);
+    for (const std::string& path : files) {
+        // Not held up should the file have become something else since it was listed.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        for (off_t at = 0; !stop.load(std::memory_order_relaxed);) {
+            const ssize_t got = ::pread(fd, bytes, Block, at);
+            if (got <= 0) break;
+            at += got;
+        }
+        ::close(fd);
+        if (stop.load(std::memory_order_relaxed)) return;
+    }
+}
+
+} // namespace
+
 TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
 {
     // The mapped bytes of each index, taken here: the thread never looks at the read layer.
@@ -1778,7 +1885,8 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
             if (f->IsOpen() && f->EntriesInMemory() && !f->HasImage() && f->Count() > 0)
                 if (const char* first = f->Entry(0))
                     mapped.emplace_back(first, static_cast<std::size_t>(f->Count()) * f->Width());
-    FThread = std::thread([mapped = std::move(mapped)] {
+    std::vector<std::string> runnerFiles = RunnerFiles();
+    FThread = std::thread([this, mapped = std::move(mapped), runnerFiles = std::move(runnerFiles)] {
         // The kernel enters the pages in one call; a mapping gone meanwhile (an import
         // committed) only makes the call fail. A kernel without the call leaves it to the
         // first search.
@@ -1811,11 +1919,32 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
         } catch (const std::exception&) {
             // The first search then reads the files itself.
         }
+        // The memory of a run made ahead: the pieces its threads' rows go to with their
+        // copies, the blocks they read into, their tables of horses as they grow, and the
+        // pieces of the result rows. A first run then finds them in place as a later one
+        // does (each kept up to its bound).
+        try {
+            const std::size_t threads = std::max(1u, std::thread::hardware_concurrency()) + 1;
+            TRaceResultScan::TShared::Prepare(threads * (PiecesAhead + 1));
+            LargeMemory::Prepare(CopyBlock, threads);
+            LargeMemory::Prepare(RaceOrderBlock * StoreWidth::SE, threads);
+            LargeMemory::Prepare(WalkBlock * StoreWidth::RA, threads);
+            LargeMemory::Prepare(WalkBlock * StoreWidth::HR, threads);
+            LargeMemory::Prepare(IndexBlockEntries * IdxLayout::SD.Width, 2 * threads);
+            LargeMemory::Prepare(IndexBlockEntries * IdxLayout::RA.Width, threads);
+            for (std::size_t slots = 4096; slots <= PreparedHorseSlots; slots *= 2)
+                LargeMemory::Prepare(slots * TNumberTable<TRaceResultScan::THorseVerdict>::SlotBytes, 2 * threads);
+            TChunkArena::Prepare(PreparedRowPieces);
+        } catch (const std::exception&) {
+            // A run then makes its own.
+        }
+        ReadOnce(runnerFiles, FStop);
     });
 }
 
 TRaceResultScanWarmUp::~TRaceResultScanWarmUp()
 {
+    FStop = true;
     Wait();
 }
 

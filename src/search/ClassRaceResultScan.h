@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/LargeMemory.h"
 #include "platform/RunHooks.h"
 #include "races/ClassFukusuJo.h"
 #include "races/ClassRaceSearchJoken.h"
@@ -49,6 +50,23 @@ using TRaceResultRowSink =
 // of the one before.
 using TRaceResultRowsSink = std::function<void(std::span<const TRaceResultRecordRefs> rows)>;
 
+// A read buffer of a scan, its memory taken from the blocks kept between runs (and given
+// back when freed), not cleared first: a scan reads into it before it looks.
+class TScanBuffer
+{
+public:
+    TScanBuffer() = default;
+    ~TScanBuffer();
+    TScanBuffer(const TScanBuffer&) = delete;
+    TScanBuffer& operator=(const TScanBuffer&) = delete;
+    // Room for at least the bytes; what it held is lost when it grows.
+    char* Room(std::size_t bytes);
+
+private:
+    char* FData = nullptr;
+    std::size_t FSize = 0;
+};
+
 // Index entries read one after another in blocks (or straight from an index image),
 // so a walk over millions of entries makes a few thousand reads.
 class TScanIndexCursor
@@ -64,7 +82,8 @@ private:
     TIndexFile& FFile;
     std::int64_t FPos = 0;
     std::int64_t FFirst = 0, FCount = 0; // the entries held in FBlock
-    std::vector<char> FBlock;
+    TScanBuffer FBlock;
+    const char* FData = nullptr;
 };
 
 // Records of an open data file read in blocks of neighbouring rows. The runner files are
@@ -91,7 +110,8 @@ private:
     std::size_t FWidth;
     std::int64_t FFirst = 0, FCount = 0;
     std::int64_t FRecords = 0, FBack = 0;
-    std::vector<char> FBlock;
+    TScanBuffer FBlock;
+    const char* FData = nullptr;
 };
 
 // The records of a data file of the run where they lie in a mapping of the file, so
@@ -180,13 +200,19 @@ private:
         std::uint64_t Key = 0; // the number plus one; 0: free
         T Value{};
     };
+
+public:
+    // The bytes of a slot: the table's memory is its slots.
+    static constexpr std::size_t SlotBytes = sizeof(TSlot);
+
+private:
     std::size_t Home(std::uint64_t key) const
     {
         return static_cast<std::size_t>(((key + 1) * 0x9E3779B97F4A7C15ULL) >> 32) & FMask;
     }
     void Grow()
     {
-        std::vector<TSlot> old = std::move(FSlots);
+        std::vector<TSlot, LargeMemory::TAllocator<TSlot>> old = std::move(FSlots);
         FSlots.assign(old.empty() ? 1024 : old.size() * 2, TSlot{});
         FMask = FSlots.size() - 1;
         FCount = 0;
@@ -194,7 +220,7 @@ private:
             if (s.Key != 0) Add(s.Key - 1, s.Value);
     }
 
-    std::vector<TSlot> FSlots;
+    std::vector<TSlot, LargeMemory::TAllocator<TSlot>> FSlots;
     std::size_t FCount = 0, FMask = 0;
 };
 
@@ -442,10 +468,12 @@ private:
 
 // What the first statistics search of a program run would otherwise do for itself, done
 // on a thread of its own once the store is open: the horse scan's fields of both horse
-// files read and kept, the race, payout and horse files mapped as the runs keep them, and
-// the pages of those and of the indexes the scans read entered into the program's page
-// tables (a first look at a page of a mapping costs a fault). A search that
-// needs a horse file meanwhile waits for it; freeing this waits for the thread.
+// files read and kept, the race, payout and horse files mapped as the runs keep them and
+// their pages read, the pages of the indexes the scans read entered into the program's
+// page tables (a first look at a page costs far more than a later one), the memory a run
+// works in made ready, and last, at the lowest priority, the runner files read once. A
+// search that needs a horse file meanwhile waits for it; freeing this stops the reading
+// and waits for the thread.
 class TRaceResultScanWarmUp
 {
 public:
@@ -454,9 +482,10 @@ public:
     ~TRaceResultScanWarmUp();
     TRaceResultScanWarmUp(const TRaceResultScanWarmUp&) = delete;
     TRaceResultScanWarmUp& operator=(const TRaceResultScanWarmUp&) = delete;
-    // Until the work is done.
+    // Until the work is done. Freeing it stops what is left of the work first.
     void Wait();
 
 private:
+    std::atomic<bool> FStop{false};
     std::thread FThread;
 };

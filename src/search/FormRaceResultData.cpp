@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -265,13 +267,29 @@ void TfrmRaceResultData::FormCreate()
     pagRaceResult->setCurrentIndex(0);
 }
 
+namespace {
+
+QFont DetailGridFont()
+{
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPixelSize(15);
+    return font;
+}
+
+QFont TotalGridFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    return font;
+}
+
+} // namespace
+
 void TfrmRaceResultData::SetupDetailGrid()
 {
     grdRaceResultData = new TRaceResultGrid(RaceResultColCount, this);
     grdRaceResultData->setObjectName(QStringLiteral("grdRaceResultData"));
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPixelSize(15);
-    grdRaceResultData->setFont(font);
+    grdRaceResultData->setFont(DetailGridFont());
     for (int col = 0; col < RaceResultColCount; ++col) {
         grdRaceResultData->SetColTitle(col, Q(kDetailCols[col].Title));
         grdRaceResultData->SetColAlignment(col, AlignOf(kDetailCols[col].Align));
@@ -295,9 +313,7 @@ void TfrmRaceResultData::SetupTotalGrid(int tab)
     QWidget* page = FPages[static_cast<size_t>(tab)];
     auto* g = new TAdvStringGrid(page);
     g->setObjectName(Q(RaceResultTab(tab).GridName));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(15);
-    g->setFont(font);
+    g->setFont(TotalGridFont());
     g->SetColCount(TotalColCount);
     g->SetRowCount(1);
     g->SetFixedRows(1);
@@ -821,6 +837,46 @@ void TfrmRaceResultData::ExportCSV()
 }
 
 // ---- free functions ------------------------------------------------------------------------------
+
+void WarmUpRaceResultWindow()
+{
+    QString text;
+    for (const TDetailCol& c : kDetailCols)
+        text += Q(c.Title);
+    for (int tab = 0; tab < RaceResultTabCount; ++tab)
+        text += Q(RaceResultTab(tab).Caption) + Q(RaceResultTab(tab).Title);
+    for (int col = 1; col < TotalColCount; ++col)
+        text += QString::fromUtf8(TotalColTitle(col));
+    // What rows mostly hold: digits and signs, both widths, and the kana of names.
+    text += QStringLiteral("0123456789.,:-+()/%ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                           "０１２３４５６７８９（）．－：／ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ");
+    for (char16_t c = u'ぁ'; c <= u'ん'; ++c)
+        text += QChar(c);
+    for (char16_t c = u'ァ'; c <= u'ヶ'; ++c)
+        text += QChar(c);
+    text += QStringLiteral("ー・");
+    QImage image(1024, 32, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    constexpr int Line = 40;
+    // The headers size their captions in bold.
+    QFont detailBold = DetailGridFont(), totalBold = TotalGridFont();
+    detailBold.setBold(true);
+    totalBold.setBold(true);
+    for (const QFont& font : {DetailGridFont(), TotalGridFont(), detailBold, totalBold}) {
+        painter.setFont(font);
+        for (qsizetype at = 0; at < text.size(); at += Line)
+            painter.drawText(QPoint(0, 24), text.mid(at, Line));
+    }
+    painter.end();
+    // The window itself made, laid out and painted once where nobody sees it: its
+    // widgets' style draws and keeps what it draws.
+    TfrmRaceResultData window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(Config ? Config->FormRaceResultDataWidth : 800, Config ? Config->FormRaceResultDataHeight : 600);
+    window.show();
+    QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&shot);
+}
 
 TfrmRaceResultData* CreateRaceResultData(QWidget* owner)
 {

@@ -569,6 +569,44 @@ TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
     main.close();
 }
 
+// What the start makes ready for the first statistics search (the result window made and
+// painted once) happens where nobody sees it: once the main window is up no result window
+// stands anywhere, among its children or on its own, its stored size is as it was, and
+// the first search shows exactly one.
+TEST_F(ChildWindowsTest, TheStartsWarmUpLeavesNoWindowAndTheFirstSearchShowsOne)
+{
+    const auto stored = TMainWindowFixture::Stored();
+    const int width = stored->FormRaceResultDataWidth, height = stored->FormRaceResultDataHeight;
+    TfrmMain main;
+    ShowMain(main);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    auto results = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<TfrmRaceResultData*>(w)) ++n;
+        return n;
+    };
+    EXPECT_EQ(results(), 0);
+    const qsizetype children = main.mdiArea->subWindowList().size();
+    EXPECT_EQ(Config->FormRaceResultDataWidth, width);
+    EXPECT_EQ(Config->FormRaceResultDataHeight, height);
+
+    main.actFormRaceResultSearch->trigger();
+    auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+    ASSERT_NE(search, nullptr);
+    search->SetThisYearProvider([] { return 2024; });
+    search->edtYear1->setText(QStringLiteral("2024"));
+    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+    QPointer<TfrmRaceResultData> result = search->ResultWindow();
+    ASSERT_NE(result, nullptr);
+    EXPECT_GT(result->RowCount(), 2);
+    EXPECT_EQ(results(), 1);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), children + 1);
+    ExpectInFront(main, result, {}, QSize(width, height));
+    main.close();
+}
+
 // Closing a statistics window while its own work lets messages run: the close waits
 // for the work (which stops at its next row) instead of freeing the rows it reads.
 TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)

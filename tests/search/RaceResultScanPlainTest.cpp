@@ -2,11 +2,16 @@
 // itself through the read layer, in the order of the indexes, and tested field by field
 // for the few conditions asked here. The scans read in blocks, look at mapped records,
 // follow the indexes and keep verdicts; none of that may change a row or its place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -498,7 +503,9 @@ TEST(RaceResultScanPlain, ACancelStopsTheThreadsAndKeepsTheRowsSoFarInOrder)
 
 // A file shorter than its index says (cut by a failing copy, say): the run stops at the
 // first record not wholly there and fails with a message; the rows before it stay, in
-// order. On one thread and on several.
+// order. On one thread and on several. A run over the whole file just before leaves the
+// memory the next run reads into holding the very records since cut: none of them may
+// pass for what the file holds now.
 TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
 {
     REQUIRE_SAMPLE();
@@ -520,6 +527,7 @@ TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
         for (const TSplit split : {TSplit{1, 1}, TSplit{3, 8}}) {
             const std::string name = std::string(c.Name) + ", " + std::to_string(split.Threads) + " threads";
             TSampleCopy sample;
+            ASSERT_EQ(RunScan(sample.Rs, sample.Combo, c.Question, {}, split).Result, 0) << name << ": uncut";
             for (const auto& f : fs::directory_iterator(sample.Root / (std::string("Data/") + c.Folder)))
                 if (f.path().extension() == ".DAT") fs::resize_file(f.path(), fs::file_size(f.path()) / 2);
             const std::vector<TRow> plain = PlainRows(sample.Rs, c.Question);
@@ -593,6 +601,32 @@ TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
         ExpectSameRows(after.Rows, plain, "after the change");
         EXPECT_GT(plain.size(), before.Rows.size());
     }
+}
+
+// The warm-up reads the runner files once; what merely bears such a name (a pipe, a
+// folder) is passed over: a pipe opened for reading would hold the warm-up, and the
+// program's close waiting for it, until something wrote to it.
+TEST(RaceResultScanPlain, TheWarmUpPassesOverWhatIsNotARunnerFile)
+{
+    TStatsStore store;
+    store.Finish();
+    store.Rs->FlushIndexFiles();
+    const fs::path folder = fs::path(GetSEIdxPath()).parent_path();
+    const fs::path pipe = folder / "999.DAT";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(folder / "998.DAT");
+    auto warmUp = std::make_unique<TRaceResultScanWarmUp>(store.Rs.get());
+    auto done = std::async(std::launch::async, [&] { warmUp->Wait(); });
+    const bool finished = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!finished) {
+        // Lets a reader held at the pipe go on, so that the test ends.
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    done.wait();
+    EXPECT_TRUE(finished) << "the warm-up was held by a pipe named as a runner file";
+    const TQuestion q{"popularity 1-3 by runner", rskRunner, 1, 3};
+    ExpectSameRows(RunScan(*store.Rs, store.Combo, q).Rows, PlainRows(*store.Rs, q), "after the warm-up");
 }
 
 // The race file stays mapped from run to run while it is as it was; one written anew
