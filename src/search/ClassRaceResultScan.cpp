@@ -1,6 +1,7 @@
 #include "search/ClassRaceResultScan.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -1874,6 +1876,22 @@ void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& st
     }
 }
 
+// The allocator hands out blocks from this size on as mappings of their own; smaller ones
+// come from the heaps, which keep up to twice as much free.
+constexpr std::size_t AllocatorMapsFrom = std::size_t{16} << 20;
+constexpr std::size_t UIHeapBytes = std::size_t{8} << 20, ThreadHeapBytes = std::size_t{4} << 20;
+
+// The calling thread's heap grown by the bytes, their pages entered, and given back to
+// the heap (which keeps them).
+void GrowHeap(std::size_t bytes)
+{
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (!block) return;
+    for (std::size_t at = 0; at < bytes; at += 4096)
+        static_cast<volatile char*>(block)[at] = 0;
+    std::free(block);
+}
+
 } // namespace
 
 TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
@@ -1886,6 +1904,12 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
                 if (const char* first = f->Entry(0))
                     mapped.emplace_back(first, static_cast<std::size_t>(f->Count()) * f->Width());
     std::vector<std::string> runnerFiles = RunnerFiles();
+    // The allocator's thresholds as it sets them itself once a first large block is freed,
+    // set now, and the UI thread's heap grown: a first search otherwise gets fresh memory
+    // from the system, a later one what the first freed.
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(AllocatorMapsFrom));
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * AllocatorMapsFrom));
+    GrowHeap(UIHeapBytes);
     FThread = std::thread([this, mapped = std::move(mapped), runnerFiles = std::move(runnerFiles)] {
         // The kernel enters the pages in one call; a mapping gone meanwhile (an import
         // committed) only makes the call fail. A kernel without the call leaves it to the
@@ -1919,12 +1943,19 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
         } catch (const std::exception&) {
             // The first search then reads the files itself.
         }
-        // The memory of a run made ahead: the pieces its threads' rows go to with their
-        // copies, the blocks they read into, their tables of horses as they grow, and the
-        // pieces of the result rows. A first run then finds them in place as a later one
-        // does (each kept up to its bound).
+        // The memory of a run made ahead: the heaps of its threads (each grown on a
+        // thread of its own at once, so that each gets its own heap; a run's threads take
+        // them over), the pieces their rows go to with their copies, the blocks they read
+        // into, their tables of horses as they grow, and the pieces of the result rows. A
+        // first run then finds them in place as a later one does (each kept up to its
+        // bound).
         try {
             const std::size_t threads = std::max(1u, std::thread::hardware_concurrency()) + 1;
+            {
+                std::vector<std::jthread> growing;
+                for (std::size_t t = 0; t < threads; ++t)
+                    growing.emplace_back([] { GrowHeap(ThreadHeapBytes); });
+            }
             TRaceResultScan::TShared::Prepare(threads * (PiecesAhead + 1));
             LargeMemory::Prepare(CopyBlock, threads);
             LargeMemory::Prepare(RaceOrderBlock * StoreWidth::SE, threads);
