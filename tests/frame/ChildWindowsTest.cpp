@@ -107,6 +107,19 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
     {
         return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
     }
+    // 条件別集計 opened from the main window's menu and searched for the sample's year by
+    // its 検索 button: the search form (nullptr when it did not open) and its result.
+    static TfrmRaceResultSearch* SearchSampleYear(TfrmMain& main, QPointer<TfrmRaceResultData>& result)
+    {
+        main.actFormRaceResultSearch->trigger();
+        auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+        if (!search) return nullptr;
+        search->SetThisYearProvider([] { return 2024; });
+        search->edtYear1->setText(QStringLiteral("2024"));
+        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        result = search->ResultWindow();
+        return search;
+    }
     // The captions of F1 to F11 that do something.
     static QStringList LiveKeys(const TfrmMain& main)
     {
@@ -592,13 +605,8 @@ TEST_F(ChildWindowsTest, TheStartsWarmUpLeavesNoWindowAndTheFirstSearchShowsOne)
     EXPECT_EQ(Config->FormRaceResultDataWidth, width);
     EXPECT_EQ(Config->FormRaceResultDataHeight, height);
 
-    main.actFormRaceResultSearch->trigger();
-    auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
-    ASSERT_NE(search, nullptr);
-    search->SetThisYearProvider([] { return 2024; });
-    search->edtYear1->setText(QStringLiteral("2024"));
-    QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-    QPointer<TfrmRaceResultData> result = search->ResultWindow();
+    QPointer<TfrmRaceResultData> result;
+    ASSERT_NE(SearchSampleYear(main, result), nullptr);
     ASSERT_NE(result, nullptr);
     EXPECT_GT(result->RowCount(), 2);
     EXPECT_EQ(results(), 1);
@@ -634,13 +642,8 @@ TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
     };
     for (const TWork& work : works) {
         SCOPED_TRACE(work.Name);
-        main.actFormRaceResultSearch->trigger();
-        auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
-        ASSERT_NE(search, nullptr);
-        search->SetThisYearProvider([] { return 2024; });
-        search->edtYear1->setText(QStringLiteral("2024"));
-        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-        QPointer<TfrmRaceResultData> result = search->ResultWindow();
+        QPointer<TfrmRaceResultData> result;
+        ASSERT_NE(SearchSampleYear(main, result), nullptr);
         ASSERT_NE(result, nullptr);
         ASSERT_GT(result->RowCount(), 2);
         ExpectInFront(main, result, {}, QSize(Config->FormRaceResultDataWidth, Config->FormRaceResultDataHeight));
