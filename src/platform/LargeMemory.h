@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -9,17 +10,13 @@
 #include <sys/mman.h>
 
 // Memory for large arrays filled at once. This kind of machine pays dearly for the first
-// touch of fresh memory, so blocks of 64 KB and more are mapped by themselves (those of
-// 2 MB and more on huge-page boundaries and offered huge pages: a hint, without them
-// small pages), and blocks freed are kept, up to a bound, for the next ones of their
-// size: the same search again (a window's next search, or the next window's) finds its
-// memory already in place. The allocator would hand such blocks back to the system at
-// once the first time and keep them only later, which made a program's first search pay
-// what no later one does.
+// touch of fresh memory, so blocks of 2 MB and more are mapped on huge-page boundaries and
+// offered huge pages (a hint: without them, small pages), and blocks freed are kept, up
+// to a bound, for the next ones of their size: the same search again (a window's next
+// search, or the next window's) finds its memory already in place.
 namespace LargeMemory {
 
 constexpr std::size_t HugePage = std::size_t{1} << 21;
-constexpr std::size_t SmallestKept = std::size_t{1} << 16;
 constexpr std::size_t KeptAtMost = std::size_t{96} << 20;
 
 struct TKept
@@ -35,17 +32,10 @@ inline TKept& Kept()
     return *kept;
 }
 
-// The size a block of the bytes takes: whole pages, whole huge pages from 2 MB.
-inline std::size_t BlockSize(std::size_t bytes)
-{
-    const std::size_t unit = bytes >= HugePage ? HugePage : 4096;
-    return (bytes + unit - 1) & ~(unit - 1);
-}
-
 inline void* Allocate(std::size_t bytes)
 {
-    if (bytes < SmallestKept) return ::operator new(bytes);
-    const std::size_t size = BlockSize(bytes);
+    if (bytes < HugePage) return ::operator new(bytes);
+    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
     {
         TKept& kept = Kept();
         std::lock_guard lock(kept.Mutex);
@@ -56,11 +46,6 @@ inline void* Allocate(std::size_t bytes)
                 kept.Bytes -= size;
                 return p;
             }
-    }
-    if (size < HugePage) {
-        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) throw std::bad_alloc();
-        return mapped;
     }
     void* mapped = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -78,11 +63,11 @@ inline void* Allocate(std::size_t bytes)
 inline void Free(void* p, std::size_t bytes) noexcept
 {
     if (!p) return;
-    if (bytes < SmallestKept) {
+    if (bytes < HugePage) {
         ::operator delete(p);
         return;
     }
-    const std::size_t size = BlockSize(bytes);
+    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
     {
         TKept& kept = Kept();
         std::lock_guard lock(kept.Mutex);
@@ -103,8 +88,8 @@ inline void Free(void* p, std::size_t bytes) noexcept
 // so that the work that fills the block later pays no first touch.
 inline void Populate(void* p, std::size_t bytes) noexcept
 {
-    if (!p || bytes < SmallestKept) return;
-    const std::size_t size = BlockSize(bytes);
+    if (!p || bytes < HugePage) return;
+    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
     // The kernel enters the pages in one call (Linux 5.14); else they are touched.
 #ifdef MADV_POPULATE_WRITE
     if (::madvise(p, size, MADV_POPULATE_WRITE) == 0) return;
@@ -118,8 +103,8 @@ inline void Populate(void* p, std::size_t bytes) noexcept
 // in place. At most count blocks; fewer when the bound is reached.
 inline void Prepare(std::size_t bytes, std::size_t count)
 {
-    if (bytes < SmallestKept) return;
-    const std::size_t size = BlockSize(bytes);
+    if (bytes < HugePage) return;
+    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
     std::vector<void*> made;
     made.reserve(count);
     try {
@@ -138,6 +123,17 @@ inline void Prepare(std::size_t bytes, std::size_t count)
         Populate(p, size);
         Free(p, size);
     }
+}
+
+// The calling thread's heap of the allocator grown by the bytes, their pages entered, and
+// given back to the heap (which keeps them while its thresholds let it).
+inline void GrowHeap(std::size_t bytes)
+{
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (!block) return;
+    for (std::size_t at = 0; at < bytes; at += 4096)
+        static_cast<volatile char*>(block)[at] = 0;
+    std::free(block);
 }
 
 // For std::vector.

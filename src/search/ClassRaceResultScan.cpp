@@ -188,10 +188,8 @@ constexpr std::size_t CopyBlock = LargeMemory::HugePage;
 constexpr std::size_t RowsPerLook = 4096;
 // Rows of a batch collected on the calling thread.
 constexpr std::size_t BatchRows = 8192;
-// What the warm-up makes ready beyond the threads' own: the slots a thread's table of
-// horses grows to in a search over every year of one course, and the pieces of result
-// rows a result of some 50,000 rows fills.
-constexpr std::size_t PreparedHorseSlots = 16384;
+// What the warm-up makes ready beyond the threads' own: the pieces of result rows a result
+// of some 50,000 rows fills.
 constexpr std::size_t PreparedRowPieces = 12;
 
 struct TCopyBlockFree
@@ -326,20 +324,13 @@ private:
 
 // ---- block readers ---------------------------------------------------------------------------
 
-TScanBuffer::~TScanBuffer()
-{
-    LargeMemory::Free(FData, FSize);
-}
-
 char* TScanBuffer::Room(std::size_t bytes)
 {
     if (bytes > FSize) {
-        char* more = static_cast<char*>(LargeMemory::Allocate(bytes));
-        LargeMemory::Free(FData, FSize);
-        FData = more;
+        FData = std::make_unique_for_overwrite<char[]>(bytes);
         FSize = bytes;
     }
-    return FData;
+    return FData.get();
 }
 
 void TScanIndexCursor::Seek(std::int64_t position)
@@ -1850,10 +1841,10 @@ std::vector<std::string> RunnerFiles()
 }
 
 // Reads every file once, in large blocks, until told to stop: the scans read the runner
-// files by blocks scattered over all of them, and a first read of a block costs far more
-// than a later one (from disk after the system started, and on this kind of machine even
-// from the system's cache). At the lowest priority, processor and disk: whatever else the
-// program does comes first.
+// files by blocks scattered over all of them and search the indexes all over, and a first
+// read of a page costs far more than a later one (from disk after the system started, and
+// on this kind of machine even from the system's cache). At the lowest priority,
+// processor and disk: whatever else the program does comes first.
 void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& stop)
 {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
@@ -1881,17 +1872,6 @@ void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& st
 constexpr std::size_t AllocatorMapsFrom = std::size_t{16} << 20;
 constexpr std::size_t UIHeapBytes = std::size_t{8} << 20, ThreadHeapBytes = std::size_t{4} << 20;
 
-// The calling thread's heap grown by the bytes, their pages entered, and given back to
-// the heap (which keeps them).
-void GrowHeap(std::size_t bytes)
-{
-    char* block = static_cast<char*>(std::malloc(bytes));
-    if (!block) return;
-    for (std::size_t at = 0; at < bytes; at += 4096)
-        static_cast<volatile char*>(block)[at] = 0;
-    std::free(block);
-}
-
 } // namespace
 
 TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
@@ -1903,14 +1883,21 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
             if (f->IsOpen() && f->EntriesInMemory() && !f->HasImage() && f->Count() > 0)
                 if (const char* first = f->Entry(0))
                     mapped.emplace_back(first, static_cast<std::size_t>(f->Count()) * f->Width());
-    std::vector<std::string> runnerFiles = RunnerFiles();
+    // Read once at the end: the indexes the scans search (by their own reads: the
+    // program's mappings of them may go while this runs), then the runner files.
+    std::vector<std::string> readOnce;
+    if (rs)
+        for (TIndexFile* f : {&rs->fsSEIdx, &rs->fsSDIdx, &rs->fsRAIdx, &rs->fsHRIdx, &rs->fsUMIdx, &rs->fsNUIdx})
+            if (f->IsOpen()) readOnce.push_back(f->Path());
+    for (std::string& file : RunnerFiles())
+        readOnce.push_back(std::move(file));
     // The allocator's thresholds as it sets them itself once a first large block is freed,
     // set now, and the UI thread's heap grown: a first search otherwise gets fresh memory
     // from the system, a later one what the first freed.
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(AllocatorMapsFrom));
     ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * AllocatorMapsFrom));
-    GrowHeap(UIHeapBytes);
-    FThread = std::thread([this, mapped = std::move(mapped), runnerFiles = std::move(runnerFiles)] {
+    LargeMemory::GrowHeap(UIHeapBytes);
+    FThread = std::thread([this, mapped = std::move(mapped), readOnce = std::move(readOnce)] {
         // The kernel enters the pages in one call; a mapping gone meanwhile (an import
         // committed) only makes the call fail. A kernel without the call leaves it to the
         // first search.
@@ -1945,8 +1932,8 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
         }
         // The memory of a run made ahead: the heaps of its threads (each grown on a
         // thread of its own at once, so that each gets its own heap; a run's threads take
-        // them over), the pieces their rows go to with their copies, the blocks they read
-        // into, their tables of horses as they grow, and the pieces of the result rows. A
+        // them over, with the blocks they read into and their tables of horses), the
+        // pieces their rows go to with their copies, and the pieces of the result rows. A
         // first run then finds them in place as a later one does (each kept up to its
         // bound).
         try {
@@ -1954,22 +1941,15 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
             {
                 std::vector<std::jthread> growing;
                 for (std::size_t t = 0; t < threads; ++t)
-                    growing.emplace_back([] { GrowHeap(ThreadHeapBytes); });
+                    growing.emplace_back([] { LargeMemory::GrowHeap(ThreadHeapBytes); });
             }
             TRaceResultScan::TShared::Prepare(threads * (PiecesAhead + 1));
             LargeMemory::Prepare(CopyBlock, threads);
-            LargeMemory::Prepare(RaceOrderBlock * StoreWidth::SE, threads);
-            LargeMemory::Prepare(WalkBlock * StoreWidth::RA, threads);
-            LargeMemory::Prepare(WalkBlock * StoreWidth::HR, threads);
-            LargeMemory::Prepare(IndexBlockEntries * IdxLayout::SD.Width, 2 * threads);
-            LargeMemory::Prepare(IndexBlockEntries * IdxLayout::RA.Width, threads);
-            for (std::size_t slots = 4096; slots <= PreparedHorseSlots; slots *= 2)
-                LargeMemory::Prepare(slots * TNumberTable<TRaceResultScan::THorseVerdict>::SlotBytes, 2 * threads);
             TChunkArena::Prepare(PreparedRowPieces);
         } catch (const std::exception&) {
             // A run then makes its own.
         }
-        ReadOnce(runnerFiles, FStop);
+        ReadOnce(readOnce, FStop);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/LargeMemory.h"
 #include "platform/RunHooks.h"
 #include "races/ClassFukusuJo.h"
 #include "races/ClassRaceSearchJoken.h"
@@ -50,20 +50,15 @@ using TRaceResultRowSink =
 // of the one before.
 using TRaceResultRowsSink = std::function<void(std::span<const TRaceResultRecordRefs> rows)>;
 
-// A read buffer of a scan, its memory taken from the blocks kept between runs (and given
-// back when freed), not cleared first: a scan reads into it before it looks.
+// A read buffer of a scan, not cleared first: a scan reads into it before it looks.
 class TScanBuffer
 {
 public:
-    TScanBuffer() = default;
-    ~TScanBuffer();
-    TScanBuffer(const TScanBuffer&) = delete;
-    TScanBuffer& operator=(const TScanBuffer&) = delete;
     // Room for at least the bytes; what it held is lost when it grows.
     char* Room(std::size_t bytes);
 
 private:
-    char* FData = nullptr;
+    std::unique_ptr<char[]> FData;
     std::size_t FSize = 0;
 };
 
@@ -201,18 +196,13 @@ private:
         T Value{};
     };
 
-public:
-    // The bytes of a slot: the table's memory is its slots.
-    static constexpr std::size_t SlotBytes = sizeof(TSlot);
-
-private:
     std::size_t Home(std::uint64_t key) const
     {
         return static_cast<std::size_t>(((key + 1) * 0x9E3779B97F4A7C15ULL) >> 32) & FMask;
     }
     void Grow()
     {
-        std::vector<TSlot, LargeMemory::TAllocator<TSlot>> old = std::move(FSlots);
+        std::vector<TSlot> old = std::move(FSlots);
         FSlots.assign(old.empty() ? 1024 : old.size() * 2, TSlot{});
         FMask = FSlots.size() - 1;
         FCount = 0;
@@ -220,7 +210,7 @@ private:
             if (s.Key != 0) Add(s.Key - 1, s.Value);
     }
 
-    std::vector<TSlot, LargeMemory::TAllocator<TSlot>> FSlots;
+    std::vector<TSlot> FSlots;
     std::size_t FCount = 0, FMask = 0;
 };
 
@@ -471,7 +461,8 @@ private:
 // files read and kept, the race, payout and horse files mapped as the runs keep them and
 // their pages read, the pages of the indexes the scans read entered into the program's
 // page tables (a first look at a page costs far more than a later one), the memory a run
-// works in made ready, and last, at the lowest priority, the runner files read once. A
+// works in made ready, and last, at the lowest priority, the indexes and the runner files
+// read once. A
 // search that needs a horse file meanwhile waits for it; freeing this stops the reading
 // and waits for the thread.
 class TRaceResultScanWarmUp
