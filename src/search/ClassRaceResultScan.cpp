@@ -174,6 +174,18 @@ THorseFieldColumn& HorseFieldColumn(bool local)
 
 namespace {
 
+// Runs going on now (their scans made, from the files' opening to the last row): the
+// warm-up's background work steps aside for them.
+std::atomic<int> RunsGoingOn{0};
+
+// Waits while a run goes on (or until told to stop).
+void StepAside(const std::atomic<bool>& stop)
+{
+    while (RunsGoingOn.load(std::memory_order_relaxed) > 0 && !stop.load(std::memory_order_relaxed))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+
 // Index entries a piece of a threaded walk holds at least.
 constexpr std::int64_t DefaultPieceEntries = 16384;
 // Pieces per thread: enough for the threads to share out the uneven years.
@@ -499,13 +511,28 @@ void TRecordMap::KeepAndEnter(TStoreFile& file, int kind)
     const auto start = reinterpret_cast<std::uintptr_t>(kept.View.Data()) & ~(page - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(kept.View.Data()) + kept.View.Size();
     kept.Present = ::madvise(reinterpret_cast<void*>(start), end - start, PopulateRead) == 0;
-    // A byte of each page read as well: entering a page into the tables does not touch
-    // its bytes, and on this kind of machine the first touch of a page of the system's
-    // cache costs far more than any later one.
+}
+
+void TRecordMap::ReadKept(int kind, const std::atomic<bool>& stop)
+{
+    // A piece at a time, each under the lock and within the mapping as it is then: a
+    // run that wants the mapping waits for one piece at most, and one that mapped the
+    // file anew meanwhile is read on where this stood.
+    constexpr std::size_t Piece = std::size_t{4} << 20;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    TKeptMapping& kept = KeptMapping(kind);
     unsigned char sum = 0;
-    for (auto at = start; at < end; at += page)
-        sum ^= *reinterpret_cast<const volatile unsigned char*>(at);
-    kept.Touched = sum;
+    for (std::size_t at = 0; !stop.load(std::memory_order_relaxed); at += Piece) {
+        StepAside(stop);
+        std::lock_guard<std::mutex> hold(kept.Lock);
+        if (!kept.View.IsMapped() || at >= kept.View.Size()) break;
+        const char* bytes = kept.View.Data();
+        const std::size_t end = std::min(kept.View.Size(), at + Piece);
+        for (std::size_t i = at; i < end; i += page)
+            sum ^= *reinterpret_cast<const volatile unsigned char*>(bytes + i);
+    }
+    std::lock_guard<std::mutex> hold(kept.Lock);
+    kept.Touched ^= sum;
 }
 
 void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
@@ -594,6 +621,16 @@ TRaceResultScan::TRaceResultScan(TReadStructure& rs, TReadStructure& indexes, TK
 }
 
 TRaceResultScan::~TRaceResultScan() = default;
+
+TRaceResultScan::TGoingOn::TGoingOn()
+{
+    ++RunsGoingOn;
+}
+
+TRaceResultScan::TGoingOn::~TGoingOn()
+{
+    --RunsGoingOn;
+}
 
 void TRaceResultScan::LoadIndexImage(TIndexFile& file)
 {
@@ -1843,13 +1880,9 @@ std::vector<std::string> RunnerFiles()
 // Reads every file once, in large blocks, until told to stop: the scans read the runner
 // files by blocks scattered over all of them and search the indexes all over, and a first
 // read of a page costs far more than a later one (from disk after the system started, and
-// on this kind of machine even from the system's cache). At the lowest priority,
-// processor and disk: whatever else the program does comes first.
+// on this kind of machine even from the system's cache).
 void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& stop)
 {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-    constexpr int WhoProcess = 1, ClassIdle = 3, ClassShift = 13;
-    ::syscall(SYS_ioprio_set, WhoProcess, ::gettid(), ClassIdle << ClassShift);
     constexpr std::size_t Block = std::size_t{1} << 20;
     TScanBuffer buffer;
     char* bytes = buffer.Room(Block);
@@ -1858,6 +1891,7 @@ void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& st
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         for (off_t at = 0; !stop.load(std::memory_order_relaxed);) {
+            StepAside(stop);
             const ssize_t got = ::pread(fd, bytes, Block, at);
             if (got <= 0) break;
             at += got;
@@ -1930,6 +1964,17 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
         } catch (const std::exception&) {
             // The first search then reads the files itself.
         }
+        // What is left is worth having but nothing waits for it: at the lowest priority,
+        // processor and disk, whatever else the program does comes first, and a search
+        // begun meanwhile is let run alone (its threads and this would share the caches).
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+        constexpr int WhoProcess = 1, ClassIdle = 3, ClassShift = 13;
+        ::syscall(SYS_ioprio_set, WhoProcess, ::gettid(), ClassIdle << ClassShift);
+        // A byte of each page of the kept mappings read: entering a page into the tables
+        // does not touch its bytes, and on this kind of machine the first touch of a page
+        // of the system's cache costs far more than any later one.
+        for (int kind = 0; kind < 4; ++kind)
+            TRecordMap::ReadKept(kind, FStop);
         // The memory of a run made ahead: the heaps of its threads (each grown on a
         // thread of its own at once, so that each gets its own heap; a run's threads take
         // them over, with the blocks they read into and their tables of horses), the
@@ -1937,6 +1982,7 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
         // first run then finds them in place as a later one does (each kept up to its
         // bound).
         try {
+            StepAside(FStop);
             const std::size_t threads = std::max(1u, std::thread::hardware_concurrency()) + 1;
             {
                 std::vector<std::jthread> growing;

@@ -130,6 +130,8 @@ public:
     // The kept mapping of the kind made for the file (or kept as it is) and its pages
     // entered into the page tables.
     static void KeepAndEnter(TStoreFile& file, int kind);
+    // Reads a byte of each page of the kept mapping of the kind, until told to stop.
+    static void ReadKept(int kind, const std::atomic<bool>& stop);
     // Looks at the mapping of another map (kept by it) and reads through this file.
     void Borrow(const TRecordMap& from, TStoreFile& file);
     void Unmap();
@@ -379,6 +381,15 @@ private:
     void SetRace(std::string_view date8, std::string_view course, std::string_view raceNum);
     bool HorseKeyNumber(std::uint64_t& key) const;
 
+    // Counts the scan among the runs going on while it stands (the start's warm-up lets
+    // them run alone).
+    struct TGoingOn
+    {
+        TGoingOn();
+        ~TGoingOn();
+        TGoingOn(const TGoingOn&) = delete;
+        TGoingOn& operator=(const TGoingOn&) = delete;
+    } FGoingOn;
     TReadStructure& FRS; // the data files of this scan
     TReadStructure& FIx; // the indexes: the parent's for a scan thread
     TKensakuJoken& FKensaku;
