@@ -629,6 +629,29 @@ TEST(RaceResultScanPlain, TheWarmUpPassesOverWhatIsNotARunnerFile)
     ExpectSameRows(RunScan(*store.Rs, store.Combo, q).Rows, PlainRows(*store.Rs, q), "after the warm-up");
 }
 
+// Searches begun while the start's warm-up is still at work (reading the kept mappings a
+// piece at a time, making memory ready, reading the files) find the rows of the plain
+// walk: the warm-up steps aside, never in their way nor in their memory.
+TEST(RaceResultScanPlain, ScansWhileTheWarmUpWorksGiveThePlainRows)
+{
+    TStatsStore store;
+    store.Finish();
+    store.Rs->FlushIndexFiles();
+    const TQuestion questions[] = {
+        {"popularity 1-3 by runner", rskRunner, 1, 3},
+        {"popularity 1-3 by race", rskRace, 1, 3},
+        {"３連単 from 10,000 yen", rskPayout, 0, 0, "", "", 10000},
+        {"the sire 父A", rskHorse, 0, 0, "", TRaceResultScan::ToMatchName(TStatsStore::S("父A"))},
+    };
+    TRaceResultScanWarmUp warmUp(store.Rs.get());
+    for (const TQuestion& q : questions)
+        ExpectSameRows(RunScan(*store.Rs, store.Combo, q).Rows, PlainRows(*store.Rs, q), q.Name);
+    warmUp.Wait();
+    for (const TQuestion& q : questions)
+        ExpectSameRows(RunScan(*store.Rs, store.Combo, q).Rows, PlainRows(*store.Rs, q),
+                       std::string(q.Name) + ", after the warm-up");
+}
+
 // The race file stays mapped from run to run while it is as it was; one written anew
 // beside it and renamed over it (as a rebuild does) is read anew by the next run: every
 // row carries the new race record.
