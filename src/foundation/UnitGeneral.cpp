@@ -125,6 +125,18 @@ bool HasDigitPrefix(std::string_view key, std::size_t width)
     return true;
 }
 
+std::vector<std::string> SplitFileTags(const std::string& folder, std::size_t width)
+{
+    std::vector<std::string> tags;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == width + 4 && HasDigitPrefix(name, width) && name.compare(width, 4, ".DAT") == 0)
+            tags.push_back(name.substr(0, width));
+    }
+    return tags;
+}
+
 std::string GetRADatPath()
 {
     return Below("Data/RA/RA.DAT");

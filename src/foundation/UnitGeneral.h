@@ -83,6 +83,9 @@ std::string GetKyosobaCommentPath(std::string_view birthYear);
 
 // True when the key's first `width` bytes are ASCII digits (and it has that many).
 bool HasDigitPrefix(std::string_view key, std::size_t width);
+// The tags of the split files in a folder (as the keyed builders name them): the names
+// of exactly `width` digits and ".DAT", without ".DAT", in the folder's order.
+std::vector<std::string> SplitFileTags(const std::string& folder, std::size_t width);
 
 // File and folder routines. Walks list names sorted by name and never follow
 // symbolic links.

@@ -32,10 +32,23 @@ inline TKept& Kept()
     return *kept;
 }
 
+// The room a block of the bytes takes: whole huge pages.
+constexpr std::size_t BlockSize(std::size_t bytes)
+{
+    return (bytes + HugePage - 1) & ~(HugePage - 1);
+}
+
+// Writes a byte of each page of the bytes: the system enters them all.
+inline void TouchPages(void* p, std::size_t bytes) noexcept
+{
+    for (std::size_t at = 0; at < bytes; at += 4096)
+        static_cast<volatile char*>(p)[at] = 0;
+}
+
 inline void* Allocate(std::size_t bytes)
 {
     if (bytes < HugePage) return ::operator new(bytes);
-    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
+    const std::size_t size = BlockSize(bytes);
     {
         TKept& kept = Kept();
         std::lock_guard lock(kept.Mutex);
@@ -67,7 +80,7 @@ inline void Free(void* p, std::size_t bytes) noexcept
         ::operator delete(p);
         return;
     }
-    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
+    const std::size_t size = BlockSize(bytes);
     {
         TKept& kept = Kept();
         std::lock_guard lock(kept.Mutex);
@@ -89,13 +102,12 @@ inline void Free(void* p, std::size_t bytes) noexcept
 inline void Populate(void* p, std::size_t bytes) noexcept
 {
     if (!p || bytes < HugePage) return;
-    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
+    const std::size_t size = BlockSize(bytes);
     // The kernel enters the pages in one call (Linux 5.14); else they are touched.
 #ifdef MADV_POPULATE_WRITE
     if (::madvise(p, size, MADV_POPULATE_WRITE) == 0) return;
 #endif
-    for (std::size_t at = 0; at < size; at += 4096)
-        static_cast<volatile char*>(p)[at] = 0;
+    TouchPages(p, size);
 }
 
 // Blocks of the bytes made ahead, their pages entered, and kept for the next ones of
@@ -104,7 +116,7 @@ inline void Populate(void* p, std::size_t bytes) noexcept
 inline void Prepare(std::size_t bytes, std::size_t count)
 {
     if (bytes < HugePage) return;
-    const std::size_t size = (bytes + HugePage - 1) & ~(HugePage - 1);
+    const std::size_t size = BlockSize(bytes);
     std::vector<void*> made;
     made.reserve(count);
     try {
@@ -129,10 +141,9 @@ inline void Prepare(std::size_t bytes, std::size_t count)
 // given back to the heap (which keeps them while its thresholds let it).
 inline void GrowHeap(std::size_t bytes)
 {
-    char* block = static_cast<char*>(std::malloc(bytes));
+    void* block = std::malloc(bytes);
     if (!block) return;
-    for (std::size_t at = 0; at < bytes; at += 4096)
-        static_cast<volatile char*>(block)[at] = 0;
+    TouchPages(block, bytes);
     std::free(block);
 }
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -184,7 +183,6 @@ void StepAside(const std::atomic<bool>& stop)
     while (RunsGoingOn.load(std::memory_order_relaxed) > 0 && !stop.load(std::memory_order_relaxed))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
-
 
 // Index entries a piece of a threaded walk holds at least.
 constexpr std::int64_t DefaultPieceEntries = 16384;
@@ -447,7 +445,6 @@ struct TKeptMapping
     off_t Size = 0;
     timespec Changed{}, StatusChanged{};
     bool Present = false; // looked at by a run, or its pages entered
-    unsigned char Touched = 0; // what reading its pages gave (kept so the reads stay)
     TMappedView View;
 
     bool Same(const struct stat& st) const
@@ -521,7 +518,6 @@ void TRecordMap::ReadKept(int kind, const std::atomic<bool>& stop)
     constexpr std::size_t Piece = std::size_t{4} << 20;
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     TKeptMapping& kept = KeptMapping(kind);
-    unsigned char sum = 0;
     for (std::size_t at = 0; !stop.load(std::memory_order_relaxed); at += Piece) {
         StepAside(stop);
         std::lock_guard<std::mutex> hold(kept.Lock);
@@ -529,10 +525,8 @@ void TRecordMap::ReadKept(int kind, const std::atomic<bool>& stop)
         const char* bytes = kept.View.Data();
         const std::size_t end = std::min(kept.View.Size(), at + Piece);
         for (std::size_t i = at; i < end; i += page)
-            sum ^= *reinterpret_cast<const volatile unsigned char*>(bytes + i);
+            static_cast<void>(*reinterpret_cast<const volatile char*>(bytes + i));
     }
-    std::lock_guard<std::mutex> hold(kept.Lock);
-    kept.Touched ^= sum;
 }
 
 void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
@@ -1858,22 +1852,15 @@ int TRaceResultScan::RunThreads(int kind, TIndexFile& index, std::int64_t first,
 
 namespace {
 
-// The runner files of the store (the folders of the two runner indexes, files of three
-// digits), as they are named now.
+// The runner files of the store, as they are named now.
 std::vector<std::string> RunnerFiles()
 {
     std::vector<std::string> files;
-    for (const std::string& index : {GetSEIdxPath(), GetSDIdxPath()}) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(index).parent_path(), error)) {
-            const std::string name = entry.path().filename().string();
-            // Only files: a pipe of the name would hold the reading up for good.
-            if (!entry.is_regular_file(error)) continue;
-            if (name.size() == 7 && name.ends_with(".DAT") && std::isdigit(static_cast<unsigned char>(name[0])) &&
-                std::isdigit(static_cast<unsigned char>(name[1])) && std::isdigit(static_cast<unsigned char>(name[2])))
-                files.push_back(entry.path().string());
-        }
-    }
+    const auto folder = [](const std::string& index) { return std::filesystem::path(index).parent_path().string(); };
+    for (const std::string& tag : SplitFileTags(folder(GetSEIdxPath()), 3))
+        files.push_back(GetSEDatPath(tag));
+    for (const std::string& tag : SplitFileTags(folder(GetSDIdxPath()), 3))
+        files.push_back(GetSDDatPath(tag));
     return files;
 }
 
@@ -1887,7 +1874,8 @@ void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& st
     TScanBuffer buffer;
     char* bytes = buffer.Room(Block);
     for (const std::string& path : files) {
-        // Not held up should the file have become something else since it was listed.
+        // Not held up by what merely bears the name (a pipe would hold the reading, and
+        // the program's close with it, until something wrote to it).
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         for (off_t at = 0; !stop.load(std::memory_order_relaxed);) {
@@ -1910,19 +1898,19 @@ constexpr std::size_t UIHeapBytes = std::size_t{8} << 20, ThreadHeapBytes = std:
 
 TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
 {
-    // The mapped bytes of each index, taken here: the thread never looks at the read layer.
+    // The mapped bytes of each index, taken here: the thread never looks at the read
+    // layer. The indexes are read once at the end too, by reads of their own (the
+    // program's mappings of them may go while that runs), then the runner files.
     std::vector<std::pair<const char*, std::size_t>> mapped;
-    if (rs)
-        for (TIndexFile* f : {&rs->fsSDIdx, &rs->fsSEIdx, &rs->fsRAIdx, &rs->fsHRIdx, &rs->fsUMIdx, &rs->fsNUIdx})
-            if (f->IsOpen() && f->EntriesInMemory() && !f->HasImage() && f->Count() > 0)
-                if (const char* first = f->Entry(0))
-                    mapped.emplace_back(first, static_cast<std::size_t>(f->Count()) * f->Width());
-    // Read once at the end: the indexes the scans search (by their own reads: the
-    // program's mappings of them may go while this runs), then the runner files.
     std::vector<std::string> readOnce;
     if (rs)
-        for (TIndexFile* f : {&rs->fsSEIdx, &rs->fsSDIdx, &rs->fsRAIdx, &rs->fsHRIdx, &rs->fsUMIdx, &rs->fsNUIdx})
-            if (f->IsOpen()) readOnce.push_back(f->Path());
+        for (TIndexFile* f : {&rs->fsSDIdx, &rs->fsSEIdx, &rs->fsRAIdx, &rs->fsHRIdx, &rs->fsUMIdx, &rs->fsNUIdx}) {
+            if (!f->IsOpen()) continue;
+            readOnce.push_back(f->Path());
+            if (f->EntriesInMemory() && !f->HasImage() && f->Count() > 0)
+                if (const char* first = f->Entry(0))
+                    mapped.emplace_back(first, static_cast<std::size_t>(f->Count()) * f->Width());
+        }
     for (std::string& file : RunnerFiles())
         readOnce.push_back(std::move(file));
     // The allocator's thresholds as it sets them itself once a first large block is freed,

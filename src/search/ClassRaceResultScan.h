@@ -197,7 +197,6 @@ private:
         std::uint64_t Key = 0; // the number plus one; 0: free
         T Value{};
     };
-
     std::size_t Home(std::uint64_t key) const
     {
         return static_cast<std::size_t>(((key + 1) * 0x9E3779B97F4A7C15ULL) >> 32) & FMask;
@@ -473,9 +472,8 @@ private:
 // their pages read, the pages of the indexes the scans read entered into the program's
 // page tables (a first look at a page costs far more than a later one), the memory a run
 // works in made ready, and last, at the lowest priority, the indexes and the runner files
-// read once. A
-// search that needs a horse file meanwhile waits for it; freeing this stops the reading
-// and waits for the thread.
+// read once. A search that needs a horse file meanwhile waits for it; freeing this stops
+// the reading and waits for the thread.
 class TRaceResultScanWarmUp
 {
 public:

@@ -283,6 +283,12 @@ QFont TotalGridFont()
     return font;
 }
 
+// The size the window is shown at: as the user last left it.
+QSize StoredSize()
+{
+    return Config ? QSize(Config->FormRaceResultDataWidth, Config->FormRaceResultDataHeight) : QSize(800, 600);
+}
+
 } // namespace
 
 void TfrmRaceResultData::SetupDetailGrid()
@@ -872,7 +878,7 @@ void WarmUpRaceResultWindow()
     // widgets' style draws and keeps what it draws.
     TfrmRaceResultData window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.resize(Config ? Config->FormRaceResultDataWidth : 800, Config ? Config->FormRaceResultDataHeight : 600);
+    window.resize(StoredSize());
     window.show();
     QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
     window.render(&shot);
@@ -882,8 +888,8 @@ TfrmRaceResultData* CreateRaceResultData(QWidget* owner)
 {
     auto* w = new TfrmRaceResultData();
     if (owner) QObject::connect(owner, &QObject::destroyed, w, [w] { CloseChildForm(w); });
-    ShowChildFormAtOrigin(w, Config ? Config->FormRaceResultDataWidth : 800,
-                          Config ? Config->FormRaceResultDataHeight : 600);
+    const QSize size = StoredSize();
+    ShowChildFormAtOrigin(w, size.width(), size.height());
     return w;
 }
 

@@ -32,19 +32,6 @@ std::int64_t Digits(const char* p, std::size_t n)
     return v;
 }
 
-// Split files of a folder: exactly tagWidth digits and ".DAT".
-std::vector<std::string> SplitFiles(const std::string& folder, std::size_t tagWidth)
-{
-    std::vector<std::string> tags;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == tagWidth + 4 && IsDigits(name.data(), tagWidth) && name.compare(tagWidth, 4, ".DAT") == 0)
-            tags.push_back(name.substr(0, tagWidth));
-    }
-    return tags;
-}
-
 class TChecker
 {
 public:
@@ -84,7 +71,7 @@ public:
                TIndexFile& idx, std::size_t width, const std::function<std::string(const std::string&)>& path,
                bool countsEntries)
     {
-        const std::vector<std::string> tags = SplitFiles(folder, tagWidth);
+        const std::vector<std::string> tags = SplitFileTags(folder, tagWidth);
         std::vector<std::string> paths;
         std::vector<std::int64_t> records;
         for (const std::string& tag : tags) {

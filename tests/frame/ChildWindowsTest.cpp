@@ -667,7 +667,7 @@ TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
         EXPECT_GE(yields, 2) << "the work let no messages run";
         EXPECT_TRUE(result.isNull()) << "the window did not close once its work ended";
         for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
-            if (auto* data = qobject_cast<TfrmRaceResultData*>(frame->widget())) frame->close();
+            if (qobject_cast<TfrmRaceResultData*>(frame->widget())) frame->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     main.close();
