@@ -236,16 +236,20 @@ int ReportSaved(int committed, int result, const TGatewayLog& log, bool& saved)
     return result;
 }
 
+void RequireOpenStore(TReadStructure* rs, const TGatewayLog& log, const TGatewayLog& notice)
+{
+    if (!rs || rs->OpenFailure().empty()) return;
+    const std::string text = "データファイルを開けなかったため、インポートを中止しました。\r\n" + rs->OpenFailure();
+    log(text);
+    if (notice) notice(text);
+    throw TStoreNotOpen(rs->OpenFailure());
+}
+
 void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log,
                             const TGatewayLog& notice)
 {
     if (!rs) return;
-    if (!rs->OpenFailure().empty()) {
-        const std::string text = "データファイルを開けなかったため、インポートを中止しました。\r\n" + rs->OpenFailure();
-        log(text);
-        if (notice) notice(text);
-        throw TStoreNotOpen(rs->OpenFailure());
-    }
+    RequireOpenStore(rs, log, notice);
     rs->ResetCommitFailure();
     const auto& pending = sort.FileNames();
     const TStoreCheck::TResult r = TStoreCheck::Run(

@@ -94,6 +94,10 @@ class TStoreNotOpen : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+// Before an import touches anything of the store (the files a stopped run left to the
+// sort included): a store whose open failed is told through log and notice, and
+// TStoreNotOpen raised.
+void RequireOpenStore(TReadStructure* rs, const TGatewayLog& log, const TGatewayLog& notice);
 // Before an import writes: a failure of an earlier run's commit is forgotten, and the
 // store is checked (TStoreCheck: cut tails, uncommitted appends cut back, kinds out of
 // step flagged for the rebuild), files waiting in the sort list left to the sort. What

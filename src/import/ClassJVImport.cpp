@@ -373,6 +373,12 @@ void TJVImport::RunImport(bool setup)
     if (FView.Busy) FView.Busy(true);
     if (FView.Running) FView.Running(true);
     try {
+        // Nothing of a store whose open failed is touched, not even by the sort.
+        RequireOpenStore(
+            FRS, [this](const std::string& line) { Log(line); },
+            [this](const std::string& text) {
+                if (FView.Information) FView.Information(text);
+            });
         if (setup)
             PrepareSetup();
         else

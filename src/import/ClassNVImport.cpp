@@ -305,6 +305,12 @@ void TNVImport::RunImport(bool setup)
     if (FView.Busy) FView.Busy(true);
     if (FView.Running) FView.Running(true);
     try {
+        // Nothing of a store whose open failed is touched, not even by the sort.
+        RequireOpenStore(
+            FRS, [this](const std::string& line) { Log(line); },
+            [this](const std::string& text) {
+                if (FView.Warning) FView.Warning(text);
+            });
         if (setup) {
             PrepareSetup();
         } else {

@@ -207,17 +207,28 @@ TEST(JVLinkWindowTest, TheRepairsOfTheCheckAreToldInOneBox)
 }
 
 // Over a store whose open failed the window runs nothing and says why, naming the
-// journal; nothing of the store is written.
+// journal; nothing of the store is written, not even by the sort of a file a stopped run
+// left waiting (a race file out of order), and the sort list stays for a later run.
 TEST(JVLinkWindowTest, AStoreWhoseOpenFailedIsNotImportedInto)
 {
     REQUIRE_FEED();
     TJVLinkFixture fx;
+    fx.RunSabun();
+    fx.Restart();
+    std::string races = TStoreFixture::ReadFile(GetRADatPath());
+    ASSERT_GE(races.size(), 2 * StoreWidth::RA);
+    std::swap_ranges(races.begin(), races.begin() + StoreWidth::RA, races.begin() + StoreWidth::RA);
+    TStoreFixture::WriteFile(GetRADatPath(), races);
+    const std::string sortList = fx.Folder / "Temp/SortRefuge.dat";
+    fs::create_directories(fs::path(sortList).parent_path());
+    TStoreFixture::WriteFile(sortList, GetRADatPath() + "\r\n");
     const std::string journal = fx.Folder / "Data/Commit.jnl";
     TStoreFixture::WriteFile(journal, "L\t/etc/passwd\t0\nE\n");
     fx.Reload();
     fx.MakeImport();
     ASSERT_FALSE(fx.Rs->OpenFailure().empty());
     const auto before = fx.StoreBytes();
+    const std::string fromTime = fx.Cfg.strJvFromTime;
     {
         TJVLinkWindow w(fx);
         w.Form.edtLatestDate->setText("19860101");
@@ -230,7 +241,8 @@ TEST(JVLinkWindowTest, AStoreWhoseOpenFailedIsNotImportedInto)
     }
     fx.Rs->CloseIndexFiles();
     EXPECT_EQ(fx.StoreBytes(), before);
-    EXPECT_EQ(fx.Cfg.strJvFromTime, "");
+    EXPECT_EQ(TStoreFixture::ReadFile(sortList), GetRADatPath() + "\r\n");
+    EXPECT_EQ(fx.Cfg.strJvFromTime, fromTime);
 }
 
 } // namespace
