@@ -485,7 +485,6 @@ void BM_StatsFreshProcess(benchmark::State& state, TQuestion question)
     state.counters["later_cpu_ms"] = laterCpu;
     state.counters["rows"] = static_cast<double>(search.Hits);
     state.counters["warmup_ms"] = warmed;
-    state.counters["rows"] = static_cast<double>(search.Hits);
 }
 BENCHMARK_CAPTURE(BM_StatsFreshProcess, Popular1To3, qPopular)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
 BENCHMARK_CAPTURE(BM_StatsFreshProcess, Tokyo, qTokyo)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
@@ -689,28 +688,50 @@ std::string QuestionSql(TQuestion question)
     return {};
 }
 
-// Our rows of the question: the scan run once, its rows counted.
-std::int64_t OurRows(TQuestion question)
+// The runner records of a question's rows as a multiset: how many, and the sum of their
+// hashes (the same rows in any order give the same sum; a row doubled or missing does not).
+struct TRowSet
 {
-    static std::int64_t rows[4] = {-1, -1, -1, -1};
-    std::int64_t& r = rows[question];
-    if (r < 0) {
+    std::int64_t Rows = 0;
+    std::uint64_t Sum = 0;
+
+    void Add(std::string_view runner)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : runner)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        ++Rows;
+        Sum += hash;
+    }
+    bool operator==(const TRowSet&) const = default;
+};
+
+// Our rows of the question: the scan run once.
+const TRowSet& OurRows(TQuestion question)
+{
+    static TRowSet rows[4];
+    static bool made[4] = {};
+    TRowSet& r = rows[question];
+    if (!made[question]) {
+        made[question] = true;
         TStatsStore* store = TStatsStore::Get();
         const TQuestionSet set = QuestionSet(question);
         TComboMaster combo;
         TConditions c(set.Setup, combo);
         TRaceResultScan scan(*store->Rs, c.Kensaku, c.Joken, c.Boxes, c.Courses);
-        scan.SetRowsSink([](std::span<const TRaceResultRecordRefs>) {});
+        scan.SetRowsSink([&r](std::span<const TRaceResultRecordRefs> refs) {
+            for (const TRaceResultRecordRefs& row : refs)
+                r.Add(row.Se);
+        });
         scan.OpenStatisticsFiles();
         scan.Run(set.Kind);
         scan.CloseStatisticsFiles();
-        r = scan.HitCount();
     }
     return r;
 }
 
-// The question answered by SQLite, every row's records fetched; it must give as many
-// rows as ours.
+// The question answered by SQLite, every row's records fetched; it must give the same
+// runners as ours (checked once, outside the timing).
 void BM_StatsSQLite(benchmark::State& state, TQuestion question)
 {
     TStatsStore* store = TStatsStore::Get();
@@ -718,7 +739,7 @@ void BM_StatsSQLite(benchmark::State& state, TQuestion question)
         state.SkipWithError("the store could not be made (hoofgen, hoofimport)");
         return;
     }
-    const std::int64_t ours = OurRows(question);
+    const TRowSet& ours = OurRows(question);
     TStatsSql* db = TStatsSql::Get(*store);
     const std::string sql = QuestionSql(question), sire = question == qSire ? FirstSire(*store) : std::string();
     sqlite3_stmt* st = nullptr;
@@ -730,6 +751,14 @@ void BM_StatsSQLite(benchmark::State& state, TQuestion question)
         sqlite3_finalize(st);
     }
     Check(sqlite3_prepare_v2(db->Db, sql.c_str(), -1, &st, nullptr), db->Db, sql.c_str());
+    TRowSet theirs;
+    if (!sire.empty()) sqlite3_bind_blob(st, 1, sire.data(), static_cast<int>(sire.size()), SQLITE_STATIC);
+    int step;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW)
+        theirs.Add(std::string_view(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(st, 0))));
+    Check(step, db->Db, "query");
+    sqlite3_reset(st);
     std::int64_t rows = 0;
     for (auto _ : state) {
         if (!sire.empty()) sqlite3_bind_blob(st, 1, sire.data(), static_cast<int>(sire.size()), SQLITE_STATIC);
@@ -749,8 +778,9 @@ void BM_StatsSQLite(benchmark::State& state, TQuestion question)
     }
     sqlite3_finalize(st);
     state.counters["rows"] = static_cast<double>(rows);
-    if (rows != ours) {
-        const std::string message = "SQLite gives " + std::to_string(rows) + " rows, ours " + std::to_string(ours);
+    if (theirs != ours) {
+        const std::string message = "SQLite gives " + std::to_string(theirs.Rows) + " rows, ours " +
+                                    std::to_string(ours.Rows) + (theirs.Rows == ours.Rows ? ", other runners" : "");
         state.SkipWithError(message.c_str());
     }
 }
