@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <system_error>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/UnitGeneral.h"
+#include "platform/IniFile.h"
 #include "store/ClassReadStructure.h"
 #include "store/ClassSortFileName.h"
 #include "store/RbtreeFileIO.h"
@@ -144,15 +144,6 @@ private:
         TReadStructure::LogRepair("TStoreCheck.Run", line);
     }
 
-    static std::string ReadHead(const std::string& path, std::size_t n)
-    {
-        std::string head(n, '\0');
-        std::ifstream in(path, std::ios::binary);
-        in.read(head.data(), static_cast<std::streamsize>(n));
-        head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
-        return head;
-    }
-
     // The whole records of the file; a cut tail is cut off first.
     std::int64_t WholeRecords(const std::string& path, std::size_t width)
     {
@@ -162,7 +153,8 @@ private:
         const std::int64_t keep = whole * static_cast<std::int64_t>(width);
         if (keep != bytes) {
             // The blank line an update leaves in place of a file it resets is no damage.
-            const bool blankLine = bytes == 3 && ReadHead(path, 3) == " \r\n";
+            std::string text;
+            const bool blankLine = bytes == 3 && ReadWholeText(path, text) == TReadOutcome::Read && text == " \r\n";
             CutFile(path, keep);
             if (!blankLine)
                 Log(path + ": a cut record of " + std::to_string(bytes - keep) + " bytes at its end removed");

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -372,12 +371,9 @@ TEST_F(BetListRoadTest, TheRaceChangeQuestionAnswersInJapanese)
     TScopedMessageBoxInterceptor shown{nullptr};
     QStringList buttons;
     QString text;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        poll.stop();
+    AnswerNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "the first modal window is not the question";
         QApplication::processEvents();
         text = box->text();
         for (QAbstractButton* b : box->buttons())
@@ -393,7 +389,6 @@ TEST_F(BetListRoadTest, TheRaceChangeQuestionAnswersInJapanese)
         for (QAbstractButton* b : box->buttons())
             if (box->standardButton(b) == QMessageBox::No) QTest::mouseClick(b, Qt::LeftButton);
     });
-    poll.start();
     Denma("11");
     Press(Qt::Key_F11);
     EXPECT_TRUE(text.contains(QStringLiteral("「いいえ」では"))) << text.toStdString();

@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include "store/ClassCommitJournal.h"
 #include "store/ClassReadStructure.h"
 #include "store/StoreLayout.h"
+#include "support/FileBytes.h"
 #include "support/RecordBuilder.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
@@ -17,16 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file's content replaced, its folder made first.
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    WriteFileBytes(path, bytes);
 }
 
 struct StoreRepairNoticeTest : testing::Test
@@ -85,7 +80,7 @@ TEST_F(StoreRepairNoticeTest, StartUpShowsAJournalNotObeyedAndTheCloseWritesNoth
         window.close();
     }
     EXPECT_EQ(fs::file_size(GetRADatPath()), 3 * StoreWidth::RA);
-    EXPECT_EQ(ReadBytes(counter), "20100000001\r\n");
-    EXPECT_EQ(ReadBytes(journal + ".rejected"), "L\tRA/RA.DAT\tabc\nE\n");
+    EXPECT_EQ(ReadFileBytes(counter), "20100000001\r\n");
+    EXPECT_EQ(ReadFileBytes(journal + ".rejected"), "L\tRA/RA.DAT\tabc\nE\n");
     EXPECT_FALSE(fs::exists(journal));
 }
