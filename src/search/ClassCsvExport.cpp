@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/UnitSjis.h"
@@ -103,8 +102,10 @@ int TCsvExport::Write(const TCsvSource& source, TCsvExportControl* control)
     if (!FTemp.empty()) ::unlink(FTemp.c_str());
     FTemp.clear();
     FWritten = false;
-    std::string tmp = FPath + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    // One name beside the file, so that what a killed export left is written over and
+    // goes with the next one, never piling up in the user's folder.
+    const std::string tmp = FPath + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return Fail("cannot create a temporary file for", std::strerror(errno));
     FTemp = tmp;
     FILE* f = ::fdopen(fd, "wb");
@@ -173,7 +174,6 @@ int TCsvExport::Write(const TCsvSource& source, TCsvExportControl* control)
             reason = std::string("sync: ") + std::strerror(e.code().value());
         }
     }
-    ::fchmod(::fileno(f), 0644);
     if (std::fclose(f) != 0 && ok && !canceled) {
         ok = false;
         reason = std::strerror(errno);

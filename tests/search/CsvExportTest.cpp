@@ -76,7 +76,8 @@ TEST(CsvExportTest, CellsReadByIdGiveTheSameBytesAsCellsReadAsTexts)
 }
 
 // A stop asked of the writer ends it with no file: the old one stays as it was and no
-// temporary file is left; the file is in place only after Finish.
+// temporary file is left; the file is in place only after Finish. What an export killed
+// mid-way left beside the file goes with the next export.
 TEST(CsvExportTest, AStoppedWriteLeavesTheOldFileAndNothingBesideIt)
 {
     TTempProgramFolder folder;
@@ -89,6 +90,7 @@ TEST(CsvExportTest, AStoppedWriteLeavesTheOldFileAndNothingBesideIt)
         return n;
     };
     WriteFileBytes(path, "before");
+    WriteFileBytes(path + ".tmp", "half a file of a killed export");
     {
         TCsvExport file(path);
         TCsvExportControl control;
