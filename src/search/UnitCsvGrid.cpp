@@ -103,8 +103,7 @@ int RunExport(QWidget* owner, const TCsvSource& source, const std::string& path,
               std::string& error, std::string& reason)
 {
     TWindowWork work(owner);
-    THourGlassCursor hourglass;
-    TMainInputBlock block;
+    TMainBusyScope busy;
     // The rows the export reads must not change: no sort, tab or button of the window
     // until it has ended; it still paints.
     TWindowInputFilter input(WorkWindowOf(owner));
