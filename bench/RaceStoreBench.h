@@ -49,12 +49,21 @@ inline bool MakeBenchRoot(const char* prefix, std::string& root)
     return true;
 }
 
+// The stores are closed at exit, and their close writes below the program folder: its
+// setting must be made before a store is kept, so that it is destroyed after it (a store
+// closed through a destroyed setting wrote into folders named by stray bytes).
+inline void KeepProgramFolderPastStores()
+{
+    (void)GetProgramFolder();
+}
+
 class TRaceStore
 {
 public:
     // The store of that many years; null when the generator is missing or failed.
     static TRaceStore* Get(int years)
     {
+        KeepProgramFolderPastStores();
         static std::map<int, std::unique_ptr<TRaceStore>> stores;
         auto [it, added] = stores.try_emplace(years);
         if (added) {

@@ -33,6 +33,7 @@ public:
     // are missing or failed.
     static TStatsStore* Get()
     {
+        RaceBench::KeepProgramFolderPastStores();
         static std::unique_ptr<TStatsStore> store;
         static bool tried = false;
         if (!tried) {
