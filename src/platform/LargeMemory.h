@@ -101,7 +101,12 @@ inline void Free(void* p, std::size_t bytes) noexcept
 // so that the work that fills the block later pays no first touch.
 inline void Populate(void* p, std::size_t bytes) noexcept
 {
-    if (!p || bytes < HugePage) return;
+    if (!p) return;
+    // A smaller block came from the heap, whose fresh pages cost the same.
+    if (bytes < HugePage) {
+        TouchPages(p, bytes);
+        return;
+    }
     const std::size_t size = BlockSize(bytes);
     // The kernel enters the pages in one call (Linux 5.14); else they are touched.
 #ifdef MADV_POPULATE_WRITE

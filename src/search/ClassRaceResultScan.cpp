@@ -223,7 +223,7 @@ struct TRaceResultScan::TPiece
 
     void Add(const TRaceResultRecordRefs& row)
     {
-        // Room for many rows at once, in a huge page.
+        // Room for many rows at once: just under a huge page, so from the heap.
         if (Rows.capacity() == 0) Rows.reserve(LargeMemory::HugePage / sizeof(TRaceResultRecordRefs));
         Rows.push_back(row);
     }
