@@ -28,6 +28,7 @@
 #include "foundation/UnitSjis.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/EventPump.h"
+#include "platform/LargeMemory.h"
 #include "search/RaceResultGrid.h"
 #include "search/UnitCsvGrid.h"
 #include "store/ClassReadStructure.h"
@@ -844,6 +845,10 @@ void TfrmRaceResultData::ExportCSV()
 
 // ---- free functions ------------------------------------------------------------------------------
 
+// Some 6 MB for the search form's opening and 2 MB for a first search of one sire; below
+// the size the allocator maps on its own (16 MB).
+constexpr std::size_t SearchHeapBytes = std::size_t{12} << 20;
+
 void WarmUpRaceResultWindow()
 {
     QString text;
@@ -882,6 +887,10 @@ void WarmUpRaceResultWindow()
     window.show();
     QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
     window.render(&shot);
+    // What this took of the UI thread's heap given back grown: the search form's opening
+    // and a first search's rows and tables find their memory entered, as a later search
+    // finds what the first freed.
+    LargeMemory::GrowHeap(SearchHeapBytes);
 }
 
 TfrmRaceResultData* CreateRaceResultData(QWidget* owner)
