@@ -1968,13 +1968,14 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
         // them over, with the blocks they read into and their tables of horses), the
         // pieces their rows go to with their copies, and the pieces of the result rows. A
         // first run then finds them in place as a later one does (each kept up to its
-        // bound).
+        // bound). The scan's threads and those storing the result rows work at the same
+        // time: a heap for each, else a first run makes new heaps from fresh memory.
         try {
             StepAside(FStop);
             const std::size_t threads = std::max(1u, std::thread::hardware_concurrency()) + 1;
             {
                 std::vector<std::jthread> growing;
-                for (std::size_t t = 0; t < threads; ++t)
+                for (std::size_t t = 0; t < 2 * threads - 1; ++t)
                     growing.emplace_back([] { LargeMemory::GrowHeap(ThreadHeapBytes); });
             }
             TRaceResultScan::TShared::Prepare(threads * (PiecesAhead + 1));
