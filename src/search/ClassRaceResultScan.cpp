@@ -286,10 +286,13 @@ struct TRaceResultScan::TShared
         return piece;
     }
     // Pieces made ahead into the pool, their memory entered, for a run to come: room for
-    // rows and one block of copies each (as many as the bound lets the pool keep).
+    // rows and one block of copies each (as many as the bound lets the pool keep). Of the
+    // room for rows, half is entered: a piece of popularity 1-3 or of ３連単 from 100,000
+    // yen holds some 8,500 rows, of 東京 5,500; a fuller piece enters the rest itself.
     static void Prepare(std::size_t count)
     {
         constexpr std::size_t Rows = LargeMemory::HugePage / sizeof(TRaceResultRecordRefs);
+        constexpr std::size_t EnteredRows = Rows / 2;
         constexpr std::size_t Each = LargeMemory::HugePage + CopyBlock;
         for (std::size_t i = 0; i < count; ++i) {
             {
@@ -299,7 +302,7 @@ struct TRaceResultScan::TShared
             auto piece = std::make_unique<TPiece>();
             piece->Rows.reserve(Rows);
             piece->Blocks.emplace_back(static_cast<char*>(LargeMemory::Allocate(CopyBlock)));
-            LargeMemory::Populate(piece->Rows.data(), Rows * sizeof(TRaceResultRecordRefs));
+            LargeMemory::Populate(piece->Rows.data(), EnteredRows * sizeof(TRaceResultRecordRefs));
             LargeMemory::Populate(piece->Blocks.back().get(), CopyBlock);
             Give(std::move(piece));
         }
