@@ -846,7 +846,7 @@ void TfrmRaceResultData::ExportCSV()
 // ---- free functions ------------------------------------------------------------------------------
 
 // Some 6 MB for the search form's opening and 2 MB for a first search of one sire; below
-// the size the allocator maps on its own (16 MB).
+// the size from which the allocator maps a block of its own (16 MB, as the start sets it).
 constexpr std::size_t SearchHeapBytes = std::size_t{12} << 20;
 
 void WarmUpRaceResultWindow()
