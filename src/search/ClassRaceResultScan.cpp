@@ -1896,6 +1896,9 @@ void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& st
 // come from the heaps, which keep up to twice as much free.
 constexpr std::size_t AllocatorMapsFrom = std::size_t{16} << 20;
 constexpr std::size_t UIHeapBytes = std::size_t{8} << 20, ThreadHeapBytes = std::size_t{4} << 20;
+// What the threads' heaps are grown by in all, at most: as much as on 8 cores (17 heaps).
+// On more cores each thread of a run does a smaller share, and its heap grows less.
+constexpr std::size_t ThreadHeapsBytes = 17 * ThreadHeapBytes, LeastThreadHeapBytes = std::size_t{1} << 20;
 
 } // namespace
 
@@ -1977,9 +1980,11 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
             StepAside(FStop);
             const std::size_t threads = std::max(1u, std::thread::hardware_concurrency()) + 1;
             {
+                const std::size_t heaps = 2 * threads - 1;
+                const std::size_t each = std::clamp(ThreadHeapsBytes / heaps, LeastThreadHeapBytes, ThreadHeapBytes);
                 std::vector<std::jthread> growing;
-                for (std::size_t t = 0; t < 2 * threads - 1; ++t)
-                    growing.emplace_back([] { LargeMemory::GrowHeap(ThreadHeapBytes); });
+                for (std::size_t t = 0; t < heaps; ++t)
+                    growing.emplace_back([each] { LargeMemory::GrowHeap(each); });
             }
             TRaceResultScan::TShared::Prepare(threads * (PiecesAhead + 1));
             LargeMemory::Prepare(CopyBlock, threads);
