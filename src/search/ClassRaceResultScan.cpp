@@ -1895,7 +1895,7 @@ void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& st
 // The allocator hands out blocks from this size on as mappings of their own; smaller ones
 // come from the heaps, which keep up to twice as much free.
 constexpr std::size_t AllocatorMapsFrom = std::size_t{16} << 20;
-constexpr std::size_t UIHeapBytes = std::size_t{8} << 20, ThreadHeapBytes = std::size_t{4} << 20;
+constexpr std::size_t ThreadHeapBytes = std::size_t{4} << 20;
 // What the threads' heaps are grown by in all, at most: as much as on 8 cores (17 heaps).
 // On more cores each thread of a run does a smaller share, and its heap grows less.
 constexpr std::size_t ThreadHeapsBytes = 17 * ThreadHeapBytes, LeastThreadHeapBytes = std::size_t{1} << 20;
@@ -1920,11 +1920,11 @@ TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
     for (std::string& file : RunnerFiles())
         readOnce.push_back(std::move(file));
     // The allocator's thresholds as it sets them itself once a first large block is freed,
-    // set now, and the UI thread's heap grown: a first search otherwise gets fresh memory
-    // from the system, a later one what the first freed.
+    // set now: the heaps grown below (and the UI thread's, by the result window's warm-up)
+    // keep what they were grown by, and a first search finds memory entered, as a later
+    // one finds what the first freed.
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(AllocatorMapsFrom));
     ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * AllocatorMapsFrom));
-    LargeMemory::GrowHeap(UIHeapBytes);
     FThread = std::thread([this, mapped = std::move(mapped), readOnce = std::move(readOnce)] {
         // The kernel enters the pages in one call; a mapping gone meanwhile (an import
         // committed) only makes the call fail. A kernel without the call leaves it to the
