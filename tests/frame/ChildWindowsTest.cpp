@@ -136,12 +136,17 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, at);
         QApplication::processEvents();
     }
+    // A window manager gives a window back its activation once a dialog over it closes;
+    // the offscreen screen has none, and what the main window's area holds active meanwhile
+    // depends on when its deactivation came.
+    static void GiveBackActivation(QWidget* window)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
     static void ClickInto(TAdvStringGrid& grid)
     {
-        // A window manager gives the main window back its activation once a dialog over
-        // it closes; the offscreen screen has none.
-        grid.window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.window()));
+        GiveBackActivation(grid.window());
         const QPoint at = grid.visualRect(grid.model()->index(0, 1)).center();
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
         QApplication::processEvents();
@@ -409,6 +414,7 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
     ASSERT_NE(choice, nullptr);
     ASSERT_GE(choice->grdKaisaibi->RowCount(), 2);
     DoubleClickRow(*choice->grdKaisaibi, 1);
+    GiveBackActivation(&main);
     TfrmRaceIchiran* list = CurrentRaceIchiran();
     ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
     ExpectNoCutText(list);
@@ -450,6 +456,7 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
     choice = Choice();
     ASSERT_NE(choice, nullptr);
     DoubleClickRow(*choice->grdKaisaibi, 1);
+    GiveBackActivation(&main);
     list = CurrentRaceIchiran();
     ExpectInFront(main, list, {}, QSize(Config->FormRaceIchiranWidth, Config->FormRaceIchiranHeight));
     DoubleClickRow(*list->grdList, 1);
