@@ -122,8 +122,12 @@ void TChunkArena::Prepare(size_t pieces)
 {
     std::vector<char*> made;
     made.reserve(pieces);
-    for (size_t i = 0; i < pieces; ++i)
-        made.push_back(TChunkPool::Instance().Take());
+    try {
+        for (size_t i = 0; i < pieces; ++i)
+            made.push_back(TChunkPool::Instance().Take());
+    } catch (const std::bad_alloc&) {
+        // as many as there were; those taken go back to the pool below
+    }
     for (char* chunk : made) {
         LargeMemory::Populate(chunk, ChunkBytes);
         TChunkPool::Instance().Give(chunk);

@@ -363,13 +363,12 @@ const char* TScanIndexCursor::Next()
         if (!FFile.IsOpen()) return nullptr;
         const auto bytes = static_cast<std::size_t>(IndexBlockEntries * width);
         char* block = FBlock.Room(bytes);
-        FData = block;
         const std::size_t got = FFile.Stream().ReadAt(FPos * width, block, bytes);
         FFirst = FPos;
         FCount = static_cast<std::int64_t>(got) / width;
         if (FCount == 0) return nullptr;
     }
-    const char* e = FData + static_cast<std::size_t>((FPos - FFirst) * width);
+    const char* e = FBlock.Data() + static_cast<std::size_t>((FPos - FFirst) * width);
     ++FPos;
     return e;
 }
@@ -410,13 +409,12 @@ int TRecordBlockReader::View(TStoreFile& file, std::int64_t row, std::string_vie
         const std::int64_t records = onward ? FRecords : std::min(FRecords, JumpBlock);
         const std::int64_t first = std::max<std::int64_t>(row - std::min(FBack, records / 2), 0);
         char* block = FBlock.Room(static_cast<std::size_t>(FRecords * width));
-        FData = block;
         const std::size_t got = file.ReadAt(first * width, block, static_cast<std::size_t>(records * width));
         FFirst = first;
         FCount = static_cast<std::int64_t>(got) / width;
         if (row >= FFirst + FCount) return -902;
     }
-    out = std::string_view(FData + static_cast<std::size_t>((row - FFirst) * width), FWidth);
+    out = std::string_view(FBlock.Data() + static_cast<std::size_t>((row - FFirst) * width), FWidth);
     return 0;
 }
 

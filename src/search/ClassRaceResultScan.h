@@ -56,6 +56,8 @@ class TScanBuffer
 public:
     // Room for at least the bytes; what it held is lost when it grows.
     char* Room(std::size_t bytes);
+    // What the last Room gave.
+    const char* Data() const { return FData.get(); }
 
 private:
     std::unique_ptr<char[]> FData;
@@ -78,7 +80,6 @@ private:
     std::int64_t FPos = 0;
     std::int64_t FFirst = 0, FCount = 0; // the entries held in FBlock
     TScanBuffer FBlock;
-    const char* FData = nullptr;
 };
 
 // Records of an open data file read in blocks of neighbouring rows. The runner files are
@@ -106,7 +107,6 @@ private:
     std::int64_t FFirst = 0, FCount = 0;
     std::int64_t FRecords = 0, FBack = 0;
     TScanBuffer FBlock;
-    const char* FData = nullptr;
 };
 
 // The records of a data file of the run where they lie in a mapping of the file, so
