@@ -83,6 +83,7 @@ std::string FirstSire(TStatsStore& store)
 }
 
 // FNV-1a over the bytes: the rows a scan hands over, in order, as one number.
+constexpr std::uint32_t DigestStart = 2166136261u;
 std::uint32_t Digest(std::uint32_t hash, std::string_view bytes)
 {
     for (const char c : bytes)
@@ -128,7 +129,7 @@ void RunScan(benchmark::State& state, int kind, const TSetup& setup, bool full)
         TConditions c(setup, combo);
         TRaceResultRows rows(RaceResultColCount);
         TRaceResultScan scan(*store->Rs, c.Kensaku, c.Joken, c.Boxes, c.Courses);
-        digest = 2166136261u;
+        digest = DigestStart;
         int hit = 0;
         // The rows in batches, as the result window takes them.
         if (full)
@@ -697,11 +698,8 @@ struct TRowSet
 
     void Add(std::string_view runner)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const char c : runner)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         ++Rows;
-        Sum += hash;
+        Sum += Digest(DigestStart, runner);
     }
     bool operator==(const TRowSet&) const = default;
 };
