@@ -15,13 +15,20 @@
 //
 // Text lines: "R", TAB, temporary file, TAB, file (a rename); "L", TAB, data file,
 // TAB, its committed length in bytes; the last line "E". Paths are written relative to
-// the journal's folder, and only files below it can be named.
+// the journal's folder (the store's "Data"), and only files below it can be named.
 //
-// A journal found at an open is read as input like any other: anything but these lines,
-// a path leading out of the folder (by "..", an absolute path or a link), a length that
-// is not digits, or one that would cut a record the index in force names, and it is not
-// obeyed. It is then moved aside ("Commit.jnl.rejected") for inspection and
-// TJournalRejected raised; the store is left as it is.
+// A journal found at an open is read as input like any other, and only what a commit
+// or an update writes is obeyed: an R line renames a file's own temporary
+// ("<file>.tmp") onto it, for a file a commit or an update replaces whole (an index,
+// a row counter, the counts file, a file an update resets); an L line names a data
+// file of an indexed kind with a length in whole records of that kind that cuts no
+// record the index in force after the renames names. Every file and folder is opened
+// on the way, never through a link: a symbolic link or a file with a second name (a
+// hard link) below the folder is no file of the store.
+// Anything else and the journal is not obeyed: it is moved aside
+// ("Commit.jnl.rejected") for inspection and TJournalRejected raised; the store is left
+// as it is. The kinds are judged by the names below the journal's folder, so the
+// updater, run from its package, reads a store's journal as the store does.
 class TJournalRejected : public std::runtime_error
 {
 public:
@@ -41,17 +48,21 @@ public:
 
     static std::string DefaultPath();
 
-    // Writes the journal durably (temporary file, sync, rename, folder sync). Every path
-    // must lie below the journal's folder (std::invalid_argument, nothing written).
+    // Writes the journal durably (temporary file, sync, rename, folder sync). Every line
+    // must be one the roll-forward obeys by its form (std::invalid_argument, nothing
+    // written).
     static void Write(const std::string& path, const std::vector<TReplaceGroup::TRename>& renames,
                       const std::vector<TLength>& lengths);
+    // Whether the journal at path can hold the committed length: a data file of an
+    // indexed kind, in whole records.
+    static bool HoldsLength(const std::string& path, const TLength& length);
     // Removes the journal and syncs its folder.
     static void Remove(const std::string& path);
     // Finishes the commit a journal names: renames whose temporary file is still there
     // are done, data files longer than their committed length are cut back to it, then
     // the journal is removed. Gives a log line for each thing done; nothing when there
     // is no journal. A journal that fails the reading above raises TJournalRejected
-    // before anything is done. Raises std::system_error (TSyncError) when a step fails;
-    // the journal then stays.
+    // before anything is done. Raises std::system_error (TSyncError) when a file cannot
+    // be opened or a step fails; the journal then stays.
     static std::vector<std::string> RollForward(const std::string& path);
 };

@@ -458,8 +458,10 @@ int TReadStructure::Commit(const std::function<void()>& refuges)
             group.Prepare();
             const std::string journal = TCommitJournal::DefaultPath();
             std::vector<TCommitJournal::TLength> lengths;
+            // Only the lengths an index can vouch for: the files a set-up appends to of
+            // the other kinds wait for the sort, which judges their records.
             for (const auto& [path, bytes] : DataFiles.Synced())
-                lengths.push_back({path, bytes});
+                if (TCommitJournal::HoldsLength(journal, {path, bytes})) lengths.push_back({path, bytes});
             journaled = true;
             TCommitJournal::Write(journal, group.Renames(), lengths);
             group.Rename();

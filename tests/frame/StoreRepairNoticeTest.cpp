@@ -64,23 +64,38 @@ TEST_F(StoreRepairNoticeTest, StartUpTellsTheRepairsOfTheJournalInOneBox)
 }
 
 // A journal that is not obeyed: the start-up says so naming it, the store is left and
-// the close writes nothing of it.
+// the close writes nothing of it. Among them lines of the commit's own form that name
+// one store file for another, or a file a commit never cuts.
 TEST_F(StoreRepairNoticeTest, StartUpShowsAJournalNotObeyedAndTheCloseWritesNothing)
 {
-    MakeStore();
-    const std::string counter = GetSEMaxRowIdxPath();
-    WriteBytes(counter, "20100000001\r\n");
-    const std::string journal = TCommitJournal::DefaultPath();
-    WriteBytes(journal, "L\tRA/RA.DAT\tabc\nE\n");
-    {
-        TfrmMain window;
-        ASSERT_EQ(recorder.Boxes.size(), 1u);
-        EXPECT_TRUE(recorder.Boxes[0].contains(QString::fromStdString(journal)));
-        EXPECT_FALSE(window.ReadStructure->OpenFailure().empty());
-        window.close();
+    const std::string runner = MakeSE("202405050501", "01", "2019104321").substr(0, StoreWidth::SE);
+    const std::string journals[] = {
+        "L\tRA/RA.DAT\tabc\nE\n", "R\tSE/201.DAT\tRA/RA.DAT\nE\n", "R\tRA/RA.DAT\tRA/RA.IDX\nE\n",
+        "L\tRA/RA.IDX\t0\nE\n",   "L\tSE/201.DAT\t0\nE\n",
+    };
+    for (const std::string& text : journals) {
+        SCOPED_TRACE(text);
+        fs::remove_all(fs::path(GetProgramFolder()) / "Data");
+        MakeStore();
+        const std::string counter = GetSEMaxRowIdxPath();
+        WriteBytes(counter, "20100000001\r\n");
+        WriteBytes(GetSEDatPath("2019104321"), runner);
+        const std::string journal = TCommitJournal::DefaultPath();
+        WriteBytes(journal, text);
+        recorder.Boxes.clear();
+        {
+            TfrmMain window;
+            ASSERT_EQ(recorder.Boxes.size(), 1u);
+            EXPECT_TRUE(recorder.Boxes[0].contains(QString::fromStdString(journal)));
+            EXPECT_TRUE(recorder.Boxes[0].contains(QStringLiteral("not obeyed"))) << recorder.Boxes[0].toStdString();
+            EXPECT_FALSE(window.ReadStructure->OpenFailure().empty());
+            window.close();
+        }
+        EXPECT_EQ(fs::file_size(GetRADatPath()), 3 * StoreWidth::RA);
+        EXPECT_EQ(fs::file_size(GetRAIdxPath()), 2 * IdxLayout::RA.Width);
+        EXPECT_EQ(ReadFileBytes(GetSEDatPath("2019104321")), runner);
+        EXPECT_EQ(ReadFileBytes(counter), "20100000001\r\n");
+        EXPECT_EQ(ReadFileBytes(journal + ".rejected"), text);
+        EXPECT_FALSE(fs::exists(journal));
     }
-    EXPECT_EQ(fs::file_size(GetRADatPath()), 3 * StoreWidth::RA);
-    EXPECT_EQ(ReadFileBytes(counter), "20100000001\r\n");
-    EXPECT_EQ(ReadFileBytes(journal + ".rejected"), "L\tRA/RA.DAT\tabc\nE\n");
-    EXPECT_FALSE(fs::exists(journal));
 }

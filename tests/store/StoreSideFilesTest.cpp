@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "foundation/ClassConfig.h"
 #include "foundation/UnitGeneral.h"
 #include "store/ClassCommitJournal.h"
@@ -108,6 +110,82 @@ TEST(StoreSideFiles, ADamagedOrForeignJournalIsSetAsideAndNotObeyed)
              fs::create_directory_symlink(fs::path(outside).parent_path(), DataPath("away"));
              return "L\taway/outside.txt\t0\nE\n";
          }},
+        // Lines of the commit's own form that name one store file for another.
+        {"the runners' file renamed onto the races",
+         [](const std::string&) { return "R\tSE/201.DAT\tRA/RA.DAT\nE\n"; }},
+        {"a day's runners renamed onto the local horses",
+         [](const std::string&) {
+             TStoreFixture::WriteFile(DataPath("NU1/NU.DAT"), std::string(StoreWidth::NU, 'n'));
+             TStoreFixture::WriteFile(DataPath("SD/202.DAT"), std::string(StoreWidth::SE, 's'));
+             return "R\tSD/202.DAT\tNU1/NU.DAT\nE\n";
+         }},
+        {"the races renamed onto their index", [](const std::string&) { return "R\tRA/RA.DAT\tRA/RA.IDX\nE\n"; }},
+        {"the counts renamed onto an index, then a cut it would allow",
+         [](const std::string&) {
+             return "R\tIndexCounts.lst\tRA/RA.IDX\nL\tRA/RA.DAT\t" + std::to_string(2 * StoreWidth::RA) + "\nE\n";
+         }},
+        {"a temporary of a file no commit replaces",
+         [](const std::string&) {
+             TStoreFixture::WriteFile(DataPath("RA/RA.DAT.tmp"), MakeRA(Races[0]).substr(0, StoreWidth::RA));
+             return "R\tRA/RA.DAT.tmp\tRA/RA.DAT\nE\n";
+         }},
+        // Lengths of files a commit never cuts.
+        {"a day's odds emptied",
+         [](const std::string&) {
+             TStoreFixture::WriteFile(DataPath("O1/2024/0217.DAT"), std::string(36 * StoreWidth::O1, 'o'));
+             return "L\tO1/2024/0217.DAT\t0\nE\n";
+         }},
+        {"a master cut inside its first record",
+         [](const std::string&) {
+             TStoreFixture::WriteFile(DataPath("BR1/BR.DAT"), std::string(3 * StoreWidth::BR, 'b'));
+             return "L\tBR1/BR.DAT\t100\nE\n";
+         }},
+        {"an index emptied", [](const std::string&) { return "L\tRA/RA.IDX\t0\nE\n"; }},
+        // Links below the store's folder, judged on what is opened.
+        {"a folder linked beside its real name",
+         [](const std::string&) {
+             fs::create_directory_symlink("SE", DataPath("SEL"));
+             return "L\tSEL/201.DAT\t0\nE\n";
+         }},
+        // A cut the index would allow, of a runner appended after the commit: done through
+        // a link it would reach what the link leads to.
+        {"a runners' folder that is a link",
+         [](const std::string&) {
+             fs::rename(DataPath("SE"), DataPath("SE.real"));
+             fs::create_directory_symlink("SE.real", DataPath("SE"));
+             TStoreFixture::AppendRecord(GetSEDatPath(Ketto), MakeSE(Races[1], "01", Ketto).substr(0, StoreWidth::SE));
+             return "L\tSE/201.DAT\t" + std::to_string(StoreWidth::SE) + "\nE\n";
+         }},
+        {"the races' folder a link leading out",
+         [](const std::string& outside) {
+             const fs::path moved = fs::path(outside).parent_path() / "RA.moved";
+             fs::rename(DataPath("RA"), moved);
+             fs::create_directory_symlink(moved, DataPath("RA"));
+             return "L\tRA/RA.DAT\t0\nE\n";
+         }},
+        {"the runners a second name of a file outside",
+         [](const std::string& outside) {
+             TStoreFixture::AppendRecord(GetSEDatPath(Ketto), MakeSE(Races[1], "01", Ketto).substr(0, StoreWidth::SE));
+             fs::create_hard_link(GetSEDatPath(Ketto), fs::path(outside).parent_path() / "201.DAT.backup");
+             return "L\tSE/201.DAT\t" + std::to_string(StoreWidth::SE) + "\nE\n";
+         }},
+        {"an index temporary that is a link leading out",
+         [](const std::string& outside) {
+             fs::create_symlink(outside, DataPath("RA/RA.IDX.tmp"));
+             return "R\tRA/RA.IDX.tmp\tRA/RA.IDX\nE\n";
+         }},
+        {"an index temporary that is a FIFO",
+         [](const std::string&) {
+             ::mkfifo(DataPath("RA/RA.IDX.tmp").c_str(), 0644);
+             return "R\tRA/RA.IDX.tmp\tRA/RA.IDX\nE\n";
+         }},
+        {"an index in force that is a link to an empty file",
+         [](const std::string& outside) {
+             const fs::path empty = fs::path(outside).parent_path() / "empty.IDX";
+             TStoreFixture::WriteFile(empty.string(), "");
+             fs::create_symlink(empty, DataPath("RA/RA.IDX.tmp"));
+             return "R\tRA/RA.IDX.tmp\tRA/RA.IDX\nL\tRA/RA.DAT\t0\nE\n";
+         }},
         {"an unknown line form", [](const std::string&) { return "X\tRA/RA.DAT\t0\nE\n"; }},
         {"a line of two fields", [](const std::string&) { return "L\tRA/RA.DAT\nE\n"; }},
         {"an empty line", [](const std::string&) { return "\nL\tRA/RA.DAT\t0\nE\n"; }},
@@ -176,21 +254,27 @@ TEST(StoreSideFiles, TheCommitsOwnJournalIsObeyedAndItsRepairTold)
     rs.CloseIndexFiles();
 }
 
-// A journal whose step fails (a rename that cannot be done) stops the open and stays for
-// the next one: the close that follows neither writes the counters and counts empty nor
-// puts its own commit's journal over it.
+// A journal whose step fails (its rename cannot be made durable) stops the open and
+// stays for the next one: the close that follows neither writes the counters and counts
+// empty nor puts its own commit's journal over it.
 TEST(StoreSideFiles, ACloseAfterAFailedOpenWritesNothing)
 {
     TStoreFixture fx;
     MakeStore(fx);
     const std::string journal = TCommitJournal::DefaultPath();
-    TStoreFixture::WriteFile(GetRAIdxPath() + ".tmp", "");
-    const std::string text = "R\tRA/RA.IDX.tmp\tRA/gone/RA.IDX\nE\n";
+    const std::string tmp = GetRAIdxPath() + ".tmp";
+    TStoreFixture::WriteFile(tmp, TStoreFixture::ReadFile(GetRAIdxPath()));
+    const std::string text = "R\tRA/RA.IDX.tmp\tRA/RA.IDX\nE\n";
     TStoreFixture::WriteFile(journal, text);
-    const std::map<std::string, std::string> before = Snapshot(fx.Folder.Path());
+    std::map<std::string, std::string> before = Snapshot(fx.Folder.Path());
+    before.erase(tmp);
 
     TReadStructure rs;
-    EXPECT_EQ(rs.OpenIndexFiles(), -999);
+    {
+        const std::string folder = fs::path(GetRAIdxPath()).parent_path().string();
+        TScopedSyncFailure failure([&](const std::string& name) { return name == folder; });
+        EXPECT_EQ(rs.OpenIndexFiles(), -999);
+    }
     EXPECT_FALSE(rs.OpenFailure().empty());
     EXPECT_EQ(rs.CloseIndexFiles(), 0);
     EXPECT_EQ(Snapshot(fx.Folder.Path()), before);
