@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitGeneral.h"
 #include "platform/SingleInstance.h"
 #include "StoreSnapshot.h"
 #include "store/ClassReadStructure.h"
@@ -411,6 +412,40 @@ TEST_F(UpdaterTest, AShipmentFailingItsCheckLeavesTheInstallationAsItWas)
          "Data/BR1/BR.DAT: No such file or directory"},
         {"a folder standing where a store file goes",
          [](const fs::path&, const fs::path& i) { Put(i / "Data/KijunTime/2023.DAT/keep", "x"); }, "cannot replace"},
+        // Shipped indexes and counters that do not agree with the data shipped beside them.
+        {"an index naming more horses than the data holds",
+         [](const fs::path& s, const fs::path&) {
+             Put(s / "Data/UM1/UM.DAT", ReadFileBytes((s / "Data/UM1/UM.DAT").string()).substr(0, StoreWidth::UM));
+         },
+         "the shipment's index does not agree with its data: Data/UM1/UM.IDX entry 2 (2020100002) names row 1 of "
+         "Data/UM1/UM.DAT, which holds 1 records"},
+        {"an index entry leading to another horse's record",
+         [](const fs::path& s, const fs::path&) {
+             Put(s / "Data/UM1/UM.IDX",
+                 MakeIndexEntry("2020100001", 1) + MakeIndexEntry("2020100002", 0) + MakeIndexEntry("2020100003", 2));
+         },
+         "Data/UM1/UM.IDX entry 1 (2020100001) names row 1 of Data/UM1/UM.DAT, which holds 2020100002"},
+        {"an index out of key order",
+         [](const fs::path& s, const fs::path&) {
+             Put(s / "Data/UM1/UM.IDX",
+                 MakeIndexEntry("2020100002", 1) + MakeIndexEntry("2020100001", 0) + MakeIndexEntry("2020100003", 2));
+         },
+         "Data/UM1/UM.IDX entry 2 (2020100001) is out of key order"},
+        {"an index leaving a record unreached",
+         [](const fs::path& s, const fs::path&) {
+             Put(s / "Data/UM1/UM.IDX", MakeIndexEntry("2020100001", 0) + MakeIndexEntry("2020100003", 2));
+         },
+         "Data/UM1/UM.IDX holds 2 entries for the 3 records of its data"},
+        {"an index shipped without its data",
+         [](const fs::path& s, const fs::path&) { Put(s / "Data/HN1/HN.IDX", MakeIndexEntry("1980000001", 0)); },
+         "Data/HN1/HN.IDX entry 1 (1980000001) names row 0 of Data/HN1/HN.DAT, which holds 0 records"},
+        {"an offspring counter not counting its year file",
+         [](const fs::path& s, const fs::path&) {
+             Put(s / "Data/SK1/2000.DAT", MakeSanku("2000100001", "2000"));
+             Put(s / "Data/SK1/SK.IDX", MakeIndexEntry("20001000012000", 0));
+             Put(s / "Data/SK1/SKMaxRow.IDX", "200000000002\r\n");
+         },
+         "Data/SK1/SKMaxRow.IDX counts 2 records of Data/SK1/2000.DAT, which holds 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -688,4 +723,130 @@ TEST_F(UpdaterTest, ThePickerJoinsChecksAndGivesTheFolder)
     picker.btnOK->click();
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_EQ(picker.GetPath().toStdString(), install.string());
+}
+
+// Whatever an earlier run left at a temporary's name (a link leading out or nowhere, a
+// folder) goes as it stands, never what a link leads to, and the update writes only
+// files it made itself: the file outside is untouched and the store holds the shipment.
+TEST_F(UpdaterTest, NothingIsWrittenThroughWhatStandsAtATemporarysName)
+{
+    const fs::path outside = fs::path(recordDir.path().toStdString()) / "outside.DAT";
+    const struct
+    {
+        const char* Name;
+        std::function<void(const fs::path& temp)> Plant;
+    } cases[] = {
+        {"a link leading out", [&](const fs::path& t) { fs::create_symlink(outside, t); }},
+        {"a link leading nowhere", [&](const fs::path& t) { fs::create_symlink(outside.string() + ".gone", t); }},
+        {"a folder", [](const fs::path& t) { Put(t / "inside", "x"); }},
+    };
+    for (const auto& c : cases) {
+        for (const char* file : {"Data/UM1/UM.DAT", "Data/IndexCounts.lst"}) {
+            SCOPED_TRACE(std::string(c.Name) + " at " + file);
+            OldStoreAndPackage();
+            Put(outside, "the user's own file");
+            const fs::path temp = install / (std::string(file) + ".tmp");
+            c.Plant(temp);
+            boxes.clear();
+            TfrmMain form(Hooks());
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].Text.find("temporary file of an unfinished update removed: " + temp.string()),
+                      std::string::npos)
+                << boxes[0].Text;
+            ClickUpdate(form);
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].Text, "ソフトウェアの更新が完了しました");
+            EXPECT_EQ(ReadFileBytes(outside.string()), "the user's own file");
+            EXPECT_FALSE(fs::is_symlink(install / file));
+            ExpectNewStore();
+        }
+    }
+}
+
+// A link put at a temporary's name while the update runs is not written through either:
+// the update stops before its journal, and the store and the file outside are as they
+// were.
+TEST_F(UpdaterTest, ALinkMadeAtATemporarysNameMeanwhileStopsTheUpdate)
+{
+    OldStoreAndPackage();
+    TStoreSnapshot before;
+    ASSERT_EQ(Problems(&before), std::vector<std::string>());
+    const fs::path outside = fs::path(recordDir.path().toStdString()) / "outside.DAT";
+    Put(outside, "the user's own file");
+    const fs::path temp = install / "Data/UM1/UM.DAT.tmp";
+    SetUpdateFaultForTesting([&](const std::string& step, const std::string& target) {
+        if (step == "write" && target == (install / "Data/HN1/HN.DAT").string()) fs::create_symlink(outside, temp);
+        return TUpdateFault::None;
+    });
+    std::string message;
+    EXPECT_EQ(RunUpdate(source.string(), install.string(), false, false, &message), TUpdateResult::Failed);
+    SetUpdateFaultForTesting(nullptr);
+    EXPECT_NE(message.find("cannot create " + temp.string()), std::string::npos) << message;
+    EXPECT_EQ(ReadFileBytes(outside.string()), "the user's own file");
+    EXPECT_FALSE(fs::exists(install / "Data/Commit.jnl"));
+    fs::remove(temp);
+    ExpectOldStore(before);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// The updater runs from its package, not from the installation: it reads the store's
+// journal against the store's own folder, with the store's reader. A line the store
+// refuses is refused (nothing it names done, the journal kept aside and told); the
+// commit's own is finished.
+TEST_F(UpdaterTest, TheUpdaterReadsTheStoresJournalAsTheStoreDoes)
+{
+    const struct
+    {
+        const char* Journal;
+        bool Obeyed;
+    } cases[] = {
+        {"L\tRA/RA.DAT\t1272\nE\n", false},
+        {"R\tSE/201.DAT\tRA/RA.DAT\nE\n", false},
+        {"L\tRA/RA.IDX\t0\nE\n", false},
+        {"L\tRA/RA.DAT\t5088\nE\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Journal);
+        OldStoreAndPackage();
+        // Four races committed, a fifth appended after the commit.
+        std::string races, index;
+        for (int i = 1; i <= 5; ++i) {
+            const std::string race = "2024050505" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+            races += MakeRA(race).substr(0, StoreWidth::RA);
+            if (i <= 4) index += MakeIndexEntry(race, i - 1);
+        }
+        Put(install / "Data/RA/RA.DAT", races);
+        Put(install / "Data/RA/RA.IDX", index);
+        const std::string runner = MakeSE("202405050501", "01", "2019104321").substr(0, StoreWidth::SE);
+        Put(install / "Data/SE/201.DAT", runner);
+        const fs::path journal = install / "Data/Commit.jnl";
+        Put(journal, c.Journal);
+        boxes.clear();
+        SetProgramFolder(source.string());
+        {
+            TfrmMain form(Hooks());
+            ASSERT_EQ(boxes.size(), 1u);
+            if (c.Obeyed) {
+                EXPECT_EQ(boxes[0].Text.rfind("前回中断された更新を処理しました", 0), 0u) << boxes[0].Text;
+                EXPECT_NE(boxes[0].Text.find("cut back from 6360 to 5088 bytes"), std::string::npos) << boxes[0].Text;
+                EXPECT_TRUE(form.btnUpdate->isEnabled());
+                EXPECT_FALSE(form.UpdateFailed());
+            } else {
+                EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtError);
+                EXPECT_NE(boxes[0].Text.find("前回中断された更新を完了できません"), std::string::npos) << boxes[0].Text;
+                EXPECT_NE(boxes[0].Text.find(journal.string() + " not obeyed"), std::string::npos) << boxes[0].Text;
+                // Kept aside, the journal stands in the way of nothing: the update runs.
+                ClickUpdate(form);
+                ASSERT_EQ(boxes.size(), 2u);
+                EXPECT_EQ(boxes[1].Text, "ソフトウェアの更新が完了しました");
+            }
+        }
+        SetProgramFolder(install.string());
+        EXPECT_EQ(ReadFileBytes((install / "Data/RA/RA.DAT").string()),
+                  c.Obeyed ? races.substr(0, 4 * StoreWidth::RA) : races);
+        EXPECT_EQ(ReadFileBytes((install / "Data/RA/RA.IDX").string()), index);
+        EXPECT_EQ(ReadFileBytes((install / "Data/SE/201.DAT").string()), runner);
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_EQ(fs::exists(journal.string() + ".rejected"), !c.Obeyed);
+    }
 }
