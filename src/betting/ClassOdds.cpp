@@ -55,15 +55,7 @@ bool IsDigits(const std::string& s, std::size_t width)
 // a double-byte character in two.
 std::string FitSjis(const std::string& utf8, std::size_t width)
 {
-    const std::string sjis = Utf8ToSjis(utf8);
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < sjis.size()) {
-        const std::size_t len = IsSjisLeadByteAt(sjis, pos) ? 2 : 1;
-        if (out.size() + len > width) break;
-        out.append(sjis, pos, len);
-        pos += len;
-    }
+    std::string out(SjisLeft(Utf8ToSjis(utf8), width));
     out.resize(width, ' ');
     return SjisToUtf8(out);
 }

@@ -213,6 +213,17 @@ bool IsSjisLeadByteAt(std::string_view text, size_t pos)
     return pos + 1 < text.size() && IsLead(static_cast<u8>(text[pos])) && text[pos + 1] != '\0';
 }
 
+std::string_view SjisLeft(std::string_view text, size_t bytes)
+{
+    size_t end = 0;
+    while (end < text.size()) {
+        const size_t next = end + (IsSjisLeadByteAt(text, end) ? 2 : 1);
+        if (next > bytes) break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
 bool IsSjisBlank(unsigned code)
 {
     return code <= 0x20 || code == 0x7F || code == 0x8140;

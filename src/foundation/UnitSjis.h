@@ -24,6 +24,10 @@ bool IsSjisBlank(unsigned code);
 // Takes CP932 text and a position; gives the code of the character there and its byte length.
 unsigned SjisCharCode(std::string_view text, size_t pos, size_t* length = nullptr);
 
+// Takes CP932 text and a width in bytes; gives its longest beginning of at most that
+// many bytes that ends between two characters (never half a double-byte character).
+std::string_view SjisLeft(std::string_view text, size_t bytes);
+
 // Takes CP932 text; gives it without half- and full-width blanks at both ends.
 std::string TrimSjis(std::string_view text);
 // The same as a view into text.

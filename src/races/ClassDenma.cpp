@@ -284,10 +284,7 @@ std::string TDenmaData::JokenInfoText() const
     RaceShubetsuToText(StrToIntDef(Race->RaceTypeCode, 0), type);
     if (IsNar()) {
         // The local condition name: its first 18 bytes without full-width blanks.
-        std::string sjis = Utf8ToSjis(Race->ConditionName);
-        std::size_t n = 0;
-        while (n < sjis.size() && n < 18) n += IsSjisLeadByteAt(sjis, n) ? 2 : 1;
-        cls = SjisToUtf8(TrimSjis(sjis.substr(0, std::min(n, std::size_t(18)))));
+        cls = SjisToUtf8(TrimSjis(SjisLeft(Utf8ToSjis(Race->ConditionName), 18)));
         for (std::size_t p; (p = cls.find("　")) != std::string::npos;)
             cls.erase(p, std::string("　").size());
     } else {

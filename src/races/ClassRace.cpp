@@ -115,18 +115,6 @@ std::vector<std::string> ReadSortedLines(const std::string& path)
     return lines;
 }
 
-// The first `bytes` bytes of CP932 text, never cutting a character in two.
-std::string_view SjisPrefix(std::string_view text, std::size_t bytes)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t len = IsSjisLeadByteAt(text, i) ? 2 : 1;
-        if (i + len > bytes) break;
-        i += len;
-    }
-    return text.substr(0, i);
-}
-
 struct TOddsFile
 {
     const char* Kind;
@@ -619,7 +607,7 @@ int TRace::LoadSokuhoUmaInfo()
             const int code = StrictInt(RecRT::JCKisyuCode.Of(line));
             const double weight = DecodeCarriedWeight(RecRT::JCFutan.Of(line), banei, true);
             m->JockeyCode = code;
-            m->JockeyName = SjisToUtf8(SjisPrefix(RecRT::JCKisyuName.Of(line), 6));
+            m->JockeyName = SjisToUtf8(SjisLeft(RecRT::JCKisyuName.Of(line), 6));
             m->CarriedWeight = weight;
             m->JockeyChanged = 1;
         }

@@ -450,8 +450,8 @@ int TSankuScan::CheckSanku(std::string_view rec)
         if (line.empty()) continue;
         if (!FC.Inbreed) return -900;
         const std::string_view lv(line);
-        const std::string part =
-            std::string(lv.substr(44, std::min<std::size_t>(9, lv.size() > 44 ? lv.size() - 44 : 0)));
+        // Nine bytes of the generations, never half of a double-byte character.
+        const std::string part(SjisLeft(lv.substr(std::min(lv.size(), TInbreed::LineGenerationOffset)), 9));
         if (!FInbreedText.empty()) FInbreedText += "/";
         FInbreedText += TInbreed::LineName(line) + " " + part + "  ";
         FLineEntries.push_back(std::string(lv.substr(0, TInbreed::LineNameLength)) + part);

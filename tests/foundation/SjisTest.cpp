@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <QString>
@@ -190,6 +191,44 @@ TEST(SjisNames, NormalisedAndSearchedByCharacter)
     // "メア" is 83 81 83 41; "＜" (81 83) lies across the boundary.
     EXPECT_FALSE(SjisContains(S("メア"), S("＜")));
     EXPECT_TRUE(SjisContains(S("メ＜"), S("＜")));
+}
+
+// A text cut to a width in bytes ends between two characters, whatever the width and
+// the mix of single- and double-byte characters.
+TEST(SjisLeft, CutsOnlyBetweenCharacters)
+{
+    struct
+    {
+        const char* Text;
+        size_t Bytes;
+        const char* Out;
+    } cases[] = {
+        {"5+5+5(母方)", 9, "5+5+5(母"}, // 方 would be cut after its lead byte
+        {"5+5+5(父方)", 8, "5+5+5(父"},
+        {"4+5(父方)", 9, "4+5(父方)"},
+        {"4+5(父方)", 10, "4+5(父方)"},
+        {"4+5(父方)", 8, "4+5(父方"},
+        {"4+5(父方)", 7, "4+5(父"},
+        {"ﾃﾞｨｰﾌﾟ", 3, "ﾃﾞｨ"}, // half-width kana are single bytes
+        {"日本", 1, ""},
+        {"日本", 0, ""},
+        {"", 5, ""},
+        {"a日b本", 2, "a"},
+        {"a日b本", 4, "a日b"},
+        {"a日b本", 5, "a日b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SjisLeft(S(c.Text), c.Bytes), S(c.Out)) << c.Text << " " << c.Bytes;
+    // A lead byte at the very end is a whole (broken) byte, kept as it stands.
+    EXPECT_EQ(SjisLeft("ab\x93", 3), "ab\x93");
+    // Every cut of a mixed text converts without a replacement character.
+    const std::string mixed = S("ｱｲ東京優駿(ダービー)GⅠ");
+    for (size_t n = 0; n <= mixed.size() + 1; ++n) {
+        const std::string_view cut = SjisLeft(mixed, n);
+        EXPECT_LE(cut.size(), n);
+        EXPECT_GE(cut.size() + 1, std::min(n, mixed.size())) << "more than one byte dropped at " << n;
+        EXPECT_EQ(SjisToUtf8(cut).find("\xEF\xBF\xBD"), std::string::npos) << n;
+    }
 }
 
 TEST(AnsiRoutines, TrimAndReplace)

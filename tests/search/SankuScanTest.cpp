@@ -8,6 +8,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "import/ClassInbreed.h"
 #include "search/ClassSankuScan.h"
 #include "store/StoreLayout.h"
 #include "store/StoreTestSupport.h"
@@ -172,6 +173,38 @@ TEST_F(SankuScanTest, InbreedingConditionsSelectLinesByNameAndGeneration)
     C.Inbreed = false;
     C.Outbreed = true;
     EXPECT_EQ(Kettos(Run()), std::vector<std::string>{"2022100002"});
+}
+
+// The generations of a cross are shown in nine bytes: a double-byte character that does
+// not fit whole is left out, never cut in half (in the row's text and its tab entries).
+TEST_F(SankuScanTest, InbreedingGenerationsAreCutBetweenCharacters)
+{
+    struct
+    {
+        std::vector<int> Slots; // the ancestor's places; the first is its own
+        const char* Generations;
+    } cases[] = {
+        {{30, 34, 38}, "5+5+5(父"},                          // "5+5+5(父方)" is 11 bytes
+        {{46, 50, 54}, "5+5+5(母"}, {{14, 30}, "4+5(父方)"}, // exactly nine bytes
+        {{14, 24}, "4×4"},          {{14, 18, 46}, "4+4×5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Generations);
+        auto foal = Foal("2022100001");
+        foal.Set(c.Slots[0], "1800000001", "Sunday Silence");
+        for (std::size_t i = 1; i < c.Slots.size(); ++i)
+            foal.Same(c.Slots[i], c.Slots[0]);
+        Year("2022", {foal.Rec});
+        C.Outbreed = false;
+        const auto rows = Run();
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].Inbreeds.size(), 1u);
+        const std::string& entry = rows[0].Inbreeds[0];
+        EXPECT_EQ(entry.find("\xEF\xBF\xBD"), std::string::npos) << entry;
+        EXPECT_EQ(rows[0].Cols[27].find("\xEF\xBF\xBD"), std::string::npos) << rows[0].Cols[27];
+        const std::string generations = entry.substr(TInbreed::LineNameLength);
+        EXPECT_EQ(TrimSjis(Utf8ToSjis(generations)), S(c.Generations)) << entry;
+    }
 }
 
 TEST(SankuScanGenerations, TheGenerationTable)
