@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -195,22 +196,42 @@ void TfrmOdds::BuildControls()
     tabO5 = tab("tabO5", "３連複");
     tabO6 = tab("tabO6", "３連単");
 
+    // The grids of the first four tabs keep the sizes of their cells; where the tab is
+    // smaller than they are, its sheet scrolls (never under the list beside it).
+    auto sheet = [](QWidget* t, const char* name) {
+        auto* l = new QVBoxLayout(t);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* area = new QScrollArea(t);
+        area->setObjectName(QString::fromLatin1(name));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto* s = new QWidget;
+        area->setWidget(s);
+        l->addWidget(area);
+        return s;
+    };
+    auto fixedGrid = [](TAdvStringGrid* g) {
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    };
     // The first tab: the runners, and the bracket table beside them at (512, 1).
     {
-        auto* l = new QHBoxLayout(tabO1);
+        QWidget* s = sheet(tabO1, "scrO1");
+        auto* l = new QHBoxLayout(s);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
         auto* left = new QVBoxLayout;
-        grdTanpuku = MakeGrid(tabO1, "grdTanpuku", ogTanpuku);
-        grdTanpuku->setFixedWidth(512);
+        grdTanpuku = MakeGrid(s, "grdTanpuku", ogTanpuku);
+        // Inside the sheet the sizes are the font's from the start (the frame scales none).
+        grdTanpuku->setFixedWidth(Scaled(512));
+        fixedGrid(grdTanpuku);
         left->addWidget(grdTanpuku);
         left->addStretch(1);
         auto* right = new QVBoxLayout;
         right->setContentsMargins(0, 1, 0, 0);
-        grdWakuren = MakeGrid(tabO1, "grdWakuren", ogWakuren);
-        grdWakuren->setFixedSize(340, 277);
-        grdWakuren->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        grdWakuren->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grdWakuren = MakeGrid(s, "grdWakuren", ogWakuren);
+        grdWakuren->setFixedSize(Scaled(340), ScaledHeight(277));
+        fixedGrid(grdWakuren);
         right->addWidget(grdWakuren);
         right->addStretch(1);
         l->addLayout(left);
@@ -219,17 +240,18 @@ void TfrmOdds::BuildControls()
         grdTanpuku->installEventFilter(this);
         connect(grdTanpuku, &TAdvStringGrid::cellDoubleClicked, this, &TfrmOdds::grdTanpukuDblClickCell);
     }
-    auto fill = [&](QWidget* t, const char* name, TOddsGrid grid) {
-        auto* l = new QVBoxLayout(t);
+    auto fill = [&](QWidget* t, const char* sheetName, const char* name, TOddsGrid grid) {
+        QWidget* s = sheet(t, sheetName);
+        auto* l = new QHBoxLayout(s);
         l->setContentsMargins(0, 0, 0, 0);
-        TAdvStringGrid* g = MakeGrid(t, name, grid);
-        l->addWidget(g);
-        l->addStretch(1);
+        TAdvStringGrid* g = MakeGrid(s, name, grid);
+        fixedGrid(g);
+        l->addWidget(g, 0, Qt::AlignLeft | Qt::AlignTop);
         return g;
     };
-    grdUmaren = fill(tabO2, "grdUmaren", ogUmaren);
-    grdWide = fill(tabO3, "grdWide", ogWide);
-    grdUmatan = fill(tabO4, "grdUmatan", ogUmatan);
+    grdUmaren = fill(tabO2, "scrO2", "grdUmaren", ogUmaren);
+    grdWide = fill(tabO3, "scrO3", "grdWide", ogWide);
+    grdUmatan = fill(tabO4, "scrO4", "grdUmatan", ogUmatan);
 
     auto axisTab = [&](QWidget* t, const char* headerName, const char* comboName, const char* clientName,
                        const char* gridName, TOddsGrid grid, QWidget*& header, QComboBox*& combo, QWidget*& client) {
@@ -243,7 +265,9 @@ void TfrmOdds::BuildControls()
         hl->setContentsMargins(2, 2, 2, 0);
         combo = new TAxisComboBox(header);
         combo->setObjectName(QString::fromLatin1(comboName));
-        combo->setFixedWidth(288);
+        // As wide as its longest item, never narrower than the design.
+        combo->setMinimumWidth(288);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         QFont f = combo->font();
         f.setFamily(QStringLiteral("ＭＳ ゴシック"));
         f.setPixelSize(15);
@@ -484,13 +508,8 @@ void TfrmOdds::ShowSheet(TOddsGrid grid)
         g->SetRowHeights(r, s.RowHeights[static_cast<std::size_t>(r)]);
         height += ScaledHeight(s.RowHeights[static_cast<std::size_t>(r)]);
     }
-    // The grids of the first four tabs are as tall as their rows, the bracket grid as
-    // large as its cells.
-    if (grid == ogTanpuku || grid == ogUmaren || grid == ogWide || grid == ogUmatan) g->setFixedHeight(height);
-    if (grid == ogUmaren || grid == ogWide || grid == ogUmatan) g->setFixedWidth(width);
-    if (grid == ogWakuren) g->setFixedSize(width, height);
-    // Its scroll bar would take a row's room.
-    if (grid == ogTanpuku) g->setMinimumWidth(width);
+    // The grids of the first four tabs are as large as their cells (their sheets scroll).
+    if (grid != ogSanrenpuku && grid != ogSanrentan) g->setFixedSize(width, height);
 }
 
 void TfrmOdds::ShowAxisLists()

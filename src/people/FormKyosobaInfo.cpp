@@ -210,7 +210,9 @@ void TfrmKyosobaInfo::FormCreate()
 {
     setObjectName(QStringLiteral("frmKyosobaInfo"));
     setWindowTitle(QStringLiteral("競走馬情報"));
-    setMinimumSize(654, 513);
+    // The least width of the design; the least height is the layout's, so that the
+    // window lays its controls out within a small screen in a large font.
+    setMinimumWidth(654);
     QFont formFont(QStringLiteral("ＭＳ Ｐゴシック"));
     setFont(formFont);
     resize(Config ? Config->FormKyosobaInfoWidth : 800, Config ? Config->FormKyosobaInfoHeight : 600);
@@ -340,7 +342,7 @@ void TfrmKyosobaInfo::FormCreate()
     grdGodai->OnGetCellStyle = [this](int col, int row, TCellStyle& style) { grdGodaiGetCellColor(col, row, style); };
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmKyosobaInfo::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfrmKyosobaInfo::SpeedButton2Click);
-    godaiBox->addWidget(grdGodai, 1);
+    godaiBox->addWidget(grdGodai, 3);
     auto* crossBox = new QHBoxLayout;
     crossBox->addWidget(MakeLabel(godaiPage, nullptr, QStringLiteral("５代血統内")));
     lblListName = MakeLabel(godaiPage, "lblListName");
@@ -348,9 +350,10 @@ void TfrmKyosobaInfo::FormCreate()
     lbxCross = new QListWidget(godaiPage);
     lbxCross->setObjectName(QStringLiteral("lbxCross"));
     lbxCross->setFont(QFont(QStringLiteral("ＭＳ ゴシック")));
-    lbxCross->setMaximumHeight(80);
+    // The crosses take a share of the page's height, at least three lines.
+    lbxCross->setMinimumHeight(3 * lbxCross->fontMetrics().lineSpacing() + 2 * lbxCross->frameWidth());
     crossBox->addWidget(lbxCross, 1);
-    godaiBox->addLayout(crossBox);
+    godaiBox->addLayout(crossBox, 1);
     PageControl1->addTab(godaiPage, QStringLiteral("血統表"));
 
     grdBrother = MakeGrid(PageControl1, "grdBrother");

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,6 +75,13 @@ private:
     int FLastShown;
 };
 
+// A list shows from its first column: the current cell, set while the grid was hidden
+// (its view then narrow), would have scrolled the names under the fixed column.
+void ShowFirstColumn(TAdvStringGrid* g)
+{
+    g->horizontalScrollBar()->setValue(0);
+}
+
 void PutRows(TAdvStringGrid* g, std::vector<TIchiranRow> rows, int lastShown)
 {
     const int count = static_cast<int>(rows.size());
@@ -133,7 +141,13 @@ TfrmIchiranBase::TfrmIchiranBase(const TPersonIchiranNames& names, QWidget* pare
 bool TfrmIchiranBase::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) InitFunctionKeys();
-    return QWidget::event(e);
+    const bool result = QWidget::event(e);
+    // A tab filled before the window showed scrolls to its current cell as it shows, in
+    // a view not yet as wide as the window: it opens at its first column all the same.
+    if (e->type() == QEvent::Show)
+        for (TAdvStringGrid* grid : Grids)
+            ShowFirstColumn(grid);
+    return result;
 }
 
 void TfrmIchiranBase::btnCloseClick()
@@ -188,6 +202,7 @@ void TfrmIchiranBase::LoadTab(int tab)
         PutRows(grid, std::move(rows), grid->ColCount() - 1 - KeyColumns);
         if (FiltersTab(tab)) ApplyFilter(tab);
         grid->show();
+        ShowFirstColumn(grid);
         FFilled[static_cast<std::size_t>(tab)] = true;
     }
     ShowCounts(tab);
@@ -341,6 +356,7 @@ void TfrmPersonIchiran::ApplyFilter(int tab)
     lblKensu->setText(QString::number(k));
     if (g->RowCount() > 1) g->SetCurrentCell(1, 1);
     g->show();
+    ShowFirstColumn(g);
 }
 
 void TfrmPersonIchiran::btnGenteiClick(int button)

@@ -158,7 +158,9 @@ TfrmPersonInfo::TfrmPersonInfo(const TKisyuInfoKind& kind, const char* name, con
                                std::int32_t TConfig::*width, std::int32_t TConfig::*height, QWidget* parent)
     : TfrmProfileBase(name, caption, width, height, 900, 900, parent), FKind(kind)
 {
-    setMinimumSize(654, 513);
+    // The least width of the design; the least height is the layout's (see the horse
+    // profile).
+    setMinimumWidth(654);
     BuildPage(JRA, false);
     BuildPage(NAR, true);
     AddPages(JRA.Page, NAR.Page, 1);
