@@ -58,7 +58,9 @@ TAdvStringGrid* LabelGrid(QWidget* parent, const QString& name, int rows, int co
     g->SetSortOnHeaderClick(false);
     g->setShowGrid(false);
     g->setFrameShape(QFrame::NoFrame);
-    g->setEnabled(false);
+    // Read as text: no cell to select or focus, but a grid shorter than its rows scrolls.
+    g->setSelectionMode(QAbstractItemView::NoSelection);
+    g->setFocusPolicy(Qt::NoFocus);
     g->setFont(QFont(QStringLiteral("ＭＳ ゴシック")));
     QPalette p = g->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
@@ -234,6 +236,9 @@ void TfrmPersonInfo::BuildPage(TKisyuInfoControls& c, bool local)
         } else {
             col->addWidget(jyo, 1);
         }
+        // The distances take no more than their six rows (and their rounding in a larger
+        // font): the rest of the height is the racecourses'.
+        kyori->setMaximumHeight(6 * 15 + 3);
         col->addWidget(kyori);
         years->addLayout(col);
     };

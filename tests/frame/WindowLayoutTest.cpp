@@ -99,7 +99,7 @@ bool InsideView(const QWidget* w)
 bool Reaches(const QScrollBar* bar, int content, int room, bool byItem = false)
 {
     if (content <= room) return true;
-    return bar->isVisible() && bar->maximum() >= (byItem ? 1 : content - room);
+    return bar->isVisible() && bar->isEnabled() && bar->maximum() >= (byItem ? 1 : content - room);
 }
 
 // What of one window a user cannot reach or read.
