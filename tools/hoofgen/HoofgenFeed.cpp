@@ -19,14 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int CentralPool = 2500; // horses per birth year
-constexpr int LocalPool = 4000;
+// Horses per birth year: as many as the races keep busy, each running every few weeks.
+constexpr int CentralPool = 2500;
+constexpr int LocalPool = 2000;
 // Banei horses: a pool of their own, numbered after the local pool's horses.
-constexpr int BaneiPool = 300;
+constexpr int BaneiPool = 60;
 constexpr int BaneiSerial0 = 10000;
 constexpr int BaneiCourse = 83;
 constexpr int Stallions[5] = {120, 300, 150, 110, 130}; // breeding horses per generation
-constexpr int Mares[5] = {6000, 1500, 600, 300, 150};
+// Enough mares of each age that every foal of a year has a dam of its own (one foal a
+// dam a year): the racehorses of a birth year and the breeding horses of a generation.
+constexpr int Mares[5] = {8600, 1500, 600, 300, 150};
 // The heavy horses that breed the Banei horses: a pool of their own (numbered from
 // BaneiBreed0 within each generation), so that no Banei horse shares a parent with a
 // flat horse. Each generation holds at least BreedSpan horses of each sex.
@@ -50,6 +53,68 @@ constexpr int NKCount = 300, NCCount = 400, NNCount = 3000, NBCount = 800;
 // masters), then people whose licence was withdrawn before the feed begins.
 constexpr int BaneiJockeys = 16, BaneiTrainers = 12, Withdrawn = 6;
 constexpr int LocalCourses[] = {30, 35, 36, 42, 43, 44, 45, 46, 47, 48, 50, 51, 54, 55};
+constexpr int LocalCourseCount = static_cast<int>(std::size(LocalCourses));
+int LocalCourseIndex(int course)
+{
+    for (int k = 0; k < LocalCourseCount; ++k)
+        if (LocalCourses[k] == course) return k;
+    return 0;
+}
+
+// The distances each course holds, turf and dirt (none: 0).
+struct TCourseDistances
+{
+    int Course;
+    int Turf[10], Dirt[9];
+};
+constexpr TCourseDistances CourseDistances[] = {
+    {1, {1200, 1500, 1800, 2000, 2600}, {1000, 1700, 2400}},
+    {2, {1200, 1800, 2000, 2600}, {1000, 1700, 2400}},
+    {3, {1200, 1800, 2000, 2600}, {1150, 1700, 2400}},
+    {4, {1000, 1200, 1400, 1600, 1800, 2000, 2200, 2400}, {1200, 1800, 2500}},
+    {5, {1400, 1600, 1800, 2000, 2300, 2400, 2500, 3400}, {1300, 1400, 1600, 2100}},
+    {6, {1200, 1600, 1800, 2000, 2200, 2500, 3600}, {1200, 1800, 2400, 2500}},
+    {7, {1200, 1400, 1600, 2000, 2200, 3000}, {1200, 1400, 1800, 1900}},
+    {8, {1200, 1400, 1600, 1800, 2000, 2200, 2400, 3000, 3200}, {1200, 1400, 1800, 1900}},
+    {9, {1200, 1400, 1600, 1800, 2000, 2200, 2400, 2600, 3000, 3200}, {1200, 1400, 1800, 2000}},
+    {10, {1200, 1700, 1800, 2000, 2600}, {1000, 1700, 2400}},
+    {30, {}, {1000, 1100, 1200, 1500, 1600, 1700, 1800, 2000}},
+    {35, {}, {1000, 1200, 1400, 1600, 1800, 2000}},
+    {36, {}, {850, 1300, 1400, 1600, 1800, 2000}},
+    {42, {}, {800, 1300, 1400, 1500, 1900, 2000}},
+    {43, {}, {1000, 1200, 1500, 1600, 1700, 1800, 2200}},
+    {44, {}, {1000, 1200, 1400, 1500, 1600, 1650, 1800, 2000, 2600}},
+    {45, {}, {900, 1400, 1500, 1600, 2000, 2100}},
+    {46, {}, {900, 1300, 1400, 1500, 1700, 2000, 2100}},
+    {47, {}, {800, 1400, 1600, 1800, 1900, 2500}},
+    {48, {}, {920, 1500, 1700, 2000, 2100}},
+    {50, {}, {820, 1230, 1400, 1700, 1870, 2400}},
+    {51, {}, {800, 1400, 1500, 1800, 2000}},
+    {54, {}, {800, 1300, 1400, 1600, 1900, 2400}},
+    {55, {}, {900, 1300, 1400, 1750, 1800, 1860, 2000, 2500}},
+};
+// The distances of one course and surface; count: how many.
+const int* DistancesOf(int course, bool turf, int& count)
+{
+    for (const TCourseDistances& c : CourseDistances)
+        if (c.Course == course) {
+            const int* list = turf ? c.Turf : c.Dirt;
+            const int size = turf ? 10 : 9;
+            count = 0;
+            while (count < size && list[count] != 0)
+                ++count;
+            return list;
+        }
+    count = 0;
+    return nullptr;
+}
+// The most runners a race of the course takes.
+int FieldLimit(int course, bool banei)
+{
+    if (banei) return 10;
+    if (course == 1 || course == 2 || course == 3 || course == 10) return 16;
+    return course <= 10 ? 18 : 12;
+}
 // Position of a local course in the local year blocks of NK and NC.
 int LocalCourseSlot(int course)
 {
@@ -127,7 +192,7 @@ struct THorseStats
     TCounts All;
     std::int64_t Prize = 0;
     bool Listed = false;
-    std::int64_t LastRun = 0; // Julian day of its last run at home
+    std::int64_t RunWeek = -1; // the week of its latest run (weeks from Monday)
 };
 
 struct TRunner
@@ -147,7 +212,7 @@ struct TRunner
     int Corner[4] = {};
     int WinOdds = 0, WinPop = 0;
     int Jockey = 0, Trainer = 0, Owner = 0, Breeder = 0;
-    int Weight = 0, WeightDiff = 0, Carried = 0;
+    int Weight = 0, WeightDiff = 0, Carried = 0; // Carried: tenths of a kg (Banei: kg)
 };
 
 struct TRaceInfo
@@ -163,6 +228,8 @@ struct TRaceInfo
     bool Finished = false;
     bool Cancelled = false;
     int MinAge = 3, MaxAge = 99; // the ages the race is open to
+    int DrawMaxAge = 7;          // the oldest horse that still races in it
+    char WeightRule = '4';       // 1 handicap, 2 by wins, 3 by age, 4 fixed by age and sex
     std::string Key;             // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
     int StartTime = 1000;
     int Weather = 1, Going = 1;
@@ -191,8 +258,12 @@ public:
         FBase = QDate::fromString(QString::fromStdString(o.Base), "yyyyMMdd");
         FStart = o.Days > 0 ? FBase.addDays(-o.Days) : o.Years > 0 ? FBase.addYears(-o.Years) : FBase.addDays(-56);
         FEnd = FBase.addDays(3);
+        // The world is simulated from the Monday of the first week: a horse runs at most
+        // once in a week, so the runners of a day follow from that week alone and feeds
+        // of different lengths agree on the days they share.
+        FSimStart = FStart.addDays(1 - FStart.dayOfWeek());
         FBaseYear = FBase.year();
-        FFirstBirth = FStart.year() - 9;
+        FFirstBirth = FSimStart.year() - 9;
         int years = FBaseYear - FFirstBirth + 1;
         FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
         FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
@@ -208,6 +279,7 @@ public:
         FMake = D8(FBase.addDays(-1));
         FJV.SetNow(Now(true));
         FNV.SetNow(Now(false));
+        World();
     }
 
     // The first file of stored data stamped after the feed's time, when one was added.
@@ -216,11 +288,11 @@ public:
     bool Run(TGenResult& result)
     {
         Schedules();
-        for (QDate d = FStart; d <= FEnd; d = d.addDays(1)) {
+        for (QDate d = FSimStart; d <= FEnd; d = d.addDays(1)) {
             if (d.dayOfWeek() >= 6) CentralDay(d);
             LocalDay(d);
             BaneiDay(d);
-            if (IsOverseasDay(d)) OverseasRace(d);
+            if (IsOverseasDay(d) && d >= FStart && d < FBase) OverseasRace(d);
             FJV.CloseAll();
             FNV.CloseAll();
         }
@@ -241,7 +313,247 @@ public:
     }
 
 private:
-    // ---- days -------------------------------------------------------------------
+    // ---- the world --------------------------------------------------------------
+    void World()
+    {
+        // People: each of a master takes its own place of the name table; the short name
+        // is the family name, with the given name's first character where two of the
+        // master share the family.
+        const int sizes[4] = {static_cast<int>(FKS.size()), static_cast<int>(FCH.size()), static_cast<int>(FNK.size()),
+                              static_cast<int>(FNC.size())};
+        for (int m = 0; m < 4; ++m) {
+            const int count = Names::PersonNameCount();
+            int step = 37 + 2 * m;
+            while (std::gcd(step, count) != 1)
+                ++step;
+            std::map<std::string, int> families;
+            for (int i = 0; i < sizes[m]; ++i) {
+                FPeople[m].push_back(
+                    Names::PersonAt(static_cast<int>((static_cast<long long>(i) * step + 101 * m) % count)));
+                ++families[FPeople[m].back().Family];
+            }
+            for (const Names::TPersonName& p : FPeople[m])
+                FShort[m].push_back(families[p.Family] > 1 ? p.Family + p.GivenHead : p.Family);
+        }
+        // Licences: nobody rides before the first of April of the licence's year.
+        for (bool local : {false, true}) {
+            auto& out = local ? FNKLicence : FKSLicence;
+            const int count = static_cast<int>((local ? FNK : FKS).size());
+            for (int i = 0; i < count; ++i)
+                out.push_back(
+                    QDate(PersonKindOf(local, true, i, Mix(local ? 21 : 11, i)).IssueYear, 4, 1).toJulianDay());
+        }
+        // Local jockeys ride at their home course, the Banei jockeys at the Banei course.
+        FCourseJockeys.assign(LocalCourseCount + 1, {});
+        for (int i = 0; i < NKCount; ++i)
+            FCourseJockeys[static_cast<std::size_t>(i % LocalCourseCount)].push_back(i);
+        for (int i = 0; i < BaneiJockeys; ++i)
+            FCourseJockeys[LocalCourseCount].push_back(NKCount + i);
+        // Local horses race at their trainer's course.
+        const int years = FBaseYear - FFirstBirth + 1;
+        FLocalByCourse.assign(static_cast<std::size_t>(years * LocalCourseCount), {});
+        for (int y = 0; y < years; ++y)
+            for (int serial = 0; serial < LocalPool; ++serial) {
+                const int trainer = TrainerOf(true, false, Mix(3, FFirstBirth + y, serial));
+                FLocalByCourse[static_cast<std::size_t>(y * LocalCourseCount + trainer % LocalCourseCount)].push_back(
+                    serial);
+            }
+        FJockeyCourse.assign(FKS.size(), -1);
+        FJockeyBusy.assign(std::max(FKS.size(), FNK.size()), 0);
+        // Runs abroad, chosen ahead so that the horses rest at home around them.
+        for (QDate d = FSimStart.addDays(-14); d <= FEnd; d = d.addDays(1))
+            if (IsOverseasDay(d))
+                for (const TRunner& h : AbroadRunners(d)) {
+                    FAbroad[HorseId(h)].push_back(d.toJulianDay());
+                    FAbroadRuns[d.toJulianDay()].push_back(h);
+                    FAbroadJockeys[d.toJulianDay()].push_back(h.Jockey);
+                }
+    }
+
+    static double Ability(std::uint64_t seed) { return 40 + static_cast<double>(seed % 600) / 10.0; }
+
+    // The day a central horse leaves central racing (retired, or moved to a local course):
+    // in the year of its third to ninth birthday.
+    static std::int64_t DeregistrationDay(int birthYear, std::uint64_t seed)
+    {
+        static const int lastAge[10] = {3, 3, 4, 4, 5, 5, 6, 7, 8, 9};
+        const QDate d(birthYear + lastAge[seed / 41 % 10], 1 + static_cast<int>(seed / 43 % 12),
+                      1 + static_cast<int>(seed / 47 % 28));
+        return d.toJulianDay();
+    }
+    // Registered from the first of June of its second year.
+    static std::int64_t RegistrationDay(int birthYear) { return QDate(birthYear + 2, 6, 1).toJulianDay(); }
+    static std::int64_t WeekOf(std::int64_t julianDay) { return julianDay / 7; } // Monday to Sunday
+
+    // Horses race every two to six weeks: a horse is due in the weeks of its rotation.
+    static bool Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
+    {
+        const int cycle = banei   ? 2 + static_cast<int>(seed / 31 % 2)
+                          : local ? 2 + static_cast<int>(seed / 31 % 3)
+                                  : 2 + static_cast<int>(seed / 31 % 5);
+        return (week + static_cast<std::int64_t>(seed / 37 % cycle)) % cycle == 0;
+    }
+
+    // Whether the horse may run on the day: registered, not deregistered, due this week and
+    // not run yet in it, and at home two weeks away from a run abroad.
+    bool MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
+    {
+        const std::int64_t week = WeekOf(day);
+        if (hs.RunWeek == week || !Due(h.Seed, week, h.Local, h.Banei)) return false;
+        if (day < RegistrationDay(h.BirthYear)) return false;
+        if (!h.Local && day >= DeregistrationDay(h.BirthYear, h.Seed)) return false;
+        if (!h.Local && !FAbroad.empty()) {
+            // From a week before its last run at home (eight days before) to a week after.
+            auto it = FAbroad.find(HorseId(h));
+            if (it != FAbroad.end())
+                for (std::int64_t abroad : it->second)
+                    if (day >= abroad - 8 - 6 && day <= abroad + 7) return false;
+        }
+        return true;
+    }
+
+    int DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run)
+    {
+        const std::int64_t day = r.Date.toJulianDay();
+        const int year = r.Date.year();
+        const int courseIndex = LocalCourseIndex(r.Course);
+        int n = 0;
+        // A horse going abroad runs its last race at home in the main race eight days before.
+        if (r.Central && r.RaceNo == 11) {
+            auto it = FAbroadRuns.find(day + 8);
+            if (it != FAbroadRuns.end())
+                for (std::size_t k = 0; k < it->second.size(); ++k)
+                    if (CentralCourse(r.Date, static_cast<int>(k)) == r.Course) {
+                        TRunner h = it->second[k];
+                        h.Jockey = 0;
+                        Listed(h).RunWeek = WeekOf(day);
+                        run[static_cast<std::size_t>(n++)] = h;
+                    }
+        }
+        for (int attempt = 0; attempt < wanted * 60 && n < wanted; ++attempt) {
+            TRunner h;
+            h.BirthYear = year - rnd.Range(r.MinAge, r.DrawMaxAge);
+            if (h.BirthYear < FFirstBirth) continue;
+            if (r.Central) {
+                h.Serial = rnd.Below(CentralPool);
+            } else if (r.Banei) {
+                h.Serial = BaneiSerial0 + rnd.Below(BaneiPool);
+            } else {
+                const auto& list = FLocalByCourse[static_cast<std::size_t>(
+                    (h.BirthYear - FFirstBirth) * LocalCourseCount + courseIndex)];
+                if (list.empty()) continue;
+                h.Serial = list[static_cast<std::size_t>(rnd.Below(static_cast<int>(list.size())))];
+            }
+            h.Local = !r.Central;
+            h.Banei = r.Banei;
+            h.Seed = Mix(h.Local ? 3 : 1, h.BirthYear, h.Serial);
+            THorseStats& hs = Listed(h);
+            if (!MayRun(h, day, hs)) continue;
+            // A central horse mostly runs where its own jockey rides that weekend.
+            if (r.Central && FJockeyCourse[OwnJockey(r, h)] != r.Course &&
+                Mix(h.Seed, static_cast<std::uint64_t>(WeekOf(day)), 7) % 4 != 0)
+                continue;
+            hs.RunWeek = WeekOf(day);
+            run[static_cast<std::size_t>(n++)] = h;
+        }
+        return n;
+    }
+
+    // The central jockeys ride at one course through a meeting of two months (the course
+    // drawn for them), from their licence on; those riding abroad that day ride nowhere
+    // at home.
+    void AssignCentralJockeys(const QDate& d)
+    {
+        const std::int64_t day = d.toJulianDay();
+        const auto abroad = FAbroadJockeys.find(day);
+        for (int j = 0; j < static_cast<int>(FJockeyCourse.size()); ++j) {
+            int course = -1;
+            if (j < KSCount && day >= FKSLicence[static_cast<std::size_t>(j)])
+                course = CentralCourse(
+                    d,
+                    static_cast<int>(Mix(static_cast<std::uint64_t>(d.year() * 6 + (d.month() - 1) / 2), j, 61) % 3));
+            if (abroad != FAbroadJockeys.end() &&
+                std::find(abroad->second.begin(), abroad->second.end(), j) != abroad->second.end())
+                course = -1;
+            FJockeyCourse[static_cast<std::size_t>(j)] = course;
+        }
+    }
+
+    // The jockeys who may ride at the race's course today.
+    void CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const
+    {
+        out.clear();
+        const std::int64_t day = r.Date.toJulianDay();
+        if (r.Central) {
+            for (int j = 0; j < KSCount; ++j)
+                if (FJockeyCourse[static_cast<std::size_t>(j)] == r.Course) out.push_back(j);
+            return;
+        }
+        for (int j : FCourseJockeys[static_cast<std::size_t>(r.Banei ? LocalCourseCount : LocalCourseIndex(r.Course))])
+            if (day >= FNKLicence[static_cast<std::size_t>(j)]) out.push_back(j);
+    }
+
+    // The jockey a horse's trainer gives it when he can.
+    std::size_t OwnJockey(const TRaceInfo& r, const TRunner& h) const
+    {
+        if (r.Central) return static_cast<std::size_t>(Mix(h.Seed, 5) % KSCount);
+        const auto& home =
+            FCourseJockeys[static_cast<std::size_t>(r.Banei ? LocalCourseCount : LocalCourseIndex(r.Course))];
+        return static_cast<std::size_t>(home[static_cast<std::size_t>(Mix(h.Seed, 5) % home.size())]);
+    }
+
+    // The horse's own jockey when he rides here today and is free in this race, otherwise
+    // the jockey it has at this course (another free one when he is taken).
+    int JockeyFor(const TRaceInfo& r, const TRunner& h)
+    {
+        CourseJockeys(r, FJockeyScratch);
+        const auto& list = FJockeyScratch;
+        if (list.empty()) return 0;
+        const int own = static_cast<int>(OwnJockey(r, h));
+        const bool here = std::find(list.begin(), list.end(), own) != list.end();
+        int pick = own;
+        if (!here || FJockeyBusy[static_cast<std::size_t>(own)]) {
+            const std::size_t from =
+                static_cast<std::size_t>(Mix(h.Seed, static_cast<std::uint64_t>(r.Course)) % list.size());
+            pick = -1;
+            for (std::size_t k = 0; k < list.size() && pick < 0; ++k) {
+                const int j = list[(from + k) % list.size()];
+                if (!FJockeyBusy[static_cast<std::size_t>(j)]) pick = j;
+            }
+            if (pick < 0) pick = list[from];
+        }
+        FJockeyBusy[static_cast<std::size_t>(pick)] = 1;
+        return pick;
+    }
+
+    // The weight a runner carries by the race's weight rule: tenths of a kilogram, at a
+    // Banei course whole kilograms (the sledge and its load).
+    static int CarriedWeight(const TRaceInfo& r, const TRunner& h)
+    {
+        const int age = r.Date.year() - h.BirthYear;
+        const bool female = SexOf(h.Seed) == 2;
+        const double ability = Ability(h.Seed);
+        if (r.Banei) {
+            if (age == 2) return 480 + 10 * static_cast<int>(h.Seed / 53 % 8) - (female ? 20 : 0);
+            return 560 + 30 * (r.RaceNo - 1) + 10 * static_cast<int>(ability / 20) - (female ? 20 : 0);
+        }
+        if (!r.Central || r.WeightRule == '1') {
+            // Handicaps by ability, half kilograms.
+            const int lo = r.Central ? 480 : 520, steps = r.Central ? 20 : 10;
+            return lo + 5 * std::clamp(static_cast<int>((ability - 40) / 60 * steps), 0, steps);
+        }
+        int kg = 0;
+        if (r.WeightRule == '3') {
+            kg = age == 2 ? 55 : 57;
+        } else {
+            // Fixed by age and sex; the three-year-olds carry less until the autumn.
+            kg = age >= 4 ? 58 : r.Date.month() >= 9 ? 56 : 55;
+        }
+        if (female) kg -= 2;
+        if (r.WeightRule == '2') kg += static_cast<int>(ability / 25); // by its wins
+        return kg * 10;
+    }
+
     static int CentralCourse(const QDate& d, int c)
     {
         static const int byMonth[12][3] = {{6, 8, 7}, {5, 8, 10}, {6, 9, 7},  {6, 9, 3}, {5, 8, 3}, {5, 9, 1},
@@ -275,14 +587,16 @@ private:
 
     void CentralDay(const QDate& d)
     {
+        AssignCentralJockeys(d);
         for (int c = 0; c < 3; ++c) {
-            TRaceInfo r;
-            r.Central = true;
-            r.Date = d;
-            r.Course = CentralCourse(d, c);
-            r.Kaiji = (d.month() - 1) / 2 + 1;
-            r.Nichiji = CentralNichiji(d);
             for (int no = 1; no <= 12; ++no) {
+                // Each race starts afresh: nothing of race 11 (grade, prize, title) passes on.
+                TRaceInfo r;
+                r.Central = true;
+                r.Date = d;
+                r.Course = CentralCourse(d, c);
+                r.Kaiji = (d.month() - 1) / 2 + 1;
+                r.Nichiji = CentralNichiji(d);
                 r.RaceNo = no;
                 Race(r);
             }
@@ -293,37 +607,36 @@ private:
     {
         int dayIndex = static_cast<int>(d.toJulianDay());
         int count = 3 + dayIndex % 2;
-        constexpr int n = static_cast<int>(std::size(LocalCourses));
         for (int c = 0; c < count; ++c) {
-            TRaceInfo r;
-            r.Central = false;
-            r.Date = d;
-            r.Course = LocalCourses[(dayIndex * 3 + c * 5) % n];
-            r.Kaiji = d.month();
-            r.Nichiji = (d.day() - 1) % 6 + 1;
             for (int no = 1; no <= 11; ++no) {
+                TRaceInfo r;
+                r.Central = false;
+                r.Date = d;
+                r.Course = LocalCourses[(dayIndex * 3 + c * 5) % LocalCourseCount];
+                r.Kaiji = d.month();
+                r.Nichiji = (d.day() - 1) % 6 + 1;
                 r.RaceNo = no;
                 Race(r);
             }
         }
     }
 
-    // Banei racing on Sundays at Obihiro. Besides ordinary results its races carry the
+    // Banei racing on Saturdays and Sundays at Obihiro. Besides ordinary results its races carry the
     // cases the statistics and race views must cope with: a scratched and a stopped
     // runner (race 2), a dead heat for second (race 3) and a finished race without a
     // payout record (race 6). Its horses and people's statistics stay apart from the
     // other races', so nothing else in the feed changes.
     void BaneiDay(const QDate& d)
     {
-        if (d.dayOfWeek() != 7) return;
-        TRaceInfo r;
-        r.Central = false;
-        r.Banei = true;
-        r.Date = d;
-        r.Course = BaneiCourse;
-        r.Kaiji = d.month();
-        r.Nichiji = (d.day() - 1) / 7 + 1;
+        if (d.dayOfWeek() < 6) return;
         for (int no = 1; no <= 6; ++no) {
+            TRaceInfo r;
+            r.Central = false;
+            r.Banei = true;
+            r.Date = d;
+            r.Course = BaneiCourse;
+            r.Kaiji = d.month();
+            r.Nichiji = ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1);
             r.RaceNo = no;
             Race(r);
         }
@@ -379,43 +692,87 @@ private:
         return count;
     }
 
-    // ---- one race ---------------------------------------------------------------
-    void Race(TRaceInfo& r)
+    // ---- the calendar of a race ---------------------------------------------------
+    // G1 races are run on Sundays of their seasons (late winter, spring, early summer,
+    // autumn), one a day, at the courses that hold them.
+    static bool G1Sunday(const QDate& d)
     {
-        const std::uint64_t seed = Mix(static_cast<std::uint64_t>(r.Date.toJulianDay()), r.Course, r.RaceNo);
-        TRandom rnd(seed);
-        const std::string date = D8(r.Date);
-        r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
-        r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
-        r.Cancelled = false;
-        const int n = r.Central ? rnd.Range(10, 16) + (rnd.Below(3) == 0 ? 2 : 0) : rnd.Range(8, 12);
-        const int year = r.Date.year();
+        if (d.dayOfWeek() != 7) return false;
+        const int m = d.month(), day = d.day();
+        return (m == 2 && day >= 18) || (m == 3 && day >= 22) || m == 4 || m == 5 || (m == 6 && day <= 7) || m == 10 ||
+               m == 11 || m == 12;
+    }
+    static bool HoldsG1(int course) { return course >= 5 && course <= 9; }
+    // The grade of the main race (race 11) of a central course-day: the day's one G1 at a
+    // course that holds G1 races, otherwise now and then a G2, G3 or listed race.
+    static char MainRaceGrade(const QDate& d, int course)
+    {
+        const std::uint64_t jd = static_cast<std::uint64_t>(d.toJulianDay());
+        if (G1Sunday(d)) {
+            const int first = static_cast<int>(Mix(jd, 3) % 3);
+            for (int k = 0; k < 3; ++k) {
+                const int c = CentralCourse(d, (first + k) % 3);
+                if (HoldsG1(c)) {
+                    if (c == course) return 'A';
+                    break;
+                }
+            }
+        }
+        const int u = static_cast<int>(Mix(jd, static_cast<std::uint64_t>(course), 11) % 100);
+        if (d.dayOfWeek() == 7) return u < 10 ? 'B' : u < 30 ? 'C' : u < 50 ? 'L' : ' ';
+        return u < 6 ? 'B' : u < 22 ? 'C' : u < 40 ? 'L' : ' ';
+    }
+    static std::string Clock(int minutes) { return Fmt("%02lld%02lld", minutes / 60, minutes % 60); }
+
+    // Distance, classes, ages, weight rule, start time and prize of a race.
+    void SetUpRace(TRaceInfo& r, TRandom& rnd) const
+    {
         int minAge = 3, maxAge = r.Central ? 7 : 9;
+        int minutes = 0;
         if (r.Central) {
-            static const int turf[] = {1200, 1400, 1600, 1800, 2000, 2200, 2400, 2500, 3000};
-            static const int dirt[] = {1000, 1150, 1200, 1400, 1600, 1700, 1800, 1900, 2100};
-            r.Turf = rnd.Below(100) < 55;
-            r.Distance = r.Turf ? turf[rnd.Below(r.RaceNo == 11 ? 9 : 6)] : dirt[rnd.Below(9)];
-            r.Track = r.Turf ? (r.Course == 5 || r.Course == 7 || r.Course == 4 ? 11 : 17)
-                             : (r.Course == 5 || r.Course == 7 || r.Course == 4 ? 23 : 24);
+            const bool spring = r.Date.month() <= 5, summer = r.Date.month() >= 6 && r.Date.month() <= 8;
+            if (r.RaceNo == 11) r.Grade = MainRaceGrade(r.Date, r.Course);
+            // G1 races are long turf races, the February one on dirt.
+            r.Turf = r.Grade == 'A' ? r.Date.month() != 2 : rnd.Below(100) < 55;
+            int count = 0;
+            const int* list = DistancesOf(r.Course, r.Turf, count);
+            if (r.Grade == 'A') {
+                int from = 0;
+                while (from + 1 < count && list[from] < 1600)
+                    ++from;
+                r.Distance = list[from + rnd.Below(count - from)];
+            } else {
+                // The longest distances are for the main races, the maidens' end at 2000 m.
+                int usual = r.RaceNo == 11 || count <= 3 ? count : count - 1;
+                if (r.RaceNo <= 3)
+                    while (usual > 1 && list[usual - 1] > 2000)
+                        --usual;
+                r.Distance = list[rnd.Below(usual)];
+            }
+            const bool left = r.Course == 4 || r.Course == 5 || r.Course == 7;
+            r.Track = r.Turf ? (left ? 11 : 17) : (left ? 23 : 24);
             if (r.RaceNo <= 3) {
-                bool young = r.Date.month() >= 6;
-                r.Condition = young && r.RaceNo == 1 ? "701" : "703";
+                // Maiden races of one age: three-year-olds until the summer, then the
+                // two-year-olds' (their newcomer races from June).
+                const bool young = (summer && r.RaceNo == 1) || r.Date.month() >= 9;
+                r.Condition = r.RaceNo == 1 && (young || r.Date.month() <= 3) ? "701" : "703";
                 minAge = maxAge = young ? 2 : 3;
+                r.WeightRule = '3';
             } else if (r.RaceNo == 11) {
                 r.Condition = "999";
-                int g = rnd.Below(100);
-                r.Grade = r.Date.dayOfWeek() == 7 ? (g < 5    ? 'A'
-                                                     : g < 15 ? 'B'
-                                                     : g < 40 ? 'C'
-                                                     : g < 60 ? 'L'
-                                                              : ' ')
-                                                  : ' ';
+                r.WeightRule = r.Grade == 'A' ? '4' : Mix(r.Date.toJulianDay(), r.Course, 13) % 3 == 0 ? '1' : '2';
             } else {
                 r.Condition = r.RaceNo <= 8 ? "005" : "010";
+                r.WeightRule = '4';
+                // In spring the three-year-olds race among themselves.
+                if (spring && (r.RaceNo == 5 || r.RaceNo == 9)) {
+                    minAge = maxAge = 3;
+                    r.WeightRule = '3';
+                }
             }
-            r.StartTime = 1005 + (r.RaceNo - 1) * 30;
-            r.StartTime = (r.StartTime / 100 + (r.StartTime % 100) / 60) * 100 + (r.StartTime % 100) % 60;
+            // Until June the races of older horses are for four-year-olds and up.
+            if (minAge != maxAge && spring) minAge = 4;
+            minutes = 10 * 60 + 5 + (r.RaceNo - 1) * 30;
             static const std::int64_t prize[] = {70000, 55000, 77000, 100000, 180000};
             r.Prize1 = r.Condition == "701"   ? prize[0]
                        : r.Condition == "703" ? prize[1]
@@ -428,76 +785,89 @@ private:
                 r.Prize1 = 600000;
             else if (r.Grade == 'C')
                 r.Prize1 = 400000;
+            else if (r.Grade == 'L')
+                r.Prize1 = 250000;
         } else if (r.Banei) {
             r.Turf = false;
             r.Distance = 200;
             r.Track = 24;
             r.Condition = "000";
+            r.WeightRule = '1';
             minAge = 2;
             maxAge = 8;
-            int minutes = 14 * 60 + 40 + (r.RaceNo - 1) * 25;
-            r.StartTime = (minutes / 60) * 100 + minutes % 60;
+            minutes = 14 * 60 + 40 + (r.RaceNo - 1) * 25;
             r.Prize1 = r.RaceNo == 6 ? 15000 : 3000;
         } else {
-            static const int dirt[] = {800, 1000, 1200, 1400, 1500, 1600, 1700, 1800, 2000};
+            int count = 0;
+            const int* list = DistancesOf(r.Course, false, count);
             r.Turf = false;
-            r.Distance = dirt[rnd.Below(9)];
+            r.Distance = list[rnd.Below(count)];
             r.Track = 24;
             r.Condition = "000";
+            r.WeightRule = '1';
             if (r.RaceNo == 1 && r.Date.month() >= 6) minAge = maxAge = 2;
-            int minutes = 14 * 60 + 30 + (r.RaceNo - 1) * 30;
-            r.StartTime = (minutes / 60) * 100 + minutes % 60;
+            minutes = 14 * 60 + 30 + (r.RaceNo - 1) * 30;
             r.Prize1 = r.RaceNo == 11 ? 20000 : 5000;
         }
+        r.StartTime = std::stoi(Clock(minutes));
         r.Weather = 1 + rnd.Below(3);
         r.Going = 1 + rnd.Below(4);
         // A race for one age is for that age only; the others are open to older horses.
         r.MinAge = minAge;
         r.MaxAge = minAge == maxAge ? maxAge : 99;
+        r.DrawMaxAge = maxAge;
+    }
 
-        // The field: distinct horses of the right ages.
+    // ---- one race ---------------------------------------------------------------
+    void Race(TRaceInfo& r)
+    {
+        const std::uint64_t seed = Mix(static_cast<std::uint64_t>(r.Date.toJulianDay()), r.Course, r.RaceNo);
+        TRandom rnd(seed);
+        const std::string date = D8(r.Date);
+        r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
+        r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
+        r.Cancelled = false;
+        SetUpRace(r, rnd);
+        const int limit = FieldLimit(r.Course, r.Banei);
+        // Graded races draw full fields.
+        const int wanted = std::min(limit, r.Central ? (r.Grade != ' ' && r.Grade != 'L'
+                                                            ? rnd.Range(14, 18)
+                                                            : rnd.Range(10, 16) + (rnd.Below(3) == 0 ? 2 : 0))
+                                           : r.Banei ? rnd.Range(7, 10)
+                                                     : rnd.Range(8, 12));
+        const int year = r.Date.year();
+
+        // The field: horses of the right ages that are due to run this week and free.
         std::array<TRunner, 18> run{};
-        const int pool = r.Central ? CentralPool : r.Banei ? BaneiPool : LocalPool;
+        const int n = DrawField(r, rnd, wanted, run);
+        if (n < 2) return;
+        FJockeyBusy.assign(FJockeyBusy.size(), 0);
         for (int i = 0; i < n; ++i) {
             TRunner& h = run[i];
-            for (;;) {
-                h.BirthYear = year - rnd.Range(minAge, maxAge);
-                h.Serial = rnd.Below(pool) + (r.Banei ? BaneiSerial0 : 0);
-                bool dup = false;
-                for (int k = 0; k < i; ++k)
-                    dup = dup || (run[k].BirthYear == h.BirthYear && run[k].Serial == h.Serial);
-                if (!dup) break;
-            }
-            h.Local = !r.Central;
-            h.Banei = r.Banei;
-            h.Seed = Mix(h.Local ? 3 : 1, h.BirthYear, h.Serial);
             h.Number = i + 1;
             h.Frame = FrameOf(h.Number, n);
-            h.Jockey = r.Banei ? NKCount + static_cast<int>(Mix(seed, i, 5) % BaneiJockeys)
-                               : static_cast<int>(Mix(seed, i, 5) % (r.Central ? KSCount : NKCount));
+            h.Jockey = JockeyFor(r, h);
             h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
             h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
             h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
-            double ability = 40 + static_cast<double>(h.Seed % 600) / 10.0 + (year - h.BirthYear) * 1.5;
+            const double ability = Ability(h.Seed) + (year - h.BirthYear) * 1.5;
             h.Belief = ability + (rnd.Unit() - 0.5) * 12;
             h.Score = ability + (rnd.Unit() - 0.5) * 30;
             h.Weight = 440 + static_cast<int>(h.Seed / 13 % 90) + rnd.Range(-4, 4) + (r.Banei ? 560 : 0);
             h.WeightDiff = rnd.Range(-8, 8);
-            h.Carried = r.Central ? 540 + rnd.Below(5) * 10 : 530 + rnd.Below(4) * 10;
+            h.Carried = CarriedWeight(r, h);
         }
-        // Market belief: the chance of each horse to win.
-        double sum = 0;
-        for (int i = 0; i < n; ++i)
-            sum += (run[i].P = std::exp(run[i].Belief / 7.0));
-        for (int i = 0; i < n; ++i)
-            run[i].P /= sum;
-        for (int i = 0; i < n; ++i)
-            run[i].WinOdds = std::clamp(static_cast<int>(std::lround(8.0 / run[i].P)), 11, 9999);
-        // Popularity by the odds of the whole field, once every runner has its odds.
-        for (int i = 0; i < n; ++i) {
-            run[i].WinPop = 1;
-            for (int k = 0; k < n; ++k)
-                if (run[k].WinOdds < run[i].WinOdds || (run[k].WinOdds == run[i].WinOdds && k < i)) ++run[i].WinPop;
+        if (r.Date < FStart) return; // simulated for the week's state only
+        // Market belief: the chance of each horse to win, never so sure of one horse that
+        // the favourite would pay back less than its stake, and some money on every horse.
+        // The win pool follows it.
+        for (double spread = 7.0;; spread *= 1.25) {
+            double sum = 0, most = 0;
+            for (int i = 0; i < n; ++i)
+                sum += (run[i].P = std::exp(run[i].Belief / spread));
+            for (int i = 0; i < n; ++i)
+                most = std::max(most, run[i].P = 0.92 * run[i].P / sum + 0.08 / n);
+            if (most <= 0.55) break;
         }
         // The finish: order by score, times from the distance.
         std::array<int, 18> order{};
@@ -523,6 +893,24 @@ private:
                 h.Corner[c] = r.Banei ? 0 : style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
         }
         if (r.Finished) Incidents(r, seed, run, n, order);
+        // The final odds: the bets on a runner that did not start are refunded, so the
+        // pools hold the stakes on the starters only.
+        FPools.Reset(seed);
+        for (int i = 0; i < n; ++i)
+            FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
+        {
+            double total = 0;
+            for (int i = 0; i < n; ++i)
+                if (!NotStarted(run[i])) total += run[i].P * Jitter(seed, 1, static_cast<std::size_t>(i));
+            for (int i = 0; i < n; ++i)
+                run[i].WinOdds = PoolOdds(0.8, total, run[i].P * Jitter(seed, 1, static_cast<std::size_t>(i)), 9999);
+        }
+        // Popularity by the odds of the whole field, once every runner has its odds.
+        for (int i = 0; i < n; ++i) {
+            run[i].WinPop = 1;
+            for (int k = 0; k < n; ++k)
+                if (run[k].WinOdds < run[i].WinOdds || (run[k].WinOdds == run[i].WinOdds && k < i)) ++run[i].WinPop;
+        }
         if (!r.Cancelled) AddKijunTime(r, seed, winTime);
         for (int c = 0; c < 4 && !r.Banei; ++c) {
             // A runner that did not start passes no corner, a stopped one not the last two.
@@ -556,9 +944,7 @@ private:
             w.Add("RACE", date, stamp, FRec);
             if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
             if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
-            THorseStats& listed = Listed(run[i]);
-            listed.Listed = true;
-            listed.LastRun = r.Date.toJulianDay();
+            Listed(run[i]).Listed = true;
         }
         if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
             HRRecord(r, run, n);
@@ -599,7 +985,6 @@ private:
             w.Add("RACE", date, stamp, FRec);
         }
         if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
-        if (r.Central && r.RaceNo == 11 && r.Finished) NoteStar(run[order[0]]);
     }
 
     // ---- overseas races ---------------------------------------------------------
@@ -607,19 +992,36 @@ private:
     // race of a foreign racecourse, delivered as the central service delivers overseas
     // races: RA and SE of data kubun "B" under a course code of letters, the runner
     // records of the Japanese horses only, no odds, payouts or prize. The runners are
-    // recent winners of main races that have not run at home in the week before (they
-    // travel); their domestic statistics stay as they are.
-    bool IsOverseasDay(const QDate& d) const
-    {
-        return d.dayOfWeek() == 7 && d.day() >= 22 && d.day() <= 28 && d < FBase;
-    }
+    // among the best older horses; they run their last race at home in a main race eight
+    // days before and travel, so they run at home neither in the week before nor in the
+    // week after, and their jockeys ride nowhere at home that day. Their domestic
+    // statistics stay as they are.
+    // Part of the world whatever the feed's day, so that feeds of different days agree on
+    // the runs at home around it; written once run.
+    static bool IsOverseasDay(const QDate& d) { return d.dayOfWeek() == 7 && d.day() >= 22 && d.day() <= 28; }
 
     static std::int64_t HorseId(const TRunner& h) { return h.BirthYear * 100000LL + h.Serial; }
 
-    void NoteStar(const TRunner& winner)
+    // One or two good central horses of four or five, registered well past the day, and
+    // their jockeys.
+    std::vector<TRunner> AbroadRunners(const QDate& d) const
     {
-        if (FStars.size() == 48) FStars.erase(FStars.begin());
-        FStars.push_back(winner);
+        const std::uint64_t jd = static_cast<std::uint64_t>(d.toJulianDay());
+        const std::size_t wanted = 1 + jd % 2;
+        std::vector<TRunner> out;
+        for (int j = 0; j < 5000 && out.size() < wanted; ++j) {
+            TRunner h;
+            h.BirthYear = d.year() - 4 - static_cast<int>(Mix(jd, j, 1) % 2);
+            h.Serial = static_cast<int>(Mix(jd, j, 2) % CentralPool);
+            h.Seed = Mix(1, h.BirthYear, h.Serial);
+            if (Ability(h.Seed) < 88 || DeregistrationDay(h.BirthYear, h.Seed) < d.toJulianDay() + 60) continue;
+            if (!out.empty() && HorseId(out[0]) == HorseId(h)) continue;
+            h.Jockey = static_cast<int>(Mix(jd, out.size(), 77) % KSCount);
+            if (!out.empty() && out[0].Jockey == h.Jockey) h.Jockey = (h.Jockey + 1) % KSCount;
+            if (d.toJulianDay() < FKSLicence[static_cast<std::size_t>(h.Jockey)]) continue;
+            out.push_back(h);
+        }
+        return out;
     }
 
     void OverseasRace(const QDate& d)
@@ -638,14 +1040,7 @@ private:
         const TVenue& v = venues[d.month() % 4];
         const std::uint64_t seed = Mix(static_cast<std::uint64_t>(d.toJulianDay()), 99, 11);
         TRandom rnd(seed);
-        // Up to two Japanese horses of three and more years.
-        std::vector<TRunner> japanese;
-        for (std::size_t k = FStars.size(); k-- > 0 && japanese.size() < 2;) {
-            const TRunner& s = FStars[k];
-            const bool ranHome = Listed(s).LastRun > d.toJulianDay() - 7;
-            const bool twice = !japanese.empty() && HorseId(japanese[0]) == HorseId(s);
-            if (!ranHome && !twice && d.year() - s.BirthYear >= 3 && rnd.Below(3) != 0) japanese.push_back(s);
-        }
+        const std::vector<TRunner> japanese = AbroadRunners(d);
         if (japanese.empty()) return;
 
         TRaceInfo r;
@@ -710,7 +1105,8 @@ private:
             h.Seed = star.Seed;
             h.Local = false;
             h.Frame = FrameOf(h.Number, n);
-            h.Jockey = static_cast<int>(Mix(seed, slot, 5) % KSCount);
+            h.Jockey = star.Jockey;
+            Listed(h).Listed = true;
             h.Trainer = static_cast<int>(h.Seed % CHCount);
             h.Owner = static_cast<int>((h.Seed / 7) % BNCount);
             h.Breeder = static_cast<int>((h.Seed / 11) % BRCount);
@@ -808,7 +1204,7 @@ private:
         FRec.Char(614, r.Grade);
         FRec.Put(616, RaceType(r));
         FRec.Put(618, "000");
-        FRec.Char(621, r.Central ? (r.RaceNo == 11 ? '3' : '4') : '1');
+        FRec.Char(621, r.WeightRule);
         // The central service gives the class of each age the race is open to (2, 3, 4,
         // 5 and up) and of the youngest; the local services name theirs in the text.
         for (int g = 0; g < 4; ++g) {
@@ -930,17 +1326,21 @@ private:
         FRec.Num(82, 2, r.Date.year() - h.BirthYear);
         FRec.Num(84, 1, h.Local ? 3 : 1 + h.Trainer % 2);
         FRec.Put(85, TrainerCode(h.Local, h.Trainer));
-        FRec.Put(90, Names::PersonShort(Mix(h.Local ? 22 : 12, h.Trainer)), 8);
+        FRec.Put(90, TrainerShort(h.Local, h.Trainer), 8);
         FRec.Put(98, OwnerCode(h.Owner));
         FRec.Put(104, OwnerName(h.Local, h.Owner), 64);
         FRec.Put(168, Names::Silks(Mix(h.Local ? 23 : 13, h.Owner)), 60);
         const int apprentice = ApprenticeOf(h.Local, h.Jockey);
-        FRec.Num(288, 3, h.Carried - (h.Banei ? 0 : 10 * apprentice));
+        // A Banei course reads the carried weight as hexadecimal kilograms.
+        if (h.Banei)
+            FRec.Put(288, Fmt("%03llX", h.Carried));
+        else
+            FRec.Num(288, 3, h.Carried - 10 * apprentice);
         FRec.Num(291, 3, 0);
         FRec.Num(294, 1, h.Seed % 9 == 0 ? 1 : 0);
         FRec.Put(296, JockeyCode(h.Local, h.Jockey));
         FRec.Num(301, 5, 0);
-        FRec.Put(306, Names::PersonShort(Mix(h.Local ? 21 : 11, h.Jockey)), 8);
+        FRec.Put(306, JockeyShort(h.Local, h.Jockey), 8);
         FRec.Num(322, 1, h.Banei ? 0 : apprentice);
         FRec.Num(323, 1, 0);
         FRec.Num(331, 1, h.Abnormal);
@@ -965,7 +1365,7 @@ private:
         } else {
             FRec.Put(324, h.Banei ? Fmt("%03llX", h.Weight) : Fmt("%03lld", h.Weight));
             FRec.Char(327, h.WeightDiff < 0 ? '-' : h.WeightDiff > 0 ? '+' : ' ');
-            FRec.Num(328, 3, std::abs(h.WeightDiff));
+            FRec.Put(328, Fmt(h.Banei ? "%03llX" : "%03lld", std::abs(h.WeightDiff)));
         }
         FRec.Num(332, 2, h.Place);
         FRec.Num(334, 2, h.Place);
@@ -997,36 +1397,40 @@ private:
     }
 
     // ---- odds and payouts -------------------------------------------------------
-    // Probability of an ordered finish of the first two and three horses (Harville).
+    // One pool per bet type: the stakes on each combination follow the market's chance of
+    // it (the finishes of the first two and three by Harville) with a little noise of the
+    // bettors, and each combination's odds are the pool after the take divided by its
+    // stakes, cut to tenths. So popularity follows the odds, every payout is its odds,
+    // and each book adds up to one over the payback.
     static double Exacta(const std::array<TRunner, 18>& run, int a, int b)
     {
         return run[a].P * run[b].P / std::max(1e-9, 1 - run[a].P);
     }
-    static double Trifecta(const std::array<TRunner, 18>& run, int a, int b, int c)
-    {
-        return Exacta(run, a, b) * run[c].P / std::max(1e-9, 1 - run[a].P - run[b].P);
-    }
-    static double Trio(const std::array<TRunner, 18>& run, int a, int b, int c)
-    {
-        return Trifecta(run, a, b, c) + Trifecta(run, a, c, b) + Trifecta(run, b, a, c) + Trifecta(run, b, c, a) +
-               Trifecta(run, c, a, b) + Trifecta(run, c, b, a);
-    }
-    static int OddsOf(double p, double payback, int maxTenths)
-    {
-        return std::clamp(static_cast<int>(std::lround(payback * 10 / std::max(p, 1e-9))), 11, maxTenths);
-    }
-    static int PlaceOdds(const TRunner& h) { return OddsOf(std::min(0.95, h.P * 2.6), 0.8, 9999); }
     static double FrameProb(const std::array<TRunner, 18>& run, int n, int f1, int f2)
     {
         double p = 0;
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
-                if (a != b && run[a].Frame == f1 && run[b].Frame == f2) p += Exacta(run, a, b);
-        if (f1 != f2)
-            for (int a = 0; a < n; ++a)
-                for (int b = 0; b < n; ++b)
-                    if (a != b && run[a].Frame == f2 && run[b].Frame == f1) p += Exacta(run, a, b);
+                if (a != b &&
+                    ((run[a].Frame == f1 && run[b].Frame == f2) || (run[a].Frame == f2 && run[b].Frame == f1)))
+                    p += Exacta(run, a, b);
         return p;
+    }
+    // The bettors' noise on the stakes of one combination: 0.85 to 1.15, from the race.
+    static double Jitter(std::uint64_t seed, int type, std::size_t k)
+    {
+        std::uint64_t z = seed ^ (static_cast<std::uint64_t>(type) * 0x9E3779B97F4A7C15ull) ^
+                          (static_cast<std::uint64_t>(k + 1) * 0xBF58476D1CE4E5B9ull);
+        z = (z ^ (z >> 31)) * 0x94D049BB133111EBull;
+        z ^= z >> 29;
+        return 0.85 + 0.3 * static_cast<double>(z >> 11) / 9007199254740992.0;
+    }
+    // Odds in tenths: what the pool pays back per unit staked on it, cut to tenths, at
+    // least the stake itself.
+    static int PoolOdds(double payback, double total, double stake, int maxTenths)
+    {
+        const double odds = payback * total / std::max(stake, 1e-12);
+        return static_cast<int>(std::clamp(std::floor(odds * 10 + 1e-9), 10.0, static_cast<double>(maxTenths)));
     }
 
     // Combinations of one bet type with their odds (tenths), in the order of the odds lines.
@@ -1035,21 +1439,115 @@ private:
         int A = 0, B = 0, C = 0; // horse or frame numbers
         int Odds = 0, Low = 0, High = 0;
         int Pop = 0;
+        double Stake = 0;
     };
 
-    static void Rank(std::vector<TCombo>& combos)
+    // The pools of the race being written, built when first asked for.
+    struct TPools
     {
-        std::vector<int> idx(combos.size());
-        std::iota(idx.begin(), idx.end(), 0);
-        std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return combos[a].Odds < combos[b].Odds; });
-        for (std::size_t k = 0; k < idx.size(); ++k)
-            combos[idx[k]].Pop = static_cast<int>(k) + 1;
+        std::uint64_t Seed = 0;
+        std::array<std::vector<TCombo>, 9> Type;
+        std::array<bool, 9> Built{};
+        std::array<bool, 9> Ranked{};
+        std::array<double, 9> Total{};
+        // The chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
+        std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
+        std::array<bool, 18> Refunded{}; // by runner
+        bool TriBuilt = false;
+        void Reset(std::uint64_t seed)
+        {
+            Seed = seed;
+            Built.fill(false);
+            Ranked.fill(false);
+            TriBuilt = false;
+            Refunded.fill(false);
+        }
+    };
+
+    // The runners' chances of finishing in the first `places`.
+    static void TopChances(const std::array<TRunner, 18>& run, int n, int places, std::array<double, 18>& out)
+    {
+        out.fill(0);
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+                if (a == b) continue;
+                const double ab = Exacta(run, a, b);
+                if (places == 2) {
+                    out[a] += ab;
+                    out[b] += ab;
+                    continue;
+                }
+                const double rest = std::max(1e-9, 1 - run[a].P - run[b].P);
+                for (int c = 0; c < n; ++c) {
+                    if (c == a || c == b) continue;
+                    const double abc = ab * run[c].P / rest;
+                    out[a] += abc;
+                    out[b] += abc;
+                    out[c] += abc;
+                }
+            }
     }
 
-    // Calls f for every combination of a bet type, in the order of the odds lines.
-    template <class F> static void ForEachCombo(const std::array<TRunner, 18>& run, int n, int type, F&& f)
+    // The place and wide pools pay each winning ticket its share of the pool after the
+    // take and the winning stakes: odds = 1 + (payback x pool - winning stakes) /
+    // (winners x stake). The range shown before the race runs from the dearest other
+    // winners to the cheapest.
+    static int ShareOdds(double payback, double total, double winning, int winners, double stake)
     {
+        const double odds = 1 + (payback * total - winning) / (winners * std::max(stake, 1e-12));
+        return static_cast<int>(std::clamp(std::floor(odds * 10 + 1e-9), 10.0, 99999.0));
+    }
+
+    static int PlacePaid(int starters) { return starters <= 7 ? 2 : 3; }
+    int PoolStarters(int n) const
+    {
+        int starters = 0;
+        for (int i = 0; i < n; ++i)
+            starters += FPools.Refunded[static_cast<std::size_t>(i)] ? 0 : 1;
+        return starters;
+    }
+
+    const std::vector<double>& Trifectas(const std::array<TRunner, 18>& run, int n)
+    {
+        if (!FPools.TriBuilt) {
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b) {
+                    if (a == b) continue;
+                    const double ab = Exacta(run, a, b), rest = std::max(1e-9, 1 - run[a].P - run[b].P);
+                    for (int c = 0; c < n; ++c)
+                        FPools.Tri[static_cast<std::size_t>((a * 18 + b) * 18 + c)] =
+                            c == a || c == b ? 0 : ab * run[c].P / rest;
+                }
+            FPools.TriBuilt = true;
+        }
+        return FPools.Tri;
+    }
+    static double TrioOf(const std::vector<double>& tri, int a, int b, int c)
+    {
+        auto at = [&](int x, int y, int z) { return tri[static_cast<std::size_t>((x * 18 + y) * 18 + z)]; };
+        return at(a, b, c) + at(a, c, b) + at(b, a, c) + at(b, c, a) + at(c, a, b) + at(c, b, a);
+    }
+
+    void BuildPool(const std::array<TRunner, 18>& run, int n, int type)
+    {
+        std::vector<TCombo>& out = FPools.Type[static_cast<std::size_t>(type)];
+        out.clear();
+        auto add = [&](int a, int b, int c, double p) {
+            TCombo k;
+            k.A = a;
+            k.B = b;
+            k.C = c;
+            k.Stake = p * Jitter(FPools.Seed, type, out.size());
+            out.push_back(k);
+        };
         switch (type) {
+        case 2: { // place
+            std::array<double, 18> top{};
+            TopChances(run, n, PlacePaid(PoolStarters(n)), top);
+            for (int a = 0; a < n; ++a)
+                add(a + 1, 0, 0, top[static_cast<std::size_t>(a)]);
+            break;
+        }
         case 3: // bracket quinella
             for (int f1 = 1; f1 <= 8; ++f1)
                 for (int f2 = f1; f2 <= 8; ++f2) {
@@ -1059,48 +1557,133 @@ private:
                         have2 += run[i].Frame == f2;
                     }
                     if (!have1 || !have2 || (f1 == f2 && have1 < 2)) continue;
-                    f(TCombo{f1, f2, 0, OddsOf(FrameProb(run, n, f1, f2), 0.775, 99999)});
+                    add(f1, f2, 0, FrameProb(run, n, f1, f2));
                 }
             break;
         case 4:
-        case 5:
+            for (int a = 0; a < n; ++a)
+                for (int b = a + 1; b < n; ++b)
+                    add(a + 1, b + 1, 0, Exacta(run, a, b) + Exacta(run, b, a));
+            break;
+        case 5: { // wide: both in the first three
+            const std::vector<double>& tri = Trifectas(run, n);
             for (int a = 0; a < n; ++a)
                 for (int b = a + 1; b < n; ++b) {
-                    double p = Exacta(run, a, b) + Exacta(run, b, a);
-                    if (type == 4) {
-                        f(TCombo{a + 1, b + 1, 0, OddsOf(p, 0.775, 999999)});
-                    } else {
-                        int mean = OddsOf(std::min(0.95, p * 3), 0.775, 99999);
-                        f(TCombo{a + 1, b + 1, 0, mean, std::max(10, mean * 4 / 5), std::min(99999, mean * 13 / 10)});
-                    }
+                    double p = 0;
+                    for (int c = 0; c < n; ++c)
+                        if (c != a && c != b) p += TrioOf(tri, a, b, c);
+                    add(a + 1, b + 1, 0, p);
                 }
             break;
+        }
         case 6:
             for (int a = 0; a < n; ++a)
                 for (int b = 0; b < n; ++b)
-                    if (a != b) f(TCombo{a + 1, b + 1, 0, OddsOf(Exacta(run, a, b), 0.75, 999999)});
+                    if (a != b) add(a + 1, b + 1, 0, Exacta(run, a, b));
             break;
-        case 7:
+        case 7: {
+            const std::vector<double>& tri = Trifectas(run, n);
             for (int a = 0; a < n; ++a)
                 for (int b = a + 1; b < n; ++b)
                     for (int c = b + 1; c < n; ++c)
-                        f(TCombo{a + 1, b + 1, c + 1, OddsOf(Trio(run, a, b, c), 0.75, 999999)});
+                        add(a + 1, b + 1, c + 1, TrioOf(tri, a, b, c));
             break;
-        case 8:
+        }
+        case 8: {
+            const std::vector<double>& tri = Trifectas(run, n);
             for (int a = 0; a < n; ++a)
                 for (int b = 0; b < n; ++b)
                     for (int c = 0; c < n; ++c)
-                        if (a != b && b != c && a != c)
-                            f(TCombo{a + 1, b + 1, c + 1, OddsOf(Trifecta(run, a, b, c), 0.725, 9999999)});
+                        if (a != b && c != a && c != b)
+                            add(a + 1, b + 1, c + 1, tri[static_cast<std::size_t>((a * 18 + b) * 18 + c)]);
             break;
         }
+        }
+        // The stakes on combinations of a runner that did not start are refunded.
+        auto refunded = [&](int horse) { return horse >= 1 && FPools.Refunded[static_cast<std::size_t>(horse - 1)]; };
+        auto frameGone = [&](int frame, bool pair) {
+            int running = 0;
+            for (int i = 0; i < n; ++i)
+                running += run[i].Frame == frame && !FPools.Refunded[static_cast<std::size_t>(i)] ? 1 : 0;
+            return running < (pair ? 2 : 1);
+        };
+        double total = 0;
+        for (const TCombo& k : out) {
+            const bool gone = type == 3 ? frameGone(k.A, k.A == k.B) || frameGone(k.B, k.A == k.B)
+                                        : refunded(k.A) || refunded(k.B) || refunded(k.C);
+            if (!gone) total += k.Stake;
+        }
+        FPools.Total[static_cast<std::size_t>(type)] = total;
+        static const double payback[9] = {0, 0.8, 0.8, 0.775, 0.775, 0.775, 0.75, 0.75, 0.725};
+        static const int most[9] = {0, 9999, 9999, 99999, 999999, 99999, 999999, 999999, 9999999};
+        const double back = payback[type];
+        if (type == 2 || type == 5) {
+            // The two dearest and cheapest other stakes bound the share.
+            const int winners = type == 2 ? PlacePaid(PoolStarters(n)) : 3;
+            for (std::size_t k = 0; k < out.size(); ++k) {
+                TCombo& c = out[k];
+                double lowOthers = 0, highOthers = 0;
+                if (type == 2) {
+                    std::vector<double> others;
+                    for (std::size_t j = 0; j < out.size(); ++j)
+                        if (j != k) others.push_back(out[j].Stake);
+                    std::sort(others.begin(), others.end());
+                    const int m = std::min<int>(winners - 1, static_cast<int>(others.size()));
+                    for (int j = 0; j < m; ++j) {
+                        highOthers += others[static_cast<std::size_t>(j)];
+                        lowOthers += others[others.size() - 1 - static_cast<std::size_t>(j)];
+                    }
+                } else {
+                    // The third horse c adds the pairs (a, c) and (b, c).
+                    double least = 1e300, largest = 0;
+                    for (int x = 1; x <= n; ++x) {
+                        if (x == c.A || x == c.B) continue;
+                        const double both = WideStake(out, n, c.A, x) + WideStake(out, n, c.B, x);
+                        least = std::min(least, both);
+                        largest = std::max(largest, both);
+                    }
+                    if (largest > 0) lowOthers = largest, highOthers = least;
+                }
+                c.Low = std::min(ShareOdds(back, total, c.Stake + lowOthers, winners, c.Stake), most[type]);
+                c.High = std::min(ShareOdds(back, total, c.Stake + highOthers, winners, c.Stake), most[type]);
+                c.Odds = c.Low;
+            }
+        } else {
+            for (TCombo& c : out)
+                c.Odds = PoolOdds(back, total, c.Stake, most[type]);
+        }
+        FPools.Built[static_cast<std::size_t>(type)] = true;
+    }
+    // The stake on the wide pair of horses x and y (either order) of a built wide pool.
+    static double WideStake(const std::vector<TCombo>& wide, int n, int x, int y)
+    {
+        const int a = std::min(x, y) - 1, b = std::max(x, y) - 1;
+        // Pairs run (0,1), (0,2), ..., (1,2), ...: the pairs before row a, then b's place.
+        const std::size_t at = static_cast<std::size_t>(a * (2 * n - a - 1) / 2 + (b - a - 1));
+        return at < wide.size() ? wide[at].Stake : 0;
     }
 
-    void Combos(const std::array<TRunner, 18>& run, int n, int type, std::vector<TCombo>& out) const
+    const std::vector<TCombo>& Pool(const std::array<TRunner, 18>& run, int n, int type)
     {
-        out.clear();
-        ForEachCombo(run, n, type, [&](const TCombo& c) { out.push_back(c); });
-        Rank(out);
+        if (!FPools.Built[static_cast<std::size_t>(type)]) BuildPool(run, n, type);
+        return FPools.Type[static_cast<std::size_t>(type)];
+    }
+    // The pool with every combination's popularity: the rank of its odds.
+    const std::vector<TCombo>& RankedPool(const std::array<TRunner, 18>& run, int n, int type)
+    {
+        Pool(run, n, type);
+        std::vector<TCombo>& combos = FPools.Type[static_cast<std::size_t>(type)];
+        if (!FPools.Ranked[static_cast<std::size_t>(type)]) {
+            std::vector<int> idx(combos.size());
+            std::iota(idx.begin(), idx.end(), 0);
+            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+                return std::make_pair(combos[a].Odds, combos[a].High) < std::make_pair(combos[b].Odds, combos[b].High);
+            });
+            for (std::size_t k = 0; k < idx.size(); ++k)
+                combos[idx[k]].Pop = static_cast<int>(k) + 1;
+            FPools.Ranked[static_cast<std::size_t>(type)] = true;
+        }
+        return combos;
     }
 
     void OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind)
@@ -1114,39 +1697,39 @@ private:
         FRec.Num(37, 2, n);
         if (kind == 1) {
             FRec.Put(39, "777");
-            FRec.Char(42, n <= 7 ? '2' : '3');
+            FRec.Char(42, PlacePaid(PoolStarters(n)) == 2 ? '2' : '3');
+            const std::vector<TCombo>& place = RankedPool(run, n, 2);
             for (int i = 0; i < n; ++i) {
                 const TRunner& h = run[i];
                 std::size_t at = 43 + 8 * (h.Number - 1);
                 FRec.Num(at, 2, h.Number);
                 FRec.Num(at + 2, 4, h.WinOdds);
                 FRec.Num(at + 6, 2, h.WinPop);
-                int mean = PlaceOdds(h);
+                const TCombo& p = place[static_cast<std::size_t>(i)];
                 at = 267 + 12 * (h.Number - 1);
                 FRec.Num(at, 2, h.Number);
-                FRec.Num(at + 2, 4, std::max(10, mean * 4 / 5));
-                FRec.Num(at + 6, 4, std::min(9999, mean * 13 / 10));
-                FRec.Num(at + 10, 2, h.WinPop);
+                FRec.Num(at + 2, 4, std::min(9999, p.Low));
+                FRec.Num(at + 6, 4, std::min(9999, p.High));
+                FRec.Num(at + 10, 2, p.Pop);
             }
-            Combos(run, n, 3, FCombos);
-            for (std::size_t k = 0; k < FCombos.size() && k < 36; ++k) {
+            const std::vector<TCombo>& frames = RankedPool(run, n, 3);
+            for (std::size_t k = 0; k < frames.size() && k < 36; ++k) {
                 std::size_t at = 603 + 9 * k;
-                FRec.Num(at, 1, FCombos[k].A);
-                FRec.Num(at + 1, 1, FCombos[k].B);
-                FRec.Num(at + 2, 5, FCombos[k].Odds);
-                FRec.Num(at + 7, 2, FCombos[k].Pop);
+                FRec.Num(at, 1, frames[k].A);
+                FRec.Num(at + 1, 1, frames[k].B);
+                FRec.Num(at + 2, 5, frames[k].Odds);
+                FRec.Num(at + 7, 2, frames[k].Pop);
             }
+            // Votes (the pools' totals) in hundreds of yen.
             for (int t = 0; t < 3; ++t)
-                FRec.Num(927 + 11 * t, 11,
-                         1000000 + static_cast<long long>(Mix(r.Date.toJulianDay(), r.RaceNo, t) % 90000000));
+                FRec.Num(927 + 11 * t, 11, PoolVotes(r, t == 0 ? 1 : t == 1 ? 2 : 3));
             return;
         }
         FRec.Char(39, '7');
         static const int type[] = {0, 0, 4, 5, 6, 7, 8};
         static const std::size_t width[] = {0, 0, 13, 17, 13, 15, 17};
-        Combos(run, n, type[kind], FCombos);
         std::size_t at = 40;
-        for (const TCombo& c : FCombos) {
+        for (const TCombo& c : RankedPool(run, n, type[kind])) {
             FRec.Num(at, 2, c.A);
             FRec.Num(at + 2, 2, c.B);
             std::size_t p = at + 4;
@@ -1167,28 +1750,33 @@ private:
             }
             at += width[kind];
         }
-        FRec.Num(FRec.Length() - 13, 11,
-                 1000000 + static_cast<long long>(Mix(r.Date.toJulianDay(), r.RaceNo, kind) % 90000000));
+        FRec.Num(FRec.Length() - 13, 11, PoolVotes(r, type[kind]));
     }
 
-    // Odds (the payout basis) and popularity of one combination, ranked among all
-    // combinations of its bet type without sorting them.
+    // The total sold of a pool, in hundreds of yen: more for main races and central ones.
+    static long long PoolVotes(const TRaceInfo& r, int type)
+    {
+        static const int share[9] = {0, 8, 10, 3, 12, 8, 8, 15, 30};
+        const long long base = r.Central ? (r.RaceNo == 11 ? 4000000 : 800000) : r.Banei ? 60000 : 150000;
+        const long long jitter = static_cast<long long>(Mix(r.Date.toJulianDay(), r.RaceNo, type) % 40);
+        return base * share[type] / 10 * (80 + jitter) / 100;
+    }
+
+    // Odds (the payout basis) and popularity of one combination among all of its bet type.
     std::pair<int, int> ComboOdds(const std::array<TRunner, 18>& run, int n, int type, int a, int b, int c)
     {
-        FOddsScratch.clear();
-        int target = -1, odds = 0;
-        ForEachCombo(run, n, type, [&](const TCombo& k) {
-            if (k.A == a && k.B == b && k.C == c) {
-                target = static_cast<int>(FOddsScratch.size());
-                odds = type == 5 ? k.Low + (k.High - k.Low) / 3 : k.Odds;
-            }
-            FOddsScratch.push_back(k.Odds);
-        });
-        if (target < 0) return {0, 0};
-        int pop = 1, mine = FOddsScratch[target];
-        for (int i = 0; i < static_cast<int>(FOddsScratch.size()); ++i)
-            if (FOddsScratch[i] < mine || (FOddsScratch[i] == mine && i < target)) ++pop;
-        return {odds, pop};
+        const std::vector<TCombo>& combos = Pool(run, n, type);
+        std::size_t target = combos.size();
+        for (std::size_t k = 0; k < combos.size() && target == combos.size(); ++k)
+            if (combos[k].A == a && combos[k].B == b && combos[k].C == c) target = k;
+        if (target == combos.size()) return {0, 0};
+        const TCombo& mine = combos[target];
+        int pop = 1;
+        for (std::size_t k = 0; k < combos.size(); ++k)
+            if (std::make_pair(combos[k].Odds, combos[k].High) < std::make_pair(mine.Odds, mine.High) ||
+                (combos[k].Odds == mine.Odds && combos[k].High == mine.High && k < target))
+                ++pop;
+        return {mine.Odds, pop};
     }
 
     // The payouts of a race as the payout record lays them out: every winning
@@ -1269,20 +1857,42 @@ private:
         for (int i : byNumber)
             if (run[i].Place == 1 && slot < 3)
                 entry(102 + 13 * slot++, Fmt("%02lld", run[i].Number), run[i].WinOdds, run[i].WinPop, 2);
-        const int paid = starters <= 7 ? 2 : 3;
+        const int paid = PlacePaid(starters);
+        // The place and wide pools share out among their winning tickets: the payout of
+        // each lies within the range its odds showed.
+        double placeWinning = 0, wideWinning = 0;
+        {
+            const std::vector<TCombo>& place = Pool(run, n, 2);
+            for (int i = 0; i < n; ++i)
+                if (run[i].Place >= 1 && run[i].Place <= paid) placeWinning += place[static_cast<std::size_t>(i)].Stake;
+            const std::vector<TCombo>& wide = Pool(run, n, 5);
+            for (const auto& w : wides)
+                wideWinning += WideStake(wide, n, w.first, w.second);
+        }
+        auto share = [&](int type, std::size_t k, double winning, int winners) {
+            const TCombo& c = FPools.Type[static_cast<std::size_t>(type)][k];
+            return std::clamp(ShareOdds(type == 2 ? 0.8 : 0.775, FPools.Total[static_cast<std::size_t>(type)], winning,
+                                        winners, c.Stake),
+                              c.Low, c.High);
+        };
         slot = 0;
         for (int i : byNumber) {
             const TRunner& h = run[i];
             if (h.Place < 1 || h.Place > paid || slot >= 5) continue;
-            const int mean = PlaceOdds(h);
-            const int low = std::max(10, mean * 4 / 5), high = std::min(9999, mean * 13 / 10);
-            entry(141 + 13 * slot++, Fmt("%02lld", h.Number), low + (high - low) / 3, h.WinPop, 2);
+            const auto [odds, pop] = ComboOdds(run, n, 2, h.Number, 0, 0);
+            (void)odds;
+            entry(141 + 13 * slot++, Fmt("%02lld", h.Number), share(2, static_cast<std::size_t>(i), placeWinning, paid),
+                  pop, 2);
         }
         // The pair bets: entries from `at`, `width` bytes each, at most `most` of them.
         auto pairs = [&](std::size_t at, std::size_t width, int most, int type,
                          const std::vector<std::pair<int, int>>& list, const char* format, int popWidth) {
             for (std::size_t k = 0; k < list.size() && k < static_cast<std::size_t>(most); ++k) {
                 auto [odds, pop] = ComboOdds(run, n, type, list[k].first, list[k].second, 0);
+                if (type == 5) {
+                    const int a = list[k].first - 1, b = list[k].second - 1;
+                    odds = share(5, static_cast<std::size_t>(a * (2 * n - a - 1) / 2 + (b - a - 1)), wideWinning, 3);
+                }
                 entry(at + width * k, Fmt(format, list[k].first, list[k].second), odds, pop, popWidth);
             }
         };
@@ -1309,7 +1919,9 @@ private:
         FRec.Put(31, "7777777");
         long long total = 0;
         for (int i = 0; i < n; ++i) {
-            long long votes = static_cast<long long>(run[i].P * 5000000);
+            // The win pool's stakes, which its odds came from.
+            long long votes =
+                static_cast<long long>(run[i].P * Jitter(FPools.Seed, 1, static_cast<std::size_t>(i)) * 5000000);
             total += votes;
             if (kind[1] == '1') {
                 std::size_t at = 38 + 15 * i;
@@ -1351,8 +1963,11 @@ private:
 
     void JGRecord(const TRaceInfo& r, const TRunner& h)
     {
-        // An entered horse that did not make the field: it has its master records too.
-        const int serial = (h.Serial + 1) % CentralPool;
+        // An entered horse that did not make the field, registered on the race's day: it
+        // has its master records too.
+        int serial = (h.Serial + 1) % CentralPool;
+        while (DeregistrationDay(h.BirthYear, Mix(1, h.BirthYear, serial)) <= r.Date.toJulianDay())
+            serial = (serial + 1) % CentralPool;
         FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + serial].Listed = true;
         RaceHead(r, "JG", '1');
         FRec.Put(27, Ketto(h.Local, h.BirthYear, serial));
@@ -1413,9 +2028,11 @@ private:
             std::size_t at = 35 + 45 * i;
             FRec.Num(at, 2, run[i].Number);
             FRec.Put(at + 2, Names::Horse(run[i].Seed), 36);
-            FRec.Num(at + 38, 3, run[i].Weight);
+            // Hexadecimal at a Banei course, as in the runner record.
+            const char* format = r.Banei ? "%03llX" : "%03lld";
+            FRec.Put(at + 38, Fmt(format, run[i].Weight));
             FRec.Char(at + 41, run[i].WeightDiff < 0 ? '-' : run[i].WeightDiff > 0 ? '+' : ' ');
-            FRec.Num(at + 42, 3, std::abs(run[i].WeightDiff));
+            FRec.Put(at + 42, Fmt(format, std::abs(run[i].WeightDiff)));
         }
         w.Add("RT/0B11/" + date, date, stamp, FRec);
         if (r.RaceNo == 1) {
@@ -1446,17 +2063,29 @@ private:
         }
         if (r.RaceNo == 8) {
             head("JC", '1');
+            // The new jockey rides at this course today and in no other runner of the race.
             const TRunner& h = run[0];
-            int other = (h.Jockey + 1) % (r.Central ? KSCount : NKCount);
+            CourseJockeys(r, FJockeyScratch);
+            int other = -1;
+            for (int j : FJockeyScratch) {
+                bool rides = false;
+                for (int i = 0; i < n; ++i)
+                    rides = rides || run[i].Jockey == j;
+                if (!rides) {
+                    other = j;
+                    break;
+                }
+            }
+            if (other < 0) return;
             FRec.Num(35, 2, h.Number);
             FRec.Put(37, Names::Horse(h.Seed), 36);
             FRec.Num(73, 3, h.Carried);
             FRec.Put(76, JockeyCode(h.Local, other));
-            FRec.Put(81, Names::PersonShort(Mix(h.Local ? 21 : 11, other)), 34);
+            FRec.Put(81, JockeyShort(h.Local, other), 34);
             FRec.Num(115, 1, 0);
             FRec.Num(116, 3, h.Carried);
             FRec.Put(119, JockeyCode(h.Local, h.Jockey));
-            FRec.Put(124, Names::PersonShort(Mix(h.Local ? 21 : 11, h.Jockey)), 34);
+            FRec.Put(124, JockeyShort(h.Local, h.Jockey), 34);
             FRec.Num(158, 1, 0);
             w.Add("RT/0B14/" + date, date, stamp, FRec);
         }
@@ -1563,6 +2192,14 @@ private:
         return Fmt(local ? "%05lld" : "%05lld", (local ? 31001 : 1001) + i);
     }
     static std::string TrainerCode(bool local, int i) { return Fmt("%05lld", (local ? 32001 : 1001) + i); }
+    const std::string& JockeyShort(bool local, int i) const
+    {
+        return FShort[local ? 2 : 0][static_cast<std::size_t>(i)];
+    }
+    const std::string& TrainerShort(bool local, int i) const
+    {
+        return FShort[local ? 3 : 1][static_cast<std::size_t>(i)];
+    }
     static std::string OwnerCode(int i) { return Fmt("%06lld", 1 + i); }
     static std::string BreederCode(int i) { return Fmt("%08lld", 1 + i); }
     // Every owner and every breeder has a name of its own: the central ones and then the
@@ -1604,8 +2241,10 @@ private:
         return k;
     }
 
-    void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer, const TPersonKind& k)
+    void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer, const TPersonKind& k,
+                    int master, int i)
     {
+        const Names::TPersonName& name = FPeople[static_cast<std::size_t>(master)][static_cast<std::size_t>(i)];
         FRec.Begin(kind, '1', FMake);
         FRec.Put(11, code);
         FRec.Char(16, k.Withdrawn ? '1' : '0');
@@ -1615,15 +2254,16 @@ private:
         const int licensedAt = trainer ? 28 + static_cast<int>(seed / 3 % 15) : 18 + static_cast<int>(seed / 3 % 4);
         FRec.Put(33, Fmt("%04lld%02lld%02lld", k.IssueYear - licensedAt, 1 + static_cast<long long>(seed % 12),
                          1 + static_cast<long long>(seed % 28)));
-        FRec.Put(41, Names::Person(seed), 34);
+        FRec.Put(41, name.Full, 34);
+        const std::string& shortName = FShort[static_cast<std::size_t>(master)][static_cast<std::size_t>(i)];
         if (trainer) {
-            FRec.Put(75, Names::PersonKana(seed), 30);
-            FRec.Put(105, Names::PersonShort(seed), 8);
-            FRec.Put(113, Names::PersonRoman(seed), 80);
+            FRec.Put(75, name.Kana, 30);
+            FRec.Put(105, shortName, 8);
+            FRec.Put(113, name.Roman, 80);
         } else {
-            FRec.Put(109, Names::PersonKana(seed), 30);
-            FRec.Put(139, Names::PersonShort(seed), 8);
-            FRec.Put(147, Names::PersonRoman(seed), 80);
+            FRec.Put(109, name.Kana, 30);
+            FRec.Put(139, shortName, 8);
+            FRec.Put(147, name.Roman, 80);
             // Riding qualification: flat and jumps, flat only, jumps only.
             FRec.Char(228, seed % 9 == 0 ? '1' : seed % 9 == 1 ? '3' : '2');
             FRec.Num(229, 1, k.Apprentice);
@@ -1750,11 +2390,11 @@ private:
             for (int i = 0; i < static_cast<int>(jockeys.size()); ++i) {
                 const std::uint64_t seed = Mix(local ? 21 : 11, i);
                 const TPersonKind k = PersonKindOf(local, true, i, seed);
-                PersonHead(local ? "NK" : "KS", JockeyCode(local, i), seed, false, k);
+                PersonHead(local ? "NK" : "KS", JockeyCode(local, i), seed, false, k, local ? 2 : 0, i);
                 FRec.Num(230, 1, local ? 3 : 1 + i % 2);
                 if (local) FRec.Put(231, Region(local, k, i), 20);
                 const int trainer = k.Banei ? NCCount + i % BaneiTrainers : i % (local ? NCCount : CHCount);
-                if (!k.Withdrawn && i % 4 != 0) FRec.Put(256, Names::PersonShort(Mix(local ? 22 : 12, trainer)), 8);
+                if (!k.Withdrawn && i % 4 != 0) FRec.Put(256, TrainerShort(local, trainer), 8);
                 static const std::size_t ks[3] = {1015, 2067, 3119}, nk[3] = {1135, 2599, 4063};
                 PersonBlocks(WithHistory(jockeys[i], k, seed, HomeSlot(local, k, i)), local ? nk : ks, !local);
                 w.Add("DIFN", year, stamp, FRec);
@@ -1764,7 +2404,7 @@ private:
             for (int i = 0; i < static_cast<int>(trainers.size()); ++i) {
                 const std::uint64_t seed = Mix(local ? 22 : 12, i);
                 const TPersonKind k = PersonKindOf(local, false, i, seed);
-                PersonHead(local ? "NC" : "CH", TrainerCode(local, i), seed, true, k);
+                PersonHead(local ? "NC" : "CH", TrainerCode(local, i), seed, true, k, local ? 3 : 1, i);
                 FRec.Num(194, 1, local ? 3 : 1 + i % 2);
                 if (local) FRec.Put(195, Region(local, k, i), 20);
                 static const std::size_t ch[3] = {704, 1756, 2808}, nc[3] = {704, 2168, 3632};
@@ -1824,17 +2464,14 @@ private:
         CourseRecords();
     }
 
-    // A central horse that went on racing locally: its central record says "local" and
-    // the local master holds a record of the same number.
-    static bool MovedToLocal(int birthYear, int serial, int baseYear)
+    // Central horses whose registration was deleted by the feed's day.
+    bool Retired(int birthYear, int serial) const
     {
-        return serial % 25 == 7 && baseYear - birthYear >= 4;
+        return DeregistrationDay(birthYear, Mix(1, birthYear, serial)) <= FBase.toJulianDay();
     }
-    // Older central horses whose registration was deleted.
-    static bool Retired(int birthYear, int serial, int baseYear)
-    {
-        return serial % 4 == 1 && baseYear - birthYear >= 7;
-    }
+    // A central horse that went on racing locally when it left: its central record says
+    // "local" and the local master holds a record of the same number.
+    bool MovedToLocal(int birthYear, int serial) const { return serial % 25 == 7 && Retired(birthYear, serial); }
 
     // movedKetto: the central number of a horse moved to local racing (its local record).
     void HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs, bool moved = false)
@@ -1842,21 +2479,21 @@ private:
         std::uint64_t seed = Mix(local && !moved ? 3 : 1, birthYear, serial);
         FRec.Begin(local ? "NU" : "UM", '1', moved ? Fmt("%04lld0102", FBaseYear) : FMake);
         FRec.Put(11, Ketto(local && !moved, birthYear, serial));
-        const bool retired = !local && Retired(birthYear, serial, FBaseYear);
+        const bool retired = !local && Retired(birthYear, serial);
         FRec.Char(21, retired ? '1' : '0');
         FRec.Put(22, Fmt("%04lld0601", birthYear + 2));
-        FRec.Put(30, retired ? Fmt("%04lld1225", birthYear + 6) : std::string("00000000"));
+        FRec.Put(30, retired ? D8(QDate::fromJulianDay(DeregistrationDay(birthYear, seed))) : std::string("00000000"));
         FRec.Put(38, Fmt("%04lld%02lld%02lld", birthYear, 3 + static_cast<long long>(seed % 3),
                          1 + static_cast<long long>(seed / 5 % 28)));
         FRec.Put(46, Names::Horse(seed), 36);
-        FRec.Char(178, local ? '0' : (FBaseYear - birthYear <= 6 ? '1' : '0'));
+        FRec.Char(178, local || retired ? '0' : '1');
         const bool banei = local && !moved && serial >= BaneiSerial0;
         FRec.Num(198, 2, SymbolOf(seed, banei));
         FRec.Num(200, 1, SexOf(seed));
         FRec.Char(201, BreedOf(banei));
         FRec.Num(202, 2, CoatOf(seed));
         std::string anc[14];
-        Pedigree(seed, birthYear, anc, banei);
+        Pedigree(seed, birthYear, HorseFoalIndex(local && !moved, serial), anc, banei);
         for (int k = 0; k < 14; ++k) {
             FRec.Put(204 + 46 * k, anc[k]);
             FRec.Put(214 + 46 * k, BreedingName(anc[k]), 36);
@@ -1864,10 +2501,10 @@ private:
         int trainer = TrainerOf(local && !moved, banei, seed);
         int owner = static_cast<int>((seed / 7) % (local ? NNCount : BNCount));
         int breeder = static_cast<int>((seed / 11) % (local ? NBCount : BRCount));
-        const bool movedAway = !local && MovedToLocal(birthYear, serial, FBaseYear);
+        const bool movedAway = !local && MovedToLocal(birthYear, serial);
         FRec.Num(848, 1, local || movedAway ? 3 : 1 + trainer % 2);
         FRec.Put(849, TrainerCode(local, trainer));
-        FRec.Put(854, Names::PersonShort(Mix(local ? 22 : 12, trainer)), 8);
+        FRec.Put(854, TrainerShort(local, trainer), 8);
         // The region of a local horse is that of its trainer.
         if (local) FRec.Put(862, TrainerRegion(banei, trainer), 20);
         FRec.Put(882, BreederCode(breeder));
@@ -1893,7 +2530,7 @@ private:
                 HorseRecord(local, birthYear, serial, stats[slot]);
                 std::string file = Fmt("%04lld9999", birthYear);
                 (local ? FNV : FJV).Add("DIFN", file, FMake + "200000", FRec);
-                if (!local && MovedToLocal(birthYear, serial, FBaseYear)) {
+                if (!local && MovedToLocal(birthYear, serial)) {
                     THorseStats later = stats[slot];
                     later.Prize /= 3;
                     HorseRecord(true, birthYear, serial, later, true);
@@ -1951,9 +2588,12 @@ private:
             FRec.Put(102, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
             FJV.Add("DIFN", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
         }
-        // Course descriptions of every central course.
-        for (int course = 1; course <= 10; ++course)
-            for (int d : {1200, 1600, 2000, 2400}) {
+        // Course descriptions of every central course: four of the turf courses it holds.
+        for (int course = 1; course <= 10; ++course) {
+            int count = 0;
+            const int* list = DistancesOf(course, true, count);
+            for (int k = 0; k < std::min(count, 4); ++k) {
+                const int d = list[k];
                 FRec.Begin("CS", '1', FMake);
                 FRec.Num(11, 2, course);
                 FRec.Num(13, 4, d);
@@ -1965,6 +2605,7 @@ private:
                          6800);
                 FJV.Add("COMM", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
             }
+        }
     }
 
     // ---- pedigrees --------------------------------------------------------------
@@ -1995,6 +2636,31 @@ private:
                             static_cast<int>(seed / 1009 % static_cast<std::uint64_t>(blocks)) * span + residue);
     }
 
+    // The dam of the k-th foal of a birth year (of one pool or generation): a mare of the
+    // generation above, born 3 to 25 years before it, and no other foal's of that year,
+    // so that a mare has one foal a year.
+    std::string Dam(int layer, int foalBirth, long long k, bool banei) const
+    {
+        const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
+        const int lo = std::clamp(top - foalBirth + 3, 0, span - 1), hi = std::clamp(top - foalBirth + 25, 0, span - 1);
+        const int residues = hi - lo + 1;
+        const long long eligible = static_cast<long long>(residues) * (PoolSize(layer, false, banei) / span);
+        long long step = 7919;
+        while (std::gcd(step, eligible) != 1)
+            ++step;
+        const long long t = (k * step + static_cast<long long>(foalBirth) * 31) % eligible;
+        return Breeding(layer, false,
+                        (banei ? BaneiBreed0 : 0) + static_cast<int>(t / residues) * span + lo +
+                            static_cast<int>(t % residues));
+    }
+    // A breeding horse's place among the breeding horses of its generation and birth year.
+    static long long FoalIndex(int layer, bool stallion, int index)
+    {
+        const int span = BreedSpan(layer), own = index % BaneiBreed0 / span;
+        const bool banei = IsBaneiBreeding(index);
+        return stallion ? own : (PoolSize(layer, true, banei) + span - 1) / span + own;
+    }
+
     // Sire and dam of a breeding horse; none above the oldest generation.
     bool Parents(const std::string& b, std::string& sire, std::string& dam) const
     {
@@ -2004,30 +2670,40 @@ private:
         const int birth = BreedingBirth(layer, IndexOf(b));
         const bool banei = IsBaneiBreeding(IndexOf(b));
         sire = Parent(layer + 1, true, birth, s, banei);
-        dam = Parent(layer + 1, false, birth, s / 7919, banei);
+        dam = Dam(layer + 1, birth, FoalIndex(layer, IsStallion(b), IndexOf(b)), banei);
         return true;
     }
 
+    // A racehorse's place among the foals of its birth year: the central horses, then the
+    // local ones; the Banei horses have mares of their own.
+    static long long HorseFoalIndex(bool local, int serial)
+    {
+        if (serial >= BaneiSerial0) return serial - BaneiSerial0;
+        return local ? CentralPool + serial : serial;
+    }
+
     // The 14 ancestors of three generations: sire, dam, their parents, then the eight above.
-    void Pedigree(std::uint64_t horseSeed, int birthYear, std::string anc[14], bool banei = false) const
+    void Pedigree(std::uint64_t horseSeed, int birthYear, long long foalIndex, std::string anc[14],
+                  bool banei = false) const
     {
         anc[0] = Parent(0, true, birthYear, horseSeed, banei);
-        anc[1] = Parent(0, false, birthYear, horseSeed / 3, banei);
-        // Every 23rd horse is bred close: its dam's sire is its sire's sire (2x2), so
-        // the fourteen ancestors above that stallion recur only through it and the
-        // horse has crosses on both sides, derived ones and more than a dozen.
+        anc[1] = Dam(0, birthYear, foalIndex, banei);
+        // Every 23rd horse is bred close where a stallion allows: its sire's sire is its
+        // dam's sire (2x2), so the fourteen ancestors above that stallion recur only
+        // through it and the horse has crosses on both sides, derived ones and more than
+        // a dozen.
         if (horseSeed % 23 == 0) {
             std::string ss, sd, ds, dd;
-            Parents(anc[0], ss, sd);
-            const int base = banei ? BaneiBreed0 : 0, mares = PoolSize(0, false, banei);
-            const int mare = IndexOf(anc[1]) - base;
-            for (int step = 0; step < mares; ++step) {
-                const int m = base + (mare + step) % mares;
+            Parents(anc[1], ds, dd);
+            const int base = banei ? BaneiBreed0 : 0, stallions = PoolSize(0, true, banei);
+            const int sire = IndexOf(anc[0]) - base;
+            for (int step = 0; step < stallions; ++step) {
+                const int m = base + (sire + step) % stallions;
                 const int age = birthYear - BreedingBirth(0, m);
                 if (age < 3 || age > 25) continue;
-                Parents(Breeding(0, false, m), ds, dd);
+                Parents(Breeding(0, true, m), ss, sd);
                 if (ds == ss) {
-                    anc[1] = Breeding(0, false, m);
+                    anc[0] = Breeding(0, true, m);
                     break;
                 }
             }
@@ -2056,7 +2732,7 @@ private:
         FRec.Put(38, BreederCode(static_cast<int>((seed / 11) % BRCount)));
         FRec.Put(46, Names::Place(seed / 19), 20);
         std::string anc[14];
-        Pedigree(seed, birthYear, anc);
+        Pedigree(seed, birthYear, serial, anc);
         for (int k = 0; k < 14; ++k)
             FRec.Put(66 + 10 * k, anc[k]);
     }
@@ -2065,7 +2741,7 @@ private:
     {
         std::uint64_t seed = Mix(1, birthYear, serial);
         std::string anc[14];
-        Pedigree(seed, birthYear, anc);
+        Pedigree(seed, birthYear, serial, anc);
         std::string host;
         std::string market = Names::Market(seed, host);
         FRec.Begin("HS", '1', FMake);
@@ -2160,14 +2836,20 @@ private:
     // ---- training, ability tests, code changes, videos --------------------------
     void HillTraining()
     {
-        // Two morning runs on the hill in the week before each recent central race day.
+        // Two morning runs on the hill in the week before each recent central race day: the
+        // registered horses of the centre's trainers (美浦 the odd trainer codes, 栗東 the even).
         for (QDate day = FBase.addDays(-28); day <= FBase; day = day.addDays(1)) {
             if (day.dayOfWeek() != 3 && day.dayOfWeek() != 4) continue;
             for (int centre = 0; centre < 2; ++centre)
-                for (int k = 0; k < 60; ++k) {
-                    std::uint64_t seed = Mix(day.toJulianDay(), centre, k);
+                for (int k = 0, draw = 0; k < 60; ++draw) {
+                    std::uint64_t seed = Mix(day.toJulianDay(), centre, draw);
                     int serial = static_cast<int>(seed % CentralPool);
-                    int birthYear = FBaseYear - 3 - static_cast<int>(seed / 7 % 3);
+                    int birthYear = day.year() - 3 - static_cast<int>(seed / 7 % 3);
+                    const std::uint64_t horse = Mix(1, birthYear, serial);
+                    if (TrainerOf(false, false, horse) % 2 != centre || birthYear < FFirstBirth ||
+                        DeregistrationDay(birthYear, horse) <= day.toJulianDay())
+                        continue;
+                    ++k;
                     FRec.Begin("HC", '1', D8(day));
                     FRec.Num(11, 1, centre);
                     FRec.Put(12, D8(day));
@@ -2210,11 +2892,39 @@ private:
                     FRec.Num(56, 1, 1 + static_cast<int>(seed % 4));
                     std::string month = D8(day).substr(0, 6) + "99";
                     FNV.Add("NOSI", month, D8(day) + "180000", FRec);
-                    int birthYear = day.year() - 2;
+                    // Six young horses of the course's trainers, each with a jockey of the
+                    // course; the order and the times follow their ability and the day.
+                    const int birthYear = day.year() - 2;
+                    if (birthYear < FFirstBirth) continue;
+                    const auto& horses = FLocalByCourse[static_cast<std::size_t>(
+                        (birthYear - FFirstBirth) * LocalCourseCount + LocalCourseIndex(course))];
+                    const auto& riders = FCourseJockeys[static_cast<std::size_t>(LocalCourseIndex(course))];
+                    if (horses.size() < 6 || riders.size() < 6) continue;
+                    std::array<int, 6> serials{}, times{}, order{};
+                    for (int h = 0; h < 6; ++h) {
+                        for (int k = 0;; ++k) {
+                            serials[h] = horses[Mix(seed, h, k) % horses.size()];
+                            bool seen = false;
+                            for (int e = 0; e < h; ++e)
+                                seen = seen || serials[e] == serials[h];
+                            if (!seen) break;
+                        }
+                        const double ability = Ability(Mix(3, birthYear, serials[h]));
+                        times[h] = static_cast<int>(distance / (14.2 + ability / 100.0) * 10) +
+                                   static_cast<int>(Mix(seed, h, 9) % 25);
+                    }
+                    std::iota(order.begin(), order.end(), 0);
+                    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return times[a] < times[b]; });
+                    const std::size_t firstRider = Mix(seed, 8) % riders.size();
                     for (int h = 1; h <= 6; ++h) {
-                        int serial = static_cast<int>(Mix(seed, h) % LocalPool);
+                        const int serial = serials[h - 1];
                         std::uint64_t hseed = Mix(3, birthYear, serial);
-                        int t = static_cast<int>(distance / 14.8 * 10) + h * 3;
+                        const int t = times[h - 1];
+                        int place = 1;
+                        while (order[place - 1] != h - 1)
+                            ++place;
+                        // Four fast enough pass; the slowest two fail on time.
+                        const bool pass = place <= 4;
                         FRec.Begin("NS", '1', D8(day));
                         FRec.Put(11, D8(day));
                         FRec.Num(19, 2, course);
@@ -2225,14 +2935,16 @@ private:
                         FRec.Num(71, 1, SexOf(hseed));
                         FRec.Char(72, '1');
                         FRec.Num(75, 2, 2);
-                        FRec.Put(82, Names::PersonShort(Mix(22, hseed % NCCount)), 8);
-                        FRec.Put(103, Names::PersonShort(Mix(21, h)), 8);
+                        FRec.Put(82, TrainerShort(true, TrainerOf(true, false, hseed)), 8);
+                        FRec.Put(103,
+                                 JockeyShort(true, riders[(firstRider + static_cast<std::size_t>(h)) % riders.size()]),
+                                 8);
                         FRec.Num(119, 3, 430 + static_cast<int>(hseed % 60));
-                        FRec.Num(127, 2, h);
+                        FRec.Num(127, 2, place);
                         FRec.Put(131, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
-                        FRec.Char(145, h <= 4 ? '1' : '2');
-                        FRec.Char(146, h <= 4 ? '0' : '1');
-                        FRec.Num(167, 3, 385 + h * 4);
+                        FRec.Char(145, pass ? '1' : '2');
+                        FRec.Char(146, pass ? '0' : '1');
+                        FRec.Num(167, 3, 370 + (t - times[order[0]]) / 2 + static_cast<int>(Mix(seed, h, 4) % 20));
                         FNV.Add("NOSI", month, D8(day) + "180000", FRec);
                         FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
                     }
@@ -2265,10 +2977,16 @@ private:
         const std::uint64_t seed = Mix(day.toJulianDay(), course, 1);
         for (int h = 1; h <= 5; ++h) {
             // Horses of the Banei pool, numbered as Banei horses.
-            const int serial = BaneiSerial0 + static_cast<int>(Mix(seed, h) % BaneiPool);
+            // The young horses take their turns through the year.
+            const int serial = BaneiSerial0 + ((day.dayOfYear() / 7) * 5 + h - 1) % BaneiPool;
             const std::uint64_t hseed = Mix(3, birthYear, serial);
             const bool ran = outcomes[h - 1].Result != '3';
-            const int t = 1200 + h * 40 + static_cast<int>(seed % 60);
+            // Its own time, and the place among those that ran by it.
+            auto timeOf = [&](int post) { return 1150 + static_cast<int>(Mix(seed, post, 9) % 200); };
+            const int t = timeOf(h);
+            int place = 1;
+            for (int e = 1; e <= 5; ++e)
+                if (e != h && outcomes[e - 1].Result != '3' && (timeOf(e) < t || (timeOf(e) == t && e < h))) ++place;
             FRec.Begin("NS", '1', D8(day));
             FRec.Put(11, D8(day));
             FRec.Num(19, 2, course);
@@ -2279,10 +2997,10 @@ private:
             FRec.Num(71, 1, SexOf(hseed));
             FRec.Char(72, BreedOf(true));
             FRec.Num(75, 2, 2);
-            FRec.Put(82, Names::PersonShort(Mix(22, TrainerOf(true, true, hseed))), 8);
-            FRec.Put(103, Names::PersonShort(Mix(21, NKCount + h)), 8);
+            FRec.Put(82, TrainerShort(true, TrainerOf(true, true, hseed)), 8);
+            FRec.Put(103, JockeyShort(true, NKCount + static_cast<int>((Mix(seed, 8) + h) % BaneiJockeys)), 8);
             FRec.Put(119, Fmt("%03llX", 900 + static_cast<long long>(hseed % 250)));
-            FRec.Num(127, 2, ran ? h : 0);
+            FRec.Num(127, 2, ran ? place : 0);
             FRec.Put(131, ran ? Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) : std::string("0000"));
             FRec.Char(145, outcomes[h - 1].Result);
             FRec.Char(146, outcomes[h - 1].Reason);
@@ -2312,7 +3030,7 @@ private:
             FRec.Put(19, oldCode, 6);
             FRec.Put(25,
                      c.Kind[0] == 'B' ? OwnerName(true, c.Index)
-                                      : Names::Person(Mix(c.Kind[0] == 'K' ? 21 : 22, c.Index)),
+                                      : FPeople[c.Kind[0] == 'K' ? 2 : 3][static_cast<std::size_t>(c.Index)].Full,
                      64);
             FNV.Add("CHAN", D8(FBase.addDays(-2)), D8(FBase.addDays(-2)) + "200000", FRec);
         }
@@ -2364,17 +3082,30 @@ public:
 private:
     TFeedWriter FJV, FNV;
     TRec FRec;
-    QDate FBase, FStart, FEnd;
+    QDate FBase, FStart, FEnd, FSimStart;
     int FBaseYear = 0, FFirstBirth = 0;
     std::string FMake;
     std::vector<THorseStats> FCentral, FLocal, FBanei;
     std::vector<TPersonStats> FKS, FCH, FBN, FBR, FNK, FNC, FNN, FNB;
     std::map<long long, std::pair<std::string, int>> FRecords;
     std::vector<std::string> FVideo;
-    std::vector<TCombo> FCombos;
-    std::vector<int> FOddsScratch;
+    TPools FPools;
+    // The world's state: which central jockeys ride at which course today (-1: none),
+    // who rides in the race being drawn, the local and Banei jockeys by course, the
+    // local horses of each birth year by their home course, the licence days, the runs
+    // abroad by horse and the jockeys abroad by day, the people's names.
+    std::vector<int> FJockeyCourse;
+    std::vector<char> FJockeyBusy;
+    std::vector<int> FJockeyScratch;
+    std::vector<std::vector<int>> FCourseJockeys; // by local course index; Banei last
+    std::vector<std::vector<int>> FLocalByCourse; // by year slot * courses + course index
+    std::vector<std::int64_t> FKSLicence, FNKLicence;
+    std::map<std::int64_t, std::vector<std::int64_t>> FAbroad; // horse id: days of its runs abroad
+    std::map<std::int64_t, std::vector<int>> FAbroadJockeys;   // day: central jockeys abroad
+    std::map<std::int64_t, std::vector<TRunner>> FAbroadRuns;  // day: the horses abroad
+    std::array<std::vector<Names::TPersonName>, 4> FPeople;    // KS, CH, NK, NC
+    std::array<std::vector<std::string>, 4> FShort;
     std::int64_t FRaces = 0, FRunnerCount = 0;
-    std::vector<TRunner> FStars; // the latest main-race winners, oldest first
 };
 
 } // namespace

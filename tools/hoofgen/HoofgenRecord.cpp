@@ -280,6 +280,28 @@ std::string PersonRoman(std::uint64_t seed)
     return Pick(T().GivenRoman, seed / 97) + " " + Pick(T().FamilyRoman, seed);
 }
 
+int PersonNameCount()
+{
+    return static_cast<int>(T().Family.size() * T().Given.size());
+}
+
+TPersonName PersonAt(int n)
+{
+    const TTables& t = T();
+    const std::size_t k = static_cast<std::size_t>(std::max(0, n)) % (t.Family.size() * t.Given.size());
+    const std::size_t family = k % t.Family.size(), given = k / t.Family.size();
+    TPersonName out;
+    out.Full = t.Family[family] + t.Blank + t.Given[given];
+    std::string fk = t.FamilyKana[family], gk = t.GivenKana[given];
+    fk.resize(15, ' ');
+    gk.resize(15, ' ');
+    out.Kana = fk + gk;
+    out.Roman = t.GivenRoman[given] + " " + t.FamilyRoman[family];
+    out.Family = t.Family[family];
+    out.GivenHead = t.Given[given].substr(0, 2); // one kanji in CP932
+    return out;
+}
+
 int OwnerNameCount()
 {
     const TTables& t = T();

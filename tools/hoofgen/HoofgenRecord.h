@@ -95,6 +95,16 @@ std::string Person(std::uint64_t seed);
 std::string PersonShort(std::uint64_t seed);
 std::string PersonKana(std::uint64_t seed);
 std::string PersonRoman(std::uint64_t seed); // "Daisuke Sato"
+// People of a master by their place in the table of family and given names, so that
+// each of them has a name of their own: the full name, the reading, the roman form, the
+// family name and the first character of the given name (for a short name that tells
+// apart two people of one family).
+struct TPersonName
+{
+    std::string Full, Kana, Roman, Family, GivenHead;
+};
+int PersonNameCount();
+TPersonName PersonAt(int n); // 0 <= n < PersonNameCount()
 // Owners and breeders: a list of distinct names, companies first, then people, each
 // with its reading in half-width katakana and its roman form.
 struct TOwnerName
