@@ -115,7 +115,8 @@ std::string SysError(const std::string& what, const std::string& path)
 // Writes the bytes and flushes them to the disk, without renaming.
 void WriteSynced(const std::string& path, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created new: nothing is written through what a cut-off run left at the name.
+    const int fd = CreateTemporary(path);
     if (fd < 0) throw std::runtime_error(SysError("cannot create", path));
     try {
         WritePiecesAt(fd, {bytes}, 0, path);
@@ -226,9 +227,14 @@ public:
     {
         const std::string journal = folder + "/" + JournalName;
         std::error_code ec;
-        if (!fs::exists(fs::symlink_status(journal, ec))) return;
+        // A folder, FIFO or link in the journal's place names nothing a filing wrote:
+        // it is set aside (logged) and the filing goes on as without a journal.
+        std::string text;
+        const TSideFile side = ReadSideFile(journal, text);
+        if (side.State == TSideFile::NotRead) throw std::runtime_error(side.Notice);
+        if (side.State != TSideFile::Read) return;
         std::vector<std::string> lines;
-        SplitLines(ReadWhole(journal), lines);
+        SplitLines(text, lines);
         if (lines.empty() || lines[0] != JournalHead) {
             // Not one of ours, or cut short before it was whole: nothing was replaced.
             fs::remove(journal);
@@ -653,7 +659,10 @@ void FinishTohyoWriteBack(const std::string& folder)
     if (::unlink((journal + ".tmp").c_str()) != 0 && errno != ENOENT)
         throw std::system_error(errno, std::generic_category(), "cannot remove " + journal + ".tmp");
     std::string text;
-    if (!ReadTohyoDayFile(journal, text)) return;
+    // Something in the journal's place that is not a file is set aside (logged), unread.
+    const TSideFile side = ReadSideFile(journal, text);
+    if (side.State == TSideFile::NotRead) throw std::system_error(EIO, std::generic_category(), side.Notice);
+    if (side.State != TSideFile::Read) return;
     std::vector<TTohyoFileBytes> files;
     if (!ReadWriteBack(folder, text, files)) {
         // Written whole before it came into force, so this is damage, not a cut.

@@ -232,7 +232,8 @@ std::string DecodeForeignIni(std::string_view bytes)
 
 std::vector<std::string> CommaTextSplit(std::string_view text)
 {
-    // The text ends at its first zero byte, as the original string routines saw it.
+    // The text ends at its first zero byte, as the program's other text routines end it
+    // (a stored value padded with zeros splits as the text before them).
     if (size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
     auto at = [&](size_t i) -> unsigned char { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
     auto isBlank = [](unsigned char c) { return c >= 1 && c <= ' '; };
@@ -472,9 +473,10 @@ bool TConfig::SaveConfig()
             const std::string text = ini.SaveToText();
             ok = (read && text == onDisk && !FSaveFailed) || ini.SaveToFile(IniFileName(), &error);
         }
-        if (!ok) LogLine("設定ファイルを書けません: " + error);
+        // An error block: it reaches the day file in Log/ at once.
+        if (!ok && ErrorLog) ErrorLog->WriteErrorQuiet(-999, "TConfig.SaveConfig", "設定ファイルを書けません", error);
     } catch (const std::exception& e) {
-        LogLine(std::string("設定ファイル書込: ") + e.what());
+        if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "TConfig.SaveConfig", "設定ファイル書込", e.what());
         ok = false;
     }
     FSaveFailed = !ok;

@@ -18,6 +18,9 @@ std::string Utf8ToSjis(std::string_view utf8);
 // Takes CP932 text and a position; true when a double-byte character starts there
 // (a lead byte of code page 932 followed by a byte that is not zero).
 bool IsSjisLeadByteAt(std::string_view text, size_t pos);
+// Takes CP932 bytes; true when they are whole CP932 characters (single bytes, half-width
+// katakana, lead and trail byte pairs) with no control character among them.
+bool IsCleanSjis(std::string_view text);
 // Takes a character code (one byte, or lead << 8 | trail); true for 0x00-0x20, 0x7F
 // and the full-width space 0x8140.
 bool IsSjisBlank(unsigned code);

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 const char* const DownloadProcess = "FormTRWData - データダウンロード（TROTWISE）";
 
-// The design settings of the original client, which the service may look at.
+// The identification and accepted types every download request carries: the ones the
+// service has always been sent by this program, which it may check.
 const QByteArray UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 const QByteArray AcceptHeader = "text/html, application/xhtml+xml, application/xml;q=0.9, */*;q=0.8";
 

@@ -59,7 +59,7 @@ bool IsHttpAddress(const std::string& address);
 // line is not such an address.
 bool NormalizeBaseURL(const std::string& line, std::string& baseURL);
 
-// The client of the maker's data service (unit ClassDownload). One instance,
+// The client of the maker's data service. One instance,
 // Download, from start-up to shutdown.
 class TDownload
 {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitSjis.h"
@@ -243,6 +244,21 @@ void RequireOpenStore(TReadStructure* rs, const TGatewayLog& log, const TGateway
     log(text);
     if (notice) notice(text);
     throw TStoreNotOpen(rs->OpenFailure());
+}
+
+bool SaveImportSettings(const TGatewayLog& log)
+{
+    if (!Config || Config->SaveConfig()) return true;
+    log(SettingsNotSavedLine);
+    return false;
+}
+
+void TellRefugeRepairs(const std::vector<std::string>& lines, const TGatewayLog& log, const TGatewayLog& notice)
+{
+    if (lines.empty()) return;
+    for (const std::string& line : lines)
+        log("> " + line);
+    if (notice) notice(TStoreCheck::RepairNotice(lines));
 }
 
 void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log,

@@ -85,6 +85,13 @@ int ReportImportOutcome(int opened, int read, const TGatewayLog& log, bool& save
 // records not saved and clears saved; a saved run logs its completion line only now.
 // Gives the import's code.
 int ReportSaved(int committed, int result, const TGatewayLog& log, bool& saved);
+// The line an import logs when its settings (the from-times among them) could not be
+// saved: the run is then reported failed, and the next import fetches again what the
+// unsaved from-time covers.
+inline constexpr const char* SettingsNotSavedLine = "設定ファイルを保存できませんでした";
+// Saves the settings at a step of an import; false (logged, SettingsNotSavedLine) when
+// the save failed. True without settings.
+bool SaveImportSettings(const TGatewayLog& log);
 
 class TReadStructure;
 class TSortFileName;
@@ -103,6 +110,9 @@ void RequireOpenStore(TReadStructure* rs, const TGatewayLog& log, const TGateway
 // step flagged for the rebuild), files waiting in the sort list left to the sort. What
 // the check repaired is told once through notice. A store whose open failed is told
 // through notice too, and TStoreNotOpen raised: nothing of the import runs.
+// Tells what the run's refuges needed (lines dropped, a refuge set aside): a line each
+// in the log, one box through notice. Nothing when lines is empty.
+void TellRefugeRepairs(const std::vector<std::string>& lines, const TGatewayLog& log, const TGatewayLog& notice);
 void CheckStoreBeforeImport(TReadStructure* rs, const TSortFileName& sort, const TGatewayLog& log,
                             const TGatewayLog& notice);
 

@@ -28,6 +28,8 @@
 #include "import/UnitRecordBlocks.h"
 #include "store/ClassReadStructure.h"
 #include "store/RbtreeFileIO.h"
+#include "store/ClassStoreCheck.h"
+#include "store/StoreFile.h"
 #include "store/StoreLayout.h"
 #include "store/UnitSankuRecord.h"
 
@@ -589,33 +591,33 @@ public:
     bool Loaded = false;
     std::int64_t Saved = 0; // the stamp file's modification time
 
-    void Load()
+    // Gives the notice of a stamp that was no file and was set aside (the lists are then
+    // built again), empty otherwise.
+    std::string Load()
     {
         const std::string path = ListStampPath();
-        std::vector<char> raw;
-        try {
-            ReadWholeFile(path, raw);
-        } catch (const std::exception&) {
-            return;
-        }
-        const std::string_view text(raw.data(), raw.size());
+        std::string raw;
+        const TSideFile side = ReadSideFile(path, raw);
+        if (side.State != TSideFile::Read) return side.State == TSideFile::SetAside ? side.Notice : std::string();
+        const std::string_view text(raw);
         const std::size_t last = text.rfind("sum\t");
         if (last == std::string_view::npos || (last > 0 && text[last - 1] != '\n') ||
             text.substr(last + 4) != std::to_string(Fnv1a(text.substr(0, last))) + "\n")
-            return;
+            return {};
         std::map<std::string, std::string> lines;
         for (std::size_t at = 0; at < last;) {
             const std::size_t end = text.find('\n', at);
             const std::string_view line = text.substr(at, end - at);
             const std::size_t tab = line.find('\t');
-            if (tab == std::string_view::npos) return;
+            if (tab == std::string_view::npos) return {};
             lines.emplace(line.substr(0, tab), line.substr(tab + 1));
             at = end + 1;
         }
-        if (lines["version"] != StampVersion) return;
+        if (lines["version"] != StampVersion) return {};
         Old = std::move(lines);
         Saved = StateOf(path).Modified;
         Loaded = true;
+        return {};
     }
     // Fresh when the state is the stamped one and older than the stamp: a file written in
     // the same tick of the file clock as the stamp could change again without its time.
@@ -649,7 +651,10 @@ std::string TInbreed::ListStampPath()
 void TInbreed::BeginListStamp()
 {
     FStamp = std::make_unique<TListStamp>();
-    FStamp->Load();
+    if (const std::string notice = FStamp->Load(); !notice.empty()) {
+        FHooks.Log("> " + notice);
+        TErrorLog::ShowBox(TStoreCheck::RepairNotice({notice}));
+    }
 }
 
 void TInbreed::EndListStamp(bool save)

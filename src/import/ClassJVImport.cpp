@@ -313,7 +313,7 @@ void TJVImport::PrepareSabun()
     const TRunHooks hooks = Hooks();
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
-    sort.LoadRefuge(&hooks);
+    std::vector<std::string> told = sort.LoadRefuge(&hooks);
     // Files a stopped run left unsorted, then the indexes still flagged out of date.
     sort.SortJVFiles(IsSetupMode(), hooks, SortView());
     CheckStoreBeforeImport(
@@ -322,7 +322,7 @@ void TJVImport::PrepareSabun()
             if (FView.Information) FView.Information(text);
         });
     FMakeIndex->RebuildIndexes(hooks, SortView(), true);
-    PrepareRefuges();
+    PrepareRefuges(told);
 }
 
 void TJVImport::PrepareSetup()
@@ -330,22 +330,29 @@ void TJVImport::PrepareSetup()
     const TRunHooks hooks = Hooks();
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
-    sort.LoadRefuge(&hooks);
+    std::vector<std::string> told = sort.LoadRefuge(&hooks);
     CheckStoreBeforeImport(
         FRS, sort, [this](const std::string& line) { Log(line); },
         [this](const std::string& text) {
             if (FView.Information) FView.Information(text);
         });
-    PrepareRefuges();
+    PrepareRefuges(told);
 }
 
-void TJVImport::PrepareRefuges()
+void TJVImport::PrepareRefuges(std::vector<std::string>& told)
 {
     FKetto->Clear();
-    FKetto->LoadKettoRefuge();
+    for (std::string& line : FKetto->LoadKettoRefuge())
+        told.push_back(std::move(line));
     TSankuGassan& gassan = FTables->SankuGassan();
     gassan.Clear();
-    gassan.LoadRefuge();
+    for (std::string& line : gassan.LoadRefuge())
+        told.push_back(std::move(line));
+    TellRefugeRepairs(
+        told, [this](const std::string& line) { Log(line); },
+        [this](const std::string& text) {
+            if (FView.Information) FView.Information(text);
+        });
     FKetto->OpenKettoRefuge();
     gassan.OpenRefuge();
 }
@@ -399,7 +406,7 @@ void TJVImport::RunImport(bool setup)
             WriteKetto();
             if (FRS) FTables->SankuGassan().Merge(*FRS, Hooks(), SortView());
             MakeComboFiles();
-            if (Config) Config->SaveConfig();
+            SaveImportSettings([this](const std::string& line) { Log(line); });
             Log("");
             Log(setup ? "JRA-VAN Data Lab.蓄積系セットアップデータ インポート終了"
                       : "JRA-VAN Data Lab.蓄積系データ インポート終了");
@@ -487,7 +494,7 @@ int TJVImport::ExecImport(const std::string& s, const std::string& t, int o)
         result = ReportSaved(CommitRun(true), result, log, saved);
         if (saved && Config) {
             Config->strJvFromTime = LastFileTimeStamp;
-            Config->SaveConfig();
+            SaveImportSettings(log); // a failure is logged; the run goes on to its end
         }
         return result;
     } catch (const std::exception& e) {

@@ -158,7 +158,9 @@ private:
     void Pump() const;
     void ProcessPending() const;
     void SetStatus(int panel, const std::string& text) const;
-    void PrepareRefuges();
+    // Loads the pedigree and sale refuges; told: what the sort refuge needed, told
+    // together with what these need.
+    void PrepareRefuges(std::vector<std::string>& told);
     void RunImport(bool setup);
     void EndRun();
     // The store's commit with this run's unfinished work in the refuges; close: the

@@ -92,6 +92,13 @@ void TNUtoSK::MakeSankuFromNU(std::string_view nu, std::string& out)
     }
 }
 
+bool TNUtoSK::IsRefugeLine(std::string_view line)
+{
+    return line.size() == NULength - 2 && RecHeader::RecordSpec.Of(line) == "NU" &&
+           RecHeader::MakeDate.IsDigits(line) && RecNU::HorseNum.IsDigits(line) &&
+           line.substr(11, 2) == OwnHorsePrefix && IsCleanSjis(line);
+}
+
 void TNUtoSK::Add(std::string_view nu)
 {
     if (nu.size() < 13 || nu.substr(11, 2) != OwnHorsePrefix) return;
@@ -107,10 +114,17 @@ void TNUtoSK::OpenRefuge()
 {
     if (FFile) return;
     CreateFoldersDurably(fs::path(FRefugePath).parent_path().string());
-    std::error_code ec;
-    if (!fs::exists(FRefugePath, ec)) FNameUnsynced = true;
-    FFile = std::fopen(FRefugePath.c_str(), "ab");
-    if (!FFile) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);
+    bool created = false;
+    std::string notice;
+    const int fd = OpenSideFileForAppend(FRefugePath, created, &notice);
+    if (!notice.empty()) FNotices.push_back(notice);
+    if (created) FNameUnsynced = true;
+    FFile = ::fdopen(fd, "ab");
+    if (!FFile) {
+        const int e = errno;
+        ::close(fd);
+        throw std::system_error(e, std::generic_category(), "cannot open " + FRefugePath);
+    }
 }
 
 void TNUtoSK::SyncRefuge()
@@ -171,6 +185,17 @@ void TNUtoSK::MakeSK()
     if (FFile) std::fflush(FFile);
     std::ifstream in(FRefugePath, std::ios::binary);
     std::string line, year, path, last;
+    std::size_t dropped = 0;
+    // Told however the loop ends.
+    struct TTell
+    {
+        TNUtoSK& Self;
+        std::size_t& Dropped;
+        ~TTell()
+        {
+            if (Dropped) Self.FNotices.push_back(DroppedRefugeLines(Self.FRefugePath, Dropped, "NU record"));
+        }
+    } tell{*this, dropped};
     while (in && std::getline(in, line)) {
         if (FHooks.IsCancelled()) {
             FHooks.Log("> 競走馬→産駒書き込み処理 キャンセル");
@@ -181,8 +206,9 @@ void TNUtoSK::MakeSK()
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         FHooks.Log("> " + SjisToUtf8(RecNU::HorseNum.Of(line)));
-        if (line.size() != NULength - 2) {
+        if (!IsRefugeLine(line)) {
             ReportError("refuge line of " + std::to_string(line.size()) + " bytes is not an NU record", line);
+            ++dropped;
             continue;
         }
         line += "\r\n";

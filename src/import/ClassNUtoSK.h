@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/RunHooks.h"
 
@@ -32,13 +34,20 @@ public:
 
     // Keeps an NU record (with its CR LF) of a horse numbered "21…"; others are ignored.
     void Add(std::string_view nu);
-    // Creates the folder when missing; opens the refuge for appending.
+    // Creates the folder when missing; opens the refuge for appending. What stands in
+    // its place that is not a regular file is set aside (told by TakeNotices).
     void OpenRefuge();
     // Reduces the refuge to one record per horse, the newest, in horse order.
     void SortRefuge();
     // Makes and writes an offspring record for every refuge record, then deletes the
-    // refuge; a stop keeps the refuge as it is.
+    // refuge; a stop keeps the refuge as it is. A line that is no NU record of an own
+    // horse (its kind, number, whole CP932 text without control characters) is dropped
+    // with an error block and told by TakeNotices.
     void MakeSK();
+    // Whether a refuge line (without its line end) is an NU record MakeSK may use.
+    static bool IsRefugeLine(std::string_view line);
+    // What the user is to be told of the refuge since the last call.
+    std::vector<std::string> TakeNotices() { return std::exchange(FNotices, {}); }
     void CloseRefugeFile();
     // Makes the records kept so far durable (a commit of the store).
     void SyncRefuge();
@@ -61,4 +70,5 @@ private:
     std::FILE* FFile = nullptr;
     bool FNameUnsynced = false; // the refuge was created and its folder not yet synced
     std::string FSanku;         // the offspring record being built
+    std::vector<std::string> FNotices;
 };

@@ -248,7 +248,8 @@ void TNVImport::PrepareSabun()
 {
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
-    sort.LoadRefuge();
+    const TRunHooks hooks = Hooks();
+    std::vector<std::string> told = sort.LoadRefuge(&hooks);
     sort.SortNVFiles(IsSetupMode(), Hooks(), SortView());
     CheckStoreBeforeImport(
         FRS, sort, [this](const std::string& line) { Log(line); },
@@ -256,20 +257,38 @@ void TNVImport::PrepareSabun()
             if (FView.Warning) FView.Warning(text);
         });
     FMakeIndex->RebuildIndexes(Hooks(), SortView(), false);
+    OpenRefuge(told);
+}
+
+void TNVImport::OpenRefuge(std::vector<std::string>& told)
+{
     FTables->NUtoSK().OpenRefuge();
+    TellRefuge(told);
+}
+
+void TNVImport::TellRefuge(std::vector<std::string> told)
+{
+    for (std::string& line : FTables->NUtoSK().TakeNotices())
+        told.push_back(std::move(line));
+    TellRefugeRepairs(
+        told, [this](const std::string& line) { Log(line); },
+        [this](const std::string& text) {
+            if (FView.Warning) FView.Warning(text);
+        });
 }
 
 void TNVImport::PrepareSetup()
 {
     TSortFileName& sort = FTables->SortFileName();
     sort.Clear();
-    sort.LoadRefuge();
+    const TRunHooks hooks = Hooks();
+    std::vector<std::string> told = sort.LoadRefuge(&hooks);
     CheckStoreBeforeImport(
         FRS, sort, [this](const std::string& line) { Log(line); },
         [this](const std::string& text) {
             if (FView.Warning) FView.Warning(text);
         });
-    FTables->NUtoSK().OpenRefuge();
+    OpenRefuge(told);
 }
 
 void TNVImport::ResetView()
@@ -331,6 +350,7 @@ void TNVImport::RunImport(bool setup)
         if (!failed) {
             if (!setup) FTables->NUtoSK().SortRefuge();
             FTables->NUtoSK().MakeSK();
+            TellRefuge({});
         }
         // The raw appends of a set-up import are sorted whatever the reading gave.
         if (setup && !failed) FTables->SortFileName().SortNVFiles(true, Hooks(), SortView());
@@ -340,7 +360,7 @@ void TNVImport::RunImport(bool setup)
             else
                 ImportSokuho();
             MakeComboFiles();
-            if (Config) Config->SaveConfig();
+            SaveImportSettings([this](const std::string& line) { Log(line); });
             Log("");
             Log(name + "終了");
             Log("処理時間：" + FormatElapsed(Clock::now() - start, setup));
@@ -411,7 +431,7 @@ int TNVImport::ExecImport(const std::string& s, const std::string& t, int o)
         result = ReportSaved(CommitRun(true), result, log, saved);
         if (saved && Config) {
             Config->strNvFromTime = LastFileTimeStamp;
-            Config->SaveConfig();
+            SaveImportSettings(log); // a failure is logged; the run goes on to its end
         }
         return result;
     } catch (const std::exception&) {

@@ -107,6 +107,10 @@ public:
     void ExecDownloadSabun();
     void ExecDownloadSetup();
     void PrepareSabun();
+    // Opens the offspring refuge and tells, with told (what the sort refuge needed),
+    // what it needed.
+    void OpenRefuge(std::vector<std::string>& told);
+    void TellRefuge(std::vector<std::string> told);
     void PrepareSetup();
     int ExecImport(const std::string& dataSpec, const std::string& fromTime, int option);
     int OpenDataSpec(const std::string& dataSpec, const std::string& fromTime, int option);

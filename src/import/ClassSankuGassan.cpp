@@ -52,6 +52,7 @@ void TSankuGassan::LoadYear(TReadStructure& rs, std::size_t first)
 {
     FYearFirst = first;
     FYearRows.clear();
+    FReliedOn = false;
     const std::string_view year = HSKettoNum.Of(FList[first]).substr(0, 4);
     const std::size_t end = std::min(FList.size(), first + TOffspringRows::ChunkRows);
     for (std::size_t i = first; i < end && HSKettoNum.Of(FList[i]).substr(0, 4) == year; ++i)
@@ -81,16 +82,40 @@ void TSankuGassan::SaveRefuge(std::size_t pos, bool all)
     FRefuge.Write(bytes);
 }
 
-void TSankuGassan::LoadRefuge()
+bool TSankuGassan::IsSaleLine(std::string_view line)
 {
-    for (const std::string& line : FRefuge.ReadLines()) {
-        if (line.size() < SankuLayout::MarketLength) {
+    if (line.size() != SankuLayout::MarketLength || RecHeader::RecordSpec.Of(line) != "HS") return false;
+    // The number fields: the date made, the horse and the market's code always hold
+    // digits; the parents, the birth year, the dates of the sale, the age and the price
+    // digits or blanks.
+    for (const TRecordField f : {RecHeader::MakeDate, HSKettoNum, RecHS::MarketCode})
+        if (!f.IsDigits(line)) return false;
+    for (const TRecordField f : {TRecordField{21, 10}, TRecordField{31, 10}, TRecordField{41, 4}, TRecordField{171, 8},
+                                 TRecordField{179, 8}, TRecordField{187, 1}, TRecordField{188, 10}}) {
+        const std::string_view v = f.Of(line);
+        if (!f.IsDigits(line) && v.find_first_not_of(' ') != std::string_view::npos) return false;
+    }
+    return IsCleanSjis(line);
+}
+
+std::vector<std::string> TSankuGassan::LoadRefuge()
+{
+    std::vector<std::string> notices;
+    std::string notice;
+    std::size_t dropped = 0;
+    for (const std::string& line : FRefuge.ReadLines(&notice)) {
+        if (!IsSaleLine(line)) {
+            ++dropped;
             if (ErrorLog)
-                ErrorLog->WriteLog("ClassSankuGassan - LoadRefuge: damaged line dropped: " + SjisToUtf8(line));
+                ErrorLog->WriteErrorQuiet(-900, "ClassSankuGassan - LoadRefuge", "damaged line dropped",
+                                          SjisToUtf8(line));
             continue;
         }
         Add(line);
     }
+    if (!notice.empty()) notices.push_back(notice);
+    if (dropped) notices.push_back(DroppedRefugeLines(FRefuge.Path(), dropped, "market sale record"));
+    return notices;
 }
 
 void TSankuGassan::SaveRefugeNow()
@@ -181,7 +206,12 @@ void TSankuGassan::Merge(TReadStructure& rs, const TRunHooks& hooks, const TSort
                 continue;
             }
             // A sale delivered again finds its bytes in place: the year file stays untouched.
-            if (std::memcmp(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength) == 0) continue;
+            if (std::memcmp(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength) == 0) {
+                // Perhaps written by a killed run and never synced: the commit syncs it.
+                if (!FReliedOn) rs.NoteSKReliedOn();
+                FReliedOn = true;
+                continue;
+            }
             // Written back with the nearby rows when the chunk is done; a later sale of
             // the same horse compares with this one, as it would with the file.
             std::memcpy(stored + SankuLayout::MarketOffset, entry.data(), SankuLayout::MarketLength);

@@ -37,8 +37,13 @@ public:
     void OpenRefuge();
     // Writes the record at pos, or (all) every record from pos on, to the refuge.
     void SaveRefuge(std::size_t pos, bool all);
-    // Appends the records of the refuge file, when there is one, to the list.
-    void LoadRefuge();
+    // Appends the records of the refuge file, when there is one, to the list. A line is
+    // checked as a feed record is (its kind, its key and number fields, whole CP932
+    // text without control characters); one that fails is dropped with an error block.
+    // Gives what the user is to be told (dropped lines, a refuge that was no file).
+    std::vector<std::string> LoadRefuge();
+    // Whether a refuge line (without its line end) is a market record the merge may use.
+    static bool IsSaleLine(std::string_view line);
     // Closes the run's refuge without putting it in place: after a failed commit the
     // merge is not durable, and the refuge on disk stays for the next import to redo.
     void CloseRefugeFile();
@@ -66,4 +71,6 @@ private:
     std::vector<std::int64_t> FYearRows;
     TOffspringRows FYear;
     std::vector<std::size_t> FUnwritten;
+    // The open chunk's year file is noted for the commit's sync (NoteSKReliedOn).
+    bool FReliedOn = false;
 };

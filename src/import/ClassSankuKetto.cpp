@@ -63,16 +63,25 @@ void TSankuKetto::SortList() const
     FSorted = true;
 }
 
-void TSankuKetto::LoadKettoRefuge()
+std::vector<std::string> TSankuKetto::LoadKettoRefuge()
 {
-    for (const std::string& line : FRefuge.ReadLines()) {
-        const std::string_view ketto = std::string_view(line).substr(0, 10);
-        if (!HasDigitPrefix(ketto, 10)) {
-            if (ErrorLog) ErrorLog->WriteLog("TSankuKetto.LoadKettoRefuge: damaged line dropped: " + SjisToUtf8(line));
+    std::vector<std::string> notices;
+    std::string notice;
+    std::size_t dropped = 0;
+    for (const std::string& line : FRefuge.ReadLines(&notice)) {
+        // The refuge holds pedigree numbers and nothing else, as the import writes them.
+        if (line.size() != 10 || !HasDigitPrefix(line, 10)) {
+            ++dropped;
+            if (ErrorLog)
+                ErrorLog->WriteErrorQuiet(-900, "TSankuKetto.LoadKettoRefuge", "damaged line dropped",
+                                          SjisToUtf8(line));
             continue;
         }
-        AddKetto(ketto);
+        AddKetto(line);
     }
+    if (!notice.empty()) notices.push_back(notice);
+    if (dropped) notices.push_back(DroppedRefugeLines(FRefuge.Path(), dropped, "pedigree number"));
+    return notices;
 }
 
 void TSankuKetto::OpenKettoRefuge()
@@ -200,6 +209,10 @@ void TSankuKetto::WriteKetto(TReadStructure& rs, const TRunHooks& hooks, const T
                 std::memcpy(record + SankuLayout::KettoBlockOffset, FBlock.data(), FBlock.size());
                 FYear.Change(row, SankuLayout::KettoBlockOffset, FBlock.size());
                 FUnwritten.push_back(n);
+            } else if (m != -901 && m != -999 && !FReliedOn) {
+                // In place already, perhaps written by a killed run and never synced.
+                rs.NoteSKReliedOn();
+                FReliedOn = true;
             }
             // A stopped horse is unfinished whatever its age; a missing ancestor keeps only
             // horses young enough for the service to deliver it later.
@@ -227,6 +240,7 @@ void TSankuKetto::LoadYear(TReadStructure& rs, std::size_t first)
 {
     FYearFirst = first;
     FYearRows.clear();
+    FReliedOn = false;
     const std::string_view year = std::string_view(FList[first]).substr(0, 4);
     const std::size_t end = std::min(FList.size(), first + TOffspringRows::ChunkRows);
     for (std::size_t i = first; i < end && std::string_view(FList[i]).substr(0, 4) == year; ++i)

@@ -36,8 +36,10 @@ public:
         return FList;
     }
 
-    // Adds the numbers of the refuge file, when there is one, to the list.
-    void LoadKettoRefuge();
+    // Adds the numbers of the refuge file, when there is one, to the list. A line that is
+    // not a pedigree number (ten digits) is dropped with an error block; gives what the
+    // user is to be told (dropped lines, a refuge that was no file and was set aside).
+    std::vector<std::string> LoadKettoRefuge();
     void OpenKettoRefuge();
     // Writes the number at pos, or (all) every number from pos on, to the refuge.
     void SaveKettoRefuge(std::size_t pos, bool all);
@@ -132,4 +134,6 @@ private:
     TOffspringRows FYear;
     // List positions whose blocks wait in FYear to be written.
     std::vector<std::size_t> FUnwritten;
+    // The open chunk's year file is noted for the commit's sync (NoteSKReliedOn).
+    bool FReliedOn = false;
 };

@@ -12,8 +12,8 @@ class IJVLink;
 
 // The prefetch program: on Saturdays it lets JV-Link fetch the week's stored data of
 // five data specifications into its own cache, then ends with an exit code. It has no
-// window, settings or log; its two forms of the original are plain classes here, in
-// a namespace of their own (the main program has a TfrmMain too).
+// window, settings or log; its start-up (TfrmMain) and its fetch (TfrmInitJVLink) are
+// plain classes, in a namespace of their own (the main program has a TfrmMain too).
 namespace Prefetch {
 
 // Exit codes of the process.
@@ -39,7 +39,7 @@ struct TPrefetchHooks
 // The program's own hooks: the control factory, the clock and a real wait.
 TPrefetchHooks DefaultPrefetchHooks();
 
-// The prefetch (unit FormInitJVLink). Creating it creates its control, which raises
+// The prefetch of the five data specifications. Creating it creates its control, which raises
 // when the control cannot be created.
 class TfrmInitJVLink
 {
@@ -74,7 +74,7 @@ private:
     std::unique_ptr<IJVLink> JVLinkModuleMain;
 };
 
-// The program's main form (unit FormMain): the presence test and, on a Saturday, the
+// The program's start: the presence test and, on a Saturday, the
 // prefetch. Gives the exit code.
 class TfrmMain
 {

@@ -263,7 +263,8 @@ bool SyncPrivate(QSettings& ini)
 }
 
 // Folders inside the program folder are stored relative to it, so that a copy of the
-// program folder uses its own folders and never writes into the original's.
+// program folder uses its own folders and never writes into those of the folder it
+// was copied from.
 std::string StoredFolder(const std::string& folder)
 {
     const fs::path f = fs::path(folder).lexically_normal();

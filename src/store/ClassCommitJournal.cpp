@@ -399,25 +399,6 @@ std::string OpenSteps(TStoreFolder& store, const std::vector<TStep>& steps, std:
     return {};
 }
 
-// Moves a journal that is not obeyed beside itself; gives its new name, empty when it
-// could not be moved.
-std::string SetAside(const std::string& path)
-{
-    std::error_code ec;
-    for (int n = 0; n < 100; ++n) {
-        const std::string kept = path + ".rejected" + (n == 0 ? std::string() : "." + std::to_string(n));
-        if (fs::exists(fs::symlink_status(kept, ec))) continue;
-        if (::rename(path.c_str(), kept.c_str()) != 0) return {};
-        try {
-            SyncFolderOf(path);
-        } catch (const std::exception&) {
-            // the journal is out of the way for this run; a cut may bring it back
-        }
-        return kept;
-    }
-    return {};
-}
-
 } // namespace
 
 TJournalRejected::TJournalRejected(const std::string& journal, const std::string& why, const std::string& keptAs)
@@ -481,10 +462,13 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path)
     std::error_code ec;
     // A journal whose own write was cut off never came into force.
     fs::remove(path + ".tmp", ec);
-    if (!fs::exists(fs::symlink_status(path, ec))) return log;
     std::string text;
-    if (ReadWholeText(path, text) != TReadOutcome::Read)
-        throw std::system_error(EIO, std::generic_category(), "cannot read " + path);
+    // A folder, FIFO, device or link in the journal's place names nothing a commit wrote.
+    const TSideFile side = ReadSideFile(path, text);
+    if (side.State == TSideFile::Missing) return log;
+    if (side.State == TSideFile::SetAside)
+        throw TJournalRejected(path, "it is " + side.What + ", not a file", side.KeptAs);
+    if (side.State != TSideFile::Read) throw std::system_error(EIO, std::generic_category(), side.Notice);
     std::vector<TStep> steps;
     std::string why = ReadSteps(text, steps);
     const std::string folder = FolderOf(path);
@@ -494,7 +478,7 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path)
         if (!store.IsOpen()) throw std::system_error(errno, std::generic_category(), "cannot open " + folder);
         why = OpenSteps(store, steps, opened);
     }
-    if (!why.empty()) throw TJournalRejected(path, why, SetAside(path));
+    if (!why.empty()) throw TJournalRejected(path, why, SetAsideFile(path));
     // Done through what was opened and looked at, never through the names again.
     auto nameOf = [](const std::string& rel) {
         return rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1);

@@ -114,6 +114,8 @@ int TKijunTimeStore::OpenYear(std::vector<_KijunTimeInfo>& list, bool temp, cons
                           "年が不正です", "年 = " + year);
             return -999;
         }
+        // A folder, FIFO or link in the file's place is set aside (logged), never opened.
+        ClearSideFilePlace(path);
         EnsureFileExists(path);
         std::FILE* f = std::fopen(path.c_str(), "r+b");
         if (!f) throw std::system_error(errno, std::generic_category(), path);
@@ -324,8 +326,13 @@ void TKijunTimeStore::MergeYear(const std::string& fileName, const std::string& 
     std::string path = GetKijunTimeDatPath(year);
     std::string tempPath = path + ".tmp";
     {
-        std::FILE* out = std::fopen(tempPath.c_str(), "wb");
-        if (!out) throw std::system_error(errno, std::generic_category(), tempPath);
+        const int fd = CreateTemporary(tempPath);
+        std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (!out) {
+            const int e = errno;
+            if (fd >= 0) ::close(fd);
+            throw std::system_error(e, std::generic_category(), tempPath);
+        }
         bool ok = std::fwrite(merged.data(), 1, merged.size(), out) == merged.size();
         ok = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0 && ok;
         ok = std::fclose(out) == 0 && ok;

@@ -72,15 +72,17 @@ void TMaxRowList::Add(const std::string& line)
     InsertSorted(FLines, line);
 }
 
-void TMaxRowList::Load(const std::string& path)
+std::string TMaxRowList::Load(const std::string& path)
 {
-    EnsureFileExists(path);
     // A save killed before its rename leaves its temporary beside the file, which still
     // holds the counters; a run that hands out no new row never saves over it.
     std::error_code ec;
     std::filesystem::remove(path + ".tmp", ec);
-    std::ifstream f(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string text;
+    const TSideFile side = ReadSideFile(path, text);
+    if (side.State == TSideFile::NotRead) throw std::system_error(EIO, std::generic_category(), side.Notice);
+    // Missing or set aside: no counter, so each is taken from its file's records.
+    if (side.State != TSideFile::Read) EnsureFileExists(path);
     FLines.clear();
     FChecked.clear();
     std::size_t start = 0;
@@ -96,6 +98,7 @@ void TMaxRowList::Load(const std::string& path)
     // A save of the same counters finds these bytes on disk and leaves the file alone.
     FSavedPath = path;
     FSaved = std::move(text);
+    return side.State == TSideFile::SetAside ? side.Notice + "; its rows are counted from their files" : std::string();
 }
 
 void TMaxRowList::Save(const std::string& path) const
@@ -115,9 +118,8 @@ bool TMaxRowList::NeedsSave(const std::string& path, std::string& bytes) const
         bytes += "\r\n";
     }
     if (path == FSavedPath && bytes == FSaved) {
-        std::ifstream f(path, std::ios::binary);
-        const std::string onDisk((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (onDisk == bytes) return false;
+        std::string onDisk;
+        if (ReadSideFile(path, onDisk).State == TSideFile::Read && onDisk == bytes) return false;
     }
     FSavedPath.clear(); // until the write is durable, the file's bytes are unknown
     return true;
@@ -261,7 +263,13 @@ void TReadStructure::LoadCommittedEntries()
     FCommittedEntries.clear();
     FCommittedText.clear();
     const std::string path = CommittedEntriesPath();
-    if (ReadWholeText(path, FCommittedText) != TReadOutcome::Read) FCommittedText.clear();
+    const TSideFile side = ReadSideFile(path, FCommittedText);
+    if (side.State == TSideFile::SetAside || side.State == TSideFile::NotRead) {
+        // Taken as absent, as a file of foreign lines is; logged by the read.
+        FRepairs.push_back(side.Notice + "; the counts are taken as absent");
+        if (side.State == TSideFile::NotRead) LogRepair("TReadStructure.LoadCommittedEntries", FRepairs.back());
+        return;
+    }
     // Lines "KIND count", as CommittedEntriesText writes them. A file with anything else
     // is taken as absent: a count read wrong would cut committed records.
     std::map<std::string, std::int64_t, std::less<>> counts;
@@ -683,6 +691,11 @@ void TReadStructure::WriteSK(std::int64_t offset, const char* data, std::size_t 
     // Noted at each write: a commit between two writes syncs and forgets the file.
     DataFiles.NoteWritten(fsSKWrite.Path());
     fsSKWrite.WriteAt(offset, data, n);
+}
+
+void TReadStructure::NoteSKReliedOn()
+{
+    if (fsSKWrite.IsOpen()) DataFiles.NoteWritten(fsSKWrite.Path());
 }
 
 int TReadStructure::ReadSK(std::int64_t row, std::string& buffer)
@@ -1302,7 +1315,7 @@ std::int64_t TReadStructure::FindSDRunner(std::string_view raceKey)
 int TReadStructure::LoadMaxRow(TMaxRowList& list, const std::string& path)
 {
     try {
-        list.Load(path);
+        if (std::string notice = list.Load(path); !notice.empty()) FRepairs.push_back(std::move(notice));
         return 0;
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteLog(std::string("TReadStructure: ") + e.what());

@@ -20,7 +20,9 @@ class TMaxRowList
 public:
     TMaxRowList(std::size_t tagWidth, std::size_t recordWidth) : FTagWidth(tagWidth), FRecordWidth(recordWidth) {}
 
-    void Load(const std::string& path);
+    // Gives the notice of a counters file set aside (not a regular file: read as none),
+    // empty otherwise.
+    std::string Load(const std::string& path);
     // Writes the lines durably, unless the file holds the very bytes this list last
     // saved there (a commit that handed out no row leaves the file alone).
     void Save(const std::string& path) const;
@@ -150,6 +152,11 @@ public:
     // Writes into the open year file through fsSKWrite, noting it for the next commit's
     // sync (a year file only read is not synced).
     void WriteSK(std::int64_t offset, const char* data, std::size_t n);
+    // Notes the open year file for the next commit's sync when the run relies on bytes
+    // already there instead of writing them: an earlier run killed before its commit
+    // may have written them without a sync, and the refuge that would redo them goes
+    // once the commit is done.
+    void NoteSKReliedOn();
     int CloseSK();
     // key: pedigree number (or its three-character tag).
     int OpenSE(std::string_view key);

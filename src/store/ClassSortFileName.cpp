@@ -18,6 +18,7 @@
 #include "platform/RunHooks.h"
 #include "store/RbtreeBN.h"
 #include "store/UnitFolders.h"
+#include "store/UnitSankuRecord.h"
 #include "store/RbtreeBR.h"
 #include "store/RbtreeBT.h"
 #include "store/RbtreeBynaryIndexBN.h"
@@ -350,7 +351,6 @@ void TSortFileName::SortRun(bool setupMode, const TRunHooks& hooks, const TSortV
     hooks.Log("> ソート終了");
 }
 
-
 std::unique_ptr<TRbtreeBynaryIndex> TSortFileName::CreateIndexTree(std::string_view kind)
 {
     if (kind == "UM") return std::make_unique<TRbtreeBynaryIndexUM>();
@@ -439,9 +439,14 @@ void TSortFileName::NoteRefuge()
     for (std::size_t i = FRefugeNoted; i < FFileNames.size(); ++i)
         text += ToRefugeLine(FFileNames[i]) + "\r\n";
     CreateFoldersDurably(fs::path(FRefugePath).parent_path().string());
-    const bool created = !StoreFileExists(FRefugePath);
-    std::FILE* f = std::fopen(FRefugePath.c_str(), "ab");
-    if (!f) throw std::system_error(errno, std::generic_category(), "cannot open " + FRefugePath);
+    bool created = false;
+    const int fd = OpenSideFileForAppend(FRefugePath, created);
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        throw std::system_error(e, std::generic_category(), "cannot open " + FRefugePath);
+    }
     // The line guards data bytes about to be written: it is on disk before them.
     const bool ok =
         std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
@@ -460,13 +465,22 @@ void TSortFileName::SyncRefuge()
     }
 }
 
-void TSortFileName::LoadRefuge(const TRunHooks* hooks)
+std::vector<std::string> TSortFileName::LoadRefuge(const TRunHooks* hooks)
 {
-    if (!StoreFileExists(FRefugePath)) return;
-    std::ifstream in(FRefugePath, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + FRefugePath);
-    std::string line;
-    while (std::getline(in, line)) {
+    std::vector<std::string> notices;
+    std::string text;
+    const TSideFile side = ReadSideFile(FRefugePath, text);
+    if (side.State == TSideFile::NotRead) throw std::runtime_error(side.Notice);
+    if (side.State == TSideFile::SetAside) {
+        if (hooks) hooks->Log(side.Notice);
+        notices.push_back(side.Notice);
+    }
+    std::size_t dropped = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         std::string path = FromRefugeLine(line);
@@ -474,12 +488,14 @@ void TSortFileName::LoadRefuge(const TRunHooks* hooks)
             AddSortFileName(path);
             continue;
         }
+        ++dropped;
         std::string msg = "SortRefuge.dat: ストアのデータファイルではない行を無視しました: " + SjisToUtf8(line);
         if (hooks) hooks->Log(msg);
-        if (ErrorLog) ErrorLog->WriteLog(msg);
+        if (ErrorLog) ErrorLog->WriteErrorQuiet(-900, "TSortFileName.LoadRefuge", msg, FRefugePath);
     }
-    if (in.bad()) throw std::runtime_error("cannot read " + FRefugePath);
+    if (dropped) notices.push_back(DroppedRefugeLines(FRefugePath, dropped, "data file of the store"));
     FRefugeNoted = FFileNames.size();
+    return notices;
 }
 
 void TSortFileName::ClearRefuge()

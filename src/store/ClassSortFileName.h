@@ -70,8 +70,9 @@ public:
     void NoteRefuge();
     void SyncRefuge();
     // Appends the paths of an existing refuge file; lines that do not name a file of
-    // the store are dropped with a log line.
-    void LoadRefuge(const TRunHooks* hooks = nullptr);
+    // the store are dropped with a log line and an error block. Gives what the user is
+    // to be told (dropped lines, a refuge that was no file and was set aside).
+    std::vector<std::string> LoadRefuge(const TRunHooks* hooks = nullptr);
     void ClearRefuge();
 
     // Full re-sort of the indexed kinds (the index-rebuild window). 0, or -901 when

@@ -196,8 +196,12 @@ TReplacingWriter::TReplacingWriter(const std::string& target, const std::string&
     : FTarget(target), FTemp(temp.empty() ? target + ".sort" : temp)
 {
     CreateFoldersDurably(std::filesystem::path(FTarget).parent_path().string());
-    FFile = std::fopen(FTemp.c_str(), "wb");
-    if (!FFile) ThrowIo("cannot create", FTemp);
+    // Created new under its name: a leftover there (a link, a FIFO) is never written through.
+    const int fd = CreateTemporary(FTemp);
+    if (fd < 0 || !(FFile = ::fdopen(fd, "wb"))) {
+        if (fd >= 0) ::close(fd);
+        ThrowIo("cannot create", FTemp);
+    }
     // stdio ignores the size asked for when it allocates the buffer itself: without a
     // buffer of our own every few kilobytes would be one write.
     char* data;

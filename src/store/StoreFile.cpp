@@ -420,6 +420,157 @@ void TFileSystemSync::Sync(const std::vector<std::string>& names)
     if (::syncfs(FFd) != 0) throw TSyncError(errno, "cannot sync the file system of " + FFolder, FFolder);
 }
 
+// ---------------------------------------------------------------------------------------
+// Side files
+
+namespace {
+
+std::string KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Sets aside what stands at path (of the kind given) and says so in the log.
+void SetAsideNonFile(const std::string& path, const std::string& what, TSideFile& side)
+{
+    side.State = TSideFile::SetAside;
+    side.What = what;
+    side.KeptAs = SetAsideFile(path);
+    side.Notice = path + " is " + what + ", not a file; " +
+                  (side.KeptAs.empty() ? std::string("it could not be moved aside and was not used")
+                                       : "set aside as " + side.KeptAs + " and not used");
+    if (ErrorLog) ErrorLog->WriteErrorQuiet(0, "SideFile", side.Notice, std::string());
+}
+
+} // namespace
+
+std::string SetAsideFile(const std::string& path)
+{
+    for (int n = 0; n < 1000; ++n) {
+        const std::string kept = path + ".rejected" + (n == 0 ? std::string() : "." + std::to_string(n));
+        struct stat st;
+        if (::lstat(kept.c_str(), &st) == 0 || errno != ENOENT) continue;
+        if (::rename(path.c_str(), kept.c_str()) != 0) return {};
+        try {
+            SyncFolderOf(path);
+        } catch (const std::exception&) {
+            // out of the way for this run; a power cut may bring it back, to be set aside again
+        }
+        return kept;
+    }
+    return {};
+}
+
+int OpenSideFile(const std::string& path, TSideFile& side)
+{
+    side = TSideFile{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st;
+        if (e == ENOENT && ::lstat(path.c_str(), &st) != 0) return -1;
+        // A link (ELOOP), or a name in the way whose open failed: judged by what it is.
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            SetAsideNonFile(path, KindOf(st.st_mode), side);
+            return -1;
+        }
+        side.State = TSideFile::NotRead;
+        side.Notice = "cannot open " + path + ": " + std::generic_category().message(e);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        side.State = TSideFile::NotRead;
+        side.Notice = "cannot read " + path + ": " + std::generic_category().message(e);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetAsideNonFile(path, KindOf(st.st_mode), side);
+        return -1;
+    }
+    // Reads of a regular file wait as they always do.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    side.State = TSideFile::Read;
+    return fd;
+}
+
+TSideFile ReadSideFile(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    TSideFile side;
+    const int fd = OpenSideFile(path, side);
+    if (fd < 0) return side;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(got + 4096 + got / 2);
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            bytes.clear();
+            side.State = TSideFile::NotRead;
+            side.Notice = "cannot read " + path + ": " + std::generic_category().message(e);
+            return side;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return side;
+}
+
+std::string ClearSideFilePlace(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    TSideFile side;
+    SetAsideNonFile(path, KindOf(st.st_mode), side);
+    return side.Notice;
+}
+
+int OpenSideFileForAppend(const std::string& path, bool& created, std::string* notice)
+{
+    const std::string cleared = ClearSideFilePlace(path);
+    if (notice) *notice = cleared;
+    struct stat st;
+    created = ::lstat(path.c_str(), &st) != 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) RaiseErrno("cannot open " + path);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::system_error(EINVAL, std::generic_category(), path + " is not a file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int CreateTemporary(const std::string& tmp, int mode)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A leftover of a cut-off run goes, whatever it is: a link is removed, not followed.
+        if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+            struct stat st;
+            if (::lstat(tmp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ClearSideFilePlace(tmp);
+        }
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 TReplaceGroup::~TReplaceGroup()
 {
     Abandon(0);
@@ -441,7 +592,9 @@ void TReplaceGroup::Abandon(std::size_t from)
 
 void TReplaceGroup::Add(const std::string& path, const std::string& tmp, const TWrite& write)
 {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A folder in the file's place would fail the rename at the commit, every time.
+    if (struct stat st; ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ClearSideFilePlace(path);
+    int fd = CreateTemporary(tmp);
     if (fd < 0) RaiseErrno("cannot create " + tmp);
     FItems.push_back({path, tmp, fd});
     try {

@@ -63,6 +63,48 @@ private:
     std::int64_t FPosition = 0;
 };
 
+// The program's own side files (journals, counts, refuges, counters, stamps) are input
+// like any other. Something in a side file's place that is not a regular file (a
+// folder, a FIFO, a device, a symbolic link) is never read, waited on or written
+// through: it is moved aside under a new name ("<name>.rejected", ".1", ".2", ...) and
+// the run goes on as with no such file; the caller tells the user (Notice).
+struct TSideFile
+{
+    enum TState
+    {
+        Missing,  // nothing there
+        Read,     // a regular file, read whole
+        SetAside, // not a regular file: moved aside (KeptAs empty when it could not be)
+        NotRead   // a regular file whose read failed
+    };
+    TState State = Missing;
+    std::string KeptAs;
+    std::string Notice; // UTF-8, for SetAside and NotRead: what was found and done
+    // What stands in the place, as a noun: "a folder", "a FIFO" ...
+    std::string What;
+};
+// Reads a side file whole: opened without following a link and without waiting on a
+// FIFO or device (O_NOFOLLOW, O_NONBLOCK), read only when it is a regular file.
+TSideFile ReadSideFile(const std::string& path, std::string& bytes);
+// Opens a side file for reading the same way: a descriptor of the regular file, -1
+// when there is none (side.State says why; a non-file is set aside).
+int OpenSideFile(const std::string& path, TSideFile& side);
+// Moves what stands at path aside ("<path>.rejected", ".1", ...) and syncs its folder;
+// gives the new name, empty when it could not be moved.
+std::string SetAsideFile(const std::string& path);
+// Before a side file is replaced: what stands at path that is not a regular file is set
+// aside (a rename onto a folder fails, and nothing may write through a link or a FIFO);
+// gives the notice, empty when nothing was in the way.
+std::string ClearSideFilePlace(const std::string& path);
+// Opens a side file for appending, creating it when missing (created says so): what
+// stands there that is not a regular file is set aside first (notice tells of it). Raises
+// std::system_error when it cannot be opened.
+int OpenSideFileForAppend(const std::string& path, bool& created, std::string* notice = nullptr);
+// Creates the temporary of a rewrite for writing: whatever a cut-off run left at that
+// name (a file, a link, a FIFO, a folder) is removed or set aside first, and the file
+// is created new (O_EXCL, O_NOFOLLOW), so nothing is written through what stood there.
+int CreateTemporary(const std::string& tmp, int mode = 0644);
+
 // Durability: a file's bytes, and a name change in a folder, reach the disk only once
 // synced. Whole-file rewrites go through WriteFileDurably or a temporary file synced,
 // renamed and followed by a sync of its folder.

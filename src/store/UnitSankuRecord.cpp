@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
@@ -29,6 +29,12 @@ std::string MakeSankuRecord(std::string_view sk)
     return out;
 }
 
+std::string DroppedRefugeLines(const std::string& path, std::size_t count, const std::string& what)
+{
+    return path + ": " + std::to_string(count) + (count == 1 ? " line that is no " : " lines that are no ") + what +
+           " dropped (logged)";
+}
+
 TRefugeFile::TRefugeFile(std::string path) : FPath(std::move(path)), FTemp(FPath + ".tmp") {}
 
 TRefugeFile::~TRefugeFile()
@@ -41,8 +47,12 @@ void TRefugeFile::Open()
     if (FFile) std::fclose(FFile);
     FFile = nullptr;
     CreateFoldersDurably(std::filesystem::path(FPath).parent_path().string());
-    FFile = std::fopen(FTemp.c_str(), "wb");
-    if (!FFile) throw std::system_error(errno, std::generic_category(), "cannot create " + FTemp);
+    const int fd = CreateTemporary(FTemp);
+    if (fd < 0 || !(FFile = ::fdopen(fd, "wb"))) {
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        throw std::system_error(e, std::generic_category(), "cannot create " + FTemp);
+    }
     FWritten = 0;
 }
 
@@ -68,6 +78,7 @@ void TRefugeFile::Close(bool deleteEmpty)
         SyncFolderOf(FPath);
         return;
     }
+    ClearSideFilePlace(FPath);
     std::filesystem::rename(FTemp, FPath);
     SyncFolderOf(FPath);
 }
@@ -92,15 +103,23 @@ void TRefugeFile::Replace(std::string_view bytes)
     WriteFileDurably(FPath, bytes, FPath + ".new");
 }
 
-std::vector<std::string> TRefugeFile::ReadLines() const
+std::vector<std::string> TRefugeFile::ReadLines(std::string* notice) const
 {
     std::vector<std::string> lines;
-    std::ifstream in(FPath, std::ios::binary);
-    if (!in) return lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
+    std::string text;
+    const TSideFile side = ReadSideFile(FPath, text);
+    if (side.State != TSideFile::Read) {
+        if (notice) *notice = side.Notice;
+        if (side.State == TSideFile::NotRead) throw std::system_error(EIO, std::generic_category(), side.Notice);
+        return lines;
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) lines.emplace_back(line);
     }
     return lines;
 }

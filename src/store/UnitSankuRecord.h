@@ -70,6 +70,10 @@ inline constexpr TRecordField MotherNum{239, 10};
 void MakeSankuRecord(std::string_view sk, std::string& out);
 std::string MakeSankuRecord(std::string_view sk);
 
+// The line telling the user of a refuge's lines that were dropped as damaged; what: the
+// kind of line the refuge holds ("pedigree number").
+std::string DroppedRefugeLines(const std::string& path, std::size_t count, const std::string& what);
+
 // A refuge file of unfinished offspring work under "Temp": one CP932 line per entry,
 // CR LF. A run writes its leftovers beside the file and puts them in its place when it
 // closes, so a run that never gets to its close leaves the earlier leftovers intact.
@@ -96,8 +100,9 @@ public:
     // Puts the bytes durably in the file's place at once (an empty content removes
     // it), whatever a run is writing beside it.
     void Replace(std::string_view bytes);
-    // The lines of the file without their line ends; none when it does not exist.
-    std::vector<std::string> ReadLines() const;
+    // The lines of the file without their line ends; none when it does not exist. A
+    // refuge that is not a regular file is set aside unread: notice then tells of it.
+    std::vector<std::string> ReadLines(std::string* notice = nullptr) const;
 
 private:
     std::string FPath;

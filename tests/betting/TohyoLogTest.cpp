@@ -148,13 +148,16 @@ TEST_F(TohyoLogTest, AFilingCutShortIsFinishedWithoutFilingTwice)
     WriteRaw("ipat240512102030.log", {RawLine("WAGEXLOG001", "20240512"), RawLine("WAGEXLOG001", "20240601")});
     const std::string june = TohyoLog() + "/2024/06";
 
-    // Cut short while the new contents are written: nothing is filed, the raw log stays.
-    fs::create_directories(june + "/~skjra20240601.txt.filing");
+    // Cut short while the new contents are written (a sync fails): nothing is filed, the
+    // raw log stays.
+    SetSyncFailureForTesting(
+        [](const std::string& name) { return name.find("~skjra20240601.txt.filing") != std::string::npos; });
     EXPECT_EQ(SortTohyoLog(TohyoLog()), -999);
+    SetSyncFailureForTesting({});
     EXPECT_EQ(ErrorCount("処理 : 投票履歴 - ログ振り分け"), 1);
     EXPECT_TRUE(fs::exists(TohyoLog() + "/ipat240512102030.log"));
     EXPECT_FALSE(fs::exists(TohyoLog() + "/2024/05/skjra20240512.txt"));
-    fs::remove(june + "/~skjra20240601.txt.filing");
+    EXPECT_FALSE(fs::exists(june + "/~skjra20240601.txt.filing"));
 
     // Cut short while the targets are replaced (one cannot be): May is filed, June and
     // the deletion wait in the journal, and the next call finishes them once.

@@ -285,14 +285,16 @@ TEST_F(NVImportFixture, FileThatCannotBeWrittenBackLeavesTheRunIncomplete)
     const std::string nk = FeedRecord("NK", "00001");
     const std::string path = store.Folder / "Data/NK/NK.DAT";
     link->Served = {nk};
-    fs::create_directories(path + ".tmp");
-    EXPECT_EQ(import->ExecImport("DIFN", "20240101000000", 1), -900);
+    {
+        // The sync of the file's new content fails.
+        TScopedSyncFailure failure([&](const std::string& name) { return name == path + ".tmp"; });
+        EXPECT_EQ(import->ExecImport("DIFN", "20240101000000", 1), -900);
+    }
     EXPECT_TRUE(Logged("ファイルに保存されなかったデータがあります"));
     EXPECT_FALSE(Logged("全件ファイルに保存されました"));
     EXPECT_EQ(config.strNvFromTime, "20050101000000");
 
     // The next run that writes its files is complete again.
-    fs::remove(path + ".tmp");
     lines.clear();
     EXPECT_EQ(import->ExecImport("DIFN", "20240101000000", 1), 0);
     EXPECT_TRUE(Logged("全件ファイルに保存されました"));

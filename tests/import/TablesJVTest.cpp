@@ -561,14 +561,16 @@ TEST(TablesJV, FileThatCannotBeWrittenBackIsReportedOnce)
     // count as complete and its from-time would move past them for good.
     TImportFixture fx;
     const std::string ks = MakeKS("01234");
-    std::filesystem::create_directories(GetKSDatPath() + ".tmp");
-    EXPECT_EQ(fx.Write(ks), 0);
-    fx.Finish();
+    {
+        // The sync of the file's new content fails.
+        TScopedSyncFailure failure([](const std::string& name) { return name == GetKSDatPath() + ".tmp"; });
+        EXPECT_EQ(fx.Write(ks), 0);
+        fx.Finish();
+    }
     EXPECT_TRUE(fx.Tables.TakeWriteFailure());
     EXPECT_FALSE(fx.Tables.TakeWriteFailure());
     EXPECT_TRUE(fx.LogContains("CloseOutFile"));
 
-    std::filesystem::remove(GetKSDatPath() + ".tmp");
     EXPECT_EQ(fx.Write(ks), 0);
     fx.Finish();
     EXPECT_FALSE(fx.Tables.TakeWriteFailure());

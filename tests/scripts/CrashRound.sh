@@ -1,7 +1,7 @@
 #!/bin/bash
 # A short round of the import crash test: a set-up of a week of both services, then the
 # weekly imports of the next week, each import killed at random moments, then the same
-# with a few power cuts. Usage: CrashRound.sh <tools folder> <kills> [power cuts]
+# with a few power cuts, then kills followed by a power cut after the run again. Usage: CrashRound.sh <tools folder> <kills> [power cuts]
 set -euo pipefail
 tools="$1"
 # HOOF_CRASH_KILLS (the sanitizer build) takes the place of the count given; the
@@ -23,4 +23,10 @@ if [ "$cuts" -gt 0 ]; then
     "$tools/hoofcrash" --feed "$work/setup" --work "$work/cut-end" --kills 2 --seed 17 \
         --steps "central:setup@$work/setup,local:setup@$work/setup" --events -20--1 \
         --hoofimport "$tools/hoofimport" --mode powercut --powercut "$tools/libhoofpowercut.so"
+    # A kill as the weekly central import saves its list stamp (its write-back and merge
+    # written, not yet synced), the import run again, then a power cut: the run again
+    # must have synced what it found in place before its refuges went.
+    "$tools/hoofcrash" --feed "$work/setup" --work "$work/kill-cut" --kills 2 --seed 18 --steps "$steps" \
+        --only 3 --event-path Temp/ComboLists.stamp --mode killcut \
+        --hoofimport "$tools/hoofimport" --powercut "$tools/libhoofpowercut.so"
 fi

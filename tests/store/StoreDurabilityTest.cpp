@@ -365,8 +365,8 @@ TEST(SortRun, AFileThatCannotBeSortedStaysInTheRefuge)
     const std::string um = folder / "Data/UM1/UM.DAT";
     sorttest::WriteFile(ra, MakeRA("202401060602") + MakeRA("202401060601"));
     sorttest::WriteFile(um, MakeUM("2019100002", "1") + MakeUM("2019100001", "1"));
-    // The sort's output cannot be created: a folder (not empty) stands where it would go.
-    sorttest::WriteFile(ra + ".sort/x", "x");
+    // The sort's output cannot be made durable: the sync of its folder fails.
+    TScopedSyncFailure failure([&](const std::string& name) { return name == fs::path(ra).parent_path().string(); });
     TSortFileName s;
     s.AddSortFileName(ra);
     s.AddSortFileName(um);
@@ -394,14 +394,16 @@ TEST(ReplaceGroup, AFailedSyncOrRenameLeavesTheOldFilesAndRemovesTheTemporaries)
         const std::string a = folder / "X/a.DAT", b = folder / "X/b.DAT", z = folder / "Y/z.DAT";
         TStoreFixture::WriteFile(a, "old a");
         TStoreFixture::WriteFile(z, "old z");
-        if (c.failSync)
-            TStoreFixture::WriteFile(b, "old b");
-        else
-            TStoreFixture::WriteFile(b + "/in", "a folder in the way");
+        TStoreFixture::WriteFile(b, "old b");
         TScopedSyncFailure failure([&](const std::string& name) { return c.failSync && name == b + ".tmp"; });
         TReplaceGroup group;
         for (const std::string& path : {a, b, z})
             group.AddBytes(path, "new");
+        // A folder in b's place after the files were added (one there before is set aside).
+        if (!c.failSync) {
+            fs::remove(b);
+            TStoreFixture::WriteFile(b + "/in", "a folder in the way");
+        }
         try {
             group.Commit();
             ADD_FAILURE() << "the commit succeeded";

@@ -5,7 +5,7 @@
 // sequence run without a kill.
 //
 //   hoofcrash --feed FEED --work DIR [--kills N] [--seed S] [--steps LIST] [--hoofimport PATH]
-//             [--mode kill|powercut] [--powercut LIB]
+//             [--mode kill|powercut|killcut] [--powercut LIB] [--event-path TEXT]
 // --jobs J runs J series of kills side by side (each its own trial folder and seed);
 // --reuse 1 takes the uninterrupted sequence of an earlier round in the work folder.
 // --only LIST interrupts only the steps it names (1-based, comma-separated); with
@@ -18,6 +18,12 @@
 // what the disk would hold: a file's bytes as of its last fsync, a folder's names as of
 // its last fsync. The cut comes at a seeded random fsync, rename or unlink of the run;
 // the store the cut leaves is rebuilt from those copies, then the sequence goes on.
+// --mode killcut: a kill at such an event (the files keep every write, synced or not),
+// then the import run again to its end with the layer still keeping what is synced, then
+// a power cut: the store is what the disk holds of both runs. A run that takes up work
+// an earlier one wrote without a sync must sync it before it calls the work done.
+// --event-path TEXT: the kills or cuts come only at events whose path holds TEXT (as the
+// uninterrupted step's trace names them).
 //
 // LIST: comma-separated imports, each "central" or "local" with ":setup" for a set-up,
 // and "@FOLDER" for a feed of its own (default "central,local"; a set-up of two years
@@ -296,8 +302,8 @@ long long EventOf(long long at, long long n)
 int Usage()
 {
     std::fprintf(stderr, "usage: hoofcrash --feed FEED --work DIR [--kills N] [--seed S] [--steps LIST] "
-                         "[--hoofimport PATH] [--mode kill|powercut] [--powercut LIB] [--jobs J] [--reuse 1] "
-                         "[--only STEPS] [--events A-B]\n");
+                         "[--hoofimport PATH] [--mode kill|powercut|killcut] [--powercut LIB] [--jobs J] [--reuse 1] "
+                         "[--only STEPS] [--events A-B] [--event-path TEXT]\n");
     return 2;
 }
 
@@ -308,7 +314,7 @@ int main(int argc, char** argv)
     std::string feed, work, stepList = "central,local";
     std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "hoofimport").string();
     std::string lib = (fs::read_symlink("/proc/self/exe").parent_path() / "libhoofpowercut.so").string();
-    std::string mode = "kill", check;
+    std::string mode = "kill", check, eventPath;
     int jobs = 1;
     bool reuse = false;
     int kills = 10;
@@ -339,6 +345,8 @@ int main(int argc, char** argv)
             reuse = v == "1";
         else if (a == "--powercut")
             lib = v;
+        else if (a == "--event-path")
+            eventPath = v;
         else if (a == "--only") {
             only = ParseNumbers(v);
             if (only.empty()) return Usage();
@@ -359,10 +367,13 @@ int main(int argc, char** argv)
         return snap.Problems.empty() ? 0 : 1;
     }
     const std::vector<TStep> steps = ParseSteps(stepList);
-    if (feed.empty() || work.empty() || steps.empty() || (mode != "kill" && mode != "powercut")) return Usage();
+    if (feed.empty() || work.empty() || steps.empty() || (mode != "kill" && mode != "powercut" && mode != "killcut"))
+        return Usage();
     for (std::size_t n : only)
         if (n > steps.size()) return Usage();
-    const bool powerCut = mode == "powercut";
+    // killcut: the kill at an event is the layer's, the cut after the run again.
+    const bool powerCut = mode == "powercut" || mode == "killcut";
+    const bool killThenCut = mode == "killcut";
     lib = fs::absolute(lib).string();
     feed = fs::absolute(feed).string();
     const fs::path root = fs::absolute(work);
@@ -392,9 +403,10 @@ int main(int argc, char** argv)
     }
     for (std::size_t i = reused ? steps.size() : 0; i < steps.size(); ++i) {
         if (powerCut) ResetShadow(shadow);
-        const TRun run =
-            RunImport(tool, ref.string(), feed, steps[i], -1,
-                      powerCut ? PowerCutEnv(lib, ref, shadow, 0) : decltype(PowerCutEnv(lib, ref, shadow, 0)){});
+        auto env = powerCut ? PowerCutEnv(lib, ref, shadow, 0) : decltype(PowerCutEnv(lib, ref, shadow, 0)){};
+        if (powerCut && !eventPath.empty())
+            env.push_back({"HOOF_POWERCUT_TRACE", (root / ("trace-" + std::to_string(i + 1))).string()});
+        const TRun run = RunImport(tool, ref.string(), feed, steps[i], -1, env);
         if (powerCut) events.push_back(ReadCount(shadow / "events"));
         if (!run.Finished || run.Status != 0) {
             std::printf("the uninterrupted %s import failed (%d)\n", Describe(steps[i]).c_str(), run.Status);
@@ -410,6 +422,16 @@ int main(int argc, char** argv)
             f << seconds[i] << ' ' << (powerCut ? events[i] : 0) << '\n';
     }
     if (seconds.size() != steps.size()) return Usage();
+    // --event-path: the events of each step whose path holds the text.
+    std::vector<std::vector<long long>> pathEvents(steps.size());
+    if (powerCut && !eventPath.empty()) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            std::ifstream f(root / ("trace-" + std::to_string(i + 1)));
+            std::string line;
+            while (std::getline(f, line))
+                if (line.find(eventPath) != std::string::npos) pathEvents[i].push_back(std::atoll(line.c_str()));
+        }
+    }
     // The store after each step of the uninterrupted sequence: a killed step, run again,
     // must leave exactly that (the later steps start from it).
     std::vector<TStoreSnapshot> expected;
@@ -437,13 +459,23 @@ int main(int argc, char** argv)
             CopyFolder(before, trial);
             TRun killed;
             long long cutAt = 0;
+            TTree killedTree;
             if (powerCut) {
                 const TTree tree = ScanTree(trial);
+                killedTree = tree;
                 ResetShadow(shadow);
                 const long long from = EventOf(eventsFrom, events[step]), to = EventOf(eventsTo, events[step]);
                 cutAt = std::uniform_int_distribution<long long>(from, std::max(from, to))(random);
+                if (!eventPath.empty()) {
+                    const std::vector<long long>& at = pathEvents[step];
+                    if (at.empty()) {
+                        ++endedFirst; // the step has no such event
+                        continue;
+                    }
+                    cutAt = at[std::uniform_int_distribution<std::size_t>(0, at.size() - 1)(random)];
+                }
                 killed = RunImport(tool, trial.string(), feed, steps[step], -1, PowerCutEnv(lib, trial, shadow, cutAt));
-                if (!killed.Finished) {
+                if (!killed.Finished && !killThenCut) {
                     // What the disk holds after the cut takes the trial's place.
                     const fs::path cut = root / ("cut" + suffix);
                     fs::remove_all(cut, ec);
@@ -461,10 +493,22 @@ int main(int argc, char** argv)
             }
             const int k = landed++;
             std::string difference;
-            const TRun resumed = RunImport(tool, trial.string(), feed, steps[step], -1);
+            // killcut: the run again keeps adding to the same copies of what is synced.
+            const TRun resumed = RunImport(tool, trial.string(), feed, steps[step], -1,
+                                           killThenCut ? PowerCutEnv(lib, trial, shadow, 0)
+                                                       : decltype(PowerCutEnv(lib, trial, shadow, 0)){});
             if (!resumed.Finished || resumed.Status != 0)
                 difference = "the " + Describe(steps[step]) + " import after the kill failed (" +
                              std::to_string(resumed.Status) + ")";
+            if (killThenCut && difference.empty()) {
+                // The power goes once the run again has ended: the disk holds what either
+                // run synced, and the rest as it was before the step.
+                const fs::path cut = root / ("cut" + suffix);
+                fs::remove_all(cut, ec);
+                Rebuild(killedTree, before, shadow, killedTree.Root, cut);
+                fs::remove_all(trial);
+                fs::rename(cut, trial);
+            }
             if (difference.empty()) difference = FirstDifference(expected[step], TakeSnapshot(trial.string()));
             if (difference.empty()) {
                 ++survived;

@@ -6,7 +6,8 @@
 //
 // FEED is the generator's output folder (its "JV" or "NV" subfolder is taken when
 // there) or the service's feed itself. Prints the records read, the result code and the
-// seconds; exits 1 when the run did not save every record, 2 on wrong arguments.
+// seconds; exits 1 when the run did not save every record or its settings, 2 on wrong
+// arguments.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "platform/IniFile.h"
+#include "import/ClassGatewayCommon.h"
 #include "import/ClassJVImport.h"
 #include "import/ClassNVImport.h"
 #include "services/JVLinkControl.h"
@@ -49,7 +51,7 @@ struct TOutcome
 void Watch(TOutcome& out, const std::string& line)
 {
     if (line == "全件ファイルに保存されました" || line == "新規データはありません") out.Complete = true;
-    if (line == "ファイルに保存されなかったデータがあります") out.Failed = true;
+    if (line == "ファイルに保存されなかったデータがあります" || line == SettingsNotSavedLine) out.Failed = true;
     if (std::getenv("HOOFIMPORT_VERBOSE")) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
