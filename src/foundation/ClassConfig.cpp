@@ -192,8 +192,14 @@ public:
     explicit TSaveVisitor(TIniFile& ini) : FIni(ini) {}
 
     void Section(std::string_view name) override { FSection = name; }
-    void Bool(std::string_view key, bool& field, bool) override { FIni.WriteBool(FSection, key, field); }
-    void Int(std::string_view key, int32_t& field, int32_t) override { FIni.WriteInteger(FSection, key, field); }
+    void Bool(std::string_view key, bool& field, bool def) override
+    {
+        if (!UnheldWindowSize(key, field == def)) FIni.WriteBool(FSection, key, field);
+    }
+    void Int(std::string_view key, int32_t& field, int32_t def) override
+    {
+        if (!UnheldWindowSize(key, field == def)) FIni.WriteInteger(FSection, key, field);
+    }
     void Int64(std::string_view key, int64_t& field, int64_t) override { FIni.WriteInteger(FSection, key, field); }
     void UInt16(std::string_view key, uint16_t& field, uint16_t) override { FIni.WriteInteger(FSection, key, field); }
     void UInt8(std::string_view key, uint8_t& field, uint8_t) override { FIni.WriteInteger(FSection, key, field); }
@@ -216,6 +222,14 @@ public:
     void WriteOnlyInt(std::string_view key, int32_t value) override { FIni.WriteInteger(FSection, key, value); }
 
 private:
+    // A window's size or place that no window had: the default of a key the file does not
+    // hold (a program that shows no such window saves the settings too). Written, it would
+    // stand for a size the user chose.
+    bool UnheldWindowSize(std::string_view key, bool isDefault) const
+    {
+        return isDefault && IsWindowGeometryKey(key) && !FIni.ValueExists(FSection, key);
+    }
+
     TIniFile& FIni;
     std::string FSection;
 };

@@ -45,6 +45,14 @@ int32_t RaceResultGridDefault(int g, int col)
     return col >= 0 && col < TConfig::RaceResultGridColumns ? kColumnDefaults[col] : 0;
 }
 
+bool IsWindowGeometryKey(std::string_view key)
+{
+    if (!key.starts_with("Form") || key.find("Col") != std::string_view::npos) return false;
+    for (std::string_view end : {"Top", "Left", "Width", "Height", "Maximize"})
+        if (key.ends_with(end)) return true;
+    return false;
+}
+
 // The key name is the field name, spelled once.
 #define HOOF_KEY(kind, field, def) v.kind(#field, c.field, def)
 

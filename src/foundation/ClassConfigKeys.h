@@ -44,3 +44,6 @@ std::string_view RaceResultGridName(int g);
 // Key part of column col (1 to 14) of every statistics grid.
 std::string_view RaceResultGridColumnPart(int col);
 int32_t RaceResultGridDefault(int g, int col);
+// The keys of a window's place and size ("FormMainWidth", "FormMainMaximize"; not its
+// columns' widths).
+bool IsWindowGeometryKey(std::string_view key);

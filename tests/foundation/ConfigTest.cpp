@@ -164,18 +164,58 @@ TEST_F(ConfigTest, NoFileGivesTheDefaultsAndTheFirstSaveWritesSevenSections)
     std::vector<size_t> counts;
     for (const char* s : {"System", "CurrentInformation", "Latest", "ColWidths", "CustomSetting", "Ipat", "NAR"})
         counts.push_back(ini.ReadSection(s).size());
-    // 191 named keys, CurRuleNumKubun and 645 generated keys (43 grids of 15).
-    EXPECT_EQ(counts, (std::vector<size_t>{1, 837, 331, 12, 5, 8, 7}));
+    // 191 named keys, CurRuleNumKubun and 645 generated keys (43 grids of 15), less the 27
+    // keys of windows' places and sizes: no window had them.
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 810, 331, 12, 5, 8, 7}));
     EXPECT_NE(text.find("\nNVStartMsgDoNotDisplay=0\nCurRuleNumKubun=0\nstrJvFromTime=20240504123456\n"),
               std::string::npos);
     EXPECT_NE(text.find("\nFormRaceResultMainCol4CournerWidth=48\nFormRaceResultGrdYearColYearWidth=95\n"),
               std::string::npos);
-    EXPECT_NE(text.find("\nFormRaceResultGrd4CournerColFukuKaisyuritsuWidth=80\nFormShushiKanriHeight=0\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("\nFormRaceResultGrd4CournerColFukuKaisyuritsuWidth=80\n[Latest]\n"), std::string::npos);
     EXPECT_NE(text.find("\nSeisekiKyakusitu1=0.167\n"), std::string::npos);
     EXPECT_NE(text.find("\nCatSortInfo[0].ColIndex=0\nCatSortInfo[0].DirectBool=1\n"), std::string::npos);
     EXPECT_NE(text.find("\nNARLatestKanriDate=2024/05/10\n"), std::string::npos);
     EXPECT_TRUE(Recorder.Boxes.empty());
+}
+
+// A window's place and size are saved once a window had them: a program that shows no
+// such window (the import tool's set-up, a close of another window) writes no size the user
+// never chose; a size the file holds stays, also when it equals the default.
+TEST_F(ConfigTest, AWindowSizeIsSavedOnlyOnceAWindowHadIt)
+{
+    auto stored = [&](const char* key) {
+        TIniFile ini;
+        EXPECT_TRUE(ini.LoadFromFile(IniPath()));
+        return ini.ValueExists("CurrentInformation", key);
+    };
+    auto c = MakeConfig();
+    ASSERT_TRUE(c->LoadConfig());
+    c->FormRaceIchiranWidth = 1000;
+    ASSERT_TRUE(c->SaveConfig());
+    struct TCase
+    {
+        const char* Key;
+        bool Stored;
+    };
+    for (const TCase& k :
+         {TCase{"FormMainWidth", false}, TCase{"FormMainHeight", false}, TCase{"FormMainTop", false},
+          TCase{"FormMainMaximize", false}, TCase{"FormRaceIchiranHeight", false}, TCase{"FormShushiKanriWidth", false},
+          TCase{"FormRaceIchiranWidth", true}, TCase{"FormRaceIchiranColDateWidth", true},
+          TCase{"FormSankuDataColNameWidth", true}, TCase{"ChildFormMaximize", true}})
+        EXPECT_EQ(stored(k.Key), k.Stored) << k.Key;
+
+    // The main window had the default size: from then on it is kept, whatever it is.
+    c = MakeConfig();
+    ASSERT_TRUE(c->LoadConfig());
+    EXPECT_EQ(c->FormMainWidth, 662);
+    EXPECT_EQ(c->FormRaceIchiranWidth, 1000);
+    c->FormMainWidth = 900;
+    ASSERT_TRUE(c->SaveConfig());
+    EXPECT_TRUE(stored("FormMainWidth"));
+    c->FormMainWidth = 662;
+    ASSERT_TRUE(c->SaveConfig());
+    EXPECT_NE(ReadFileBytes(IniPath()).find("\nFormMainWidth=662\n"), std::string::npos);
+    EXPECT_FALSE(stored("FormMainHeight"));
 }
 
 TEST_F(ConfigTest, ASaveOfTheValuesTheFileHoldsLeavesItAlone)
