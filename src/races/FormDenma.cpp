@@ -226,6 +226,10 @@ void TfrmDenma::BuildControls()
     line2->addWidget(txtRaceNo);
     line2->addSpacing(6);
     line2->addWidget(txtRaceName);
+    // The prize line beside the race name: the condition's line has no room left for it
+    // in a window of the main window's first width.
+    line2->addSpacing(12);
+    line2->addWidget(lblHonsyokin);
     line2->addStretch(1);
     line3->addWidget(lblJokenInfo);
     line3->addSpacing(6);
@@ -234,8 +238,6 @@ void TfrmDenma::BuildControls()
     line3->addWidget(lblBabaJotai);
     line3->addSpacing(3);
     line3->addWidget(txtBabaJotai);
-    line3->addSpacing(12);
-    line3->addWidget(lblHonsyokin);
     line3->addStretch(1);
     head->addLayout(line1);
     head->addLayout(line2);
