@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -21,6 +22,8 @@ namespace {
 TFrameServices* Services = nullptr;
 // Set on a window the frame has sized and placed itself.
 const char* const PlacedProperty = "hoofChildPlaced";
+// Set on a window whose controls the frame has put into a scroll area.
+const char* const ScrolledProperty = "hoofScrolledToFit";
 
 std::map<QString, TFormMaker>& FormMakers()
 {
@@ -118,69 +121,160 @@ void BringFormToFront(QWidget* form)
     }
 }
 
-namespace {
-// A window whose controls are placed by hand cannot be made smaller than its design:
-// where the room is smaller, its controls scroll inside a window that fits the room.
-void ScrollWhenLargerThan(QWidget* window, QSize most)
+bool ScrollWhenLargerThan(QWidget* window, QSize most)
 {
-    const QSize least = window->minimumSize();
-    if (window->layout() || (least.width() <= most.width() && least.height() <= most.height())) return;
+    if (!window || window->property(ScrolledProperty).toBool()) return false;
+    QLayout* layout = window->layout();
+    if (layout) layout->activate();
+    auto fits = [most](QSize size) { return size.width() <= most.width() && size.height() <= most.height(); };
+    QSize least = window->minimumSize();
+    if (layout && layout->sizeConstraint() != QLayout::SetNoConstraint) {
+        // A laid-out window fixed at its design size can be as small as its layout goes.
+        const QSize needed = layout->totalMinimumSize();
+        if (!fits(least) && fits(needed)) window->setMinimumSize(least.boundedTo(most).expandedTo(needed));
+        least = window->minimumSize().expandedTo(needed);
+    }
+    if (fits(least)) return false;
     const QSize full = window->size().expandedTo(least);
+    const QSize largest = window->maximumSize();
     auto* controls = new QWidget;
-    controls->setFixedSize(full);
+    controls->setObjectName(QStringLiteral("hoofScrolledControls"));
+    // The layout goes with the controls it places; controls placed by hand keep their
+    // places on a page of the window's full size.
+    if (layout)
+        controls->setLayout(layout);
+    else
+        controls->setFixedSize(full);
     for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (control->isWindow()) continue;
+        if (control->isWindow() || control == controls) continue;
         const bool shown = !control->isHidden();
         control->setParent(controls);
         control->setVisible(shown);
     }
     auto* area = new QScrollArea(window);
+    area->setObjectName(QStringLiteral("hoofScrollArea"));
     area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(layout != nullptr);
     area->setWidget(controls);
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(area);
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
     window->setMinimumSize(0, 0);
-    window->setMaximumSize(full);
+    // Never larger than it was designed to grow: its controls' page and the scroll bars.
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    window->setMaximumSize(layout ? largest : full.grownBy(QMargins(0, 0, bar, bar)));
     window->resize(full.boundedTo(most));
+    window->setProperty(ScrolledProperty, true);
+    return true;
 }
+
+namespace {
+
+// Where a window shows: the screen's available room (the main window's screen, when it
+// is up) and the most a window may take of it beside the window manager's frame, which is
+// not known before the window shows: the main window's tells how much it takes.
+struct TRoom
+{
+    QWidget* Main = nullptr;
+    QMargins Frame;
+    QRect Room;
+    QSize Most;
+};
+
+bool RoomOf(QWidget* window, TRoom& room)
+{
+    room.Main = Services ? Services->MainWidget() : nullptr;
+    if (room.Main && (!room.Main->isVisible() || room.Main == window)) room.Main = nullptr;
+    QScreen* screen = room.Main ? room.Main->screen() : window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return false;
+    if (room.Main) {
+        const QRect inner = room.Main->geometry(), outer = room.Main->frameGeometry();
+        room.Frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom());
+    }
+    room.Room = screen->availableGeometry();
+    room.Most = room.Room.size().shrunkBy(room.Frame);
+    return true;
+}
+
+QPoint KeptOn(QPoint at, QSize outer, const QRect& room)
+{
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+    return at;
+}
+
+// Fits every top-level window to the screen as it shows (the main window keeps its own).
+class TScreenFit : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow()) return false;
+        const Qt::WindowType type = window->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet) return false;
+        if (Services && window == Services->MainWidget()) return false;
+        FitToScreen(window);
+        return false;
+    }
+};
+
+TScreenFit* ScreenFit = nullptr;
+
 } // namespace
+
+void FitToScreen(QWidget* window)
+{
+    TRoom r;
+    if (!window || !RoomOf(window, r)) return;
+    const QSize before = window->size();
+    ScrollWhenLargerThan(window, r.Most);
+    if (window->width() > r.Most.width() || window->height() > r.Most.height())
+        window->resize(window->size().boundedTo(r.Most).expandedTo(window->minimumSize()));
+    // Where it was placed centred, it stays centred.
+    QPoint at =
+        window->pos() + QPoint((before.width() - window->width()) / 2, (before.height() - window->height()) / 2);
+    at = KeptOn(at, window->size().grownBy(r.Frame), r.Room);
+    if (at != window->pos()) window->move(at);
+}
+
+void KeepWindowsOnScreen(bool keep)
+{
+    if (keep && !ScreenFit) {
+        ScreenFit = new TScreenFit;
+        qApp->installEventFilter(ScreenFit);
+    } else if (!keep && ScreenFit) {
+        qApp->removeEventFilter(ScreenFit);
+        delete ScreenFit;
+        ScreenFit = nullptr;
+    }
+}
 
 void PlaceOverMainWindow(QWidget* window)
 {
-    if (!window) return;
-    QWidget* main = Services ? Services->MainWidget() : nullptr;
-    if (main && !main->isVisible()) main = nullptr;
-    QScreen* screen = main ? main->screen() : window->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    // The window manager's frame is not known before the window shows: the main
-    // window's tells how much it takes.
-    QMargins frame;
-    if (main) {
-        const QRect inner = main->geometry(), outer = main->frameGeometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    }
-    const QRect room = screen->availableGeometry();
-    const QSize most = room.size().shrunkBy(frame);
+    TRoom r;
+    if (!window || !RoomOf(window, r)) return;
     // The size the window's layout will give it when it shows.
     if (window->layout()) window->layout()->activate();
     if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
-    ScrollWhenLargerThan(window, most);
-    window->resize(window->size().boundedTo(most).expandedTo(window->minimumSize()));
-    const QSize outer = window->size().grownBy(frame);
-    const QPoint centre = main ? main->frameGeometry().center() : room.center();
-    QPoint at(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
-    window->move(at);
+    ScrollWhenLargerThan(window, r.Most);
+    window->resize(window->size().boundedTo(r.Most).expandedTo(window->minimumSize()));
+    const QSize outer = window->size().grownBy(r.Frame);
+    const QPoint centre = r.Main ? r.Main->frameGeometry().center() : r.Room.center();
+    window->move(KeptOn(QPoint(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2), outer, r.Room));
 }
 
-void ShowChildFormAtOrigin(QWidget* form, int width, int height)
+void ShowChildFormAtOrigin(QWidget* form, int width, int height, QSize wanted)
 {
     TChildFormPlacement placement;
     placement.Saved = QSize(width, height);
+    if (!wanted.isEmpty() && placement.Saved == QSize(800, 600)) {
+        placement.Saved = {};
+        placement.Wanted = wanted;
+    }
     placement.AtOrigin = true;
     placement.Maximized = Config && Config->ChildFormMaximize;
     OpenChildForm(form, placement);

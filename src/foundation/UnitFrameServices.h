@@ -22,6 +22,9 @@ struct TChildFormPlacement
     bool AtOrigin = false;
     // The settings say the window opens maximized.
     bool Maximized = false;
+    // Where the settings keep no size chosen for the window: the size (design pixels) it
+    // is of use at, as far as the screen allows; the main window grows to hold it.
+    QSize Wanted = {};
 };
 
 // What every window below the frame needs of the main window, without knowing it.
@@ -118,10 +121,23 @@ void BringFormToFront(QWidget* form);
 // most as large as the screen's available room (as far as its least size allows) and
 // never beyond that room, its top-left corner kept on it.
 void PlaceOverMainWindow(QWidget* window);
+// A window whose least size (its layout's, or its own where its controls are placed by
+// hand) is larger than the room keeps its controls at that size inside a scroll area and
+// is made no larger than the room; true when it was changed so (once per window).
+bool ScrollWhenLargerThan(QWidget* window, QSize most);
+// Makes a top-level window fit the screen's available room (scrolling its controls where
+// they cannot shrink) and keeps it on that room.
+void FitToScreen(QWidget* window);
+// While on, every top-level window but the main window is fitted to the screen as it
+// shows: dialogs and windows of a fixed or least size larger than a small screen too.
+void KeepWindowsOnScreen(bool keep);
 // Shows a new child window at the top-left corner of the main window's area with the
 // saved size, or maximized when the settings say child windows open maximized
-// ("ChildFormMaximize"); never smaller than the size the window was designed with.
-void ShowChildFormAtOrigin(QWidget* form, int width, int height);
+// ("ChildFormMaximize"); never smaller than the size the window was designed with. With
+// a wanted size (design pixels), a saved size of the settings' default 800 x 600 (which
+// every save wrote, whether or not the window had it) counts as none chosen: the window
+// opens at the wanted size, as far as the screen allows.
+void ShowChildFormAtOrigin(QWidget* form, int width, int height, QSize wanted = {});
 // The size the settings keep of such a window: its frame in the main window's area.
 QSize ChildFormSize(const QWidget* form);
 

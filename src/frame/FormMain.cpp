@@ -249,6 +249,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     if (!GetFrameServices()) SetFrameServices(this);
     BuildWindow();
     qApp->installEventFilter(this);
+    // Dialogs and windows over the main window fit the screen, however large they were made.
+    KeepWindowsOnScreen(true);
     FormCreate();
 }
 
@@ -257,6 +259,7 @@ TfrmMain::~TfrmMain()
     // The children closed as the window goes must not call back into it half destroyed.
     disconnect(mdiArea, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
+    if (GetFrameServices() == this || !GetFrameServices()) KeepWindowsOnScreen(false);
     delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.
     if (frmProgress && frmProgress->parentWidget() == this) frmProgress = nullptr;
@@ -755,9 +758,14 @@ void TfrmMain::FormShow()
 
 QSize TfrmMain::DefaultSize() const
 {
-    // The design size in the font in use, and never so small that the start menu, as
-    // the area shows it, lies under the function keys.
-    QSize wanted(Scaled(kDefaultWidth), ScaledHeight(kDefaultHeight));
+    // The design size in the font in use, and never so small that the start menu lies
+    // under the function keys.
+    return HoldingMenu(QSize(Scaled(kDefaultWidth), ScaledHeight(kDefaultHeight)));
+}
+
+QSize TfrmMain::HoldingMenu(QSize wanted) const
+{
+    // Large enough for the start menu as the area shows it.
     if (frmMainManu && frmMainManu->SubWindow() && frmMainManu->SubWindow()->mdiArea() == mdiArea) {
         const QRect menu = frmMainManu->SubWindow()->geometry();
         const QSize chrome = size() - mdiArea->viewport()->size();
@@ -788,6 +796,10 @@ void TfrmMain::RestoreGeometry()
     if (!MainSizeSaved()) wanted.setSize(DefaultSize());
     // A damaged setting or a screen that has gone must not hide the window.
     if (wanted.width() < 100 || wanted.height() < 100) wanted.setSize(DefaultSize());
+    // A saved size too small for the start menu (written by a program that kept no
+    // window, or chosen before the menu's font grew) grows to hold it; a larger one is
+    // the user's.
+    wanted.setSize(HoldingMenu(wanted.size()).expandedTo(wanted.size()));
     bool onScreen = false;
     for (QScreen* screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().intersects(wanted);
@@ -1094,13 +1106,23 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     // Another child that was maximized would have this one open maximized too.
     if (!placement.Maximized && child->isMaximized()) child->showNormal();
 
-    const QSize area = mdiArea->viewport()->size();
     const QMargins frame = child->contentsMargins();
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QSize wanted;
+    if (!placement.Wanted.isEmpty() && !placement.Maximized) {
+        wanted = QSize(Scaled(placement.Wanted.width()), ScaledHeight(placement.Wanted.height())) + frameSize;
+        GrowToHold(wanted);
+    }
+    const QSize area = mdiArea->viewport()->size();
+    // A window that cannot be made as small as the area scrolls its controls in a frame
+    // that fits it: every button stays within reach.
+    ScrollWhenLargerThan(form, area.shrunkBy(frame));
     // Nor smaller than the window's layout can go: the frame would cut it off.
     const QSize designed = (design.expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize()) +
                             QSize(frame.left() + frame.right(), frame.top() + frame.bottom()))
                                .boundedTo(area);
     QSize size = placement.Saved.isEmpty() ? designed : placement.Saved.boundedTo(area);
+    if (!wanted.isEmpty()) size = wanted.boundedTo(area);
     size = size.expandedTo(designed);
     QPoint at = placement.AtOrigin ? QPoint(0, 0) : child->pos();
     at.setX(std::max(0, std::min(at.x(), area.width() - size.width())));
@@ -1109,6 +1131,28 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     if (placement.Maximized) child->showMaximized();
     form->setProperty("hoofChildPlaced", true);
     BringFormToFront(form);
+}
+
+void TfrmMain::GrowToHold(QSize child)
+{
+    if (isMaximized() || isFullScreen()) return;
+    const QSize area = mdiArea->viewport()->size();
+    if (area.width() >= child.width() && area.height() >= child.height()) return;
+    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect room = shown->availableGeometry();
+    const QRect inner = geometry(), outer = frameGeometry();
+    const QSize frame = outer.size() - inner.size();
+    const QSize grown =
+        (size() + (child - area).expandedTo(QSize(0, 0))).boundedTo(room.size() - frame).expandedTo(size());
+    if (grown == size()) return;
+    resize(grown);
+    // Kept on the screen: moved back as far as it grew past the room.
+    QPoint at = pos();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - grown.width() - frame.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - grown.height() - frame.height())));
+    move(at);
+    if (layout()) layout()->activate();
 }
 
 void TfrmMain::ActivateChildKeys(QMdiSubWindow* child)

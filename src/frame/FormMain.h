@@ -238,6 +238,10 @@ private:
     void StoreGeometry();
     // The size of a first start (no saved size), and whether the settings file keeps one.
     QSize DefaultSize() const;
+    // The size grown to hold the start menu, within the screen.
+    QSize HoldingMenu(QSize wanted) const;
+    // Grows the window (within the screen) until its area holds a child frame of that size.
+    void GrowToHold(QSize child);
     bool MainSizeSaved() const;
     static constexpr int kDefaultWidth = 662;
     static constexpr int kDefaultHeight = 479;

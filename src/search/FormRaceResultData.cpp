@@ -898,7 +898,8 @@ TfrmRaceResultData* CreateRaceResultData(QWidget* owner)
     auto* w = new TfrmRaceResultData();
     if (owner) QObject::connect(owner, &QObject::destroyed, w, [w] { CloseChildForm(w); });
     const QSize size = StoredSize();
-    ShowChildFormAtOrigin(w, size.width(), size.height());
+    // Where no size was chosen: a total's columns side by side.
+    ShowChildFormAtOrigin(w, size.width(), size.height(), QSize(1060, 600));
     return w;
 }
 

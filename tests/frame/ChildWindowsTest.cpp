@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,14 +128,6 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         for (int i = 0; i < 11; ++i)
             if (main.btnF[i]->isEnabled()) keys << QStringLiteral("F%1 %2").arg(i + 1).arg(main.btnF[i]->text());
         return keys;
-    }
-    static void DoubleClickRow(TAdvStringGrid& grid, int row)
-    {
-        const QPoint at = grid.visualRect(grid.model()->index(row - grid.FixedRows(), 1)).center();
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, at);
-        QApplication::processEvents();
     }
     // A window manager gives a window back its activation once a dialog over it closes;
     // the offscreen screen has none, and what the main window's area holds active meanwhile
@@ -922,10 +915,57 @@ TEST_F(ChildWindowsTest, TheEntryTableKeysActForItAfterItsResultsView)
     main.close();
 }
 
+// The entry table in the main window of a first start (841 x 719 in this machine's fonts):
+// its header's lines whole, the prize line too, for the sample's races of every kind.
+TEST_F(ChildWindowsTest, TheEntryTableHeaderIsWholeInTheFirstStartsMainWindow)
+{
+    auto config = TMainWindowFixture::Stored();
+    config->FormMainWidth = 841;
+    config->FormMainHeight = 719;
+    config->SaveConfig();
+    TfrmMain main;
+    ShowMain(main);
+    std::set<std::string> races;
+    for (const std::string& r : Sample().FeedRecords("JV", "RA", '7'))
+        races.insert(r.substr(11, 8) + r.substr(19, 2) + r.substr(25, 2));
+    ASSERT_FALSE(races.empty());
+    int shown = 0;
+    for (const std::string& key : races) {
+        if (shown == 40) break;
+        Openers::OpenDenma(key.substr(0, 8), key.substr(8, 2), key.substr(10, 2));
+        QPointer<TfrmDenma> denma = frmDenma;
+        ASSERT_NE(denma, nullptr) << key;
+        QApplication::processEvents();
+        const QLabel* prize = denma->findChild<QLabel*>(QStringLiteral("lblHonsyokin"));
+        ASSERT_NE(prize, nullptr);
+        if (prize->text().isEmpty()) continue;
+        ++shown;
+        SCOPED_TRACE(prize->text().toStdString());
+        QWidget* header = prize->parentWidget();
+        EXPECT_LE(prize->geometry().right(), header->width()) << "the prize line runs past the header";
+        EXPECT_GE(prize->width(), prize->fontMetrics().horizontalAdvance(prize->text())) << "the prize line is cut";
+        ExpectWholeTexts(header);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(shown, 0) << "no race of the sample shows its prizes";
+    main.close();
+}
+
 namespace {
 
 // A window over the main window as the user meets it: centred on the main window as far
 // as the screen's available room lets it, and wholly inside that room.
+// A window at least its design size, as far as the screen's room allows: a larger one
+// is fitted to the room, its controls scrolling.
+void ExpectDesignSizeWithinScreen(const QWidget* window, QSize design)
+{
+    const QRect room = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    EXPECT_GE(window->width(), std::min(design.width(), room.width() - frame.width())) << "narrower than designed";
+    EXPECT_GE(window->height(), std::min(design.height(), room.height() - frame.height())) << "lower than designed";
+    EXPECT_TRUE(room.contains(window->frameGeometry())) << "beyond the screen";
+}
+
 void ExpectCentredOnMain(const TfrmMain& main, const QWidget* window)
 {
     ASSERT_NE(window, nullptr);
@@ -950,12 +990,7 @@ TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
     // Two check types and horses of the sample under them.
     const auto runners = Sample().FeedRecords("JV", "SE", '7');
     ASSERT_GE(runners.size(), 3u);
-    std::string checked;
-    for (size_t i = 0; i < 3; ++i)
-        checked += (i == 2 ? "002," : "001,") + std::string(RecSE::KettoNum.Of(runners[i])) + "\r\n";
-    fs::create_directories(fs::path(GetCheckDatPath()).parent_path());
-    TStoreFixture::WriteFile(GetCheckTypeDatPath(), Utf8ToSjis("001,先行して粘る馬\r\n002,差し\r\n"));
-    TStoreFixture::WriteFile(GetCheckDatPath(), checked);
+    WriteCheckFiles(runners);
 
     TfrmMain main;
     ShowMain(main);
@@ -1030,8 +1065,7 @@ TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
     AnswerModal("frmKaimeInput", [&](QWidget* dialog) {
         seen << dialog->objectName();
         EXPECT_EQ(dialog->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
-        EXPECT_GE(dialog->width(), Scaled(829));
-        EXPECT_GE(dialog->height(), ScaledHeight(397));
+        ExpectDesignSizeWithinScreen(dialog, Design(829, 397));
         auto* input = qobject_cast<TfrmKaimeInput*>(dialog);
         // 単勝, the first number.
         QTest::mouseClick(input->grpKakeshiki->button(0), Qt::LeftButton);
@@ -1043,8 +1077,7 @@ TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
         AnswerModal("frmKingakuInput", [&](QWidget* stake) {
             seen << stake->objectName();
             EXPECT_EQ(stake->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
-            EXPECT_GE(stake->width(), Scaled(406));
-            EXPECT_GE(stake->height(), ScaledHeight(277));
+            ExpectDesignSizeWithinScreen(stake, Design(406, 277));
             ExpectCentredOnMain(main, stake);
             ExpectWholeTexts(stake);
             Screenshot(stake, stake->objectName());
@@ -1067,8 +1100,7 @@ TEST_F(ChildWindowsTest, MoreWindowsOpenInFrontAtTheirSizeWithEveryTextWhole)
     QWidget* yoso = FindOpenForm(QStringLiteral("frmYosoOdds"));
     ASSERT_NE(yoso, nullptr);
     EXPECT_EQ(yoso->windowIcon().cacheKey(), main.windowIcon().cacheKey()) << "not the program's icon";
-    EXPECT_GE(yoso->width(), Scaled(474));
-    EXPECT_GE(yoso->height(), ScaledHeight(285));
+    ExpectDesignSizeWithinScreen(yoso, Design(474, 285));
     ExpectWholeTexts(yoso);
     Screenshot(yoso, yoso->objectName());
     yoso->close();
@@ -1098,8 +1130,7 @@ TEST_F(ChildWindowsTest, TheImportWindowsShowTheirSetupPagesWhole)
             auto* page = dialog->findChild<QWidget*>(QStringLiteral("tabSimpleSetup"));
             ASSERT_NE(page, nullptr);
             EXPECT_TRUE(page->isVisible()) << "the setup page is not shown";
-            EXPECT_GE(dialog->width(), Scaled(679));
-            EXPECT_GE(dialog->height(), ScaledHeight(581));
+            ExpectDesignSizeWithinScreen(dialog, Design(679, 581));
             ExpectWholeTexts(dialog);
             // The outline's columns side by side inside the page.
             for (auto* outline : page->findChildren<QTableWidget*>())

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
 #include "frame/FormMain.h"
+#include "platform/AdvStringGrid.h"
 #include "services/DataServiceFactory.h"
+#include "store/StoreTestSupport.h"
+#include "store/UnitRecordTeigi.h"
 #include "foundation/MessageBoxes.h"
 
 // Runs `answer` on the next modal window once it is shown (dialogs run their own
@@ -98,3 +106,26 @@ struct TMainWindowFixture
         config->SaveConfig();
     }
 };
+
+// Two check types and the horses of the first three runner records under them (the
+// first two under the first type).
+inline void WriteCheckFiles(const std::vector<std::string>& runners)
+{
+    std::string checked;
+    for (size_t i = 0; i < 3 && i < runners.size(); ++i)
+        checked += (i == 2 ? "002," : "001,") + std::string(RecSE::KettoNum.Of(runners[i])) + "\r\n";
+    std::filesystem::create_directories(std::filesystem::path(GetCheckDatPath()).parent_path());
+    TStoreFixture::WriteFile(GetCheckTypeDatPath(), Utf8ToSjis("001,先行して粘る馬\r\n002,差し\r\n"));
+    TStoreFixture::WriteFile(GetCheckDatPath(), checked);
+}
+
+// A double click on a grid's data row (1 the first below the fixed rows), as the user
+// gives it.
+inline void DoubleClickRow(TAdvStringGrid& grid, int row)
+{
+    const QPoint at = grid.visualRect(grid.model()->index(row - grid.FixedRows(), 1)).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}

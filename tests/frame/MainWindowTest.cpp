@@ -347,6 +347,7 @@ TEST_F(MainWindowTest, TheFirstStartShowsTheStartMenuWholeInTheFontInUse)
         SCOPED_TRACE(scale.Height);
         SetDesignScale(scale.Width, scale.Height);
         fs::remove(folder / "hoofview.ini");
+        QSize kept;
         {
             TfrmMain window;
             window.show();
@@ -366,12 +367,31 @@ TEST_F(MainWindowTest, TheFirstStartShowsTheStartMenuWholeInTheFontInUse)
                 QDir().mkpath(shots);
                 window.grab().save(shots + QStringLiteral("/main-first-start.png"));
             }
-            window.resize(700, 500);
+            kept = window.size() + QSize(24, 16);
+            window.resize(kept);
             window.close();
         }
+        {
+            TfrmMain window;
+            window.show();
+            EXPECT_EQ(window.size(), kept) << "the saved size is not kept";
+            window.close();
+        }
+        // A saved size too small for the menu (the settings' defaults, as a save without
+        // the window wrote them) grows to hold it, within the screen.
+        auto stored = StoredSettings();
+        stored->FormMainWidth = 662;
+        stored->FormMainHeight = 479;
+        stored->SaveConfig();
         TfrmMain window;
         window.show();
-        EXPECT_EQ(window.size(), QSize(700, 500)) << "the saved size is not kept";
+        QApplication::processEvents();
+        const QRect menu = frmMainManu->SubWindow()->geometry();
+        EXPECT_TRUE(window.mdiArea->viewport()->rect().contains(menu))
+            << "the start menu (" << menu.width() << " x " << menu.height() << ") lies beyond the area ("
+            << window.mdiArea->viewport()->width() << " x " << window.mdiArea->viewport()->height() << ")";
+        EXPECT_GE(window.width(), 662);
+        EXPECT_GE(window.height(), 479);
         window.close();
     }
     SetDesignScale(1);

@@ -1,0 +1,87 @@
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "foundation/UnitFrameServices.h"
+#include "support/StandInFrame.h"
+
+namespace {
+
+// A window of each kind the program makes, larger than the screen or not: as it shows, it
+// lies within the screen's room, and its button can be brought into view there.
+TEST(ScreenFitRule, EveryWindowShowsWithinTheScreenWithItsButtonInReach)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    struct TCase
+    {
+        const char* Name;
+        // Makes the window and its button; true when its controls must scroll.
+        std::function<QWidget*(QPushButton*&)> Make;
+        bool Scrolls;
+    };
+    auto laidOut = [](QSize fixed, QSize content, QPushButton*& button) {
+        auto* dialog = new QDialog;
+        auto* layout = new QVBoxLayout(dialog);
+        auto* body = new QWidget(dialog);
+        body->setMinimumSize(content);
+        layout->addWidget(body, 1);
+        button = new QPushButton(QStringLiteral("閉じる"), dialog);
+        layout->addWidget(button, 0, Qt::AlignRight);
+        dialog->resize(fixed);
+        if (!fixed.isEmpty()) dialog->setFixedSize(dialog->size().expandedTo(dialog->minimumSizeHint()));
+        return dialog;
+    };
+    const QSize big = room.size() + QSize(300, 200);
+    const TCase cases[] = {
+        {"a small dialog", [&](QPushButton*& b) { return laidOut(QSize(300, 200), QSize(100, 100), b); }, false},
+        {"a laid-out dialog fixed at a design size taller and wider than the screen",
+         [&](QPushButton*& b) { return laidOut(big, QSize(200, 200), b); }, false},
+        {"a laid-out dialog whose controls need more than the screen",
+         [&](QPushButton*& b) { return laidOut(QSize(), big, b); }, true},
+        {"a window of hand-placed controls larger than the screen",
+         [&](QPushButton*& b) {
+             auto* window = new QWidget;
+             window->setFixedSize(big);
+             b = new QPushButton(QStringLiteral("閉じる"), window);
+             b->setGeometry(big.width() - 100, big.height() - 40, 90, 30);
+             return window;
+         },
+         true},
+    };
+    // The main window shown: it tells how much the window manager's frame takes.
+    TStandInFrame frame;
+    TScopedFrameServices services(&frame);
+    frame.Main.show();
+    QApplication::processEvents();
+    KeepWindowsOnScreen(true);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QPushButton* button = nullptr;
+        std::unique_ptr<QWidget> window(c.Make(button));
+        // Placed partly off the screen, as a saved place of a larger screen would put it.
+        window->move(room.topLeft() + QPoint(room.width() / 2, room.height() / 2));
+        window->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(window->frameGeometry())) << "beyond the screen";
+        auto* area = window->findChild<QScrollArea*>();
+        EXPECT_EQ(area != nullptr, c.Scrolls);
+        if (area) area->ensureWidgetVisible(button);
+        QApplication::processEvents();
+        const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(room.contains(shown)) << "the button lies beyond the screen";
+        EXPECT_TRUE(window->geometry().contains(shown)) << "the button lies outside its window";
+        EXPECT_TRUE(button->isVisibleTo(window.get()));
+    }
+    KeepWindowsOnScreen(false);
+}
+
+} // namespace
