@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -38,23 +39,29 @@ inline bool ToolsBuilt()
 // Empty when the tools are not built or a step failed.
 struct TSampleStore
 {
-    TSampleStore()
+    TSampleStore() : TSampleStore("hoof-sample-feed-", {"--date", "20240129", "--days", "9"}) {}
+    // The generator's feed of the given span (its arguments) in a folder of that prefix.
+    TSampleStore(const std::string& prefix, const QStringList& span)
     {
         if (!fs::exists(Tool("hoofgen")) || !fs::exists(Tool("hoofimport"))) return;
-        Root = (fs::temp_directory_path() / ("hoof-sample-feed-" + std::to_string(QCoreApplication::applicationPid())))
-                   .string();
+        Root = (fs::temp_directory_path() / (prefix + std::to_string(QCoreApplication::applicationPid()))).string();
         fs::remove_all(Root);
         const QString feed = QString::fromStdString(Root + "/feed"), program = QString::fromStdString(Root + "/app");
         fs::create_directories(Root + "/app");
-        Ready = RunTool("hoofgen", {"--date", "20240129", "--days", "9", "--out", feed}) &&
+        Ready = RunTool("hoofgen", QStringList(span) << "--out" << feed) &&
                 RunTool("hoofimport", {"--program-folder", program, "--feed", feed, "--service", "central"}) &&
                 RunTool("hoofimport", {"--program-folder", program, "--feed", feed, "--service", "local"});
+        Owned = true;
     }
+    // A store another process made (and removes).
+    explicit TSampleStore(std::string root) : Root(std::move(root)), Ready(fs::exists(Root + "/app/Data")) {}
     ~TSampleStore()
     {
         std::error_code ec;
-        if (!Root.empty()) fs::remove_all(Root, ec);
+        if (Owned && !Root.empty()) fs::remove_all(Root, ec);
     }
+    TSampleStore(const TSampleStore&) = delete;
+    TSampleStore& operator=(const TSampleStore&) = delete;
     // The feed's records of one kind whose data kubun is the given one.
     std::vector<std::string> FeedRecords(const char* service, const std::string& kind, char kubun) const
     {
@@ -71,6 +78,7 @@ struct TSampleStore
 
     std::string Root;
     bool Ready = false;
+    bool Owned = false;
 };
 
 inline const TSampleStore& Sample()

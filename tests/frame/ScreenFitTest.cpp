@@ -1,0 +1,649 @@
+// Every window a user can open, opened the way the user opens it into the real main
+// window, on the screens users have: every control within reach, no grid over another,
+// no cell text cut or broken. The screen is the platform's, so the check runs this test
+// program again on an offscreen screen of each size.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ClassConfig.h"
+#include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneral.h"
+#include "foundation/UnitSjis.h"
+#include "foundation/UnitOpeners.h"
+#include "frame/FormMain.h"
+#include "frame/UnitRegisterWindows.h"
+#include "people/FormPersonIchiran.h"
+#include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
+#include "races/FormDenma.h"
+#include "races/FormRaceIchiran.h"
+#include "races/FormRaceSearch.h"
+#include "races/FormSelectKaisaibi.h"
+#include "search/FormRaceResultData.h"
+#include "search/FormRaceResultSearch.h"
+#include "search/FormSankuSearch.h"
+#include "store/UnitRecordTeigi.h"
+#include "support/SampleStore.h"
+#include "support/TempProgramFolder.h"
+#include "MainActionsSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const ScreenVariable = "HOOF_SCREEN_FIT";
+const char* const StoreVariable = "HOOF_SCREEN_FIT_STORE";
+// A year of races of both services, as a user's store holds: the names, prizes and
+// pedigrees of a whole year meet the windows' columns.
+constexpr int SampleYear = 2026;
+
+// What one window showed: where it lay and what of it was out of reach or cut.
+struct TWindowRow
+{
+    std::string Name;
+    QRect Place;
+    int Controls = 0;
+    std::vector<std::string> Faults;
+};
+
+std::string Text(const QString& s)
+{
+    return s.toStdString();
+}
+
+std::string NameOf(const QWidget* w)
+{
+    std::string name = Text(w->objectName());
+    if (name.empty()) name = w->metaObject()->className();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        name += " \"" + Text(b->text().simplified()) + "\"";
+    return name;
+}
+
+// Looks at one window as it is shown now.
+class TWindowCheck
+{
+public:
+    TWindowCheck(QWidget* window, TWindowRow& row) : FWindow(window), FRow(row) {}
+
+    void Run()
+    {
+        QApplication::processEvents();
+        CheckPlace();
+        CheckPage();
+        // Every page of every tab, one tab at a time.
+        for (QTabWidget* tab : FWindow->findChildren<QTabWidget*>()) {
+            if (!tab->isVisibleTo(FWindow)) continue;
+            const int shown = tab->currentIndex();
+            for (int i = 0; i < tab->count(); ++i) {
+                if (i == shown || !tab->isTabEnabled(i) || !tab->isTabVisible(i)) continue;
+                tab->setCurrentIndex(i);
+                QApplication::processEvents();
+                FPage = Text(tab->tabText(i));
+                CheckPage();
+            }
+            tab->setCurrentIndex(shown);
+            FPage.clear();
+        }
+        QApplication::processEvents();
+    }
+
+private:
+    void Fault(const std::string& what)
+    {
+        if (FRow.Faults.size() < 40) FRow.Faults.push_back((FPage.empty() ? "" : "[" + FPage + "] ") + what);
+    }
+
+    static QRect Room(const QWidget* w)
+    {
+        QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        return screen->availableGeometry();
+    }
+
+    void CheckPlace()
+    {
+        QWidget* top = FWindow->window();
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(FWindow->parentWidget())) {
+            FRow.Place = QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+            // The frame inside the area's view, the main window on the screen.
+            if (!frame->parentWidget()->rect().contains(frame->geometry()))
+                Fault("the frame runs past the main window's area");
+        } else {
+            FRow.Place = top->frameGeometry();
+        }
+        if (!Room(top).contains(top->frameGeometry())) Fault("the window runs past the screen");
+    }
+
+    // A rectangle of a widget can be brought into view: it lies within every parent, or
+    // within a scroll area's page that can be scrolled to it, and the window within the
+    // screen.
+    bool Reachable(const QWidget* w, QRect r, std::string& where) const
+    {
+        const QWidget* cur = w;
+        while (!cur->isWindow()) {
+            const QWidget* parent = cur->parentWidget();
+            r.translate(cur->pos());
+            const QRect inner = parent->rect();
+            auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            if (area && area->viewport() == parent) {
+                // Scrolled along an axis whose bar can move; elsewhere clipped.
+                auto along = [&](Qt::Orientation o) {
+                    const QScrollBar* bar =
+                        o == Qt::Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+                    const Qt::ScrollBarPolicy policy =
+                        o == Qt::Horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
+                    return policy != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum() && bar->isVisible();
+                };
+                // What is larger than the view is scrolled through, part by part.
+                if (along(Qt::Horizontal)) {
+                    r.setWidth(std::min(r.width(), inner.width()));
+                    r.moveLeft(std::clamp(r.left(), 0, inner.width() - r.width()));
+                }
+                if (along(Qt::Vertical)) {
+                    r.setHeight(std::min(r.height(), inner.height()));
+                    r.moveTop(std::clamp(r.top(), 0, inner.height() - r.height()));
+                }
+            }
+            if (!inner.contains(r)) {
+                where =
+                    "outside " + NameOf(parent) + Extent(area && area->viewport() == parent ? area : parent, r, inner);
+                return false;
+            }
+            cur = parent;
+        }
+        const QRect onScreen(cur->mapToGlobal(r.topLeft()), r.size());
+        if (!Room(cur).contains(onScreen)) {
+            where = "beyond the screen";
+            return false;
+        }
+        return true;
+    }
+
+    static std::string Extent(const QWidget* parent, QRect r, QRect inner)
+    {
+        auto rect = [](QRect q) {
+            return std::to_string(q.x()) + "," + std::to_string(q.y()) + " " + std::to_string(q.width()) + " x " +
+                   std::to_string(q.height());
+        };
+        return " of " + std::string(parent->metaObject()->className()) + ": " + rect(r) + " in " + rect(inner);
+    }
+
+    static bool InsideView(const QWidget* w, const QWidget* window)
+    {
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QTabBar*>(p)) return true;
+        return false;
+    }
+
+    static bool IsControl(const QWidget* w)
+    {
+        if (qobject_cast<const QLineEdit*>(w))
+            return !qobject_cast<const QComboBox*>(w->parentWidget()) &&
+                   !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+               qobject_cast<const QAbstractSpinBox*>(w);
+    }
+
+    void CheckPage()
+    {
+        std::vector<QAbstractItemView*> grids;
+        for (QWidget* w : FWindow->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(FWindow) || w->width() <= 0 || w->height() <= 0 || InsideView(w, FWindow)) continue;
+            auto* grid = qobject_cast<QAbstractItemView*>(w);
+            if (!grid && !IsControl(w)) continue;
+            const std::string key = NameOf(w) + "@" + std::to_string(reinterpret_cast<quintptr>(w));
+            if (!FSeen.insert(key).second && !grid) continue;
+            ++FRow.Controls;
+            std::string where;
+            if (!Reachable(w, w->rect(), where)) Fault(NameOf(w) + " out of reach (" + where + ")");
+            CheckUncovered(w, grid);
+            if (grid) {
+                grids.push_back(grid);
+                // A list opens at its first column, not scrolled sideways under its fixed ones.
+                if (FPage.empty() && grid->horizontalScrollBar()->value() != grid->horizontalScrollBar()->minimum())
+                    Fault(NameOf(grid) + " opens scrolled sideways");
+                CheckCells(*grid);
+            }
+        }
+        for (size_t i = 0; i < grids.size(); ++i)
+            for (size_t j = i + 1; j < grids.size(); ++j) {
+                const QRect a(grids[i]->mapTo(FWindow, QPoint(0, 0)), grids[i]->size());
+                const QRect b(grids[j]->mapTo(FWindow, QPoint(0, 0)), grids[j]->size());
+                if (a.intersects(b)) Fault(NameOf(grids[i]) + " and " + NameOf(grids[j]) + " overlap");
+            }
+    }
+
+    // What shows of a control, or of a grid's cells, takes a click: no other control or
+    // panel lies over it.
+    void CheckUncovered(QWidget* w, QAbstractItemView* grid)
+    {
+        std::vector<QPoint> points{w->rect().center()};
+        if (auto* table = qobject_cast<QTableView*>(grid); table && table->model()) {
+            QAbstractItemModel* model = table->model();
+            const int rows = model->rowCount();
+            for (int r : {0, rows / 2, rows - 1})
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    if (r < 0 || table->isRowHidden(r) || table->isColumnHidden(c)) continue;
+                    const QRect cell = table->visualRect(model->index(r, c));
+                    if (cell.isValid() && table->viewport()->rect().intersects(cell))
+                        points.push_back(
+                            table->viewport()->mapTo(w, cell.intersected(table->viewport()->rect()).center()));
+                }
+        }
+        QWidget* top = w->window();
+        const QRegion shown = w->visibleRegion();
+        for (const QPoint& p : points) {
+            if (!shown.contains(p)) continue;
+            QWidget* at = top->childAt(w->mapTo(top, p));
+            if (at && at != w && !w->isAncestorOf(at)) {
+                Fault(NameOf(w) + " lies under " + NameOf(at));
+                return;
+            }
+        }
+    }
+
+    void CheckCells(QAbstractItemView& view)
+    {
+        auto* grid = qobject_cast<QTableView*>(&view);
+        QAbstractItemModel* model = view.model();
+        if (!grid || !model) return;
+        const bool fixedWidth = grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        const bool fixedHeight = grid->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        auto* adv = qobject_cast<TAdvStringGrid*>(grid);
+        const int rows = std::min(model->rowCount(), 300);
+        int faults = 0;
+        for (int r = 0; r < rows && faults < 5; ++r) {
+            if (grid->isRowHidden(r)) continue;
+            for (int c = 0; c < model->columnCount() && faults < 5; ++c) {
+                if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0) continue;
+                const QModelIndex index = model->index(r, c);
+                const QString text = index.data().toString();
+                if (text.trimmed().isEmpty()) continue;
+                const std::string at = NameOf(grid) + " row " + std::to_string(r) + " column " + std::to_string(c);
+                if (text.contains(QChar(0xFFFD))) {
+                    Fault(at + " holds U+FFFD: " + Text(text));
+                    ++faults;
+                }
+                if ((fixedWidth &&
+                     grid->columnViewportPosition(c) + grid->columnWidth(c) > grid->viewport()->width()) ||
+                    (fixedHeight && grid->rowViewportPosition(r) + grid->rowHeight(r) > grid->viewport()->height())) {
+                    Fault(at + " lies past the grid, which does not scroll: " + Text(text));
+                    ++faults;
+                }
+                if (grid->columnSpan(r, c) > 1 || grid->wordWrap() ||
+                    (adv && adv->HtmlCells() && text.startsWith(QStringLiteral("<body>"))))
+                    continue;
+                QStyleOptionViewItem option;
+                option.initFrom(grid->viewport());
+                const int need = grid->itemDelegateForIndex(index)->sizeHint(option, index).width();
+                if (need > grid->columnWidth(c)) {
+                    Fault(at + " elided (" + std::to_string(need) + " > " + std::to_string(grid->columnWidth(c)) +
+                          "): " + Text(text));
+                    ++faults;
+                }
+            }
+        }
+    }
+
+    QWidget* FWindow;
+    TWindowRow& FRow;
+    std::string FPage;
+    std::set<std::string> FSeen;
+};
+
+// The sample store in a program folder of its own and a first start: no size of the main
+// window saved, the fonts of the machine.
+struct ScreenFitInner : testing::Test, TBoxRecorder
+{
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by EveryWindowOnTheScreen";
+        Store = std::make_unique<SampleStore::TSampleStore>(qEnvironmentVariable(StoreVariable).toStdString());
+        ASSERT_TRUE(Store->Ready) << "no store of the year";
+        // The year's store read where it lies: the settings are this run's own.
+        fs::create_directory_symlink(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data");
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        Openers::ClearOpeners();
+        RegisterProgramWindows();
+        SetDesignScale(0);
+    }
+    void TearDown() override
+    {
+        Openers::ClearOpeners();
+        SetDesignScale(1);
+    }
+
+    void Check(QWidget* window, const std::string& name)
+    {
+        if (!window) {
+            Rows.push_back({name, {}, 0, {"did not open"}});
+            return;
+        }
+        TWindowRow row{name, {}, 0, {}};
+        TWindowCheck(window, row).Run();
+        Rows.push_back(row);
+    }
+
+    // A window opened in the main window's area or over it: the newest one.
+    QWidget* Opened(const QString& name)
+    {
+        QApplication::processEvents();
+        return FindOpenForm(name);
+    }
+
+    // The modal window an action opens, checked from inside its own loop and closed.
+    void CheckModal(QAction* action, const std::string& name)
+    {
+        bool seen = false;
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            timer->stop();
+            timer->deleteLater();
+            seen = true;
+            QApplication::processEvents();
+            Check(modal, name);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        timer->start();
+        action->trigger();
+        QApplication::processEvents();
+        if (!seen) {
+            timer->stop();
+            delete timer;
+            Rows.push_back({name, {}, 0, {"did not open"}});
+        }
+    }
+
+    static void CloseForm(QWidget* form)
+    {
+        if (!form) return;
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    void Print(const QSize& screen) const
+    {
+        std::printf("\nWINDOWS ON %d x %d (design scale %.2f x %.2f)\n", screen.width(), screen.height(), DesignScale(),
+                    DesignHeightScale());
+        std::printf("%-34s %-24s %8s  %s\n", "window", "place (x,y w x h)", "controls", "every control reachable");
+        for (const TWindowRow& row : Rows) {
+            const std::string place =
+                row.Place.isNull() ? "-"
+                                   : std::to_string(row.Place.x()) + "," + std::to_string(row.Place.y()) + " " +
+                                         std::to_string(row.Place.width()) + " x " + std::to_string(row.Place.height());
+            std::printf("%-34s %-24s %8d  %s\n", row.Name.c_str(), place.c_str(), row.Controls,
+                        row.Faults.empty() ? "yes" : ("NO: " + std::to_string(row.Faults.size()) + " faults").c_str());
+            for (const std::string& f : row.Faults)
+                std::printf("      - %s\n", f.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    std::unique_ptr<SampleStore::TSampleStore> Store;
+    TTempProgramFolder Root;
+    TMainWindowFixture Fixture{TDataServicePresence::Present, TDataServicePresence::Present};
+    std::vector<TWindowRow> Rows;
+};
+
+} // namespace
+
+TEST_F(ScreenFitInner, EveryWindowAUserOpens)
+{
+    // Two check types and horses of the sample under them, for the checked horses' view.
+    const auto runners = Store->FeedRecords("JV", "SE", '7');
+    ASSERT_GE(runners.size(), 3u);
+    WriteCheckFiles(runners);
+
+    TfrmMain main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QApplication::processEvents();
+    const QSize screen = main.screen()->size();
+    Check(&main, "frmMain (start menu)");
+
+    // The import windows and their set-ups, the settings and the other dialogs of the menu.
+    struct TModal
+    {
+        QAction* Action;
+        const char* Name;
+    };
+    const TModal modals[] = {
+        {main.actFormJVLink, "frmJVLink"},
+        {main.actFormJVLinkSimpleSetup, "frmJVLink (simple set-up)"},
+        {main.actFormJVLinkFullSetup, "frmJVLink (full set-up)"},
+        {main.actFormNVLink, "frmNVLink"},
+        {main.actFormNVLinkSimpleSetup, "frmNVLink (simple set-up)"},
+        {main.actFormNVLinkFullSetup, "frmNVLink (full set-up)"},
+        {main.actFormOptionSetting, "frmOptionSetting"},
+        {main.actFormAbout, "frmAbout"},
+        {main.actIpatNinshoCodeShow, "frmIpatNinshoCode"},
+        {main.actFormRemakeIndex, "frmRemakeIndex"},
+        {main.actFormDataDelete, "frmDataDelete"},
+        {main.actJVStartMessageShow, "frmStartMessage (central)"},
+        {main.actNVStartMessageShow, "frmStartMessage (local)"},
+    };
+    for (const TModal& m : modals)
+        CheckModal(m.Action, m.Name);
+
+    // The lists of the start menu and their profiles (a list's first row).
+    struct TList
+    {
+        QAction* Action;
+        const char* Name;
+        const char* Profile;
+    };
+    const TList lists[] = {
+        {main.actFormKyosobaIchiran, "frmKyosobaIchiran", nullptr},
+        {main.actFormKisyuIchiran, "frmKisyuIchiran", "frmKisyuInfo"},
+        {main.actFormChokyosiIchiran, "frmChokyosiIchiran", "frmChokyosiInfo"},
+        {main.actFormBanusiIchiran, "frmBanusiIchiran", "frmBanusiInfo"},
+        {main.actFormSeisansyaIchiran, "frmSeisansyaIchiran", "frmSeisansyaInfo"},
+        {main.actFormNosiIchiran, "frmNosiIchiran", nullptr},
+        {main.actFormShushiKanri, "frmShushiKanri", nullptr},
+        {main.actFormHanroIchiran, "frmHanroIchiran", nullptr},
+        {main.actFormShowCheck, "frmShowCheck", nullptr},
+        {main.actFormYosoOdds, "frmYosoOdds", nullptr},
+        {main.actFormCheckTypeTouroku, "frmCheckTypeTouroku", nullptr},
+    };
+    for (const TList& l : lists) {
+        l.Action->trigger();
+        QWidget* form = Opened(QString::fromLatin1(l.Name));
+        // The horse list shows horses once searched.
+        if (auto* search = form ? form->findChild<QAbstractButton*>(QStringLiteral("btnSearch")) : nullptr;
+            search && l.Action == main.actFormKyosobaIchiran) {
+            search->click();
+            QApplication::processEvents();
+        }
+        Check(form, l.Name);
+        if (auto* list = qobject_cast<TfrmIchiranBase*>(form); list && l.Profile && list->Grids[0]->RowCount() > 1) {
+            DoubleClickRow(*list->Grids[0], 1);
+            QWidget* profile = Opened(QString::fromLatin1(l.Profile));
+            Check(profile, l.Profile);
+            CloseForm(profile);
+        }
+        CloseForm(form);
+    }
+
+    // The horse profile of a runner of the sample.
+    {
+        const std::string ketto(RecSE::KettoNum.Of(runners[0]));
+        Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0);
+        QWidget* profile = Opened(QStringLiteral("frmKyosobaInfo"));
+        Check(profile, "frmKyosobaInfo");
+        CloseForm(profile);
+    }
+
+    // 出馬表: the racing day, its race list, the entry table of its first race, its odds
+    // and its bet list.
+    main.actFormSelectKaisaibiDenma->trigger();
+    QWidget* choice = Opened(QStringLiteral("frmSelectKaisaibi"));
+    Check(choice, "frmSelectKaisaibi");
+    if (auto* days = choice ? choice->findChild<TAdvStringGrid*>(QStringLiteral("grdKaisaibi")) : nullptr;
+        days && days->RowCount() > 1) {
+        DoubleClickRow(*days, 1);
+        TfrmRaceIchiran* races = CurrentRaceIchiran();
+        Check(races, "frmRaceIchiran (racing day)");
+        if (races && races->grdList->RowCount() > 1) {
+            DoubleClickRow(*races->grdList, 1);
+            QPointer<TfrmDenma> denma = frmDenma;
+            Check(denma, "frmDenma");
+            if (denma) {
+                denma->btnFormOdds->click();
+                QWidget* odds = Opened(QStringLiteral("frmOdds"));
+                Check(odds, "frmOdds");
+                CloseForm(odds);
+                denma->btnFormKaimeIchiran->click();
+                QWidget* bets = Opened(QStringLiteral("frmKaimeIchiran"));
+                Check(bets, "frmKaimeIchiran");
+                CloseForm(bets);
+            }
+            CloseForm(denma);
+        }
+        CloseForm(races);
+    }
+    CloseForm(Opened(QStringLiteral("frmSelectKaisaibi")));
+
+    // 成績: the results view of a racing day's first race.
+    main.actFormSelectKaisaibiSeiseki->trigger();
+    choice = Opened(QStringLiteral("frmSelectKaisaibi"));
+    if (auto* days = choice ? choice->findChild<TAdvStringGrid*>(QStringLiteral("grdKaisaibi")) : nullptr;
+        days && days->RowCount() > 1) {
+        DoubleClickRow(*days, 1);
+        TfrmRaceIchiran* races = CurrentRaceIchiran();
+        if (races && races->grdList->RowCount() > 1) {
+            DoubleClickRow(*races->grdList, 1);
+            QWidget* results = Opened(QStringLiteral("frmSeiseki"));
+            Check(results, "frmSeiseki");
+            CloseForm(results);
+        }
+        CloseForm(races);
+    }
+    CloseForm(Opened(QStringLiteral("frmSelectKaisaibi")));
+
+    // レース検索 and its list of the sample's year.
+    main.actFormRaceSearch->trigger();
+    if (auto* search = qobject_cast<TfrmRaceSearch*>(Opened(QStringLiteral("frmRaceSearch")))) {
+        Check(search, "frmRaceSearch");
+        search->edtYear1->setText(QString::number(SampleYear));
+        QTest::mouseClick(search->btnRaceBrowseShow, Qt::LeftButton);
+        QApplication::processEvents();
+        TfrmRaceIchiran* found = CurrentRaceIchiran();
+        Check(found, "frmRaceIchiran (race search)");
+        CloseForm(found);
+        CloseForm(search);
+    }
+
+    // 条件別集計 of the sample's year and its result.
+    main.actFormRaceResultSearch->trigger();
+    if (auto* search = qobject_cast<TfrmRaceResultSearch*>(Opened(QStringLiteral("frmRaceResultSearch")))) {
+        Check(search, "frmRaceResultSearch");
+        search->SetThisYearProvider([] { return SampleYear; });
+        search->edtYear1->setText(QString::number(SampleYear));
+        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        QApplication::processEvents();
+        QPointer<QWidget> result(search->ResultWindow());
+        Check(result, "frmRaceResultData");
+        CloseForm(result);
+        CloseForm(search);
+    }
+
+    // 産駒検索: the first year of birth with offspring, and its result.
+    main.actFormSankuSearch->trigger();
+    if (auto* search = qobject_cast<TfrmSankuSearch*>(Opened(QStringLiteral("frmSankuSearch")))) {
+        Check(search, "frmSankuSearch");
+        QWidget* result = nullptr;
+        for (int i = 0; i < search->cmbYear->count() && !result; ++i) {
+            search->cmbYear->setCurrentIndex(i);
+            QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            result = Opened(QStringLiteral("frmSankuData"));
+        }
+        Check(result, "frmSankuData");
+        CloseForm(result);
+        CloseForm(search);
+    }
+
+    Print(screen);
+    for (const TWindowRow& row : Rows)
+        EXPECT_TRUE(row.Faults.empty()) << row.Name << ": " << row.Faults.front();
+    main.close();
+}
+
+// The check above on a laptop's screen and a desktop's.
+TEST(EveryWindowOnTheScreen, EveryControlWithinReachOnLaptopAndDesktopScreens)
+{
+    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    const SampleStore::TSampleStore year(
+        "hoof-screen-fit-", {"--date", QStringLiteral("%1%2").arg(SampleYear).arg("1231"), "--years", "1"});
+    ASSERT_TRUE(year.Ready) << "generating or importing a year's feed failed";
+    TTempProgramFolder folder;
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(screen.width());
+        const QString name = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        const QString config = QString::fromStdString(folder / "screen-") + name + QStringLiteral(".json");
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                       .arg(screen.width())
+                       .arg(screen.height())
+                       .toUtf8());
+        file.close();
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        env.insert(QString::fromLatin1(ScreenVariable), name);
+        env.insert(QString::fromLatin1(StoreVariable), QString::fromStdString(year.Root));
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ScreenFitInner.*"), QStringLiteral("--gtest_brief=1")});
+        ASSERT_TRUE(run.waitForFinished(540000)) << "the run on " << name.toStdString() << " did not end";
+        const QByteArray out = run.readAll();
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        std::fflush(stdout);
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << name.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << "windows out of reach or cut on " << name.toStdString();
+    }
+}
