@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -816,6 +818,13 @@ void TfrmDenma::ShowKisyuFuku()
                                   : TfrmNVLink::GetFukuBitmap(s.SilksText, path);
         if (r == 0) grdKisyuFuku->SetCellPicture(c, 2, Q(path));
     }
+    // As high as its rows and the scroll bar of a strip wider than the window: the horse
+    // names' row never lies under the bar.
+    int height = 2 * grdKisyuFuku->frameWidth() + grdKisyuFuku->horizontalScrollBar()->sizeHint().height();
+    if (!grdKisyuFuku->horizontalHeader()->isHidden()) height += grdKisyuFuku->horizontalHeader()->height();
+    for (int r = 0; r < grdKisyuFuku->model()->rowCount(); ++r)
+        height += grdKisyuFuku->rowHeight(r);
+    if (height > grdKisyuFuku->height()) grdKisyuFuku->setFixedHeight(height);
 }
 
 void TfrmDenma::EnableSeisekiKey()
