@@ -18,13 +18,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -57,6 +55,7 @@
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
+#include "ScreenRuns.h"
 
 namespace fs = std::filesystem;
 
@@ -618,32 +617,6 @@ TEST(EveryWindowOnTheScreen, EveryControlWithinReachOnLaptopAndDesktopScreens)
         "hoof-screen-fit-", {"--date", QStringLiteral("%1%2").arg(SampleYear).arg("1231"), "--years", "1"});
     ASSERT_TRUE(year.Ready) << "generating or importing a year's feed failed";
     TTempProgramFolder folder;
-    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
-        SCOPED_TRACE(screen.width());
-        const QString name = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
-        const QString config = QString::fromStdString(folder / "screen-") + name + QStringLiteral(".json");
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                       .arg(screen.width())
-                       .arg(screen.height())
-                       .toUtf8());
-        file.close();
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        env.insert(QString::fromLatin1(ScreenVariable), name);
-        env.insert(QString::fromLatin1(StoreVariable), QString::fromStdString(year.Root));
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=ScreenFitInner.*"), QStringLiteral("--gtest_brief=1")});
-        ASSERT_TRUE(run.waitForFinished(540000)) << "the run on " << name.toStdString() << " did not end";
-        const QByteArray out = run.readAll();
-        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-        std::fflush(stdout);
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << name.toStdString();
-        EXPECT_EQ(run.exitCode(), 0) << "windows out of reach or cut on " << name.toStdString();
-    }
+    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("ScreenFitInner.*"),
+                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(year.Root)}});
 }

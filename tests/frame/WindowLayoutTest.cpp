@@ -16,11 +16,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +42,7 @@
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
+#include "ScreenRuns.h"
 
 namespace fs = std::filesystem;
 using SampleStore::Sample;
@@ -414,30 +413,5 @@ TEST(WindowLayout, WindowsLaidOutForTheScreenTheyGet)
     if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
     if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
     TTempProgramFolder folder;
-    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
-        const QString name = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
-        SCOPED_TRACE(Text(name));
-        const QString config = QString::fromStdString(folder / "screen-") + name + QStringLiteral(".json");
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                       .arg(screen.width())
-                       .arg(screen.height())
-                       .toUtf8());
-        file.close();
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        env.insert(QString::fromLatin1(ScreenVariable), name);
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WindowLayoutInner.*")});
-        ASSERT_TRUE(run.waitForFinished(540000)) << "the run on " << Text(name) << " did not end";
-        const QByteArray out = run.readAll();
-        std::printf("on %s:\n%s", qPrintable(name), out.constData());
-        std::fflush(stdout);
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode(), 0) << "windows out of reach or cut on " << Text(name);
-    }
+    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("WindowLayoutInner.*"));
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// Runs the tests of a filter of this test program again on an offscreen screen of each
+// size users have (a laptop's 1366 x 768, a desktop's 1920 x 1080; the screen is the
+// platform's, fixed when the program starts), the variable screenVariable naming the
+// screen, with the further variables given. Their output goes to ours; a run that fails
+// fails the calling test. The screens' settings are written into folder.
+inline void RunOnScreensUsersHave(const std::string& folder, const char* screenVariable, const QString& filter,
+                                  const std::vector<std::pair<QString, QString>>& variables = {})
+{
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        const QString name = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        SCOPED_TRACE(name.toStdString());
+        const QString config = QString::fromStdString(folder + "/screen-") + name + QStringLiteral(".json");
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                       .arg(screen.width())
+                       .arg(screen.height())
+                       .toUtf8());
+        file.close();
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        env.insert(QString::fromLatin1(screenVariable), name);
+        for (const auto& [variable, value] : variables)
+            env.insert(variable, value);
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=") + filter, QStringLiteral("--gtest_brief=1")});
+        ASSERT_TRUE(run.waitForFinished(540000)) << "the run did not end";
+        const QByteArray out = run.readAll();
+        std::printf("on %s:\n%s", qPrintable(name), out.constData());
+        std::fflush(stdout);
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << "windows out of reach or cut";
+    }
+}
