@@ -15,30 +15,41 @@ struct TFeedProblem
     std::string Message;
 };
 
+// One rule of the record agreement check and how many records break it.
+struct TFeedRuleCount
+{
+    std::string Rule; // what holds in a sound feed, UTF-8
+    std::int64_t Faults = 0;
+};
+
 struct TFeedCheck
 {
     std::int64_t Files = 0;
     std::int64_t Records = 0;
+    // At most ten problems of one kind are listed, then a line saying how many more.
     std::vector<TFeedProblem> Problems;
+    // CheckFeedReferences: every rule it checks, in its order, with its count.
+    std::vector<TFeedRuleCount> Rules;
     bool Ok() const { return Problems.empty(); }
 };
 
 // Checks one data file and adds to the result.
 void CheckFeedFile(const std::string& path, TFeedCheck& result);
-// Checks that the records of a generated feed (the folder holding "JV" and "NV") agree
-// with each other: runners' horses and people exist in the masters, parents are born 3
-// to 25 years before their foals, the popularity of runners follows their win odds, the
-// starters and refund flags of races agree with their runners, and every place-1 runner
-// of a race with payouts is paid as a winner (twice in a dead heat). Races are of the
-// race type of the ages that run, central classes given for each of them, and local
-// classes that name an age name the type's; runners' times fit the distance. Banei
-// horses carry Banei numbers and a heavy breed (in the masters as in their runner and
-// ability-test records), are kept by Banei trainers at Banei courses and descend from
-// heavy horses only; Banei races have no flat race type, are run in minutes and have no
-// last-3F times. Local horses are kept where their trainers are; jockeys and trainers
-// are licensed from their 16th birthday on; a horse runs abroad neither on a day it runs
-// at home nor on the day after; owners and breeders have one name per code.
+// Checks that the records of a feed (the folder holding "JV" and "NV") describe one
+// world that could be: the rules are listed in TFeedCheck::Rules with their counts, and
+// each problem names the file and record that breaks a rule. Records of both services
+// are taken together, day by day, so a horse or a person is followed across them.
 TFeedCheck CheckFeedReferences(const std::string& root);
+
+// What real racecourses hold, for the checks and for whoever writes a feed.
+// Surface: 1 turf, 2 dirt (TrackCodeToSurfaceKind). True for a course the table does not
+// know; jump races are checked against the range of jump distances.
+bool CourseHoldsDistance(int course, int surface, int distance);
+// Most runners a race of the course takes (18 where the table does not know the course).
+int CourseFieldLimit(int course);
+// Carried weights: Banei sledges in kg, flat weights in tenths of a kg.
+inline constexpr int BaneiCarriedMin = 480, BaneiCarriedMax = 1000;
+inline constexpr int FlatCarriedMin = 450, FlatCarriedMax = 660;
 // Checks every file below the folder (sorted walk, symbolic links not followed).
 // "VideoList.txt" is the race-video list; any other file that is not a data
 // file is a problem.

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -355,6 +357,562 @@ TEST(FeedGenerator, ServedThroughTheSimulatedControl)
     link->JVClose();
     EXPECT_EQ(link->JVRTOpen("0B30", "202401060601"), 0);
     link->JVClose();
+}
+
+// ---- a small world of a few days, every record of it sound ---------------------------------
+
+// A record built field by field: positions from 0, numbers zero-padded, texts in CP932
+// padded with blanks.
+struct TBuilt
+{
+    std::string Rec;
+    explicit TBuilt(const std::string& kind, char kubun = '1') : Rec(FeedRecord(kind)) { Rec[2] = kubun; }
+    TBuilt& Put(std::size_t at, const std::string& text)
+    {
+        Rec.replace(at, text.size(), text);
+        return *this;
+    }
+    TBuilt& Text(std::size_t at, std::size_t width, const std::string& utf8)
+    {
+        std::string sjis = Utf8ToSjis(utf8);
+        sjis.resize(width, ' ');
+        return Put(at, sjis);
+    }
+    TBuilt& Num(std::size_t at, std::size_t width, long long value)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*lld", static_cast<int>(width), value);
+        return Put(at, buf);
+    }
+};
+
+std::string Digits(long long value, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, value);
+    return buf;
+}
+
+// The files of a feed as records in memory: relative path, records.
+struct TWorld
+{
+    std::map<std::string, std::vector<std::string>> Files;
+
+    void Add(const std::string& service, const std::string& folder, const std::string& kind, const std::string& date,
+             const std::string& rec)
+    {
+        const std::string name =
+            MakeFeedFileName(service == "JV" ? TFeedService::JV : TFeedService::NV, kind, date, "20240101120000");
+        Files[service + "/" + folder + "/" + name].push_back(rec);
+    }
+    void Write(const std::string& root) const
+    {
+        fs::remove_all(root);
+        for (const auto& [path, recs] : Files) {
+            const fs::path p = fs::path(root) / path;
+            WriteFeedFile(p.parent_path().string(), p.filename().string(), recs);
+        }
+    }
+    // The first record of a kind for which pick holds, with its file and number.
+    struct TFound
+    {
+        std::string* Rec = nullptr;
+        std::string File;
+        std::int64_t Index = -1;
+    };
+    TFound Find(const std::string& kind, const std::function<bool(const std::string&)>& pick)
+    {
+        for (auto& [path, recs] : Files)
+            for (std::size_t i = 0; i < recs.size(); ++i)
+                if (recs[i].compare(0, 2, kind) == 0 && pick(recs[i]))
+                    return {&recs[i], fs::path(path).filename().string(), static_cast<std::int64_t>(i)};
+        return {};
+    }
+};
+
+// Builds the world: two central days at 中山 (the 13th and the 21st of January 2024: the
+// same 108 horses with the same jockeys), 京都 on the 13th, 小倉, 大井 and a Banei race at
+// 帯広 on the 15th, a race abroad on the 28th, ability tests, a hill run and the masters.
+class TWorldBuilder
+{
+public:
+    TWorld World;
+
+    TWorldBuilder()
+    {
+        for (int j = 1; j <= 20; ++j)
+            Person("KS", 1000 + j, 0, "");
+        for (int t = 1; t <= 2; ++t)
+            Person("CH", 1000 + t, t, "");
+        for (int j = 1; j <= 6; ++j)
+            Person("NK", 31000 + j, 0, "大井");
+        for (int j = 1; j <= 5; ++j)
+            Person("NK", 31100 + j, 0, "ばんえい");
+        Person("NC", 32001, 3, "大井");
+        Person("NC", 32101, 3, "ばんえい");
+        World.Add("JV", "DIFN", "BN", "20249999", TBuilt("BN").Put(11, "000001").Text(81, 64, "山田牧場").Rec);
+        World.Add("NV", "DIFN", "NN", "20249999", TBuilt("NN").Put(11, "000001").Text(81, 64, "大井商事").Rec);
+        Breeding("1010000001", 2005, '1');
+        Breeding("1015000001", 2005, 'A');
+        // 中山 on the 13th and the 21st: twelve races of nine.
+        for (const char* date : {"20240113", "20240121"})
+            for (int race = 1; race <= 12; ++race) {
+                std::vector<THorse> field;
+                for (int k = 0; k < 9; ++k)
+                    field.push_back(
+                        {Horse("JV", 2019100000 + race * 10 + k, '1'), 1001 + k + (race % 2) * 5, 1001 + k % 2});
+                Race("JV", date, 6, race, field, race == 11 ? 'C' : ' ');
+            }
+        const auto five = [&](const char* service, long long first, int jockey, int trainer, char breed) {
+            std::vector<THorse> field;
+            for (int k = 0; k < 5; ++k)
+                field.push_back({Horse(service, first + k, breed), jockey + k, trainer});
+            return field;
+        };
+        Race("JV", "20240113", 8, 1, five("JV", 2019100201, 1015, 1001, '1'));
+        Race("JV", "20240115", 10, 1, five("JV", 2019100301, 1001, 1002, '1'));
+        Race("NV", "20240115", 44, 1, five("NV", 2019300001, 31001, 32001, '1'));
+        Race("NV", "20240115", 83, 1, five("NV", 2100190001, 31101, 32101, 'A'));
+        Abroad("20240128", {"2019100301", "2019100302"});
+        AbilityTest(1, {"2019300001", "2019300002", "2019300003"}, {"佐藤", "鈴木", "高橋"}, 0);
+        AbilityTest(2, {"2019300004", "2019300005", "2019300006"}, {"田中", "伊藤", "渡辺"}, 7);
+        World.Add("JV", "SLOP", "HC", "20240199",
+                  TBuilt("HC").Put(11, "0").Put(12, "20240110").Put(20, "0600").Put(24, "2019100012").Rec);
+    }
+
+private:
+    struct THorse
+    {
+        std::string Number;
+        int Jockey, Trainer;
+    };
+    int FDams = 0;
+    std::set<std::string> FHorses;
+
+    void Person(const std::string& kind, int code, int affiliation, const std::string& region)
+    {
+        const bool jockey = kind == "KS" || kind == "NK";
+        static const char* const family[] = {"青木", "石井", "上野", "江口", "大野", "加藤", "木村", "小林",
+                                             "斎藤", "清水", "杉山", "関口", "高田", "千葉", "土屋", "中島"};
+        const std::string name =
+            std::string(family[code % 16]) + (kind[0] == 'N' ? "二郎" : "一郎") + std::to_string(code % 97);
+        TBuilt p(kind);
+        p.Num(11, 5, code).Put(17, "20100401").Put(25, "00000000").Put(33, jockey ? "19900101" : "19700101");
+        p.Text(41, 34, name).Text(jockey ? 139 : 105, 8, name.substr(0, 6) + std::to_string(code % 97));
+        if (jockey) p.Num(230, 1, affiliation).Text(231, 20, region);
+        if (!jockey) p.Num(194, 1, affiliation).Text(195, 20, region);
+        World.Add(kind[0] == 'N' ? "NV" : "JV", "DIFN", kind, "20249999", p.Rec);
+    }
+
+    void Breeding(const std::string& number, int birth, char breed)
+    {
+        World.Add("JV", "BLDN", "HN", "20249999",
+                  TBuilt("HN")
+                      .Put(11, number)
+                      .Num(29, 10, 0)
+                      .Num(196, 4, birth)
+                      .Put(201, std::string(1, breed))
+                      .Num(229, 20, 0)
+                      .Rec);
+    }
+
+    // A horse of its own dam, born in 2019 (a Banei horse "21...").
+    std::string Horse(const std::string& service, long long number, char breed)
+    {
+        const std::string n = Digits(number, 10);
+        if (!FHorses.insert(n).second) return n;
+        const bool banei = breed != '1';
+        const std::string dam = (banei ? "10250" : "10200") + Digits(++FDams, 5);
+        Breeding(dam, 2010, breed);
+        TBuilt h(service == "JV" ? "UM" : "NU");
+        h.Put(11, n).Put(30, "00000000").Put(38, "20190401").Put(201, std::string(1, breed));
+        h.Put(204, banei ? "1015000001" : "1010000001").Put(250, dam);
+        if (service == "JV") h.Put(848, number % 2 ? "2" : "1").Num(849, 5, 1001 + number % 2);
+        if (service == "NV")
+            h.Put(848, "3").Num(849, 5, banei ? 32101 : 32001).Text(862, 20, banei ? "ばんえい" : "大井");
+        World.Add(service, "DIFN", service == "JV" ? "UM" : "NU", "20199999", h.Rec);
+        return n;
+    }
+
+    static std::string Key(const char* date, int course, int race)
+    {
+        return std::string(date) + Digits(course, 2) + "0101" + Digits(race, 2);
+    }
+
+    // A run race: runner k is the (k+1)-th favourite and finishes (k+1)-th; win odds from a
+    // market of weights 9, 8, ...; the final odds of the first central race go with it.
+    void Race(const char* service, const char* date, int course, int race, const std::vector<THorse>& field,
+              char grade = ' ')
+    {
+        const bool central = course <= 10, banei = course == 83;
+        const int n = static_cast<int>(field.size());
+        std::vector<double> p(field.size());
+        double sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += p[k] = 9.0 - k;
+        std::vector<int> win(field.size());
+        for (int k = 0; k < n; ++k)
+            win[k] = static_cast<int>(0.8 / (p[k] / sum) * 10);
+        const std::string key = Key(date, course, race);
+        TBuilt ra("RA", '7');
+        ra.Put(11, key).Put(614, std::string(1, grade)).Put(616, banei ? "00" : central ? "14" : "13");
+        const std::string cls = grade != ' ' ? "999" : "005";
+        ra.Put(622, "000000" + (central ? cls + cls : std::string("000000"))).Put(634, central ? cls : "000");
+        ra.Text(637, 60, banei ? "重種系Ａ１" : central ? (grade != ' ' ? "オープン" : "１勝クラス") : "サラ系Ｃ１");
+        const int distance = banei ? 200 : 1200;
+        ra.Num(697, 4, distance).Num(705, 2, central ? 17 : 24);
+        const long long prize = grade != ' ' ? 400000 : central ? 78000 : 5000;
+        const int share[] = {100, 40, 25, 15, 10};
+        for (int k = 0; k < 5; ++k)
+            ra.Num(713 + 8 * k, 8, prize * share[k] / 100);
+        const int minutes = 10 * 60 + 30 * (race - 1);
+        ra.Num(873, 4, minutes / 60 * 100 + minutes % 60).Num(881, 2, n).Num(883, 2, n);
+        World.Add(service, "RACE", "RA", date, ra.Rec);
+        for (int k = 0; k < n; ++k) {
+            TBuilt se("SE", '7');
+            se.Put(11, key).Num(27, 1, 1 + k / 2).Num(28, 2, k + 1).Put(30, field[k].Number);
+            se.Put(79, banei ? "A" : "1").Num(82, 2, 5).Num(85, 5, field[k].Trainer).Put(98, "000001");
+            se.Put(288, banei ? "2EE" : "570").Num(296, 5, field[k].Jockey).Put(324, banei ? "3E8" : "480");
+            se.Put(331, "0").Num(332, 2, k + 1).Num(334, 2, k + 1);
+            const int time = (banei ? 1200 : 720) + 3 * k;
+            se.Put(338, Digits(time / 600, 1) + Digits(time % 600 / 10, 2) + Digits(time % 10, 1));
+            se.Num(359, 4, win[k]).Num(363, 2, k + 1).Num(390, 3, banei ? 0 : 350 + k);
+            World.Add(service, "RACE", "SE", date, se.Rec);
+        }
+        TBuilt hr("HR", '2');
+        hr.Put(11, key).Num(27, 2, n).Num(29, 2, n).Put(31, std::string(71, '0'));
+        hr.Put(102, "01").Num(104, 9, win[0] * 10).Num(113, 2, 1);
+        World.Add(service, "RACE", "HR", date, hr.Rec);
+        if (std::string(date) != "20240113" || course != 6 || race != 1) return;
+        // Final odds: win, and the trifectas of the same market (Harville).
+        TBuilt o1("O1", '5');
+        o1.Put(11, key).Put(27, "01131000").Num(35, 2, n).Num(37, 2, n).Put(39, "777");
+        for (int k = 0; k < n; ++k)
+            o1.Num(43 + 8 * k, 2, k + 1).Num(45 + 8 * k, 4, win[k]).Num(49 + 8 * k, 2, k + 1);
+        World.Add(service, "RACE", "O1", date, o1.Rec);
+        struct TTri
+        {
+            int A, B, C, Odds, Pop = 0;
+        };
+        std::vector<TTri> tri;
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                for (int c = 0; c < n; ++c)
+                    if (a != b && b != c && a != c) {
+                        const double pa = p[a] / sum, pb = p[b] / sum, pc = p[c] / sum;
+                        const double q = pa * pb / (1 - pa) * pc / (1 - pa - pb);
+                        tri.push_back({a + 1, b + 1, c + 1, static_cast<int>(0.725 / q * 10)});
+                    }
+        std::vector<TTri*> order;
+        for (TTri& t : tri)
+            order.push_back(&t);
+        std::stable_sort(order.begin(), order.end(), [](const TTri* x, const TTri* y) { return x->Odds < y->Odds; });
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k]->Pop = k > 0 && order[k]->Odds == order[k - 1]->Odds ? order[k - 1]->Pop : static_cast<int>(k) + 1;
+        TBuilt o6("O6", '5');
+        o6.Put(11, key).Put(27, "01131000").Num(35, 2, n).Num(37, 2, n).Put(39, "7");
+        for (std::size_t k = 0; k < tri.size(); ++k) {
+            const std::size_t at = 40 + 17 * k;
+            o6.Num(at, 2, tri[k].A).Num(at + 2, 2, tri[k].B).Num(at + 4, 2, tri[k].C);
+            o6.Num(at + 6, 7, tri[k].Odds).Num(at + 13, 4, tri[k].Pop);
+        }
+        World.Add(service, "RACE", "O6", date, o6.Rec);
+        // The trifecta 1-2-3 paid as its odds stand.
+        for (std::string& rec : World.Files[std::string(service) + "/RACE/" +
+                                            MakeFeedFileName(TFeedService::JV, "HR", date, "20240101120000")])
+            if (rec.compare(11, 16, key) == 0) {
+                const TTri& first = tri[0];
+                rec.replace(603, 19, Digits(10203, 6) + Digits(first.Odds * 10, 9) + Digits(first.Pop, 4));
+            }
+    }
+
+    void Abroad(const char* date, const std::vector<std::string>& horses)
+    {
+        const std::string key = std::string(date) + "C0000011";
+        World.Add("JV", "RACE", "RA", date, TBuilt("RA", 'B').Put(11, key).Put(616, "14").Num(697, 4, 2000).Rec);
+        for (std::size_t k = 0; k < horses.size(); ++k)
+            World.Add("JV", "RACE", "SE", date,
+                      TBuilt("SE", 'B')
+                          .Put(11, key)
+                          .Num(28, 2, k + 1)
+                          .Put(30, horses[k])
+                          .Put(79, "1")
+                          .Num(82, 2, 5)
+                          .Num(85, 5, 1001)
+                          .Put(98, "000001")
+                          .Num(296, 5, 1001 + k)
+                          .Rec);
+    }
+
+    // A heat of the 大井 ability tests of the 9th of January.
+    void AbilityTest(int heat, const std::vector<std::string>& horses, const std::vector<std::string>& jockeys,
+                     int slower)
+    {
+        World.Add("NV", "NOSI", "NR", "20240199",
+                  TBuilt("NR").Put(11, "20240109").Put(19, "44").Num(21, 2, heat).Num(24, 4, 1000).Rec);
+        for (std::size_t k = 0; k < horses.size(); ++k) {
+            const int time = 640 + slower + 5 * static_cast<int>(k);
+            World.Add("NV", "NOSI", "NS", "20240199",
+                      TBuilt("NS")
+                          .Put(11, "20240109")
+                          .Put(19, "44")
+                          .Num(21, 2, heat)
+                          .Num(23, 2, k + 1)
+                          .Put(25, horses[k])
+                          .Put(72, "1")
+                          .Text(103, 8, jockeys[k])
+                          .Put(131, Digits(time / 600, 1) + Digits(time % 600 / 10, 2) + Digits(time % 10, 1))
+                          .Rec);
+        }
+    }
+};
+
+TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
+{
+    TTempProgramFolder folder;
+    const std::string root = folder / "world";
+    const TWorldBuilder built;
+    built.World.Write(root);
+    const TFeedCheck good = CheckFeedReferences(root);
+    ASSERT_TRUE(good.Ok()) << good.Problems[0].File << ": " << good.Problems[0].Record << ": "
+                           << good.Problems[0].Message;
+    ASSERT_GE(good.Rules.size(), 35u) << "every rule is listed, with 0 faults";
+
+    const auto se = [](const char* date, const char* course, int race, int number) {
+        return [=](const std::string& r) {
+            return r.compare(11, 8, date) == 0 && r.compare(19, 2, course) == 0 && std::stoi(r.substr(25, 2)) == race &&
+                   std::stoi(r.substr(28, 2)) == number;
+        };
+    };
+    const auto ra = [](const char* date, const char* course, int race) {
+        return [=](const std::string& r) {
+            return r.compare(11, 8, date) == 0 && r.compare(19, 2, course) == 0 && std::stoi(r.substr(25, 2)) == race;
+        };
+    };
+    const auto any = [](const std::string&) { return true; };
+    const auto horseOf = [&](TWorld& w, const char* date, const char* course, int race, int number) {
+        return w.Find("SE", se(date, course, race, number)).Rec->substr(30, 10);
+    };
+    // The first record of a kind with a key at keyAt gets bytes at a place.
+    const auto patch = [](TWorld& w, const char* kind, std::size_t keyAt, const std::string& key, std::size_t at,
+                          const std::string& bytes) {
+        w.Find(kind, [&](const std::string& r) {
+             return r.compare(keyAt, key.size(), key) == 0;
+         }).Rec->replace(at, bytes.size(), bytes);
+    };
+    // Heat 2 of the ability tests takes a field of heat 1, post by post.
+    const auto copyHeat1 = [](TWorld& w, std::size_t at, std::size_t width) {
+        for (auto& [path, recs] : w.Files)
+            for (std::string& r : recs)
+                if (r.compare(0, 2, "NS") == 0 && r.compare(21, 2, "02") == 0)
+                    r.replace(at, width, w.Find("NS", [&](const std::string& s) {
+                                              return s.compare(21, 4, "01" + r.substr(23, 2)) == 0;
+                                          }).Rec->substr(at, width));
+    };
+    struct Case
+    {
+        const char* Name;
+        const char* Rule; // a piece of the rule's text
+        const char* Kind; // the record named, found by Pick after the damage
+        std::function<bool(const std::string&)> Pick;
+        std::function<void(TWorld&)> Damage;
+        const char* Expected;
+    };
+    const std::vector<Case> cases{
+        {"a jockey on two horses of a race", "rides one horse in a race", "SE", se("20240113", "06", 3, 2),
+         [&](TWorld& w) {
+             w.Find("SE", se("20240113", "06", 3, 2))
+                 .Rec->replace(296, 5, w.Find("SE", se("20240113", "06", 3, 1)).Rec->substr(296, 5));
+         },
+         "jockey 01006 rides 2 horses (1 and 2)"},
+        {"a jockey at two courses on a day", "one course a day", "SE", se("20240113", "08", 1, 1),
+         [&](TWorld& w) { w.Find("SE", se("20240113", "08", 1, 1)).Rec->replace(296, 5, "01001"); },
+         "jockey KS 01001 rides at 中山 and 京都 on 20240113"},
+        {"a horse twice on a day", "runs once a day", "SE", se("20240113", "08", 1, 1),
+         [&](TWorld& w) {
+             w.Find("SE", se("20240113", "08", 1, 1)).Rec->replace(30, 10, horseOf(w, "20240113", "06", 1, 1));
+         },
+         "runs 2 times on 20240113: 中山 1R and 京都 1R"},
+        {"a horse at two courses within 3 days", "one course within 3 days", "SE", se("20240115", "10", 1, 1),
+         [&](TWorld& w) {
+             w.Find("SE", se("20240115", "10", 1, 1)).Rec->replace(30, 10, horseOf(w, "20240113", "08", 1, 2));
+         },
+         "runs at two courses within 3 days: 京都 1R on 20240113 2 days before 小倉 1R"},
+        {"a horse again within 6 days", "rests at least a week", "SE", se("20240121", "06", 5, 4),
+         [&](TWorld& w) {
+             w.Find("SE", se("20240115", "10", 1, 3)).Rec->replace(30, 10, horseOf(w, "20240121", "06", 5, 4));
+         },
+         "runs again within 6 days: 小倉 1R on 20240115 6 days before 中山 5R"},
+        {"a horse at home a week before its run abroad", "within 7 days of a run abroad", "SE",
+         [](const std::string& r) { return r[2] == 'B' && r.compare(28, 2, "02") == 0; },
+         [&](TWorld& w) {
+             w.Find("SE", [](const std::string& r) {
+                  return r[2] == 'B' && r.compare(28, 2, "02") == 0;
+              }).Rec->replace(30, 10, horseOf(w, "20240121", "06", 12, 9));
+         },
+         "runs abroad on 20240128 and at home on 20240121"},
+        {"a horse after its deregistration", "until its deregistration", "SE", se("20240121", "06", 2, 3),
+         [&](TWorld& w) { patch(w, "UM", 11, horseOf(w, "20240121", "06", 2, 3), 30, "20240115"); },
+         "runs 中山 2R on 20240121 after its deregistration"},
+        {"a jockey before his licence", "only while licensed", "SE", se("20240113", "06", 2, 1),
+         [&](TWorld& w) { patch(w, "KS", 11, "01001", 17, "20240116"); },
+         "KS 01001 rides 中山 2R on 20240113 before his licence"},
+        {"a trainer after his licence", "only while licensed", "SE", se("20240115", "44", 1, 1),
+         [&](TWorld& w) { patch(w, "NC", 11, "32001", 25, "20240114"); },
+         "NC 32001 trains a runner 大井 1R on 20240115 after his licence was withdrawn"},
+        {"a dam with two foals in a year", "one foal a year", "UM",
+         [](const std::string& r) { return r.compare(11, 10, "2019100012") == 0; },
+         [&](TWorld& w) {
+             const std::string dam = w.Find("UM", [](const std::string& r) {
+                                          return r.compare(11, 10, "2019100011") == 0;
+                                      }).Rec->substr(250, 10);
+             w.Find("UM", [](const std::string& r) {
+                  return r.compare(11, 10, "2019100012") == 0;
+              }).Rec->replace(250, 10, dam);
+         },
+         "has 2 foals born in 2019: 2019100011 and 2019100012"},
+        {"a Banei weight written in decimal", "carried weights", "SE", se("20240115", "83", 1, 2),
+         [&](TWorld& w) { w.Find("SE", se("20240115", "83", 1, 2)).Rec->replace(288, 3, "540"); },
+         "carried weight \"540\" reads 1344 kg at a Banei course"},
+        {"a flat weight out of reach", "carried weights", "SE", se("20240113", "06", 4, 5),
+         [&](TWorld& w) { w.Find("SE", se("20240113", "06", 4, 5)).Rec->replace(288, 3, "750"); },
+         "carried weight \"750\" reads 75.0 kg"},
+        {"a flat body weight in hexadecimal", "body weights", "SE", se("20240113", "06", 4, 6),
+         [&](TWorld& w) { w.Find("SE", se("20240113", "06", 4, 6)).Rec->replace(324, 3, "1E0"); },
+         "body weight \"1E0\""},
+        {"eleven Banei runners", "fields stay within", "RA", ra("20240115", "83", 1),
+         [&](TWorld& w) { w.Find("RA", ra("20240115", "83", 1)).Rec->replace(881, 2, "11"); },
+         "11 runners at 帯広, which takes 10"},
+        {"a graded race of a class", "graded and listed races are open", "RA", ra("20240113", "06", 11),
+         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 11)).Rec->replace(628, 6, "010010"); },
+         "a Ｇ３ race of the class オープン (999)"},
+        {"two graded races on a course-day", "one graded race", "RA", ra("20240113", "06", 12),
+         [&](TWorld& w) {
+             TBuilt g("RA");
+             g.Rec = *w.Find("RA", ra("20240113", "06", 11)).Rec;
+             w.Find("RA", ra("20240113", "06", 12)).Rec->replace(614, 100, g.Rec.substr(614, 100));
+         },
+         "2 graded races on 20240113: 中山 11R (Ｇ３) and 中山 12R (Ｇ３)"},
+        {"a G1 at 小倉", "G1 races at the courses", "RA", ra("20240115", "10", 1),
+         [&](TWorld& w) {
+             std::string& r = *w.Find("RA", ra("20240115", "10", 1)).Rec;
+             r.replace(614, 1, "A");
+             r.replace(622, 15, "000000999999999");
+             r.replace(713, 8, "02000000");
+         },
+         "a G1 race at 小倉"},
+        {"two G1 races on a day", "one a day", "RA", ra("20240113", "08", 1),
+         [&](TWorld& w) {
+             for (const char* course : {"06", "08"}) {
+                 std::string& r = *w.Find("RA", ra("20240113", course, course[1] == '6' ? 11 : 1)).Rec;
+                 r.replace(614, 1, "A");
+                 r.replace(622, 15, "000000999999999");
+                 r.replace(713, 8, "02000000");
+             }
+         },
+         "2 G1 races on 20240113: 中山 11R and 京都 1R"},
+        {"a race for three-year-olds and up in January", "from June to December", "RA", ra("20240113", "06", 2),
+         [&](TWorld& w) {
+             std::string& r = *w.Find("RA", ra("20240113", "06", 2)).Rec;
+             r.replace(616, 2, "13");
+             r.replace(622, 12, "000005005005");
+         },
+         "a race for サラ系３歳上 in month 1"},
+        {"a G3 prize in a race of the 1勝クラス", "prizes fit", "RA", ra("20240113", "06", 12),
+         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 12)).Rec->replace(713, 8, "00600000"); },
+         "a first prize of 6000 man yen in a １勝クラス race (500 to 1500)"},
+        {"second place paid more than the winner", "fall with the place", "RA", ra("20240113", "06", 7),
+         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 7)).Rec->replace(721, 8, "00099000"); },
+         "place 2 pays 9900000 yen"},
+        {"start times out of order", "start times increase", "RA", ra("20240113", "06", 5),
+         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 5)).Rec->replace(873, 4, "1125"); },
+         "中山 5R on 20240113 starts at 1125, 中山 4R at 1130"},
+        {"a distance the course does not hold", "distances the course holds", "RA", ra("20240113", "06", 6),
+         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 6)).Rec->replace(697, 4, "3000"); }, "中山 芝 3000 m"},
+        {"an outsider paid like a favourite", "no cheaper than its popularity", "HR", ra("20240113", "06", 1),
+         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 1)).Rec->replace(603, 19, "0609030000005900019"); },
+         "３連単 060903 pays 590 yen at popularity 19: less than 1320 yen"},
+        {"a more popular place paid more", "no cheaper than its popularity", "HR", ra("20240113", "06", 2),
+         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 2)).Rec->replace(141, 26, "01000000150010200000012002"); },
+         "複勝 02 pays 120 yen at popularity 2, 01 150 yen at popularity 1"},
+        {"a win payout that is not its odds", "follows from the odds", "HR", ra("20240113", "06", 3),
+         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 3)).Rec->replace(104, 9, "000000590"); },
+         "単勝 01 pays 590 yen at popularity 1, its final odds"},
+        {"a trifecta paid apart from its final odds", "follows from the odds", "HR", ra("20240113", "06", 1),
+         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 1)).Rec->replace(609, 9, "000009990"); },
+         "３連単 010203 pays 9990 yen"},
+        {"a win book against its popularity", "popularity follows the odds", "O1", any,
+         [&](TWorld& w) { w.Find("O1", any).Rec->replace(49, 2, "09"); }, "単勝 odds 02 at"},
+        {"hundreds of trifectas at 1.1", "adds up", "O6", any,
+         [&](TWorld& w) {
+             std::string& r = *w.Find("O6", any).Rec;
+             for (std::size_t at = 40; at < 40 + 17 * 300; at += 17)
+                 r.replace(at + 6, 7, "0000011");
+         },
+         "３連単 odds add up to sum(1 / odds) ="},
+        {"a trifecta favourite led by an outsider", "fit the win odds of their first horse", "O6", any,
+         [&](TWorld& w) {
+             std::string& r = *w.Find("O6", any).Rec;
+             for (std::size_t at = 40; at < 40 + 17 * 504; at += 17)
+                 if (r.compare(at, 6, "090807") == 0) r.replace(at + 6, 7, "0000100");
+         },
+         "090807 at 10.0, its first horse 09 at win odds 36.0"},
+        {"every horse under another jockey", "keep their jockey", "SE", se("20240121", "06", 1, 1),
+         [&](TWorld& w) {
+             for (auto& [path, recs] : w.Files)
+                 for (std::string& r : recs)
+                     if (r.compare(0, 2, "SE") == 0 && r.compare(11, 10, "2024012106") == 0)
+                         r.replace(296, 5, Digits(1001 + (std::stoi(r.substr(296, 5)) - 1001 + 1) % 14, 5));
+         },
+         "108 of 108 repeat runs of central horses change jockey"},
+        {"a jockey on two horses of a heat", "ability tests", "NS",
+         [](const std::string& r) { return r.compare(21, 4, "0103") == 0; },
+         [&](TWorld& w) {
+             w.Find("NS", [](const std::string& r) {
+                  return r.compare(21, 4, "0103") == 0;
+              }).Rec->replace(103, 8, Utf8ToSjis("佐藤") + "    ");
+         },
+         "jockey 佐藤 rides two horses"},
+        {"two heats of the same times", "ability tests", "NS",
+         [](const std::string& r) { return r.compare(21, 4, "0201") == 0; }, [&](TWorld& w) { copyHeat1(w, 131, 4); },
+         "ability tests 202401094401 and 202401094402 have the same times"},
+        {"two heats of the same jockeys", "ability tests", "NS",
+         [](const std::string& r) { return r.compare(21, 4, "0201") == 0; }, [&](TWorld& w) { copyHeat1(w, 103, 8); },
+         "have the same jockeys post by post"},
+        {"a 栗東 horse on the 美浦 hill", "hill list", "HC", any,
+         [&](TWorld& w) { w.Find("HC", any).Rec->replace(24, 10, "2019100011"); },
+         "horse 2019100011 of a 栗東 trainer on the hill of 美浦"},
+        {"two jockeys of one short name", "names and short names of their own", "KS",
+         [](const std::string& r) { return r.compare(11, 5, "01002") == 0; },
+         [&](TWorld& w) {
+             const std::string name =
+                 w.Find("KS", [](const std::string& r) { return r.compare(11, 5, "01001") == 0; }).Rec->substr(139, 8);
+             w.Find("KS", [](const std::string& r) {
+                  return r.compare(11, 5, "01002") == 0;
+              }).Rec->replace(139, 8, name);
+         },
+         "KS 01001 and KS 01002 share the short name"},
+    };
+    for (const Case& c : cases) {
+        TWorld world = built.World;
+        c.Damage(world);
+        const TWorld::TFound named = world.Find(c.Kind, c.Pick);
+        ASSERT_TRUE(named.Rec) << c.Name;
+        world.Write(root);
+        const TFeedCheck check = CheckFeedReferences(root);
+        const auto problem = std::find_if(check.Problems.begin(), check.Problems.end(), [&](const TFeedProblem& p) {
+            return p.Message.find(c.Expected) != std::string::npos;
+        });
+        ASSERT_NE(problem, check.Problems.end())
+            << c.Name << ": " << (check.Problems.empty() ? "no problem" : check.Problems[0].Message);
+        EXPECT_EQ(fs::path(problem->File).filename().string(), named.File) << c.Name << ": " << problem->Message;
+        EXPECT_EQ(problem->Record, named.Index) << c.Name << ": " << problem->Message;
+        const auto rule = std::find_if(check.Rules.begin(), check.Rules.end(), [&](const TFeedRuleCount& r) {
+            return r.Rule.find(c.Rule) != std::string::npos;
+        });
+        ASSERT_NE(rule, check.Rules.end()) << c.Name;
+        EXPECT_GT(rule->Faults, 0) << c.Name << ": " << problem->Message;
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Checks a feed folder (or single data files) of the simulated data-service controls.
-// A folder holding the generator's "JV" and "NV" feeds is also checked for records that
-// disagree with each other (references, starters, refunds, pedigrees).
-// Exit code 0 when everything is in order, 1 with one line per problem otherwise.
+// A folder holding "JV" and "NV" feeds is also checked for records that disagree with each
+// other or with real racing; every rule is listed with the number of its faults.
+// Exit code 0 when everything is in order, 1 with one line per problem otherwise (at most
+// ten of a kind, then how many more).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,19 +16,25 @@ int main(int argc, char** argv)
         return 2;
     }
     TFeedCheck total;
+    // The files' own problems are each listed; the rules' faults are counted.
+    std::int64_t faults = 0;
+    std::vector<std::pair<std::string, TFeedCheck>> agreements;
     auto add = [&](const TFeedCheck& one) {
         total.Files += one.Files;
         total.Records += one.Records;
         total.Problems.insert(total.Problems.end(), one.Problems.begin(), one.Problems.end());
+        faults += static_cast<std::int64_t>(one.Problems.size());
     };
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
         const std::filesystem::path folder(argv[i]);
         if (!std::filesystem::is_directory(folder, ec)) {
-            CheckFeedFile(argv[i], total);
+            TFeedCheck one;
+            CheckFeedFile(argv[i], one);
+            add(one);
             continue;
         }
-        // The generator's output: its two feeds, and how their records agree.
+        // A feed of both services: its two feeds, and how their records agree.
         const bool generated =
             std::filesystem::is_directory(folder / "JV", ec) || std::filesystem::is_directory(folder / "NV", ec);
         if (!generated) {
@@ -36,8 +43,13 @@ int main(int argc, char** argv)
         }
         for (const char* service : {"JV", "NV"})
             if (std::filesystem::is_directory(folder / service, ec)) add(CheckFeedFolder((folder / service).string()));
-        const TFeedCheck references = CheckFeedReferences(argv[i]);
-        total.Problems.insert(total.Problems.end(), references.Problems.begin(), references.Problems.end());
+        agreements.emplace_back(argv[i], CheckFeedReferences(argv[i]));
+    }
+    for (const auto& [folder, check] : agreements) {
+        total.Problems.insert(total.Problems.end(), check.Problems.begin(), check.Problems.end());
+        if (check.Rules.empty()) faults += static_cast<std::int64_t>(check.Problems.size());
+        for (const TFeedRuleCount& rule : check.Rules)
+            faults += rule.Faults;
     }
     for (const TFeedProblem& p : total.Problems) {
         if (p.Record >= 0)
@@ -45,7 +57,12 @@ int main(int argc, char** argv)
         else
             std::printf("%s: %s\n", p.File.c_str(), p.Message.c_str());
     }
-    std::printf("%lld files, %lld records, %zu problems\n", static_cast<long long>(total.Files),
-                static_cast<long long>(total.Records), total.Problems.size());
+    for (const auto& [folder, check] : agreements) {
+        std::printf("%s: faults by rule\n", folder.c_str());
+        for (const TFeedRuleCount& rule : check.Rules)
+            std::printf("%10lld  %s\n", static_cast<long long>(rule.Faults), rule.Rule.c_str());
+    }
+    std::printf("%lld files, %lld records, %lld problems\n", static_cast<long long>(total.Files),
+                static_cast<long long>(total.Records), static_cast<long long>(faults));
     return total.Ok() ? 0 : 1;
 }
