@@ -47,8 +47,9 @@ TFeedCheck CheckFeedReferences(const std::string& root);
 bool CourseHoldsDistance(int course, int surface, int distance);
 // Most runners a race of the course takes (18 where the table does not know the course).
 int CourseFieldLimit(int course);
-// Carried weights: Banei sledges in kg, flat weights in tenths of a kg.
-inline constexpr int BaneiCarriedMin = 480, BaneiCarriedMax = 1000;
+// Carried weights: Banei sledges in kg (two-year-old fillies from 460), flat weights in
+// tenths of a kg.
+inline constexpr int BaneiCarriedMin = 450, BaneiCarriedMax = 1000;
 inline constexpr int FlatCarriedMin = 450, FlatCarriedMax = 660;
 // Checks every file below the folder (sorted walk, symbolic links not followed).
 // "VideoList.txt" is the race-video list; any other file that is not a data

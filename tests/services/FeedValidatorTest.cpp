@@ -572,7 +572,9 @@ private:
             TBuilt se("SE", '7');
             se.Put(11, key).Num(27, 1, 1 + k / 2).Num(28, 2, k + 1).Put(30, field[k].Number);
             se.Put(79, banei ? "A" : "1").Num(82, 2, 5).Num(85, 5, field[k].Trainer).Put(98, "000001");
-            se.Put(288, banei ? "2EE" : "570").Num(296, 5, field[k].Jockey).Put(324, banei ? "3E8" : "480");
+            // The last Banei runner pulls the lightest sledge, a two-year-old filly's 460 kg.
+            se.Put(288, banei ? (k == n - 1 ? "1CC" : "2EE") : "570");
+            se.Num(296, 5, field[k].Jockey).Put(324, banei ? "3E8" : "480");
             se.Put(331, "0").Num(332, 2, k + 1).Num(334, 2, k + 1);
             const int time = (banei ? 1200 : 720) + 3 * k;
             se.Put(338, Digits(time / 600, 1) + Digits(time % 600 / 10, 2) + Digits(time % 10, 1));
@@ -774,6 +776,9 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         {"a Banei weight written in decimal", "carried weights", "SE", se("20240115", "83", 1, 2),
          [&](TWorld& w) { w.Find("SE", se("20240115", "83", 1, 2)).Rec->replace(288, 3, "540"); },
          "carried weight \"540\" reads 1344 kg at a Banei course"},
+        {"a Banei sledge lighter than a filly's", "carried weights", "SE", se("20240115", "83", 1, 3),
+         [&](TWorld& w) { w.Find("SE", se("20240115", "83", 1, 3)).Rec->replace(288, 3, "1C0"); },
+         "carried weight \"1C0\" reads 448 kg at a Banei course"},
         {"a flat weight out of reach", "carried weights", "SE", se("20240113", "06", 4, 5),
          [&](TWorld& w) { w.Find("SE", se("20240113", "06", 4, 5)).Rec->replace(288, 3, "750"); },
          "carried weight \"750\" reads 75.0 kg"},
