@@ -2915,7 +2915,17 @@ private:
                     }
                     std::iota(order.begin(), order.end(), 0);
                     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return times[a] < times[b]; });
-                    const std::size_t firstRider = Mix(seed, 8) % riders.size();
+                    // Each post's jockey drawn on its own, none twice in a heat, so that
+                    // heats of a day do not repeat each other's jockeys post by post.
+                    std::array<int, 6> rider{};
+                    for (int h = 0; h < 6; ++h)
+                        for (int k = 0;; ++k) {
+                            rider[h] = riders[Mix(seed, h, 100 + k) % riders.size()];
+                            bool seen = false;
+                            for (int e = 0; e < h; ++e)
+                                seen = seen || rider[e] == rider[h];
+                            if (!seen) break;
+                        }
                     for (int h = 1; h <= 6; ++h) {
                         const int serial = serials[h - 1];
                         std::uint64_t hseed = Mix(3, birthYear, serial);
@@ -2936,9 +2946,7 @@ private:
                         FRec.Char(72, '1');
                         FRec.Num(75, 2, 2);
                         FRec.Put(82, TrainerShort(true, TrainerOf(true, false, hseed)), 8);
-                        FRec.Put(103,
-                                 JockeyShort(true, riders[(firstRider + static_cast<std::size_t>(h)) % riders.size()]),
-                                 8);
+                        FRec.Put(103, JockeyShort(true, rider[static_cast<std::size_t>(h - 1)]), 8);
                         FRec.Num(119, 3, 430 + static_cast<int>(hseed % 60));
                         FRec.Num(127, 2, place);
                         FRec.Put(131, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
