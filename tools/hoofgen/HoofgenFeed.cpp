@@ -2234,6 +2234,9 @@ private:
         k.Withdrawn = i >= active + banei;
         k.Apprentice = jockey && i < active ? ApprenticeOf(local, i) : 0;
         k.IssueYear = k.Apprentice ? FBaseYear - (3 - k.Apprentice) : 1990 + static_cast<int>(seed % 25);
+        // Jockeys ride from their licence on, but a trainer keeps his horses from the
+        // feed's first day: he holds his licence before it.
+        if (!jockey) k.IssueYear = std::min(k.IssueYear, FStart.year() - 1);
         if (k.Withdrawn) {
             k.WithdrawalYear = FStart.year() - 1 - (i - active - banei) % 3;
             k.IssueYear = std::min(k.IssueYear, k.WithdrawalYear - 3);
