@@ -1,6 +1,7 @@
 #include "services/FeedValidator.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -486,6 +487,7 @@ enum TRule : int
     rPayoutPopularity,
     rPayoutOdds,
     rBookSum,
+    rScratchedOdds,
     rExoticOdds,
     rDistance,
     rJockeyChange,
@@ -529,6 +531,7 @@ const char* const RuleTexts[RuleCount] = {
     "a payout is no cheaper than its popularity allows, and more popular pays no more",
     "a payout follows from the odds of its combination",
     "an odds book adds up: sum(1 / odds) fits the payout rate",
+    "final odds price no combination of a runner that did not start",
     "exacta and trifecta odds fit the win odds of their first horse",
     "distances the course holds",
     "horses keep their jockey from one run to the next at least one time in five",
@@ -1442,18 +1445,63 @@ private:
     }
 
     // Each odds book: popularity follows the odds, the book adds up to the payout rate,
-    // and no exacta or trifecta is cheaper than its first horse's win odds allow.
+    // and no exacta or trifecta is cheaper than its first horse's win odds allow. The
+    // combinations of a runner that did not start are refunded and take no part: the
+    // final odds show them as not on sale ("----" or "****"), and a book or popularity
+    // of the odds during the sale, before the scratching, is counted without them.
     void Books(const TRace& race)
     {
         const std::string what = "race " + race.Key + ": ";
+        std::array<bool, 100> out{};
+        std::array<int, 10> inFrame{}, runningInFrame{};
+        for (const std::string& se : race.Se) {
+            const int number = Digits(se, RecSE::Umaban), frame = Digits(se, RecSE::Wakuban),
+                      code = Digits(se, RecSE::IJyoCD);
+            const bool started = !(code >= 1 && code <= 3);
+            if (number >= 0 && number < 100 && !started) out[static_cast<std::size_t>(number)] = true;
+            if (frame >= 1 && frame <= 9) {
+                ++inFrame[static_cast<std::size_t>(frame)];
+                runningInFrame[static_cast<std::size_t>(frame)] += started ? 1 : 0;
+            }
+        }
+        // A frame is gone when its runners did not start; a same-frame pair when fewer
+        // than two of them start.
+        const auto gone = [&](int type, const std::string& combo) {
+            if (type == 3) {
+                const int a = combo[0] - '0', b = combo[1] - '0';
+                if (a < 1 || a > 9 || b < 1 || b > 9) return false;
+                const auto lost = [&](int f, bool pair) {
+                    const std::size_t i = static_cast<std::size_t>(f);
+                    return inFrame[i] > 0 && runningInFrame[i] < (pair ? 2 : 1);
+                };
+                return lost(a, a == b) || lost(b, a == b);
+            }
+            for (std::size_t k = 0; k + 2 <= combo.size(); k += 2) {
+                const int number = Digits(combo, k, 2);
+                if (number >= 0 && out[static_cast<std::size_t>(number)]) return true;
+            }
+            return false;
+        };
         std::map<std::string, int> win;
         for (int type = 1; type <= 8; ++type) {
             const TBook& b = *BookOf(type);
             const int kind = b.Kind[1] - '0';
             std::vector<TOdds> book = ReadBook(race.Odds[kind], b);
-            if (book.size() < 2) continue;
             const TRecRef at = race.OddsAt[kind];
             const std::string name = what + TypeName(type) + " odds ";
+            const std::string& rec = race.Odds[kind];
+            const bool final = !rec.empty() && (rec[2] == '4' || rec[2] == '5');
+            bool named = false;
+            std::erase_if(book, [&](const TOdds& o) {
+                if (!gone(type, o.Combo)) return false;
+                if (final && !named) {
+                    Report(rScratchedOdds, at,
+                           name + o.Combo + " at " + Odds(o.Odds) + ": a runner of it did not start");
+                    named = true;
+                }
+                return true;
+            });
+            if (book.size() < 2) continue;
             if (type == 1)
                 for (const TOdds& o : book)
                     win[o.Combo] = o.Odds;

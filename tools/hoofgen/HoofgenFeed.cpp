@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 #include <QDate>
@@ -899,17 +900,23 @@ private:
         for (int i = 0; i < n; ++i)
             FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
         {
+            const auto stake = [&](int i) { return run[i].P * Jitter(seed, 1, static_cast<std::size_t>(i)); };
             double total = 0;
             for (int i = 0; i < n; ++i)
-                if (!NotStarted(run[i])) total += run[i].P * Jitter(seed, 1, static_cast<std::size_t>(i));
+                if (!NotStarted(run[i])) total += stake(i);
+            // A runner that did not start has no odds and no popularity; popularity goes by
+            // the odds of the starters, equal odds by the stakes.
             for (int i = 0; i < n; ++i)
-                run[i].WinOdds = PoolOdds(0.8, total, run[i].P * Jitter(seed, 1, static_cast<std::size_t>(i)), 9999);
-        }
-        // Popularity by the odds of the whole field, once every runner has its odds.
-        for (int i = 0; i < n; ++i) {
-            run[i].WinPop = 1;
-            for (int k = 0; k < n; ++k)
-                if (run[k].WinOdds < run[i].WinOdds || (run[k].WinOdds == run[i].WinOdds && k < i)) ++run[i].WinPop;
+                run[i].WinOdds = NotStarted(run[i]) ? 0 : PoolOdds(0.8, total, stake(i), 9999);
+            for (int i = 0; i < n; ++i) {
+                run[i].WinPop = 0;
+                if (NotStarted(run[i])) continue;
+                run[i].WinPop = 1;
+                for (int k = 0; k < n; ++k)
+                    if (k != i && !NotStarted(run[k]) &&
+                        std::make_tuple(run[k].WinOdds, -stake(k), k) < std::make_tuple(run[i].WinOdds, -stake(i), i))
+                        ++run[i].WinPop;
+            }
         }
         if (!r.Cancelled) AddKijunTime(r, seed, winTime);
         for (int c = 0; c < 4 && !r.Banei; ++c) {
@@ -1440,6 +1447,7 @@ private:
         int Odds = 0, Low = 0, High = 0;
         int Pop = 0;
         double Stake = 0;
+        bool Gone = false; // a runner of it did not start: refunded, no odds
     };
 
     // The pools of the race being written, built when first asked for.
@@ -1608,41 +1616,48 @@ private:
             return running < (pair ? 2 : 1);
         };
         double total = 0;
-        for (const TCombo& k : out) {
-            const bool gone = type == 3 ? frameGone(k.A, k.A == k.B) || frameGone(k.B, k.A == k.B)
-                                        : refunded(k.A) || refunded(k.B) || refunded(k.C);
-            if (!gone) total += k.Stake;
+        std::vector<double> live; // the stakes that stay in the pool, ascending
+        for (TCombo& k : out) {
+            k.Gone = type == 3 ? frameGone(k.A, k.A == k.B) || frameGone(k.B, k.A == k.B)
+                               : refunded(k.A) || refunded(k.B) || refunded(k.C);
+            if (k.Gone) continue;
+            total += k.Stake;
+            live.push_back(k.Stake);
         }
+        std::sort(live.begin(), live.end());
         FPools.Total[static_cast<std::size_t>(type)] = total;
         static const double payback[9] = {0, 0.8, 0.8, 0.775, 0.775, 0.775, 0.75, 0.75, 0.725};
         static const int most[9] = {0, 9999, 9999, 99999, 999999, 99999, 999999, 999999, 9999999};
         const double back = payback[type];
         if (type == 2 || type == 5) {
-            // The two dearest and cheapest other stakes bound the share.
+            // The other winners' stakes bound the share: the dearest others give the lower
+            // odds, the cheapest the upper. Taken from the whole pool, so both bounds fall
+            // as the stake rises, and the payout, which lies between them, with them.
             const int winners = type == 2 ? PlacePaid(PoolStarters(n)) : 3;
-            for (std::size_t k = 0; k < out.size(); ++k) {
-                TCombo& c = out[k];
+            const std::size_t m =
+                std::min<std::size_t>(static_cast<std::size_t>(winners - 1), live.empty() ? 0 : live.size() - 1);
+            for (TCombo& c : out) {
+                if (c.Gone) continue;
+                // The sums of the m largest and smallest live stakes other than this one.
                 double lowOthers = 0, highOthers = 0;
-                if (type == 2) {
-                    std::vector<double> others;
-                    for (std::size_t j = 0; j < out.size(); ++j)
-                        if (j != k) others.push_back(out[j].Stake);
-                    std::sort(others.begin(), others.end());
-                    const int m = std::min<int>(winners - 1, static_cast<int>(others.size()));
-                    for (int j = 0; j < m; ++j) {
-                        highOthers += others[static_cast<std::size_t>(j)];
-                        lowOthers += others[others.size() - 1 - static_cast<std::size_t>(j)];
+                bool skippedLow = false, skippedHigh = false;
+                for (std::size_t j = 0, taken = 0; j < live.size() && taken < m; ++j) {
+                    const double v = live[live.size() - 1 - j];
+                    if (!skippedLow && v == c.Stake) {
+                        skippedLow = true;
+                        continue;
                     }
-                } else {
-                    // The third horse c adds the pairs (a, c) and (b, c).
-                    double least = 1e300, largest = 0;
-                    for (int x = 1; x <= n; ++x) {
-                        if (x == c.A || x == c.B) continue;
-                        const double both = WideStake(out, n, c.A, x) + WideStake(out, n, c.B, x);
-                        least = std::min(least, both);
-                        largest = std::max(largest, both);
+                    lowOthers += v;
+                    ++taken;
+                }
+                for (std::size_t j = 0, taken = 0; j < live.size() && taken < m; ++j) {
+                    const double v = live[j];
+                    if (!skippedHigh && v == c.Stake) {
+                        skippedHigh = true;
+                        continue;
                     }
-                    if (largest > 0) lowOthers = largest, highOthers = least;
+                    highOthers += v;
+                    ++taken;
                 }
                 c.Low = std::min(ShareOdds(back, total, c.Stake + lowOthers, winners, c.Stake), most[type]);
                 c.High = std::min(ShareOdds(back, total, c.Stake + highOthers, winners, c.Stake), most[type]);
@@ -1650,7 +1665,7 @@ private:
             }
         } else {
             for (TCombo& c : out)
-                c.Odds = PoolOdds(back, total, c.Stake, most[type]);
+                if (!c.Gone) c.Odds = PoolOdds(back, total, c.Stake, most[type]);
         }
         FPools.Built[static_cast<std::size_t>(type)] = true;
     }
@@ -1668,17 +1683,25 @@ private:
         if (!FPools.Built[static_cast<std::size_t>(type)]) BuildPool(run, n, type);
         return FPools.Type[static_cast<std::size_t>(type)];
     }
-    // The pool with every combination's popularity: the rank of its odds.
+    // The order of popularity: by the odds, equal odds by the stakes, as the pool ranks.
+    static bool MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j)
+    {
+        return std::make_tuple(x.Odds, x.High, -x.Stake, i) < std::make_tuple(y.Odds, y.High, -y.Stake, j);
+    }
+    // The pool with every combination's popularity: the rank of its odds among the
+    // combinations still in the pool (0 for one that is refunded).
     const std::vector<TCombo>& RankedPool(const std::array<TRunner, 18>& run, int n, int type)
     {
         Pool(run, n, type);
         std::vector<TCombo>& combos = FPools.Type[static_cast<std::size_t>(type)];
         if (!FPools.Ranked[static_cast<std::size_t>(type)]) {
-            std::vector<int> idx(combos.size());
-            std::iota(idx.begin(), idx.end(), 0);
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-                return std::make_pair(combos[a].Odds, combos[a].High) < std::make_pair(combos[b].Odds, combos[b].High);
-            });
+            std::vector<std::size_t> idx;
+            for (std::size_t k = 0; k < combos.size(); ++k) {
+                combos[k].Pop = 0;
+                if (!combos[k].Gone) idx.push_back(k);
+            }
+            std::sort(idx.begin(), idx.end(),
+                      [&](std::size_t a, std::size_t b) { return MorePopular(combos[a], a, combos[b], b); });
             for (std::size_t k = 0; k < idx.size(); ++k)
                 combos[idx[k]].Pop = static_cast<int>(k) + 1;
             FPools.Ranked[static_cast<std::size_t>(type)] = true;
@@ -1695,6 +1718,24 @@ private:
         FRec.Put(27, Fmt("%02lld%02lld", r.Date.month(), r.Date.day()) + Fmt("%02lld%02lld", hour, minute));
         FRec.Num(35, 2, n);
         FRec.Num(37, 2, n);
+        // A combination of a runner that did not start is not on sale: its odds and
+        // popularity read "----" when the runner was scratched before the sale, "****"
+        // when it was excluded at the start, after the sale. Its stakes are refunded.
+        const auto gone = [&](const TCombo& c, int type) {
+            char mark = '-';
+            for (int i = 0; i < n; ++i) {
+                const bool in = type == 3 ? run[i].Frame == c.A || run[i].Frame == c.B
+                                          : run[i].Number == c.A || run[i].Number == c.B || run[i].Number == c.C;
+                if (in && run[i].Abnormal >= 2 && run[i].Abnormal <= 3) mark = '*';
+            }
+            return mark;
+        };
+        const auto value = [&](std::size_t pos, std::size_t width, long long v, bool off, char mark) {
+            if (off)
+                FRec.Put(pos, std::string(width, mark));
+            else
+                FRec.Num(pos, width, v);
+        };
         if (kind == 1) {
             FRec.Put(39, "777");
             FRec.Char(42, PlacePaid(PoolStarters(n)) == 2 ? '2' : '3');
@@ -1702,23 +1743,26 @@ private:
             for (int i = 0; i < n; ++i) {
                 const TRunner& h = run[i];
                 std::size_t at = 43 + 8 * (h.Number - 1);
-                FRec.Num(at, 2, h.Number);
-                FRec.Num(at + 2, 4, h.WinOdds);
-                FRec.Num(at + 6, 2, h.WinPop);
                 const TCombo& p = place[static_cast<std::size_t>(i)];
+                const char mark = gone(p, 2);
+                FRec.Num(at, 2, h.Number);
+                value(at + 2, 4, h.WinOdds, p.Gone, mark);
+                value(at + 6, 2, h.WinPop, p.Gone, mark);
                 at = 267 + 12 * (h.Number - 1);
                 FRec.Num(at, 2, h.Number);
-                FRec.Num(at + 2, 4, std::min(9999, p.Low));
-                FRec.Num(at + 6, 4, std::min(9999, p.High));
-                FRec.Num(at + 10, 2, p.Pop);
+                value(at + 2, 4, std::min(9999, p.Low), p.Gone, mark);
+                value(at + 6, 4, std::min(9999, p.High), p.Gone, mark);
+                value(at + 10, 2, p.Pop, p.Gone, mark);
             }
             const std::vector<TCombo>& frames = RankedPool(run, n, 3);
             for (std::size_t k = 0; k < frames.size() && k < 36; ++k) {
+                const TCombo& c = frames[k];
+                const char mark = gone(c, 3);
                 std::size_t at = 603 + 9 * k;
-                FRec.Num(at, 1, frames[k].A);
-                FRec.Num(at + 1, 1, frames[k].B);
-                FRec.Num(at + 2, 5, frames[k].Odds);
-                FRec.Num(at + 7, 2, frames[k].Pop);
+                FRec.Num(at, 1, c.A);
+                FRec.Num(at + 1, 1, c.B);
+                value(at + 2, 5, c.Odds, c.Gone, mark);
+                value(at + 7, 2, c.Pop, c.Gone, mark);
             }
             // Votes (the pools' totals) in hundreds of yen.
             for (int t = 0; t < 3; ++t)
@@ -1737,16 +1781,17 @@ private:
                 FRec.Num(p, 2, kind == 5 || kind == 6 ? c.C : 0);
                 p += 2;
             }
+            const char mark = gone(c, type[kind]);
             if (kind == 3) {
-                FRec.Num(p, 5, c.Low);
-                FRec.Num(p + 5, 5, c.High);
-                FRec.Num(p + 10, 3, c.Pop);
+                value(p, 5, c.Low, c.Gone, mark);
+                value(p + 5, 5, c.High, c.Gone, mark);
+                value(p + 10, 3, c.Pop, c.Gone, mark);
             } else if (kind == 6) {
-                FRec.Num(p, 7, c.Odds);
-                FRec.Num(p + 7, 4, c.Pop);
+                value(p, 7, c.Odds, c.Gone, mark);
+                value(p + 7, 4, c.Pop, c.Gone, mark);
             } else {
-                FRec.Num(p, 6, c.Odds);
-                FRec.Num(p + 6, 3, c.Pop);
+                value(p, 6, c.Odds, c.Gone, mark);
+                value(p + 6, 3, c.Pop, c.Gone, mark);
             }
             at += width[kind];
         }
@@ -1771,11 +1816,10 @@ private:
             if (combos[k].A == a && combos[k].B == b && combos[k].C == c) target = k;
         if (target == combos.size()) return {0, 0};
         const TCombo& mine = combos[target];
+        if (mine.Gone) return {0, 0};
         int pop = 1;
         for (std::size_t k = 0; k < combos.size(); ++k)
-            if (std::make_pair(combos[k].Odds, combos[k].High) < std::make_pair(mine.Odds, mine.High) ||
-                (combos[k].Odds == mine.Odds && combos[k].High == mine.High && k < target))
-                ++pop;
+            if (!combos[k].Gone && MorePopular(combos[k], k, mine, target)) ++pop;
         return {mine.Odds, pop};
     }
 
@@ -1944,7 +1988,7 @@ private:
         for (int i = 0; i < n; ++i) {
             std::size_t at = 31 + 15 * i;
             FRec.Num(at, 2, run[i].Number);
-            int t = static_cast<int>(r.Distance / 16.2 * 10) + (run[i].WinPop - 1) * 2;
+            int t = static_cast<int>(r.Distance / 16.2 * 10) + std::max(0, run[i].WinPop - 1) * 2;
             FRec.Put(at + 2, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) + "0");
             FRec.Num(at + 7, 4, 15);
             FRec.Num(at + 11, 4, 12);
