@@ -32,15 +32,19 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 
 #include "foundation/ClassComboMaster.h"
 #include "foundation/ClassConfig.h"
+#include "foundation/FormProgress.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitGeneral.h"
@@ -256,38 +260,58 @@ const int ScanOnlyRegistered = RegisterQuestions("BM_StatsScanOnly", BM_StatsSca
 
 // ---- The windows -------------------------------------------------------------------------
 
-// The frame as the windows meet it: children shown at the size they ask for and freed
-// when closed; whatever is still open at the end is freed.
+// The frame as the windows meet it in the program: a main window of a laptop's screen
+// whose area shows the children in frames of their own, at the size they ask for, freed
+// when closed, and the progress dialog the runs show; whatever is still open at the end
+// is freed.
 class TWindowFrame : public TFrameServices
 {
 public:
+    TWindowFrame()
+    {
+        FMain.resize(1366, 740);
+        FMain.show();
+        if (!frmProgress) {
+            frmProgress = new TfrmProgress(&FMain);
+            FProgress = frmProgress;
+        }
+    }
     ~TWindowFrame() override
     {
         for (QPointer<QWidget>& w : FChildren)
             delete w.data();
+        if (FProgress && frmProgress == FProgress) {
+            delete frmProgress;
+            frmProgress = nullptr;
+        }
     }
     QWidget* MainWidget() override { return &FMain; }
     void BindFunctionKey(int, QAction*) override {}
     void FormKeyDown(int) override {}
     void ShowChildForm(QWidget* form) override
     {
-        // A closed child is freed, as the main window's frame of it is.
+        // A closed child is freed with its frame, as the main window's frame of it is.
         form->setAttribute(Qt::WA_DeleteOnClose);
-        FChildren.emplace_back(form);
+        QMdiSubWindow* frame = FMain.addSubWindow(form);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(form, &QObject::destroyed, frame, &QObject::deleteLater);
+        FChildren.emplace_back(frame);
+        frame->show();
         form->show();
     }
     void PlaceChildForm(QWidget* form, const TChildFormPlacement& placement) override
     {
         const QSize size = placement.Saved.isEmpty() ? placement.Design : placement.Saved;
-        if (!size.isEmpty()) form->resize(size);
         ShowChildForm(form);
+        if (!size.isEmpty() && form->parentWidget()) form->parentWidget()->resize(size.boundedTo(FMain.size()));
     }
     void SetMainInputBlocked(bool) override {}
     std::vector<std::string> GetUmaSignList() override { return {}; }
 
 private:
-    QWidget FMain;
+    QMdiArea FMain;
     std::vector<QPointer<QWidget>> FChildren;
+    TfrmProgress* FProgress = nullptr;
 };
 
 void PutRange(const TRangeBoxes& r, QCheckBox* check, QLineEdit* from, QLineEdit* to)
@@ -430,27 +454,25 @@ void BM_StatsWindow(benchmark::State& state, TQuestion question)
 }
 const int WindowRegistered = RegisterQuestions("BM_StatsWindow", BM_StatsWindow);
 
+// The same with a screen reader's bridge active: every window, widget and change is
+// then told to the accessibility layer as it happens, as it is at a user's who runs one.
+void BM_StatsWindowAccessible(benchmark::State& state, TQuestion question)
+{
+    QAccessible::setActive(true);
+    BM_StatsWindow(state, question);
+    QAccessible::setActive(false);
+}
+const int WindowAccessibleRegistered = RegisterQuestions("BM_StatsWindowAccessible", BM_StatsWindowAccessible);
+
 // The first searches of a program run: meant to run alone in a fresh process (its filter
-// naming one), with the store in the system's cache. The first argument is the number of
+// naming one), with the store in the system's cache. The argument is the number of
 // searches made (0 to 3), so that whole runs of the process can be timed against each
 // other from outside; inside, first_ms is the first search's time and later_ms the
 // fastest of the ones after it, each from the button to the painted result window. The
-// second argument 1 lets the start's warm-up end before the form opens, as the time a
-// user takes to open the form and type a condition lets it (warmup_ms: how long it took);
-// 0 clicks at once.
+// store is opened as the main window opens it at start; nothing else is made ahead.
 void BM_StatsFreshProcess(benchmark::State& state, TQuestion question)
 {
     if (!CanSearch(state)) return;
-    // What the main window starts once the store is open: the scans' warm-up on its
-    // thread, the result window's on the UI thread.
-    const auto started = std::chrono::steady_clock::now();
-    TRaceResultScanWarmUp warmUp(TStatsStore::Get()->Rs.get());
-    WarmUpRaceResultWindow();
-    double warmed = 0;
-    if (state.range(1) == 1) {
-        warmUp.Wait();
-        warmed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    }
     TWindowSearch search(question);
     const auto searches = static_cast<int>(state.range(0));
     double first = 0, later = 0, firstCpu = 0, laterCpu = 0;
@@ -485,12 +507,11 @@ void BM_StatsFreshProcess(benchmark::State& state, TQuestion question)
     state.counters["first_cpu_ms"] = firstCpu;
     state.counters["later_cpu_ms"] = laterCpu;
     state.counters["rows"] = static_cast<double>(search.Hits);
-    state.counters["warmup_ms"] = warmed;
 }
-BENCHMARK_CAPTURE(BM_StatsFreshProcess, Popular1To3, qPopular)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
-BENCHMARK_CAPTURE(BM_StatsFreshProcess, Tokyo, qTokyo)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
-BENCHMARK_CAPTURE(BM_StatsFreshProcess, OneSire, qSire)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
-BENCHMARK_CAPTURE(BM_StatsFreshProcess, Trifecta100k, qTrifecta)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1);
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, Popular1To3, qPopular)->DenseRange(0, 3)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, Tokyo, qTokyo)->DenseRange(0, 3)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, OneSire, qSire)->DenseRange(0, 3)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StatsFreshProcess, Trifecta100k, qTrifecta)->DenseRange(0, 3)->Iterations(1);
 
 // ---- SQLite ------------------------------------------------------------------------------
 

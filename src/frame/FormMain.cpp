@@ -38,8 +38,6 @@
 #include "import/ClassNVImport.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
-#include "search/ClassRaceResultScan.h"
-#include "search/FormRaceResultData.h"
 #include "services/DataServiceFactory.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
@@ -643,9 +641,6 @@ void TfrmMain::FormCreate()
             };
             ReadStructure->SetRunHooks(hooks);
             OpenIndexFiles();
-            FScanWarmUp = std::make_unique<TRaceResultScanWarmUp>(ReadStructure);
-            // And what the first result window meets, once this window is up.
-            QTimer::singleShot(0, this, [] { WarmUpRaceResultWindow(); });
 
             if (frmSplash) delete frmSplash.data();
             frmSplash = new TfrmSplash();
@@ -831,7 +826,6 @@ void TfrmMain::FormClose()
         ProcessMessages();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        FScanWarmUp.reset();
         CloseIndexFiles();
 
         if (Config) {

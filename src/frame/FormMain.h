@@ -19,7 +19,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class TConfig;
-class TRaceResultScanWarmUp;
 class TReadStructure;
 class TKijunTimeStore;
 
@@ -84,8 +83,6 @@ public:
 
     // The one read and index layer of the store, from start-up to the close.
     TReadStructure* ReadStructure = nullptr;
-    // What the first statistics search would read for itself, read once the store is open.
-    std::unique_ptr<TRaceResultScanWarmUp> FScanWarmUp;
     // Horse-mark captions (UTF-8), line n being the caption of mark n.
     std::vector<std::string> UmaSignList;
     // Base address of the maker's data service.

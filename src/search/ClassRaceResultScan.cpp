@@ -1,20 +1,14 @@
 #include "search/ClassRaceResultScan.h"
 
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,12 +41,6 @@ constexpr std::int64_t NearRaces = 64;
 constexpr std::int64_t WalkBlock = 512;
 // Entries walked forward from the cursor before a binary search takes over.
 constexpr int ForwardProbe = 64;
-// madvise's request to enter a range's pages into the page tables (Linux 5.14).
-#ifdef MADV_POPULATE_READ
-constexpr int PopulateRead = MADV_POPULATE_READ;
-#else
-constexpr int PopulateRead = 22;
-#endif
 // How often progress, messages and the cancel button are looked at.
 constexpr auto SliceLength = std::chrono::milliseconds(40);
 
@@ -173,17 +161,6 @@ THorseFieldColumn& HorseFieldColumn(bool local)
 
 namespace {
 
-// Runs going on now (their scans made, from the files' opening to the last row): the
-// warm-up's background work steps aside for them.
-std::atomic<int> RunsGoingOn{0};
-
-// Waits while a run goes on (or until told to stop).
-void StepAside(const std::atomic<bool>& stop)
-{
-    while (RunsGoingOn.load(std::memory_order_relaxed) > 0 && !stop.load(std::memory_order_relaxed))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 // Index entries a piece of a threaded walk holds at least.
 constexpr std::int64_t DefaultPieceEntries = 16384;
 // Pieces per thread: enough for the threads to share out the uneven years.
@@ -198,9 +175,6 @@ constexpr std::size_t CopyBlock = LargeMemory::HugePage;
 constexpr std::size_t RowsPerLook = 4096;
 // Rows of a batch collected on the calling thread.
 constexpr std::size_t BatchRows = 8192;
-// What the warm-up makes ready beyond the threads' own: the pieces of result rows a result
-// of some 50,000 rows fills.
-constexpr std::size_t PreparedRowPieces = 12;
 
 struct TCopyBlockFree
 {
@@ -284,28 +258,6 @@ struct TRaceResultScan::TShared
         Pool().pop_back();
         PoolBytes() -= piece->HeldBytes();
         return piece;
-    }
-    // Pieces made ahead into the pool, their memory entered, for a run to come: room for
-    // rows and one block of copies each (as many as the bound lets the pool keep). Of the
-    // room for rows, half is entered: a piece of popularity 1-3 or of ３連単 from 100,000
-    // yen holds some 8,500 rows, of 東京 5,500; a fuller piece enters the rest itself.
-    static void Prepare(std::size_t count)
-    {
-        constexpr std::size_t Rows = LargeMemory::HugePage / sizeof(TRaceResultRecordRefs);
-        constexpr std::size_t EnteredRows = Rows / 2;
-        constexpr std::size_t Each = LargeMemory::HugePage + CopyBlock;
-        for (std::size_t i = 0; i < count; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(PoolLock());
-                if (PoolBytes() + Each > KeptAtMost) return;
-            }
-            auto piece = std::make_unique<TPiece>();
-            piece->Rows.reserve(Rows);
-            piece->Blocks.emplace_back(static_cast<char*>(LargeMemory::Allocate(CopyBlock)));
-            LargeMemory::Populate(piece->Rows.data(), EnteredRows * sizeof(TRaceResultRecordRefs));
-            LargeMemory::Populate(piece->Blocks.back().get(), CopyBlock);
-            Give(std::move(piece));
-        }
     }
     static void Give(std::unique_ptr<TPiece> piece)
     {
@@ -418,7 +370,7 @@ int TRecordBlockReader::View(TStoreFile& file, std::int64_t row, std::string_vie
     return 0;
 }
 
-void TRecordMap::Map(TStoreFile& file, std::size_t width, std::int64_t near)
+void TRecordMap::MapKept(TStoreFile& file, std::size_t width, std::int64_t near)
 {
     Unmap();
     FFile = &file;
@@ -426,108 +378,12 @@ void TRecordMap::Map(TStoreFile& file, std::size_t width, std::int64_t near)
     FNear = near;
     FLast = 0;
     if (!file.IsOpen()) return;
-    const std::int64_t size = file.Size();
-    // Records are met in no order the kernel could guess: no read-ahead past them.
-    if (size > 0) FView.Map(file.Handle(), static_cast<std::size_t>(size), TMappedView::TAccess::Random);
-    FData = FView.Data();
-    FSize = FView.IsMapped() ? FView.Size() : 0;
-}
-
-namespace {
-
-// A data file of the runs mapped, kept from run to run while the file stays as it was
-// (the same file, length, time of change and of status change): a mapping's pages cost a
-// fault each the first time they are looked at, and nothing in later runs.
-struct TKeptMapping
-{
-    std::mutex Lock;
-    dev_t Dev = 0;
-    ino_t Ino = 0;
-    off_t Size = 0;
-    timespec Changed{}, StatusChanged{};
-    bool Present = false; // looked at by a run, or its pages entered
-    TMappedView View;
-
-    bool Same(const struct stat& st) const
-    {
-        return View.IsMapped() && Dev == st.st_dev && Ino == st.st_ino && Size == st.st_size &&
-               Changed.tv_sec == st.st_mtim.tv_sec && Changed.tv_nsec == st.st_mtim.tv_nsec &&
-               StatusChanged.tv_sec == st.st_ctim.tv_sec && StatusChanged.tv_nsec == st.st_ctim.tv_nsec;
-    }
-    // The file mapped anew unless the kept mapping is of it as it stands; false when it
-    // cannot be mapped.
-    bool Refresh(TStoreFile& file)
-    {
-        struct stat st = {};
-        if (!file.IsOpen() || ::fstat(file.Handle(), &st) != 0) return false;
-        if (Same(st)) return true;
-        View.Unmap();
-        Present = false;
-        if (st.st_size <= 0 ||
-            !View.Map(file.Handle(), static_cast<std::size_t>(st.st_size), TMappedView::TAccess::Random))
-            return false;
-        Dev = st.st_dev;
-        Ino = st.st_ino;
-        Size = st.st_size;
-        Changed = st.st_mtim;
-        StatusChanged = st.st_ctim;
-        return true;
-    }
-};
-
-TKeptMapping& KeptMapping(int kind)
-{
-    static TKeptMapping kept[4];
-    return kept[std::clamp(kind, 0, 3)];
-}
-
-} // namespace
-
-void TRecordMap::MapKept(TStoreFile& file, std::size_t width, std::int64_t near, int kind)
-{
-    Unmap();
-    FFile = &file;
-    FWidth = width;
-    FNear = near;
-    FLast = 0;
-    TKeptMapping& kept = KeptMapping(kind);
-    std::lock_guard<std::mutex> hold(kept.Lock);
-    if (!kept.Refresh(file)) return;
-    FData = kept.View.Data();
-    FSize = kept.View.Size();
-    FPresent = kept.Present;
+    FKept = KeptMapping(file.Path(), file.Handle());
+    if (!FKept) return;
+    FData = FKept->View.Data();
+    FSize = FKept->View.Size();
     // The pages this run looks at stay in the page tables for the next.
-    kept.Present = true;
-}
-
-void TRecordMap::KeepAndEnter(TStoreFile& file, int kind)
-{
-    TKeptMapping& kept = KeptMapping(kind);
-    std::lock_guard<std::mutex> hold(kept.Lock);
-    if (!kept.Refresh(file) || kept.Present) return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(kept.View.Data()) & ~(page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(kept.View.Data()) + kept.View.Size();
-    kept.Present = ::madvise(reinterpret_cast<void*>(start), end - start, PopulateRead) == 0;
-}
-
-void TRecordMap::ReadKept(int kind, const std::atomic<bool>& stop)
-{
-    // A piece at a time, each under the lock and within the mapping as it is then: a
-    // run that wants the mapping waits for one piece at most, and one that mapped the
-    // file anew meanwhile is read on where this stood.
-    constexpr std::size_t Piece = std::size_t{4} << 20;
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    TKeptMapping& kept = KeptMapping(kind);
-    for (std::size_t at = 0; !stop.load(std::memory_order_relaxed); at += Piece) {
-        StepAside(stop);
-        std::lock_guard<std::mutex> hold(kept.Lock);
-        if (!kept.View.IsMapped() || at >= kept.View.Size()) break;
-        const char* bytes = kept.View.Data();
-        const std::size_t end = std::min(kept.View.Size(), at + Piece);
-        for (std::size_t i = at; i < end; i += page)
-            static_cast<void>(*reinterpret_cast<const volatile char*>(bytes + i));
-    }
+    FPresent = FKept->Looked.exchange(true);
 }
 
 void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
@@ -544,7 +400,7 @@ void TRecordMap::Borrow(const TRecordMap& from, TStoreFile& file)
 
 void TRecordMap::Unmap()
 {
-    FView.Unmap();
+    FKept.reset();
     FData = nullptr;
     FSize = 0;
     FFile = nullptr;
@@ -617,16 +473,6 @@ TRaceResultScan::TRaceResultScan(TReadStructure& rs, TReadStructure& indexes, TK
 
 TRaceResultScan::~TRaceResultScan() = default;
 
-TRaceResultScan::TGoingOn::TGoingOn()
-{
-    ++RunsGoingOn;
-}
-
-TRaceResultScan::TGoingOn::~TGoingOn()
-{
-    --RunsGoingOn;
-}
-
 void TRaceResultScan::LoadIndexImage(TIndexFile& file)
 {
     // The race and horse indexes are searched once per race or runner: held in memory
@@ -662,10 +508,10 @@ int TRaceResultScan::OpenStatisticsFiles()
         LoadIndexImage(*f);
     // Races, payouts and horses are met again and again (a race by each of its runners,
     // a horse by each of its runs): they are looked at where they lie.
-    FRAMap.MapKept(FRS.fsRA, StoreWidth::RA, NearRaces, 0);
-    FHRMap.MapKept(FRS.fsHR, StoreWidth::HR, NearRaces, 1);
-    FUMMap.MapKept(FRS.fsUM, StoreWidth::UM, 0, 2);
-    FNUMap.MapKept(FRS.fsNU, StoreWidth::NU, 0, 3);
+    FRAMap.MapKept(FRS.fsRA, StoreWidth::RA, NearRaces);
+    FHRMap.MapKept(FRS.fsHR, StoreWidth::HR, NearRaces);
+    FUMMap.MapKept(FRS.fsUM, StoreWidth::UM, 0);
+    FNUMap.MapKept(FRS.fsNU, StoreWidth::NU, 0);
     return 0;
 }
 
@@ -1847,160 +1693,4 @@ int TRaceResultScan::RunThreads(int kind, TIndexFile& index, std::int64_t first,
         s->Scan->CloseStatisticsFiles();
     if (result != -901) FPendingSteps += shared.Walked.load() - walkedShown;
     return result;
-}
-
-// ---- warm-up -------------------------------------------------------------------------------
-
-namespace {
-
-// The runner files of the store, as they are named now.
-std::vector<std::string> RunnerFiles()
-{
-    std::vector<std::string> files;
-    const auto folder = [](const std::string& index) { return std::filesystem::path(index).parent_path().string(); };
-    for (const std::string& tag : SplitFileTags(folder(GetSEIdxPath()), 3))
-        files.push_back(GetSEDatPath(tag));
-    for (const std::string& tag : SplitFileTags(folder(GetSDIdxPath()), 3))
-        files.push_back(GetSDDatPath(tag));
-    return files;
-}
-
-// Reads every file once, in large blocks, until told to stop: the scans read the runner
-// files by blocks scattered over all of them and search the indexes all over, and a first
-// read of a page costs far more than a later one (from disk after the system started, and
-// on this kind of machine even from the system's cache).
-void ReadOnce(const std::vector<std::string>& files, const std::atomic<bool>& stop)
-{
-    constexpr std::size_t Block = std::size_t{1} << 20;
-    TScanBuffer buffer;
-    char* bytes = buffer.Room(Block);
-    for (const std::string& path : files) {
-        // Not held up by what merely bears the name (a pipe would hold the reading, and
-        // the program's close with it, until something wrote to it).
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) continue;
-        for (off_t at = 0; !stop.load(std::memory_order_relaxed);) {
-            StepAside(stop);
-            const ssize_t got = ::pread(fd, bytes, Block, at);
-            if (got <= 0) break;
-            at += got;
-        }
-        ::close(fd);
-        if (stop.load(std::memory_order_relaxed)) return;
-    }
-}
-
-// The allocator hands out blocks from this size on as mappings of their own; smaller ones
-// come from the heaps, which keep up to twice as much free.
-constexpr std::size_t AllocatorMapsFrom = std::size_t{16} << 20;
-constexpr std::size_t ThreadHeapBytes = std::size_t{4} << 20;
-// What the threads' heaps are grown by in all, at most: as much as on 8 cores (17 heaps).
-// On more cores each thread of a run does a smaller share, and its heap grows less.
-constexpr std::size_t ThreadHeapsBytes = 17 * ThreadHeapBytes, LeastThreadHeapBytes = std::size_t{1} << 20;
-
-} // namespace
-
-TRaceResultScanWarmUp::TRaceResultScanWarmUp(TReadStructure* rs)
-{
-    // The mapped bytes of each index, taken here: the thread never looks at the read
-    // layer. The indexes are read once at the end too, by reads of their own (the
-    // program's mappings of them may go while that runs), then the runner files.
-    std::vector<std::pair<const char*, std::size_t>> mapped;
-    std::vector<std::string> readOnce;
-    if (rs)
-        for (TIndexFile* f : {&rs->fsSDIdx, &rs->fsSEIdx, &rs->fsRAIdx, &rs->fsHRIdx, &rs->fsUMIdx, &rs->fsNUIdx}) {
-            if (!f->IsOpen()) continue;
-            readOnce.push_back(f->Path());
-            if (f->EntriesInMemory() && !f->HasImage() && f->Count() > 0)
-                if (const char* first = f->Entry(0))
-                    mapped.emplace_back(first, static_cast<std::size_t>(f->Count()) * f->Width());
-        }
-    for (std::string& file : RunnerFiles())
-        readOnce.push_back(std::move(file));
-    // The allocator's thresholds as it sets them itself once a first large block is freed,
-    // set now: the heaps grown below (and the UI thread's, by the result window's warm-up)
-    // keep what they were grown by, and a first search finds memory entered, as a later
-    // one finds what the first freed.
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(AllocatorMapsFrom));
-    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * AllocatorMapsFrom));
-    FThread = std::thread([this, mapped = std::move(mapped), readOnce = std::move(readOnce)] {
-        // The kernel enters the pages in one call; a mapping gone meanwhile (an import
-        // committed) only makes the call fail. A kernel without the call leaves it to the
-        // first search.
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        for (const auto& [first, bytes] : mapped) {
-            const auto start = reinterpret_cast<std::uintptr_t>(first) & ~(page - 1);
-            const auto end = reinterpret_cast<std::uintptr_t>(first) + bytes;
-            ::madvise(reinterpret_cast<void*>(start), end - start, PopulateRead);
-        }
-        try {
-            // Its own files; the tests with no conditions only make the kept fields.
-            TReadStructure own;
-            TKensakuJoken kensaku;
-            _RaceResultJoken joken;
-            SetDefaultConditions(joken, 0);
-            const TRaceResultSearchBoxes boxes;
-            const TFukusuJoSet courses = TFukusuJoSet::AllCourses();
-            TRaceResultScan scan(own, kensaku, joken, boxes, courses);
-            if (own.OpenUM() == 0) scan.TestHorseFile(false);
-            if (own.OpenNU() == 0) scan.TestHorseFile(true);
-            // The races, payouts and horses the scans look up, mapped as the runs keep them.
-            if (own.OpenRA() == 0) TRecordMap::KeepAndEnter(own.fsRA, 0);
-            if (own.OpenHR() == 0) TRecordMap::KeepAndEnter(own.fsHR, 1);
-            TRecordMap::KeepAndEnter(own.fsUM, 2);
-            TRecordMap::KeepAndEnter(own.fsNU, 3);
-            own.CloseRA();
-            own.CloseHR();
-            own.CloseUM();
-            own.CloseNU();
-        } catch (const std::exception&) {
-            // The first search then reads the files itself.
-        }
-        // What is left is worth having but nothing waits for it: at the lowest priority,
-        // processor and disk, whatever else the program does comes first, and a search
-        // begun meanwhile is let run alone (its threads and this would share the caches).
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-        constexpr int WhoProcess = 1, ClassIdle = 3, ClassShift = 13;
-        ::syscall(SYS_ioprio_set, WhoProcess, ::gettid(), ClassIdle << ClassShift);
-        // A byte of each page of the kept mappings read: entering a page into the tables
-        // does not touch its bytes, and on this kind of machine the first touch of a page
-        // of the system's cache costs far more than any later one.
-        for (int kind = 0; kind < 4; ++kind)
-            TRecordMap::ReadKept(kind, FStop);
-        // The memory of a run made ahead: the heaps of its threads (each grown on a
-        // thread of its own at once, so that each gets its own heap; a run's threads take
-        // them over, with the blocks they read into and their tables of horses), the
-        // pieces their rows go to with their copies, and the pieces of the result rows. A
-        // first run then finds them in place as a later one does (each kept up to its
-        // bound). The scan's threads and those storing the result rows work at the same
-        // time: a heap for each, else a first run makes new heaps from fresh memory.
-        try {
-            StepAside(FStop);
-            const std::size_t threads = std::max(1u, std::thread::hardware_concurrency()) + 1;
-            {
-                const std::size_t heaps = 2 * threads - 1;
-                const std::size_t each = std::clamp(ThreadHeapsBytes / heaps, LeastThreadHeapBytes, ThreadHeapBytes);
-                std::vector<std::jthread> growing;
-                for (std::size_t t = 0; t < heaps; ++t)
-                    growing.emplace_back([each] { LargeMemory::GrowHeap(each); });
-            }
-            TRaceResultScan::TShared::Prepare(threads * (PiecesAhead + 1));
-            LargeMemory::Prepare(CopyBlock, threads);
-            TChunkArena::Prepare(PreparedRowPieces);
-        } catch (const std::exception&) {
-            // A run then makes its own.
-        }
-        ReadOnce(readOnce, FStop);
-    });
-}
-
-TRaceResultScanWarmUp::~TRaceResultScanWarmUp()
-{
-    FStop = true;
-    Wait();
-}
-
-void TRaceResultScanWarmUp::Wait()
-{
-    if (FThread.joinable()) FThread.join();
 }

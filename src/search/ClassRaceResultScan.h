@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -120,18 +118,11 @@ public:
     TRecordMap(const TRecordMap&) = delete;
     TRecordMap& operator=(const TRecordMap&) = delete;
 
-    // near: rows further than this from the last one asked for are read, not looked
-    // at in the mapping (0: none).
-    void Map(TStoreFile& file, std::size_t width, std::int64_t near = 0);
-    // The same through the mapping kept for the kind (0 to 3: RA, HR, UM, NU) from run to
-    // run while the file stays as it was: once an earlier run or the warm-up has looked at
-    // its pages, every row is looked at there, near or not.
-    void MapKept(TStoreFile& file, std::size_t width, std::int64_t near, int kind);
-    // The kept mapping of the kind made for the file (or kept as it is) and its pages
-    // entered into the page tables.
-    static void KeepAndEnter(TStoreFile& file, int kind);
-    // Reads a byte of each page of the kept mapping of the kind, until told to stop.
-    static void ReadKept(int kind, const std::atomic<bool>& stop);
+    // The file through the mapping the store keeps of it from run to run while it stays as
+    // it was (KeptMapping): once an earlier run has looked at its pages, every row is
+    // looked at there, near or not. near: rows further than this from the last one asked
+    // for are read, not looked at in the mapping (0: none).
+    void MapKept(TStoreFile& file, std::size_t width, std::int64_t near);
     // Looks at the mapping of another map (kept by it) and reads through this file.
     void Borrow(const TRecordMap& from, TStoreFile& file);
     void Unmap();
@@ -148,8 +139,8 @@ public:
 private:
     TStoreFile* FFile = nullptr;
     std::size_t FWidth = 0;
-    TMappedView FView;
-    const char* FData = nullptr; // the mapping looked at: FView's or a borrowed one
+    std::shared_ptr<TKeptView> FKept; // held while the run reads
+    const char* FData = nullptr;      // the mapping looked at: FKept's or a borrowed one
     std::size_t FSize = 0;
     std::string FRead;
     std::int64_t FNear = 0, FLast = 0;
@@ -368,7 +359,6 @@ private:
     std::int64_t FollowRace(TIndexFile& index, std::int64_t& pos);
     int ScanRaces(bool payout);
     int ScanHorses(bool local);
-    friend class TRaceResultScanWarmUp;
     int ScanRunnersOfRace();
     std::int64_t SeekSDRace(std::string_view raceKey);
     void LoadIndexImage(TIndexFile& file);
@@ -380,15 +370,6 @@ private:
     void SetRace(std::string_view date8, std::string_view course, std::string_view raceNum);
     bool HorseKeyNumber(std::uint64_t& key) const;
 
-    // Counts the scan among the runs going on while it stands (the start's warm-up lets
-    // them run alone).
-    struct TGoingOn
-    {
-        TGoingOn();
-        ~TGoingOn();
-        TGoingOn(const TGoingOn&) = delete;
-        TGoingOn& operator=(const TGoingOn&) = delete;
-    } FGoingOn;
     TReadStructure& FRS; // the data files of this scan
     TReadStructure& FIx; // the indexes: the parent's for a scan thread
     TKensakuJoken& FKensaku;
@@ -464,28 +445,4 @@ private:
     unsigned FTickCount = 0;
     bool FNCOpen = false;
     std::string_view FRunnerView;
-};
-
-// What the first statistics search of a program run would otherwise do for itself, done
-// on a thread of its own once the store is open: the horse scan's fields of both horse
-// files read and kept, the race, payout and horse files mapped as the runs keep them and
-// their pages read, the pages of the indexes the scans read entered into the program's
-// page tables (a first look at a page costs far more than a later one), the memory a run
-// works in made ready, and last, at the lowest priority, the indexes and the runner files
-// read once. A search that needs a horse file meanwhile waits for it; freeing this stops
-// the reading and waits for the thread.
-class TRaceResultScanWarmUp
-{
-public:
-    // The indexes of the read layer as they are mapped now.
-    explicit TRaceResultScanWarmUp(TReadStructure* rs);
-    ~TRaceResultScanWarmUp();
-    TRaceResultScanWarmUp(const TRaceResultScanWarmUp&) = delete;
-    TRaceResultScanWarmUp& operator=(const TRaceResultScanWarmUp&) = delete;
-    // Until the work is done. Freeing it stops what is left of the work first.
-    void Wait();
-
-private:
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
 };

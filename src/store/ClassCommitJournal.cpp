@@ -490,6 +490,7 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path)
         if (o.File < 0) continue; // renamed before the cut, or a data file never made
         if (s.Form == 'R') {
             const std::string file = store.Full(s.B);
+            DropKeptMapping(file);
             if (::renameat(o.Folder, nameOf(s.A).c_str(), o.Folder, nameOf(s.B).c_str()) != 0)
                 throw TSyncError(errno, "cannot replace " + file, file);
             renamed.push_back(file);
@@ -498,6 +499,7 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path)
             const std::string file = store.Full(s.A);
             const std::int64_t now = SizeOf(o.File);
             if (now <= s.Bytes) continue;
+            DropKeptMapping(o.File);
             if (::ftruncate(o.File, s.Bytes) != 0)
                 throw std::system_error(errno, std::generic_category(), "cannot cut " + file);
             SyncTogether({o.File}, {file});

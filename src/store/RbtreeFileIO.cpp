@@ -286,6 +286,7 @@ void TReplacingWriter::Commit()
 
 void ReplaceStoreFile(const std::string& from, const std::string& to)
 {
+    DropKeptMapping(to);
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     if (ec) throw std::runtime_error("cannot rename " + from + " to " + to + ": " + ec.message());

@@ -128,8 +128,7 @@ void CopyRange(int from, std::int64_t fromOffset, int to, std::int64_t toOffset,
         if (c <= 0) break;
         done += static_cast<std::size_t>(c);
     }
-    if (done < n)
-        WriteAll(to, mapped + done, n - done, toOffset + static_cast<std::int64_t>(done), path);
+    if (done < n) WriteAll(to, mapped + done, n - done, toOffset + static_cast<std::int64_t>(done), path);
 }
 
 } // namespace
@@ -212,7 +211,8 @@ std::size_t TStoreFile::ReadVector(std::int64_t offset, std::span<const iovec> p
         if (got > 0) {
             const iovec& piece = pieces.front();
             const std::size_t rest = piece.iov_len - got;
-            const std::size_t more = ReadAt(offset + static_cast<std::int64_t>(done), static_cast<char*>(piece.iov_base) + got, rest);
+            const std::size_t more =
+                ReadAt(offset + static_cast<std::int64_t>(done), static_cast<char*>(piece.iov_base) + got, rest);
             done += more;
             if (more < rest) break;
             pieces = pieces.subspan(1);
@@ -323,6 +323,7 @@ void SyncFile(const std::string& path)
 
 void CutFile(const std::string& path, std::int64_t bytes)
 {
+    DropKeptMapping(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) RaiseErrno("cannot open " + path);
     if (::ftruncate(fd, bytes) != 0) {
@@ -671,6 +672,7 @@ void TReplaceGroup::Rename()
     std::vector<std::string> renamed;
     for (std::size_t i = 0; i < FItems.size(); ++i) {
         TItem& item = FItems[i];
+        DropKeptMapping(item.Path);
         if (::rename(item.Tmp.c_str(), item.Path.c_str()) != 0) {
             const int e = errno;
             const std::string path = item.Path;
@@ -910,9 +912,8 @@ void TDataFileWriter::Patch(std::int64_t offset, const char* data, std::size_t n
         return;
     }
     const bool overlapsNext = it != FPatches.end() && it->first < end;
-    const bool overlapsPrevious = it != FPatches.begin() && std::prev(it)->first +
-                                                                     static_cast<std::int64_t>(std::prev(it)->second.Size) >
-                                                                 offset;
+    const bool overlapsPrevious =
+        it != FPatches.begin() && std::prev(it)->first + static_cast<std::int64_t>(std::prev(it)->second.Size) > offset;
     // Records are rewritten whole: a write over part of another is written out first.
     if (overlapsNext || overlapsPrevious) WritePatches();
     if (FPatchBytes.size() + n > PatchBytes) WritePatches();
@@ -935,8 +936,8 @@ bool TDataFileWriter::ReadAt(std::int64_t offset, char* data, std::size_t n)
     // Rewrites not yet written lie over the file's bytes.
     auto it = FPatches.upper_bound(offset);
     if (it != FPatches.begin()) --it;
-    const bool covered = it != FPatches.end() && it->first <= offset &&
-                         it->first + static_cast<std::int64_t>(it->second.Size) >= end;
+    const bool covered =
+        it != FPatches.end() && it->first <= offset && it->first + static_cast<std::int64_t>(it->second.Size) >= end;
     if (!covered && !ReadStored(offset, data, n)) return false;
     for (; it != FPatches.end() && it->first < end; ++it) {
         const std::int64_t from = std::max(offset, it->first);
@@ -1260,8 +1261,7 @@ struct TIndexFile::TImage
 
     // Calls file(mapped, bytes) for runs of the file's entries in the mapping and
     // memory(bytes, n) for entries held in memory, in the order of the entries.
-    template <typename TFile, typename TMemory>
-    void Walk(TFile&& file, TMemory&& memory) const
+    template <typename TFile, typename TMemory> void Walk(TFile&& file, TMemory&& memory) const
     {
         for (const TBlock& blk : Blocks) {
             if (!blk.Mapped) {

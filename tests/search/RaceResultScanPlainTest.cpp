@@ -2,16 +2,18 @@
 // itself through the read layer, in the order of the indexes, and tested field by field
 // for the few conditions asked here. The scans read in blocks, look at mapped records,
 // follow the indexes and keep verdicts; none of that may change a row or its place.
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -29,7 +31,10 @@
 #include "search/ClassRaceResultConditions.h"
 #include "search/ClassRaceResultScan.h"
 #include "search/RaceResultScanFixture.h"
+#include "store/ClassCommitJournal.h"
 #include "store/ClassReadStructure.h"
+#include "store/ClassStoreCheck.h"
+#include "store/StoreFile.h"
 #include "store/StoreLayout.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
@@ -547,19 +552,15 @@ TEST(RaceResultScanPlain, AFileShorterThanItsIndexFailsTheRun)
 
 // The horse scan keeps the tested fields of a horse file between runs while the file
 // stays as it was, and passes over the horses they turn down unread; a horse changed in
-// place since (given the father asked for) is tested anew. The fields the program's
-// start keeps (its warm-up) serve the first scan the same way.
+// place since (given the father asked for) is tested anew.
 TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
 {
     struct TCase
     {
         const char* Name;
         bool SetBack; // the time of change put back as it was (a copy that keeps times does so)
-        bool WarmUp;  // the fields kept by the start's warm-up before the first scan
     };
-    for (const TCase& c :
-         {TCase{"the time of change as written", false, false}, TCase{"the time of change set back", true, false},
-          TCase{"the fields kept at start", false, true}}) {
+    for (const TCase& c : {TCase{"the time of change as written", false}, TCase{"the time of change set back", true}}) {
         SCOPED_TRACE(c.Name);
         const bool setBack = c.SetBack;
         TStatsStore store;
@@ -569,7 +570,6 @@ TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
         // A file last changed an hour ago: its fields may be kept.
         const fs::file_time_type hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
         fs::last_write_time(path, hourAgo);
-        if (c.WarmUp) TRaceResultScanWarmUp(store.Rs.get()).Wait();
         const TQuestion q{"the sire 父A", rskHorse, 0, 0, "", TRaceResultScan::ToMatchName(TStatsStore::S("父A"))};
         const TScanRun before = RunScan(*store.Rs, store.Combo, q);
         ExpectSameRows(before.Rows, PlainRows(*store.Rs, q), "before the change");
@@ -603,55 +603,6 @@ TEST(RaceResultScanPlain, AHorseChangedSinceTheLastScanIsTestedAnew)
     }
 }
 
-// The warm-up reads the runner files once; what merely bears such a name (a pipe, a
-// folder) is passed over: a pipe opened for reading would hold the warm-up, and the
-// program's close waiting for it, until something wrote to it.
-TEST(RaceResultScanPlain, TheWarmUpPassesOverWhatIsNotARunnerFile)
-{
-    TStatsStore store;
-    store.Finish();
-    store.Rs->FlushIndexFiles();
-    const fs::path folder = fs::path(GetSEIdxPath()).parent_path();
-    const fs::path pipe = folder / "999.DAT";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    fs::create_directory(folder / "998.DAT");
-    auto warmUp = std::make_unique<TRaceResultScanWarmUp>(store.Rs.get());
-    auto done = std::async(std::launch::async, [&] { warmUp->Wait(); });
-    const bool finished = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    if (!finished) {
-        // Lets a reader held at the pipe go on, so that the test ends.
-        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-    }
-    done.wait();
-    EXPECT_TRUE(finished) << "the warm-up was held by a pipe named as a runner file";
-    const TQuestion q{"popularity 1-3 by runner", rskRunner, 1, 3};
-    ExpectSameRows(RunScan(*store.Rs, store.Combo, q).Rows, PlainRows(*store.Rs, q), "after the warm-up");
-}
-
-// Searches begun while the start's warm-up is still at work (reading the kept mappings a
-// piece at a time, making memory ready, reading the files) find the rows of the plain
-// walk: the warm-up steps aside, never in their way nor in their memory.
-TEST(RaceResultScanPlain, ScansWhileTheWarmUpWorksGiveThePlainRows)
-{
-    TStatsStore store;
-    store.Finish();
-    store.Rs->FlushIndexFiles();
-    const TQuestion questions[] = {
-        {"popularity 1-3 by runner", rskRunner, 1, 3},
-        {"popularity 1-3 by race", rskRace, 1, 3},
-        {"３連単 from 10,000 yen", rskPayout, 0, 0, "", "", 10000},
-        {"the sire 父A", rskHorse, 0, 0, "", TRaceResultScan::ToMatchName(TStatsStore::S("父A"))},
-    };
-    TRaceResultScanWarmUp warmUp(store.Rs.get());
-    for (const TQuestion& q : questions)
-        ExpectSameRows(RunScan(*store.Rs, store.Combo, q).Rows, PlainRows(*store.Rs, q), q.Name);
-    warmUp.Wait();
-    for (const TQuestion& q : questions)
-        ExpectSameRows(RunScan(*store.Rs, store.Combo, q).Rows, PlainRows(*store.Rs, q),
-                       std::string(q.Name) + ", after the warm-up");
-}
-
 // The race file stays mapped from run to run while it is as it was; one written anew
 // beside it and renamed over it (as a rebuild does) is read anew by the next run: every
 // row carries the new race record.
@@ -682,4 +633,147 @@ TEST(RaceResultScanPlain, ARaceFileReplacedSinceTheLastScanIsReadAnew)
     const TScanRun after = RunScan(*store.Rs, store.Combo, q);
     ExpectSameRows(after.Rows, PlainRows(*store.Rs, q), "after the change");
     ASSERT_EQ(after.Rows.size(), before.Rows.size());
+}
+
+namespace {
+
+// What the process maps of a file (by its device and inode, so a file renamed over it
+// or removed is still found): the address ranges, read from /proc/self/maps.
+struct TFileId
+{
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+};
+
+TFileId IdOf(const std::string& path)
+{
+    struct stat st = {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return {st.st_dev, st.st_ino};
+}
+
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> MappingsOf(const TFileId& id)
+{
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> out;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long long from = 0, to = 0, offset = 0, inode = 0;
+        unsigned major = 0, minor = 0;
+        char perms[8] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %x:%x %llu", &from, &to, perms, &offset, &major, &minor,
+                        &inode) != 7)
+            continue;
+        if (inode == id.Ino && major == ::major(id.Dev) && minor == ::minor(id.Dev))
+            out.emplace_back(static_cast<std::uintptr_t>(from), static_cast<std::uintptr_t>(to));
+    }
+    return out;
+}
+
+// Reads a byte of every page the process maps of the file, in a child process: its
+// status (0 when every page could be read; a page past the end of a file that was cut
+// kills it with SIGBUS).
+int ReadEveryMappedPage(const TFileId& id)
+{
+    const auto ranges = MappingsOf(id);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (const auto& [from, to] : ranges)
+            for (std::uintptr_t at = from; at < to; at += page)
+                static_cast<void>(*reinterpret_cast<const volatile char*>(at));
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
+}
+
+std::string DescribeStatus(int status)
+{
+    if (WIFSIGNALED(status)) return std::string("killed by ") + ::strsignal(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+} // namespace
+
+// A mapping kept from search to search never meets a cut: the searches keep the race,
+// payout and horse files mapped while they stand as they are, and the store cuts such a
+// file back in place (the check at an import's start cuts a tail that never committed;
+// the commit journal's roll-forward cuts to the committed length) or puts another in its
+// place. Before it does, what is kept of that file is let go: every page the process
+// still maps of it can be read (a page past the end of a cut file kills the process with
+// SIGBUS), no mapping of a replaced file stays, and the next search reads the file anew.
+TEST(RaceResultScanPlain, AKeptMappingNeverMeetsACut)
+{
+    struct TCase
+    {
+        const char* Name;
+        // Brings the race file back to its committed length, or replaces it.
+        std::function<void(TStatsStore&, const std::string& path, std::int64_t committed)> Cut;
+    };
+    const TCase cases[] = {
+        {"the store check cuts a tail that never committed",
+         [](TStatsStore& store, const std::string&, std::int64_t committed) {
+             // The count of the last commit, as a commit leaves it.
+             WriteFileDurably(GetProgramFolder() + "/Data/IndexCounts.lst",
+                              "RA " + std::to_string(committed / static_cast<std::int64_t>(StoreWidth::RA)) + "\n");
+             store.Rs->CloseIndexFiles();
+             store.Rs->OpenIndexFiles();
+             const TStoreCheck::TResult r = TStoreCheck::Run(*store.Rs, {});
+             EXPECT_TRUE(r.Flagged.empty());
+             store.Rs->OpenIndexFiles();
+         }},
+        {"the journal's roll-forward cuts to the committed length",
+         [](TStatsStore&, const std::string& path, std::int64_t committed) {
+             const std::string journal = TCommitJournal::DefaultPath();
+             TCommitJournal::Write(journal, {}, {{path, committed}});
+             EXPECT_FALSE(TCommitJournal::RollForward(journal).empty());
+         }},
+        {"a commit puts another file in its place",
+         [](TStatsStore&, const std::string& path, std::int64_t committed) {
+             std::string bytes;
+             {
+                 std::ifstream in(path, std::ios::binary);
+                 bytes.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             bytes.resize(static_cast<std::size_t>(committed));
+             WriteFileDurably(path, bytes);
+         }},
+    };
+    const TQuestion q{"popularity 1-3 by runner", rskRunner, 1, 3};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStatsStore store;
+        store.Finish();
+        store.Rs->FlushIndexFiles();
+        const std::string path = GetRADatPath();
+        const std::int64_t committed = static_cast<std::int64_t>(fs::file_size(path));
+        // A killed import left records it never committed: many pages of them.
+        {
+            std::string tail;
+            for (int i = 0; i < 64; ++i)
+                tail += std::string(StoreWidth::RA, static_cast<char>('0' + i % 10));
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+        }
+        const TScanRun before = RunScan(*store.Rs, store.Combo, q);
+        ExpectSameRows(before.Rows, PlainRows(*store.Rs, q), "before the cut");
+        ASSERT_FALSE(before.Rows.empty());
+        const TFileId id = IdOf(path);
+        EXPECT_FALSE(MappingsOf(id).empty()) << "the search kept nothing mapped";
+
+        c.Cut(store, path, committed);
+        if (static_cast<std::int64_t>(fs::file_size(path)) != committed) {
+            ADD_FAILURE() << "the file was not cut back to " << committed << " bytes";
+            continue;
+        }
+        const int status = ReadEveryMappedPage(id);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "reading what stays mapped of the file: " << DescribeStatus(status);
+        if (IdOf(path).Ino != id.Ino) EXPECT_TRUE(MappingsOf(id).empty()) << "the replaced file stays mapped";
+
+        const TScanRun after = RunScan(*store.Rs, store.Combo, q);
+        ExpectSameRows(after.Rows, PlainRows(*store.Rs, q), "after the cut");
+        EXPECT_EQ(after.Rows.size(), before.Rows.size());
+    }
 }
