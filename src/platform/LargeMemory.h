@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -36,13 +35,6 @@ inline TKept& Kept()
 constexpr std::size_t BlockSize(std::size_t bytes)
 {
     return (bytes + HugePage - 1) & ~(HugePage - 1);
-}
-
-// Writes a byte of each page of the bytes: the system enters them all.
-inline void TouchPages(void* p, std::size_t bytes) noexcept
-{
-    for (std::size_t at = 0; at < bytes; at += 4096)
-        static_cast<volatile char*>(p)[at] = 0;
 }
 
 inline void* Allocate(std::size_t bytes)
@@ -95,61 +87,6 @@ inline void Free(void* p, std::size_t bytes) noexcept
         }
     }
     ::munmap(p, size);
-}
-
-// The pages of a block from Allocate entered now, written to (their contents undefined),
-// so that the work that fills the block later pays no first touch.
-inline void Populate(void* p, std::size_t bytes) noexcept
-{
-    if (!p) return;
-    // A smaller block came from the heap, whose fresh pages cost the same.
-    if (bytes < HugePage) {
-        TouchPages(p, bytes);
-        return;
-    }
-    const std::size_t size = BlockSize(bytes);
-    // The kernel enters the pages in one call (Linux 5.14); else they are touched.
-#ifdef MADV_POPULATE_WRITE
-    if (::madvise(p, size, MADV_POPULATE_WRITE) == 0) return;
-#endif
-    TouchPages(p, size);
-}
-
-// Blocks of the bytes made ahead, their pages entered, and kept for the next ones of
-// their size (as far as the bound lets them): work that will need them later finds them
-// in place. At most count blocks; fewer when the bound is reached.
-inline void Prepare(std::size_t bytes, std::size_t count)
-{
-    if (bytes < HugePage) return;
-    const std::size_t size = BlockSize(bytes);
-    std::vector<void*> made;
-    made.reserve(count);
-    try {
-        for (std::size_t i = 0; i < count; ++i) {
-            {
-                TKept& kept = Kept();
-                std::lock_guard lock(kept.Mutex);
-                if (kept.Bytes + (i + 1) * size > KeptAtMost) break;
-            }
-            made.push_back(Allocate(size));
-        }
-    } catch (const std::bad_alloc&) {
-        // as many as there were
-    }
-    for (void* p : made) {
-        Populate(p, size);
-        Free(p, size);
-    }
-}
-
-// The calling thread's heap of the allocator grown by the bytes, their pages entered, and
-// given back to the heap (which keeps them while its thresholds let it).
-inline void GrowHeap(std::size_t bytes)
-{
-    void* block = std::malloc(bytes);
-    if (!block) return;
-    TouchPages(block, bytes);
-    std::free(block);
 }
 
 // For std::vector.

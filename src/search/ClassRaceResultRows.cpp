@@ -118,22 +118,6 @@ TChunkArena::~TChunkArena()
     Clear();
 }
 
-void TChunkArena::Prepare(size_t pieces)
-{
-    std::vector<char*> made;
-    made.reserve(pieces);
-    try {
-        for (size_t i = 0; i < pieces; ++i)
-            made.push_back(TChunkPool::Instance().Take());
-    } catch (const std::bad_alloc&) {
-        // as many as there were; those taken go back to the pool below
-    }
-    for (char* chunk : made) {
-        LargeMemory::Populate(chunk, ChunkBytes);
-        TChunkPool::Instance().Give(chunk);
-    }
-}
-
 char* TChunkArena::Add()
 {
     if (FCount == (FChunks.size() << FShift)) FChunks.push_back(TChunkPool::Instance().Take());

@@ -60,9 +60,6 @@ public:
     // Entries of `width` bytes (at most ChunkBytes), numbered from 0.
     explicit TChunkArena(size_t width);
     ~TChunkArena();
-    // Pieces made ahead, their memory entered, and kept for the stores to come (as many
-    // as are kept at most).
-    static void Prepare(size_t pieces);
     TChunkArena(const TChunkArena&) = delete;
     TChunkArena& operator=(const TChunkArena&) = delete;
 

@@ -5,10 +5,8 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -28,7 +26,6 @@
 #include "foundation/UnitSjis.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/EventPump.h"
-#include "platform/LargeMemory.h"
 #include "search/RaceResultGrid.h"
 #include "search/UnitCsvGrid.h"
 #include "store/ClassReadStructure.h"
@@ -844,54 +841,6 @@ void TfrmRaceResultData::ExportCSV()
 }
 
 // ---- free functions ------------------------------------------------------------------------------
-
-// Some 6 MB for the search form's opening and 2 MB for a first search of one sire; below
-// the size from which the allocator maps a block of its own (16 MB, as the start sets it).
-constexpr std::size_t SearchHeapBytes = std::size_t{12} << 20;
-
-void WarmUpRaceResultWindow()
-{
-    QString text;
-    for (const TDetailCol& c : kDetailCols)
-        text += Q(c.Title);
-    for (int tab = 0; tab < RaceResultTabCount; ++tab)
-        text += Q(RaceResultTab(tab).Caption) + Q(RaceResultTab(tab).Title);
-    for (int col = 1; col < TotalColCount; ++col)
-        text += QString::fromUtf8(TotalColTitle(col));
-    // What rows mostly hold: digits and signs, both widths, and the kana of names.
-    text += QStringLiteral("0123456789.,:-+()/%ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                           "０１２３４５６７８９（）．－：／ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ");
-    for (char16_t c = u'ぁ'; c <= u'ん'; ++c)
-        text += QChar(c);
-    for (char16_t c = u'ァ'; c <= u'ヶ'; ++c)
-        text += QChar(c);
-    text += QStringLiteral("ー・");
-    QImage image(1024, 32, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    constexpr int Line = 40;
-    // The headers size their captions in bold.
-    QFont detailBold = DetailGridFont(), totalBold = TotalGridFont();
-    detailBold.setBold(true);
-    totalBold.setBold(true);
-    for (const QFont& font : {DetailGridFont(), TotalGridFont(), detailBold, totalBold}) {
-        painter.setFont(font);
-        for (qsizetype at = 0; at < text.size(); at += Line)
-            painter.drawText(QPoint(0, 24), text.mid(at, Line));
-    }
-    painter.end();
-    // The window itself made, laid out and painted once where nobody sees it: its
-    // widgets' style draws and keeps what it draws.
-    TfrmRaceResultData window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.resize(StoredSize());
-    window.show();
-    QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
-    window.render(&shot);
-    // What this took of the UI thread's heap given back grown: the search form's opening
-    // and a first search's rows and tables find their memory entered, as a later search
-    // finds what the first freed.
-    LargeMemory::GrowHeap(SearchHeapBytes);
-}
 
 TfrmRaceResultData* CreateRaceResultData(QWidget* owner)
 {

@@ -168,11 +168,5 @@ private:
 // main window). With an owner the window closes when the owner goes.
 TfrmRaceResultData* CreateRaceResultData(QWidget* owner);
 
-// What the first result window of a program run would otherwise meet for the first time,
-// met ahead (on the UI thread, once the main window is up): the faces of its grids'
-// fonts, and those their captions and rows fall back to, loaded and their common glyphs
-// drawn, into an image nobody sees; and the UI thread's heap grown for a first search.
-void WarmUpRaceResultWindow();
-
 // Closes a window shown among the main window's children together with its frame.
 void CloseChildForm(QWidget* form);

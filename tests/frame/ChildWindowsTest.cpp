@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -62,6 +64,7 @@
 #include "search/FormSankuData.h"
 #include "search/FormSankuSearch.h"
 #include "search/RaceResultGrid.h"
+#include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
@@ -579,39 +582,6 @@ TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
     ExpectNoCutTextOnEveryPage(data);
     ExpectWholeTexts(data);
     search->close();
-    main.close();
-}
-
-// What the start makes ready for the first statistics search (the result window made and
-// painted once) happens where nobody sees it: once the main window is up no result window
-// stands anywhere, among its children or on its own, its stored size is as it was, and
-// the first search shows exactly one.
-TEST_F(ChildWindowsTest, TheStartsWarmUpLeavesNoWindowAndTheFirstSearchShowsOne)
-{
-    const auto stored = TMainWindowFixture::Stored();
-    const int width = stored->FormRaceResultDataWidth, height = stored->FormRaceResultDataHeight;
-    TfrmMain main;
-    ShowMain(main);
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-    auto results = [] {
-        int n = 0;
-        for (QWidget* w : QApplication::allWidgets())
-            if (qobject_cast<TfrmRaceResultData*>(w)) ++n;
-        return n;
-    };
-    EXPECT_EQ(results(), 0);
-    const qsizetype children = main.mdiArea->subWindowList().size();
-    EXPECT_EQ(Config->FormRaceResultDataWidth, width);
-    EXPECT_EQ(Config->FormRaceResultDataHeight, height);
-
-    QPointer<TfrmRaceResultData> result;
-    ASSERT_NE(SearchSampleYear(main, result), nullptr);
-    ASSERT_NE(result, nullptr);
-    EXPECT_GT(result->RowCount(), 2);
-    EXPECT_EQ(results(), 1);
-    EXPECT_EQ(main.mdiArea->subWindowList().size(), children + 1);
-    ExpectInFront(main, result, {}, QSize(width, height));
     main.close();
 }
 
