@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
 #include "platform/EventPump.h"
 #include "search/RaceResultGrid.h"
 #include "search/UnitCsvGrid.h"
@@ -154,6 +156,49 @@ void Guarded(const char* handler, F&& body)
         if (ErrorLog) ErrorLog->WriteUnknownException(std::string("TfrmRaceResultData.") + handler, kArea);
     }
 }
+
+// The widest text of each shown column of a totals grid's rows, and the columns widened
+// to hold it whole: a name is never cut short with "…". A column the user made wider
+// stays so; one hidden (width 0) stays hidden.
+class TColumnFit
+{
+public:
+    explicit TColumnFit(TAdvStringGrid& g) : FGrid(g), FMetrics(g.font()), FWidest(static_cast<size_t>(g.ColCount()), 0)
+    {
+        // What a cell adds around its text: the view's item margins and its grid line.
+        const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+        FPadding = 2 * margin + 2;
+    }
+    void Row(const QStringList& texts)
+    {
+        for (int col = 0; col < texts.size() && col < FGrid.ColCount(); ++col)
+            if (!texts[col].isEmpty()) Take(col, FMetrics.horizontalAdvance(texts[col]));
+    }
+    void Widen()
+    {
+        for (int col = 0; col < FGrid.ColCount(); ++col) {
+            if (FGrid.IsHiddenColumn(col) || FGrid.columnWidth(col) <= 0) continue;
+            const int need = FWidest[static_cast<size_t>(col)] + FPadding;
+            if (FGrid.columnWidth(col) >= need) continue;
+            int design = UnscaledColumn(need);
+            while (ScaledColumn(design) < need)
+                ++design;
+            FGrid.SetColWidths(col, design);
+        }
+    }
+
+private:
+    void Take(int col, int width)
+    {
+        int& widest = FWidest[static_cast<size_t>(col)];
+        widest = std::max(widest, width);
+    }
+
+    TAdvStringGrid& FGrid;
+    QFontMetrics FMetrics;
+    std::vector<int> FWidest;
+    int FPadding = 0;
+};
 
 // The shared progress dialog, when the program has one.
 struct TProgress
@@ -760,9 +805,10 @@ void TfrmRaceResultData::pagRaceResultChange(int tab)
                 g->SetColWidths(11, 95);
                 g->SetColWidths(14, 80);
             }
+            // The course names are long: their column starts wider.
+            if (tab == TabCourse && !TotalDone[TabCourse]) g->SetColWidths(0, 200);
             MakeTotal(tab, g);
         }
-        if (tab == TabCourse) g->SetColWidths(0, 200);
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmRaceResultData.pagRaceResultChange", kArea);
     }
@@ -805,12 +851,15 @@ void TfrmRaceResultData::ComputeTab(int tab, TAdvStringGrid* g, const std::funct
     const TTotalFormatter format = compute();
     g->BeginUpdate();
     g->SetRowCount(1 + static_cast<int>(TotalList.size()));
+    TColumnFit fit(*g);
     for (size_t i = 0; i < TotalList.size(); ++i) {
         QStringList row;
         for (const std::string& t : format(TotalList[i]))
             row << Q(t);
+        fit.Row(row);
         g->SetRowTexts(static_cast<int>(i) + 1, row);
     }
+    fit.Widen();
     g->EndUpdate();
     TotalDone[static_cast<size_t>(tab)] = true;
 }

@@ -585,6 +585,45 @@ TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
     main.close();
 }
 
+// Every record of the file given the name in the field, as long as the field holds it.
+void WriteNames(const std::string& path, std::size_t width, const TRecordField& field, const std::string& sjis)
+{
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(bytes.size(), width) << path;
+    std::string value = sjis.substr(0, field.Width);
+    value.resize(field.Width, ' ');
+    for (std::size_t at = 0; at + width <= bytes.size(); at += width)
+        bytes.replace(at + field.Offset, field.Width, value);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The statistics result's tabs show every name whole, however long: a tab's name column
+// is as wide as its widest name. The store's race names as long as their field holds and
+// the three sires of every central horse nine full-width letters long (as wide as the
+// result's own column of them lets a name be).
+TEST_F(ChildWindowsTest, TheStatisticsTabsShowTheLongestNamesWhole)
+{
+    const std::string race = Utf8ToSjis("浦和ステークス記念大賞典");
+    const std::string sire = Utf8ToSjis("ウレコオヴヌエテダ");
+    WriteNames(GetRADatPath(), StoreWidth::RA, RecRA::Ryakusyo10, race);
+    for (const TRecordField* f : {&RecUM::FatherName, &RecUM::FatherFatherName, &RecUM::MotherFatherName})
+        WriteNames(GetUMDatPath(), StoreWidth::UM, *f, sire);
+    TfrmMain main;
+    ShowMain(main);
+    QPointer<TfrmRaceResultData> result;
+    ASSERT_NE(SearchSampleYear(main, result), nullptr);
+    ASSERT_NE(result, nullptr);
+    ASSERT_GT(result->RowCount(), 2);
+    EXPECT_EQ(result->grdRaceResultData->Cells(RaceResultCol::FatherName, 1), QString::fromStdString(SjisToUtf8(sire)));
+    ExpectNoCutTextOnEveryPage(result);
+    main.close();
+}
+
 // Closing a statistics window while its own work lets messages run: the close waits
 // for the work (which stops at its next row) instead of freeing the rows it reads.
 TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)

@@ -283,7 +283,7 @@ TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
     } restore{saved};
     for (auto& tab : settings.RaceResultGridWidths)
         for (int32_t& width : tab)
-            width = 50;
+            width = 100;
 
     QPointer<TfrmRaceResultData> w = Filled(2);
     settings.RaceResultGridWidths[TabCourse][1] = 70; // stored by another window meanwhile
@@ -293,7 +293,7 @@ TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
     QApplication::processEvents();
     TAdvStringGrid* g = w->GridList(TabKisyu);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->ColWidths(1), 50) << "the widths of when the window was made";
+    EXPECT_EQ(g->ColWidths(1), 100) << "the widths of when the window was made";
     EXPECT_TRUE(g->isVisible());
     EXPECT_EQ(g->geometry(), g->parentWidget()->rect()) << "the grid fills its tab";
     QWidget* next = w->pagRaceResult->tabBar();
@@ -301,7 +301,7 @@ TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
         next = next->nextInFocusChain();
     while (next != w && !(next->isVisible() && (next->focusPolicy() & Qt::TabFocus)));
     EXPECT_TRUE(next == g || g->isAncestorOf(next)) << "Tab goes from the tab bar to the grid";
-    g->SetColWidths(2, 90);                       // widened by the user
+    g->SetColWidths(2, 120);                      // widened by the user
     w->pagRaceResult->setCurrentIndex(TabCourse); // widens its first column itself
     w->close();
 
@@ -310,8 +310,8 @@ TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
         int Tab, Col, Width;
     };
     const TCase cases[] = {
-        {TabKisyu, 1, 50},  {TabKisyu, 2, 90}, {TabCourse, 0, 200},
-        {TabCourse, 1, 50}, {TabRank, 1, 70},  {TabRank, 2, 50},
+        {TabKisyu, 1, 100},  {TabKisyu, 2, 120}, {TabCourse, 0, 200},
+        {TabCourse, 1, 100}, {TabRank, 1, 70},   {TabRank, 2, 100},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(settings.RaceResultGridWidths[c.Tab][c.Col], c.Width) << "tab " << c.Tab << " column " << c.Col;
