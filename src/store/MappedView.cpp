@@ -80,13 +80,23 @@ std::shared_ptr<TKeptView> KeptMapping(const std::string& path, int fd)
     struct stat st = {};
     if (fd < 0 || ::fstat(fd, &st) != 0) return nullptr;
     TKeptList& kept = Kept();
-    std::shared_ptr<TKeptView> dropped; // unmapped outside the lock
+    std::vector<std::shared_ptr<TKeptView>> dropped; // unmapped outside the lock
     std::lock_guard<std::mutex> hold(kept.Lock);
     auto it = std::find_if(kept.Files.begin(), kept.Files.end(), [&](const TKept& k) { return k.Path == path; });
     if (it != kept.Files.end()) {
         if (it->Same(st)) return it->View;
-        dropped = std::move(it->View);
+        dropped.push_back(std::move(it->View));
         kept.Files.erase(it);
+    }
+    // Nor is a mapping kept of a file no longer under its name (a store removed or moved).
+    for (auto k = kept.Files.begin(); k != kept.Files.end();) {
+        struct stat now = {};
+        if (::stat(k->Path.c_str(), &now) != 0 || now.st_dev != k->Dev || now.st_ino != k->Ino) {
+            dropped.push_back(std::move(k->View));
+            k = kept.Files.erase(k);
+        } else {
+            ++k;
+        }
     }
     if (st.st_size <= 0) return nullptr;
     auto view = std::make_shared<TKeptView>();
