@@ -1,8 +1,10 @@
 #include "search/FormSankuData.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
+#include <QAbstractItemDelegate>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +25,7 @@
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/DesignScale.h"
 #include "platform/EventPump.h"
 #include "search/ClassSankuTotals.h"
 
@@ -115,6 +119,25 @@ private:
     mutable int FFormattedRow = -1;
     mutable std::array<std::string, TSankuHits::ColumnCount> FFormatted;
 };
+
+// A totals tab's keys are shown whole (an inbreeding list can run long): the key column
+// grows to its widest cell as the grid draws it, and the grid scrolls sideways.
+void WidenKeyColumn(TAdvStringGrid& grid)
+{
+    QAbstractItemModel* model = grid.model();
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    int need = 0;
+    for (int r = 1; r < model->rowCount(); ++r) {
+        const QModelIndex index = model->index(r, 0);
+        need = std::max(need, grid.itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (grid.columnWidth(0) >= need) return;
+    int design = UnscaledColumn(need);
+    while (ScaledColumn(design) < need)
+        ++design;
+    grid.SetColWidths(0, design);
+}
 
 int WidthOrDefault(int stored, int def)
 {
@@ -376,6 +399,7 @@ void TfrmSankuData::pagSankuChange(int tab)
         }
         // The shown texts decide: averages that show the same amount go by the count.
         if (!totals.empty()) grid->SortByColumns({{1, false}, {2, false}, {0, true}});
+        WidenKeyColumn(*grid);
         grid->setVisible(true);
         FDone[static_cast<std::size_t>(tab)] = true;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 
@@ -303,4 +305,34 @@ TEST(SankuDataTest, KeptRowsShowAsTheWrittenTexts)
     written.grdSankuData->SortByColumns({{5, false}, {30, true}});
     EXPECT_EQ(kept.GridTexts(0), written.GridTexts(0));
     std::filesystem::remove_all(folder);
+}
+
+// A totals tab shows its keys whole, however long: an inbreeding list of many ancestors
+// widens its column (the grid then scrolls sideways) rather than cutting the list short.
+TEST(SankuDataTest, EveryTotalsTabShowsItsKeysWhole)
+{
+    TfrmSankuData data;
+    const std::string longName = Utf8ToSjis("ピエヤキユゾフデ");
+    for (int i = 0; i < 6; ++i) {
+        _DispSanku row;
+        row.Cols[17] = Utf8ToSjis("ウルトラロングオーナーズクラブホールディングス") + std::to_string(i);
+        row.Cols[11] = "1,000円";
+        row.Cols[30] = "202210000" + std::to_string(i);
+        for (int k = 0; k < 8; ++k)
+            row.Inbreeds.push_back(longName + std::to_string(k) + Utf8ToSjis(" 5+5+5(母方)"));
+        data.AddSankuRow(row);
+    }
+    for (int tab = 1; tab < TfrmSankuData::TabCount; ++tab) {
+        data.pagSanku->setCurrentIndex(tab);
+        TAdvStringGrid* grid = data.Grids[static_cast<std::size_t>(tab)];
+        QAbstractItemModel* model = grid->model();
+        for (int r = 1; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(grid->viewport());
+            const int need = grid->itemDelegateForIndex(index)->sizeHint(option, index).width();
+            EXPECT_LE(need, grid->columnWidth(0))
+                << "tab " << tab << " row " << r << ": " << index.data().toString().toStdString();
+        }
+    }
 }
