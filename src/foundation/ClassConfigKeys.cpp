@@ -210,9 +210,9 @@ void VisitConfigKeys(TConfig& c, TConfigKeyVisitor& v, const TConfigKeyDefaults&
     HOOF_KEY(Int, FormRaceResultMainColTrackWidth, 48);
     HOOF_KEY(Int, FormRaceResultMainColGradeWidth, 51);
     HOOF_KEY(Int, FormRaceResultMainColRaceWeightWidth, 62);
-    HOOF_KEY(Int, FormRaceResultMainColRaceClassWidth, 62);
+    HOOF_KEY(Int, FormRaceResultMainColRaceClassWidth, 78);
     HOOF_KEY(Int, FormRaceResultMainColRaceJokenWidth, 62);
-    HOOF_KEY(Int, FormRaceResultMainColRaceCodeWidth, 62);
+    HOOF_KEY(Int, FormRaceResultMainColRaceCodeWidth, 78);
     HOOF_KEY(Int, FormRaceResultMainColDistanceWidth, 38);
     HOOF_KEY(Int, FormRaceResultMainColBabaWidth, 40);
     HOOF_KEY(Int, FormRaceResultMainColSuibunWidth, 40);

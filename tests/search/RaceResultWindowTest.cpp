@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <map>
 
 #include <sys/resource.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -12,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QHeaderView>
 #include <QTest>
 
@@ -21,6 +26,8 @@
 #include "foundation/FormProgress.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitGeneral.h"
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
 #include "platform/AdvStringGrid.h"
 #include "search/FormRaceResultData.h"
@@ -69,6 +76,14 @@ QPointer<TfrmRaceResultData> Filled(int rows, const std::string& course = "05")
     w->EndFill();
     return w;
 }
+
+// Settings put in use for one test, and the ones before put back.
+struct TConfigInUse
+{
+    explicit TConfigInUse(TConfig& settings) : Saved(Config) { Config = &settings; }
+    ~TConfigInUse() { Config = Saved; }
+    TConfig* Saved;
+};
 
 void DeleteClosed()
 {
@@ -274,13 +289,7 @@ TEST(RaceResultWindowTest, CourseTabJoinsItsColumnsAndWidensItsCaption)
 TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
 {
     TConfig settings;
-    TConfig* const saved = Config;
-    Config = &settings;
-    struct TRestore
-    {
-        TConfig* Saved;
-        ~TRestore() { Config = Saved; }
-    } restore{saved};
+    TConfigInUse inUse(settings);
     for (auto& tab : settings.RaceResultGridWidths)
         for (int32_t& width : tab)
             width = 100;
@@ -654,4 +663,55 @@ TEST(RaceResultWindowTest, ASecondLevelViewNamesItsLevel)
     EXPECT_EQ(w.TitlePrefix, QStringLiteral("2前走集計結果"));
     w.InitDspIchiran(1);
     EXPECT_EQ(w.TitlePrefix, QStringLiteral("前走集計結果"));
+}
+
+// The race's code columns show every text their code books give whole: each race type,
+// and the marks of a mixed or international race with its usual entry condition.
+TEST(RaceResultWindowTest, TheRaceCodeColumnsShowTheirTextsWhole)
+{
+    // The widths of a first start's settings, as the program has them.
+    TTempProgramFolder folder;
+    TConfig settings;
+    ASSERT_TRUE(settings.LoadConfig());
+    TConfigInUse inUse(settings);
+    std::vector<std::pair<int, std::string>> cells; // column, the race's code
+    std::string text;
+    for (int code = 1; code < 100; ++code) {
+        RaceShubetsuToText(code, text);
+        if (!text.empty()) cells.emplace_back(9, FormatInt("%02d", code));
+    }
+    for (const char* mark : {"A00", "N00", "A01", "A03", "A04", "N01", "N03", "N04", "M00", "004"})
+        cells.emplace_back(11, mark);
+    QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
+    w->InitDspIchiran(0);
+    w->BeginFill();
+    for (const auto& [col, code] : cells) {
+        TRunnerRecords r("202405260511", "01", "2021104501");
+        r.RA.Set(col == 9 ? 616 : 618, code);
+        Add(*w, r);
+    }
+    w->EndFill();
+    w->show();
+    QTableView* grid = w->grdRaceResultData;
+    QAbstractItemModel* model = grid->model();
+    std::map<int, std::size_t> shown;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int col : {9, 11}) {
+            const QModelIndex index = model->index(r, col);
+            if (index.data().toString().trimmed().isEmpty()) continue;
+            ++shown[col];
+            QStyleOptionViewItem option;
+            option.initFrom(grid->viewport());
+            const int need = grid->itemDelegateForIndex(index)->sizeHint(option, index).width();
+            EXPECT_LE(need, grid->columnWidth(col))
+                << "column " << col << ": " << index.data().toString().toStdString();
+        }
+    }
+    // Every mark shown, and every race's type (the marked races' own type among them).
+    const auto marks = static_cast<std::size_t>(
+        std::count_if(cells.begin(), cells.end(), [](const auto& c) { return c.first == 11; }));
+    EXPECT_EQ(shown[11], marks);
+    EXPECT_EQ(shown[9], cells.size());
+    w->close();
+    DeleteClosed();
 }
