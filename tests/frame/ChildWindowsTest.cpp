@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTableView>
+#include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -123,6 +124,14 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         QTest::mouseClick(search->btnSearch, Qt::LeftButton);
         result = search->ResultWindow();
         return search;
+    }
+    // The main window shown and the sample's year searched: its result holds rows.
+    static void ShowAndSearchSampleYear(TfrmMain& main, QPointer<TfrmRaceResultData>& result)
+    {
+        ShowMain(main);
+        ASSERT_NE(SearchSampleYear(main, result), nullptr);
+        ASSERT_NE(result, nullptr);
+        ASSERT_GT(result->RowCount(), 2);
     }
     // The captions of F1 to F11 that do something.
     static QStringList LiveKeys(const TfrmMain& main)
@@ -614,13 +623,37 @@ TEST_F(ChildWindowsTest, TheStatisticsTabsShowTheLongestNamesWhole)
     for (const TRecordField* f : {&RecUM::FatherName, &RecUM::FatherFatherName, &RecUM::MotherFatherName})
         WriteNames(GetUMDatPath(), StoreWidth::UM, *f, sire);
     TfrmMain main;
-    ShowMain(main);
     QPointer<TfrmRaceResultData> result;
-    ASSERT_NE(SearchSampleYear(main, result), nullptr);
-    ASSERT_NE(result, nullptr);
-    ASSERT_GT(result->RowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(ShowAndSearchSampleYear(main, result));
     EXPECT_EQ(result->grdRaceResultData->Cells(RaceResultCol::FatherName, 1), QString::fromStdString(SjisToUtf8(sire)));
     ExpectNoCutTextOnEveryPage(result);
+    main.close();
+}
+
+// The result window's summary grids are made, and their totals counted, when their tab is
+// first shown: a fresh window holds the detail grid alone, and a tab clicked makes its own.
+TEST_F(ChildWindowsTest, AStatisticsTabMakesItsGridWhenFirstShown)
+{
+    TfrmMain main;
+    QPointer<TfrmRaceResultData> result;
+    ASSERT_NO_FATAL_FAILURE(ShowAndSearchSampleYear(main, result));
+    EXPECT_EQ(result->pagRaceResult->currentIndex(), 0);
+    EXPECT_TRUE(result->findChildren<TAdvStringGrid*>().isEmpty()) << "no summary grid before its tab shows";
+
+    QTabBar* bar = result->pagRaceResult->tabBar();
+    for (int tab : {1, 2}) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QApplication::processEvents();
+        ASSERT_EQ(result->pagRaceResult->currentIndex(), tab);
+        const QList<TAdvStringGrid*> grids = result->findChildren<TAdvStringGrid*>();
+        ASSERT_EQ(grids.size(), tab) << "one grid for each tab shown so far";
+        TAdvStringGrid* made = nullptr;
+        for (TAdvStringGrid* g : grids)
+            if (result->pagRaceResult->widget(tab)->isAncestorOf(g)) made = g;
+        ASSERT_NE(made, nullptr) << "tab " << tab << " holds its grid";
+        EXPECT_TRUE(made->isVisible());
+        EXPECT_GT(made->RowCount(), 1) << "its totals counted";
+    }
     main.close();
 }
 
