@@ -1018,8 +1018,9 @@ private:
         const TRecRef at = race->SeAt[i];
         const bool abroad = Abroad(*race);
         const std::string_view course = RecRace::JyoCD.Of(se);
-        const int gap = day - h.Last.Day;
-        if (h.Last.Day != NoDay && gap <= 6) {
+        // A horse's first run has no gap to measure.
+        const int gap = h.Last.Day == NoDay ? std::numeric_limits<int>::max() : day - h.Last.Day;
+        if (gap <= 6) {
             const std::string pair = ": " + RunName(h.Last) + " " + std::to_string(gap) + " days before " + name(0);
             if (gap <= 3 && course != h.Last.Course && !abroad && h.Last.Course[0] != 0)
                 Report(rHorseTwoCourses, at, "horse " + horse + " runs at two courses within 3 days" + pair);

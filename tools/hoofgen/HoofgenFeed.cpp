@@ -830,12 +830,18 @@ private:
         r.Cancelled = false;
         SetUpRace(r, rnd);
         const int limit = FieldLimit(r.Course, r.Banei);
-        // Graded races draw full fields.
-        const int wanted = std::min(limit, r.Central ? (r.Grade != ' ' && r.Grade != 'L'
-                                                            ? rnd.Range(14, 18)
-                                                            : rnd.Range(10, 16) + (rnd.Below(3) == 0 ? 2 : 0))
-                                           : r.Banei ? rnd.Range(7, 10)
-                                                     : rnd.Range(8, 12));
+        // Graded races draw full fields. One draw a statement: the order of the operands
+        // of + is the compiler's, and the feed must not depend on it.
+        int field = 0;
+        if (!r.Central)
+            field = r.Banei ? rnd.Range(7, 10) : rnd.Range(8, 12);
+        else if (r.Grade != ' ' && r.Grade != 'L')
+            field = rnd.Range(14, 18);
+        else {
+            field = rnd.Range(10, 16);
+            field += rnd.Below(3) == 0 ? 2 : 0;
+        }
+        const int wanted = std::min(limit, field);
         const int year = r.Date.year();
 
         // The field: horses of the right ages that are due to run this week and free.
