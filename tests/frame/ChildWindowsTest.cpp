@@ -70,6 +70,7 @@
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
+#include "ProgramWindows.h"
 
 namespace fs = std::filesystem;
 using SampleStore::Sample;
@@ -90,15 +91,11 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
         config->FormMainWidth = 1800;
         config->FormMainHeight = 1300;
         config->SaveConfig();
-        Openers::ClearOpeners();
-        RegisterProgramWindows();
-        // The scale of the font in use, as the program measures it.
-        SetDesignScale(0);
+        RegisterProgramWindowsInFont();
     }
     void TearDown() override
     {
-        Openers::ClearOpeners();
-        SetDesignScale(1);
+        UnregisterProgramWindows();
     }
 
     // The main window shown and active, as the program starts it.

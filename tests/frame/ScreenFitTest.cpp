@@ -56,6 +56,7 @@
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 #include "ScreenRuns.h"
+#include "ProgramWindows.h"
 
 namespace fs = std::filesystem;
 
@@ -333,14 +334,11 @@ struct ScreenFitInner : testing::Test, TBoxRecorder
         // The year's store read where it lies: the settings are this run's own.
         fs::create_directory_symlink(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data");
         TMainWindowFixture::SetNoticeFlags(true, true);
-        Openers::ClearOpeners();
-        RegisterProgramWindows();
-        SetDesignScale(0);
+        RegisterProgramWindowsInFont();
     }
     void TearDown() override
     {
-        Openers::ClearOpeners();
-        SetDesignScale(1);
+        UnregisterProgramWindows();
     }
 
     void Check(QWidget* window, const std::string& name)

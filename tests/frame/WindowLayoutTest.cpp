@@ -43,6 +43,7 @@
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 #include "ScreenRuns.h"
+#include "ProgramWindows.h"
 
 namespace fs = std::filesystem;
 using SampleStore::Sample;
@@ -282,14 +283,11 @@ struct WindowLayoutInner : testing::Test
         ASSERT_TRUE(Sample().Ready) << "generating or importing the sample feed failed";
         fs::copy(Sample().Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
         TMainWindowFixture::SetNoticeFlags(true, true);
-        Openers::ClearOpeners();
-        RegisterProgramWindows();
-        SetDesignScale(0);
+        RegisterProgramWindowsInFont();
     }
     void TearDown() override
     {
-        Openers::ClearOpeners();
-        SetDesignScale(1);
+        UnregisterProgramWindows();
     }
 
     void Report(const TReach& reach)
