@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -128,10 +131,34 @@ std::vector<TRaceResultRecordRefs> RecordRefs(const TRowSource& s)
     return refs;
 }
 
-// The detail rows as the statistics scans add them: all the hits at once.
+// The rows as the statistics scans hand them over: made ready piece by piece on the
+// machine's threads (as each scan thread makes the rows of its piece), in order.
+std::vector<std::unique_ptr<TRaceResultRowBatch>> MadeBatches(const std::vector<TRaceResultRecordRefs>& refs)
+{
+    constexpr std::size_t PieceRows = 8192;
+    const std::size_t pieces = (refs.size() + PieceRows - 1) / PieceRows;
+    std::vector<std::unique_ptr<TRaceResultRowBatch>> batches(pieces);
+    std::atomic<std::size_t> next{0};
+    {
+        std::vector<std::jthread> threads;
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+            threads.emplace_back([&] {
+                for (std::size_t k; (k = next++) < pieces;) {
+                    auto batch = std::make_unique<TRaceResultRowBatch>();
+                    for (std::size_t i = k * PieceRows; i < std::min(refs.size(), (k + 1) * PieceRows); ++i)
+                        batch->Add(refs[i].Se, refs[i].Nc, refs[i].Hr, refs[i].Nu, refs[i].Um, refs[i].Ra);
+                    batches[k] = std::move(batch);
+                }
+            });
+    }
+    return batches;
+}
+
+// The detail rows as the statistics scans add them: all the hits, made ready and appended.
 void FillRows(const TRowSource& s, TRaceResultRows& rows)
 {
-    rows.AppendRecordsMany(RecordRefs(s));
+    for (const auto& batch : MadeBatches(RecordRefs(s)))
+        rows.AppendBatch(*batch);
 }
 
 TCsvSource DetailCsv(const TRaceResultRows& rows)
@@ -183,7 +210,8 @@ void BM_RaceResultFill(benchmark::State& state)
     std::size_t memory = 0;
     for (auto _ : state) {
         TRaceResultRows rows(RaceResultColCount);
-        rows.AppendRecordsMany(refs);
+        for (const auto& batch : MadeBatches(refs))
+            rows.AppendBatch(*batch);
         memory = rows.MemoryBytes();
     }
     state.counters["rows"] = benchmark::Counter(static_cast<double>(s.Runners.size()), benchmark::Counter::kIsRate);
@@ -341,7 +369,8 @@ void BM_RaceResultExportWindow(benchmark::State& state)
     QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
     w->InitDspIchiran(0);
     w->BeginFill();
-    w->AddRaceResultRecords(RecordRefs(*Source(*store->Rs)));
+    for (const auto& batch : MadeBatches(RecordRefs(*Source(*store->Rs))))
+        w->AddRaceResultBatch(*batch);
     w->SetKensu(w->RowCount() - 1);
     w->EndFill();
     const std::string path = CsvPath();

@@ -135,9 +135,9 @@ void RunScan(benchmark::State& state, int kind, const TSetup& setup, bool full)
         TRaceResultScan scan(*store->Rs, c.Kensaku, c.Joken, c.Boxes, c.Courses);
         digest = DigestStart;
         int hit = 0;
-        // The rows in batches, as the result window takes them.
+        // The rows made ready on the scan threads, as the result window takes them.
         if (full)
-            scan.SetRowsSink([&](std::span<const TRaceResultRecordRefs> refs) { rows.AppendRecordsMany(refs); });
+            scan.SetBatchSink([&](const TRaceResultRowBatch& made) { rows.AppendBatch(made); });
         else
             scan.SetRowsSink([&](std::span<const TRaceResultRecordRefs> refs) {
                 for (const TRaceResultRecordRefs& r : refs) {

@@ -6,13 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <numeric>
-#include <system_error>
-#include <thread>
+#include <type_traits>
 
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
@@ -146,11 +143,7 @@ void TChunkArena::Clear()
 
 // ---- entries kept once -------------------------------------------------------------------
 
-TEntryTable::TEntryTable(size_t width) : FWidth(width), FEntries(width)
-{
-    for (unsigned i = 0; i < Parts; ++i)
-        FParts.push_back(std::make_unique<TPart>());
-}
+TEntryTable::TEntryTable(size_t width) : FWidth(width), FEntries(width), FParts(new TPart[Parts]) {}
 
 TEntryTable::~TEntryTable() = default;
 
@@ -165,7 +158,7 @@ uint32_t TEntryTable::Find(const TSlots& slots, uint64_t tag, const char* entry,
 {
     // The slot is found by the high bits kept in it, so growing never reads the entries.
     for (size_t i = tag & slots.Mask;; i = (i + 1) & slots.Mask) {
-        const uint64_t slot = std::atomic_ref<uint64_t>(slots.Slot[i]).load(std::memory_order_acquire);
+        const uint64_t slot = slots.Slot[i];
         if (slot == 0) {
             at = i;
             return ~0u;
@@ -176,87 +169,51 @@ uint32_t TEntryTable::Find(const TSlots& slots, uint64_t tag, const char* entry,
     }
 }
 
-uint32_t TEntryTable::Intern(const char* entry, uint64_t hash, TRoom* room)
+uint32_t TEntryTable::Intern(const char* entry, uint64_t hash)
 {
     TPart& part = PartOf(hash);
     const uint64_t tag = hash >> 32;
     size_t at = 0;
-    // Most entries are there already: found without the lock.
-    if (const TSlots* slots = part.Slots.load(std::memory_order_acquire)) {
-        const uint32_t id = Find(*slots, tag, entry, at);
+    if (part.Slots) {
+        const uint32_t id = Find(*part.Slots, tag, entry, at);
         if (id != ~0u) return id;
     }
-    std::lock_guard<std::mutex> lock(part.Lock);
-    TSlots* slots = part.Slots.load(std::memory_order_relaxed);
-    if (!slots || (part.Count + 1) * 2 > slots->Mask + 1) {
+    if (!part.Slots || (part.Count + 1) * 2 > part.Slots->Mask + 1) {
         Grow(part);
-        slots = part.Slots.load(std::memory_order_relaxed);
+        Find(*part.Slots, tag, entry, at);
     }
-    // Added meanwhile by another thread?
-    const uint32_t found = Find(*slots, tag, entry, at);
-    if (found != ~0u) return found;
-    uint32_t id;
-    if (!room) {
-        std::lock_guard<std::mutex> addLock(FAddLock);
-        FEntries.Add();
-        id = static_cast<uint32_t>(FEntries.Count() - 1);
-    } else {
-        if (room->Next == room->End) {
-            std::lock_guard<std::mutex> addLock(FAddLock);
-            room->Next = static_cast<uint32_t>(FEntries.Count());
-            room->End = room->Next + RoomBlock;
-            FEntries.AddMany(RoomBlock);
-        }
-        id = room->Next++;
-    }
-    std::memcpy(FEntries.At(id), entry, FWidth);
+    const auto id = static_cast<uint32_t>(FEntries.Count());
+    std::memcpy(FEntries.Add(), entry, FWidth);
     ++part.Count;
-    // The entry's bytes are written before the slot shows it.
-    std::atomic_ref<uint64_t>(slots->Slot[at])
-        .store((tag << 32) | (static_cast<uint64_t>(id) + 1), std::memory_order_release);
+    part.Slots->Slot[at] = (tag << 32) | (static_cast<uint64_t>(id) + 1);
     return id;
 }
 
-uint64_t TEntryTable::HashOf(const char* entry) const
+uint64_t TEntryTable::HashOf(const char* entry, size_t width)
 {
-    return TKeyIdMap::Hash(std::string_view(entry, std::min(FWidth, HashedBytes)));
+    return TKeyIdMap::Hash(std::string_view(entry, std::min(width, HashedBytes)));
 }
 
 void TEntryTable::PrefetchSlot(uint64_t hash) const
 {
-    if (const TSlots* slots = PartOf(hash).Slots.load(std::memory_order_acquire))
-        __builtin_prefetch(&slots->Slot[(hash >> 32) & slots->Mask]);
+    if (const TSlots* slots = PartOf(hash).Slots.get()) __builtin_prefetch(&slots->Slot[(hash >> 32) & slots->Mask]);
 }
 
 void TEntryTable::PrefetchEntry(uint64_t hash) const
 {
-    const TSlots* slots = PartOf(hash).Slots.load(std::memory_order_acquire);
+    const TSlots* slots = PartOf(hash).Slots.get();
     if (!slots) return;
     const uint64_t tag = hash >> 32;
-    const uint64_t slot = std::atomic_ref<uint64_t>(slots->Slot[tag & slots->Mask]).load(std::memory_order_acquire);
+    const uint64_t slot = slots->Slot[tag & slots->Mask];
     if (slot == 0 || (slot >> 32) != tag) return;
     const char* e = FEntries.At(static_cast<uint32_t>(slot & 0xFFFFFFFFu) - 1);
     for (size_t at = 0; at < FWidth; at += 64)
         __builtin_prefetch(e + at);
 }
 
-void TEntryTable::BeginShared(size_t most, unsigned threads)
-{
-    // The list of pieces must not move while entries are read.
-    FEntries.ReserveMore(most + size_t{threads} * RoomBlock);
-    FShared = true;
-}
-
-void TEntryTable::EndShared()
-{
-    FShared = false;
-    for (const auto& part : FParts)
-        if (part->Made.size() > 1) part->Made.erase(part->Made.begin(), part->Made.end() - 1);
-}
-
 void TEntryTable::Grow(TPart& part)
 {
-    const TSlots* old = part.Slots.load(std::memory_order_relaxed);
+    const TSlots* old = part.Slots.get();
     auto slots = std::make_unique<TSlots>(old ? (old->Mask + 1) * 2 : 256);
     if (old)
         for (size_t k = 0; k <= old->Mask; ++k) {
@@ -267,18 +224,14 @@ void TEntryTable::Grow(TPart& part)
                 i = (i + 1) & slots->Mask;
             slots->Slot[i] = slot;
         }
-    part.Slots.store(slots.get(), std::memory_order_release);
-    // Threads may still read the old slots while they share the table.
-    if (!FShared) part.Made.clear();
-    part.Made.push_back(std::move(slots));
+    part.Slots = std::move(slots);
 }
 
 size_t TEntryTable::MemoryBytes() const
 {
     size_t bytes = FEntries.MemoryBytes();
-    for (const auto& part : FParts)
-        for (const auto& slots : part->Made)
-            bytes += (slots->Mask + 1) * sizeof(uint64_t);
+    for (unsigned i = 0; i < Parts; ++i)
+        if (FParts[i].Slots) bytes += (FParts[i].Slots->Mask + 1) * sizeof(uint64_t);
     return bytes;
 }
 
@@ -286,11 +239,8 @@ void TEntryTable::Clear()
 {
     FEntries.Clear();
     FLast = ~0u;
-    for (const auto& part : FParts) {
-        part->Slots.store(nullptr, std::memory_order_relaxed);
-        part->Made.clear();
-        part->Count = 0;
-    }
+    for (unsigned i = 0; i < Parts; ++i)
+        FParts[i] = TPart{};
 }
 
 // ---- comparing and reading cells --------------------------------------------------------
@@ -404,16 +354,6 @@ template <size_t N> struct TPackList
             out += width;
         }
     }
-    // Asks for the cache lines of the ranges.
-    void Prefetch(std::string_view rec) const
-    {
-        for (const TRange& r : Ranges) {
-            const size_t end = std::min<size_t>(r.End, rec.size());
-            for (size_t at = r.Begin; at < end; at += 64)
-                __builtin_prefetch(rec.data() + at);
-            if (r.Begin < end) __builtin_prefetch(rec.data() + end - 1);
-        }
-    }
     // Where a byte of the record lies in the entry (it must be in a range).
     constexpr size_t PositionOf(size_t offset) const
     {
@@ -451,8 +391,6 @@ constexpr TPackList<8> HorsePack{
 constexpr TPackList<2> NcPack{{{0, 1}, {195, 215}}};
 
 constexpr size_t SeEnd = 393;
-// The payout record's place payouts end here.
-constexpr size_t HrPlaceEnd = 206;
 
 // Entry layouts: the packed bytes, then the length of the record they came from.
 constexpr size_t RaceWidth = SeRace.Bytes() + RaPack.Bytes() + 2;
@@ -510,41 +448,6 @@ void PackEntry(unsigned kind, const TEntrySource& r, char* p, size_t limit = SIZ
         SeOwner.Pack(r.Se, p, limit);
         break;
     }
-}
-
-// Asks for the cache lines of a record's first `bytes` (as far as it goes).
-void PrefetchRecord(std::string_view rec, size_t bytes)
-{
-    const size_t end = std::min(bytes, rec.size());
-    for (size_t at = 0; at < end; at += 64)
-        __builtin_prefetch(rec.data() + at);
-}
-
-// Runs work(0 .. threads - 1), each on a thread of its own (the first on the caller's).
-template <class F> void RunThreads(unsigned threads, F&& work)
-{
-    std::exception_ptr error;
-    std::mutex mutex;
-    auto run = [&](unsigned t) {
-        try {
-            work(t);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!error) error = std::current_exception();
-        }
-    };
-    std::vector<std::thread> others;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            others.emplace_back(run, t);
-        } catch (const std::system_error&) {
-            run(t); // no thread to be had: the work is done all the same
-        }
-    }
-    run(0);
-    for (std::thread& t : others)
-        t.join();
-    if (error) std::rethrow_exception(error);
 }
 
 size_t GetLength(const char* at)
@@ -744,102 +647,85 @@ uint32_t& TRaceResultRows::EntryId(TSlot& slot, unsigned kind)
     }
 }
 
-void TRaceResultRows::AppendRecordsMany(std::span<const TRaceResultRecordRefs> records)
+// ---- rows made ahead ----------------------------------------------------------------------
+
+namespace {
+
+// Where each kind's entry lies in a row made ahead: the entries one after another.
+constexpr size_t MadeEntryAt[EntryKinds] = {0, RaceWidth, RaceWidth + HorseWidth, RaceWidth + HorseWidth + PeopleWidth};
+constexpr size_t MadeEntryBytes = RaceWidth + HorseWidth + PeopleWidth + OwnerWidth;
+
+} // namespace
+
+struct TRaceResultRowBatch::TMade
 {
-    // Below this, threads cost more than they save.
-    constexpr size_t ManyRows = 4096, RowsPerThread = 16384;
-    const size_t n = records.size();
-    if (n < ManyRows) {
-        for (const TRaceResultRecordRefs& r : records)
-            AppendRecords(r.Se, r.Nc, r.Hr, r.Nu, r.Um, r.Ra);
-        return;
+    TRaceResultRows::TSlot Own; // the runner's own fields; no entry ids yet
+    uint64_t Hash[EntryKinds];
+    char Entries[MadeEntryBytes];
+    const char* Entry(unsigned kind) const { return Entries + MadeEntryAt[kind]; }
+};
+
+TRaceResultRowBatch::TRaceResultRowBatch() : FMade(sizeof(TMade)) {}
+TRaceResultRowBatch::~TRaceResultRowBatch() = default;
+
+void TRaceResultRowBatch::Add(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
+                              std::string_view um, std::string_view ra)
+{
+    static_assert(std::is_trivially_copyable_v<TMade>);
+    TMade& m = *new (FMade.Add()) TMade;
+    int64_t payout = 0;
+    const bool place = FindPlacePayout(se, hr, payout);
+    m.Own.Flags = 0;
+    TRaceResultRows::StoreOwn(m.Own, se, place, payout);
+    const TEntrySource source{se, nc, RaceResultHorseRecord(nu, um, ra), ra};
+    for (unsigned kind = 0; kind < EntryKinds; ++kind) {
+        char* p = m.Entries + MadeEntryAt[kind];
+        PackEntry(kind, source, p);
+        m.Hash[kind] = TEntryTable::HashOf(p, EntryWidths[kind]);
     }
+    (IsBaneiCourse(RecSE::JyoCD.Of(RaceResultFoundRecord(se))) ? FBanei : FOthers) = true;
+}
+
+void TRaceResultRowBatch::Clear()
+{
+    FMade.Shrink(0);
+    FBanei = FOthers = false;
+}
+
+void TRaceResultRows::AppendBatch(const TRaceResultRowBatch& batch)
+{
+    const size_t n = batch.Size();
+    if (n == 0) return;
     Changed();
     const size_t first = FRowCount;
-    const unsigned threads = static_cast<unsigned>(
-        std::clamp<size_t>(n / RowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
     try {
         FRows.AddMany(n);
         FOrder.resize(first + n);
         std::iota(FOrder.begin() + static_cast<ptrdiff_t>(first), FOrder.end(), static_cast<uint32_t>(first));
         FRowCount = first + n;
-        for (unsigned kind = 0; kind < EntryKinds; ++kind)
-            Entries(kind).BeginShared(n, threads);
-        // Each thread makes a range of rows whole; the entries are kept in tables shared
-        // by all. A row's records, its entries' slots and the entries they name are
-        // asked for rows ahead, so that the waits for memory overlap.
-        RunThreads(threads, [&](unsigned t) {
-            struct TAhead
-            {
-                std::string_view Horse;
-                uint64_t Hash[EntryKinds];
-                char Entry[EntryKinds][MaxEntryWidth];
-            };
-            constexpr size_t Ring = 16, Records = 16, HorseLines = 12, Pack = 8, Entry = 4;
-            TAhead ring[Ring];
-            TEntryTable::TRoom rooms[EntryKinds];
-            auto pack = [&](size_t i) {
-                TAhead& a = ring[i % Ring];
-                const TRaceResultRecordRefs& r = records[i];
-                const TEntrySource source{r.Se, r.Nc, a.Horse, r.Ra};
-                for (unsigned kind = 0; kind < EntryKinds; ++kind) {
-                    PackEntry(kind, source, a.Entry[kind]);
-                    a.Hash[kind] = Entries(kind).HashOf(a.Entry[kind]);
-                    Entries(kind).PrefetchSlot(a.Hash[kind]);
-                }
-            };
-            auto horse = [&](size_t i) {
-                const TRaceResultRecordRefs& r = records[i];
-                TAhead& a = ring[i % Ring];
-                a.Horse = RaceResultHorseRecord(r.Nu, r.Um, r.Ra);
-                HorsePack.Prefetch(a.Horse);
-            };
-            const size_t begin = n * t / threads, end = n * (t + 1) / threads;
-            for (size_t i = begin; i < std::min(end, begin + Records); ++i) {
-                PrefetchRecord(records[i].Um, 1);
-                PrefetchRecord(records[i].Nu, 1);
+        // The look-ups are asked for rows ahead, so that the waits for memory overlap.
+        constexpr size_t SlotAhead = 8, EntryAhead = 4;
+        auto prefetch = [&](size_t i, bool entry) {
+            const TRaceResultRowBatch::TMade& m = batch.Made(i);
+            for (unsigned kind = 0; kind < EntryKinds; ++kind)
+                entry ? Entries(kind).PrefetchEntry(m.Hash[kind]) : Entries(kind).PrefetchSlot(m.Hash[kind]);
+        };
+        for (size_t i = 0; i < n; ++i) {
+            if (i + SlotAhead < n) prefetch(i + SlotAhead, false);
+            if (i + EntryAhead < n) prefetch(i + EntryAhead, true);
+            const TRaceResultRowBatch::TMade& m = batch.Made(i);
+            TSlot& slot = *new (FRows.At(first + i)) TSlot(m.Own);
+            for (unsigned kind = 0; kind < EntryKinds; ++kind) {
+                uint32_t& id = EntryId(slot, kind);
+                // Rows come by race: an entry is often the row before's.
+                if (i > 0 && std::memcmp(m.Entry(kind), batch.Made(i - 1).Entry(kind), EntryWidths[kind]) == 0)
+                    id = EntryId(Slot(first + i - 1), kind);
+                else
+                    id = Entries(kind).Intern(m.Entry(kind), m.Hash[kind]);
             }
-            for (size_t i = begin; i < std::min(end, begin + HorseLines); ++i)
-                horse(i);
-            for (size_t i = begin; i < std::min(end, begin + Pack); ++i)
-                pack(i);
-            for (size_t i = begin; i < end; ++i) {
-                if (i + Records < end) {
-                    const TRaceResultRecordRefs& r = records[i + Records];
-                    PrefetchRecord(r.Se, SeEnd);
-                    PrefetchRecord(r.Hr, HrPlaceEnd);
-                    PrefetchRecord(r.Um, 1);
-                    PrefetchRecord(r.Nu, 1);
-                }
-                if (i + HorseLines < end) horse(i + HorseLines);
-                if (i + Pack < end) pack(i + Pack);
-                if (i + Entry < end)
-                    for (unsigned kind = 0; kind < EntryKinds; ++kind)
-                        Entries(kind).PrefetchEntry(ring[(i + Entry) % Ring].Hash[kind]);
-
-                const TRaceResultRecordRefs& r = records[i];
-                TSlot& slot = *new (FRows.At(first + i)) TSlot{};
-                int64_t payout = 0;
-                const bool place = FindPlacePayout(r.Se, r.Hr, payout);
-                StoreOwn(slot, r.Se, place, payout);
-                const TAhead& now = ring[i % Ring];
-                const TAhead& before = ring[(i + Ring - 1) % Ring];
-                for (unsigned kind = 0; kind < EntryKinds; ++kind) {
-                    uint32_t& id = EntryId(slot, kind);
-                    // Rows come by race: an entry is often the row before's.
-                    if (i > begin && std::memcmp(now.Entry[kind], before.Entry[kind], EntryWidths[kind]) == 0)
-                        id = EntryId(Slot(first + i - 1), kind);
-                    else
-                        id = Entries(kind).Intern(now.Entry[kind], now.Hash[kind], &rooms[kind]);
-                }
-            }
-        });
-        for (unsigned kind = 0; kind < EntryKinds; ++kind)
-            Entries(kind).EndShared();
+        }
     } catch (...) {
         // Rows half made are not kept (entries kept meanwhile do no harm).
-        for (unsigned kind = 0; kind < EntryKinds; ++kind)
-            Entries(kind).EndShared();
         FRows.Shrink(first);
         FOrder.resize(first);
         FRowCount = first;

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,14 +67,12 @@ public:
     size_t Count() const { return FCount; }
     // Forgets the entries from `count` on (their room is kept).
     void Shrink(size_t count);
-    // Makes sure no room added for up to `more` entries more moves the list of pieces,
-    // so that entries can be read while others are added under a lock.
-    void ReserveMore(size_t more) { FChunks.reserve(((FCount + more) >> FShift) + 1); }
     // A piece holds a power of two of entries, so finding one is a shift and a mask.
     char* At(size_t index) const { return FChunks[index >> FShift] + (index & FMask) * FWidth; }
     void Clear();
-    // The room the entries fill.
+    // The room the entries fill, and the room held.
     size_t MemoryBytes() const { return FCount * FWidth; }
+    size_t HeldBytes() const { return FChunks.size() * ChunkBytes; }
 
 private:
     size_t FWidth, FShift = 0, FMask = 0;
@@ -86,9 +81,8 @@ private:
 };
 
 // Entries of one width kept once each, numbered in the order kept. The slots that
-// find them are split by the hash of an entry into parts of their own; an entry is
-// looked for without a lock and added under its part's lock, so that several threads
-// can keep entries at once (between BeginShared and EndShared).
+// find them are split by the hash of an entry into parts of their own, so that growing
+// moves one part's slots at a time.
 class TEntryTable
 {
 public:
@@ -100,32 +94,17 @@ public:
 
     // The number of the entry (bytes: exactly the width).
     uint32_t Intern(std::string_view bytes);
-    // Room of a thread of its own for the entries it adds: ids given out in blocks, so
-    // that the entries a thread adds lie together, as they do for one thread.
-    struct TRoom
-    {
-        uint32_t Next = 0, End = 0;
-    };
-    static constexpr uint32_t RoomBlock = 256;
-    // The same with the hash of the entry known (HashOf), new entries put in the room
-    // (if any).
-    uint32_t Intern(const char* entry, uint64_t hash, TRoom* room = nullptr);
+    // The same with the hash of the entry known (HashOf).
+    uint32_t Intern(const char* entry, uint64_t hash);
     // Hashes the first HashedBytes of an entry (its key fields): they tell most entries
     // apart; equal entries are found by comparing them whole.
     static constexpr size_t HashedBytes = 32;
-    uint64_t HashOf(const char* entry) const;
+    uint64_t HashOf(const char* entry) const { return HashOf(entry, FWidth); }
+    static uint64_t HashOf(const char* entry, size_t width);
     // Ask for what Intern will read ahead of it: the slot of the hash; once that is
     // at hand, the entry the slot names.
     void PrefetchSlot(uint64_t hash) const;
     void PrefetchEntry(uint64_t hash) const;
-
-    // From BeginShared(most, threads), `most` the most entries that may be added
-    // meanwhile, to EndShared(), that many threads may call Intern(entry, hash, room),
-    // each with a room of its own, and the prefetches at once, and nothing else. Ids
-    // left unused in rooms stay unused: every id lies below Count(), not every id below
-    // it names an entry.
-    void BeginShared(size_t most, unsigned threads);
-    void EndShared();
 
     const char* Entry(uint32_t id) const { return FEntries.At(id); }
     uint32_t Count() const { return static_cast<uint32_t>(FEntries.Count()); }
@@ -141,22 +120,18 @@ private:
     };
     struct TPart
     {
-        std::atomic<TSlots*> Slots{nullptr};
-        // The slots made; the last one in use, the others kept while threads may read them.
-        std::vector<std::unique_ptr<TSlots>> Made;
+        std::unique_ptr<TSlots> Slots;
         uint32_t Count = 0;
-        std::mutex Lock;
     };
-    TPart& PartOf(uint64_t hash) const { return *FParts[(hash >> 26) & (Parts - 1)]; }
+    const TPart& PartOf(uint64_t hash) const { return FParts[(hash >> 26) & (Parts - 1)]; }
+    TPart& PartOf(uint64_t hash) { return FParts[(hash >> 26) & (Parts - 1)]; }
     // The entry's id, or ~0u and the free slot where it goes.
     uint32_t Find(const TSlots& slots, uint64_t tag, const char* entry, size_t& at) const;
     void Grow(TPart& part);
 
     size_t FWidth;
     TChunkArena FEntries;
-    std::mutex FAddLock;
-    std::vector<std::unique_ptr<TPart>> FParts;
-    bool FShared = false;
+    std::unique_ptr<TPart[]> FParts;
     uint32_t FLast = ~0u; // the entry Intern(bytes) gave last
 };
 
@@ -190,6 +165,39 @@ struct TRaceResultRecordRefs
     std::string_view Se, Nc, Hr, Nu, Um, Ra;
 };
 
+class TRaceResultRows;
+
+// Rows made from their records ahead of being appended, on the thread that found them:
+// each row's fields packed and its entries hashed, so that appending them (AppendBatch)
+// only looks their entries up. The same rows as AppendRecords of the same records.
+class TRaceResultRowBatch
+{
+public:
+    TRaceResultRowBatch();
+    ~TRaceResultRowBatch();
+    TRaceResultRowBatch(const TRaceResultRowBatch&) = delete;
+    TRaceResultRowBatch& operator=(const TRaceResultRowBatch&) = delete;
+
+    // The records as AppendRecords takes them; they need only last for the call.
+    void Add(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu, std::string_view um,
+             std::string_view ra);
+    size_t Size() const { return FMade.Count(); }
+    // Forgets the rows, keeping the room they had.
+    void Clear();
+    // Whether a row of a Banei course, or of another (a runner not found counts there),
+    // is among the rows.
+    bool HasBanei() const { return FBanei; }
+    bool HasOthers() const { return FOthers; }
+    size_t HeldBytes() const { return FMade.HeldBytes(); }
+
+private:
+    friend class TRaceResultRows;
+    struct TMade;
+    const TMade& Made(size_t i) const { return *reinterpret_cast<const TMade*>(FMade.At(i)); }
+    TChunkArena FMade;
+    bool FBanei = false, FOthers = false;
+};
+
 // Rows of a fixed number of columns. Rows are numbered from 0 in their shown order;
 // a sort changes the order, not the rows. A row is made from the records of a runner
 // (58 columns, see ClassRaceResultRow.h) or appended empty; any cell can be set to a
@@ -212,9 +220,8 @@ public:
     // cells are made from are copied; the records may go after the call.
     int AppendRecords(std::string_view se, std::string_view nc, std::string_view hr, std::string_view nu,
                       std::string_view um, std::string_view ra);
-    // Appends one row for each entry, in order: the same rows as AppendRecords called
-    // for each in turn. The records need only last for the call. May use several threads.
-    void AppendRecordsMany(std::span<const TRaceResultRecordRefs> records);
+    // Appends the rows of a batch, in order.
+    void AppendBatch(const TRaceResultRowBatch& batch);
     void Clear();
 
     void SetCell(int row, int col, std::string_view utf8);
@@ -257,6 +264,7 @@ public:
 
 private:
     friend class TRaceResultCsvCells;
+    friend class TRaceResultRowBatch;
     // The race table entry of a row made from records.
     uint32_t RaceOf(size_t physical) const;
     struct TRecords;

@@ -187,6 +187,8 @@ struct TCopyBlockFree
 struct TRaceResultScan::TPiece
 {
     std::vector<TRaceResultRecordRefs, LargeMemory::TAllocator<TRaceResultRecordRefs>> Rows;
+    // The rows made ready instead, for a batch sink: they need no copies of records.
+    TRaceResultRowBatch Made;
     std::vector<std::unique_ptr<char, TCopyBlockFree>> Blocks;
     std::size_t Block = 0, Used = 0;
     int Result = 0;
@@ -223,11 +225,12 @@ struct TRaceResultScan::TPiece
     }
     std::size_t HeldBytes() const
     {
-        return Blocks.size() * CopyBlock + Rows.capacity() * sizeof(TRaceResultRecordRefs);
+        return Blocks.size() * CopyBlock + Rows.capacity() * sizeof(TRaceResultRecordRefs) + Made.HeldBytes();
     }
     void Clear()
     {
         Rows.clear();
+        Made.Clear();
         Block = Used = 0;
         Result = 0;
         Failure.clear();
@@ -566,7 +569,8 @@ int TRaceResultScan::Run(int scanKind)
             Scan.FOut = nullptr;
             if (Piece) TShared::Give(std::move(Piece));
         }
-    } batch{*this, FRowsSink ? TShared::Take() : nullptr};
+    } batch{*this, FRowsSink || FBatchSink ? TShared::Take() : nullptr};
+    FMakeRows = static_cast<bool>(FBatchSink);
     FOut = batch.Piece.get();
     int r = -900;
     switch (scanKind) {
@@ -1127,7 +1131,7 @@ void TRaceResultScan::HandRow()
     if (FNURow >= 0 && !HorseRecord(true)) FNURow = -1;
     if (FOut) {
         CollectRow();
-        if (!FShared && FOut->Rows.size() >= BatchRows) FlushBatch();
+        if (!FShared && FOut->Rows.size() + FOut->Made.Size() >= BatchRows) FlushBatch();
         return;
     }
     if (FSink)
@@ -1486,6 +1490,7 @@ void TRaceResultScan::OpenLike(const TRaceResultScan& parent)
     FUMMap.Borrow(parent.FUMMap, FRS.fsUM);
     FNUMap.Borrow(parent.FNUMap, FRS.fsNU);
     FScanKind = parent.FScanKind;
+    FMakeRows = parent.FMakeRows;
     FRunnerReader.SetBlock(RaceOrderBlock, BlockBack);
 }
 
@@ -1509,12 +1514,22 @@ std::string_view TRaceResultScan::Lasting(std::string_view bytes, std::string_vi
 
 void TRaceResultScan::FlushBatch()
 {
-    if (!FOut->Rows.empty()) FRowsSink(FOut->Rows);
+    if (FBatchSink) {
+        if (FOut->Made.Size() > 0) FBatchSink(FOut->Made);
+    } else if (!FOut->Rows.empty()) {
+        FRowsSink(FOut->Rows);
+    }
     FOut->Clear();
 }
 
 void TRaceResultScan::CollectRow()
 {
+    // Made ready here, while the records are at hand: nothing to copy for later.
+    if (FMakeRows) {
+        FOut->Made.Add(Runner, *FNC, FHRView, FNURow >= 0 ? FNUView : std::string_view(FZeroNU),
+                       FUMRow >= 0 ? FUMView : std::string_view(FZeroUM), RABytes());
+        return;
+    }
     // The trainer record and the zero records belong to this scan, which outlives the
     // hand-over; the runner was copied out of its block. A race's or a horse's record
     // read rather than mapped is copied once for its rows in a row.
@@ -1655,7 +1670,10 @@ int TRaceResultScan::RunThreads(int kind, TIndexFile& index, std::int64_t first,
             bool cancel = false;
             if (piece) {
                 // The rows in the order of the walk: this piece's before any later one's.
-                if (FRowsSink) {
+                if (FBatchSink) {
+                    FHitCount += static_cast<int>(piece->Made.Size());
+                    if (piece->Made.Size() > 0) FBatchSink(piece->Made);
+                } else if (FRowsSink) {
                     FHitCount += static_cast<int>(piece->Rows.size());
                     if (!piece->Rows.empty()) FRowsSink(piece->Rows);
                 } else {

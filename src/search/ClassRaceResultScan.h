@@ -47,6 +47,9 @@ using TRaceResultRowSink =
 // row sink takes them, valid during the call. The first row of a batch follows the last
 // of the one before.
 using TRaceResultRowsSink = std::function<void(std::span<const TRaceResultRecordRefs> rows)>;
+// Accepted runners in the order of the scan, many at a time, as rows made ready for the
+// result window's rows (TRaceResultRows::AppendBatch); the batch is valid during the call.
+using TRaceResultBatchSink = std::function<void(const TRaceResultRowBatch& rows)>;
 
 // A read buffer of a scan, not cleared first: a scan reads into it before it looks.
 class TScanBuffer
@@ -228,6 +231,9 @@ public:
     void SetRowSink(TRaceResultRowSink sink) { FSink = std::move(sink); }
     // Takes the rows in batches instead of one by one (the row sink is then not called).
     void SetRowsSink(TRaceResultRowsSink sink) { FRowsSink = std::move(sink); }
+    // Takes the rows as rows made ready, made on the scan threads (the row sinks are then
+    // not called).
+    void SetBatchSink(TRaceResultBatchSink sink) { FBatchSink = std::move(sink); }
 
     // 0, or the code of a missing file after its message. A store without NC still runs.
     int OpenStatisticsFiles();
@@ -382,6 +388,8 @@ private:
     TRaceResultScanView FView;
     TRaceResultRowSink FSink;
     TRaceResultRowsSink FRowsSink;
+    TRaceResultBatchSink FBatchSink;
+    bool FMakeRows = false; // the rows are made ready as they are found (a batch sink's run)
     int FScanKind = rskRunner;
     int FHitCount = 0;
     bool FCanceled = false;

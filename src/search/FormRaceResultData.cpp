@@ -523,18 +523,13 @@ void TfrmRaceResultData::AddRaceResultData(int row, std::string_view se, std::st
     ShowGoingOf(FRowMaker->Banei());
 }
 
-void TfrmRaceResultData::AddRaceResultRecords(std::span<const TRaceResultRecordRefs> records)
+void TfrmRaceResultData::AddRaceResultBatch(const TRaceResultRowBatch& batch)
 {
-    if (records.empty()) return;
-    grdRaceResultData->Rows().AppendRecordsMany(records);
+    if (batch.Size() == 0) return;
+    grdRaceResultData->Rows().AppendBatch(batch);
     grdRaceResultData->RowsAppended();
-    bool kinds[2] = {false, false}; // other courses, Banei
-    for (const TRaceResultRecordRefs& r : records) {
-        kinds[IsBaneiCourse(RecSE::JyoCD.Of(RaceResultFoundRecord(r.Se))) ? 1 : 0] = true;
-        if (kinds[0] && kinds[1]) break;
-    }
-    for (const bool banei : {false, true})
-        if (kinds[banei ? 1 : 0]) ShowGoingOf(banei);
+    if (batch.HasOthers()) ShowGoingOf(false);
+    if (batch.HasBanei()) ShowGoingOf(true);
 }
 
 void TfrmRaceResultData::ShowGoingOf(bool banei)

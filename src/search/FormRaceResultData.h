@@ -36,7 +36,7 @@ class TRaceResultGrid;
 //     w->BeginFill();                                          // grid hidden, no closing
 //     for each runner: w->AddRaceResultData(w->RowCount(), se, nc, hr, nu, um, ra);
 //                      w->SetKensu(n);
-//     (or for runners in batches: w->AddRaceResultRecords(records);)
+//     (or for rows made ready on the scan threads: w->AddRaceResultBatch(batch);)
 //     w->EndFill();
 // and closes it (w->close()) when no row was found.
 class TfrmRaceResultData : public QWidget
@@ -56,8 +56,8 @@ public:
     // records (CP932 as stored; empty or zero bytes for a record not found).
     void AddRaceResultData(int row, std::string_view se, std::string_view nc, std::string_view hr,
                            std::string_view nu, std::string_view um, std::string_view ra);
-    // Appends a row for each runner's records, in order, as AddRaceResultData would.
-    void AddRaceResultRecords(std::span<const TRaceResultRecordRefs> records);
+    // Appends the rows of a batch, in order: the rows of its records.
+    void AddRaceResultBatch(const TRaceResultRowBatch& batch);
     // Rows of the detail grid, the header row included (1 while empty).
     int RowCount() const;
     // Shows the number of rows in the footer.

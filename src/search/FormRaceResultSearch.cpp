@@ -689,8 +689,8 @@ int TfrmRaceResultSearch::RunStatistics()
     };
     view.Information = [owner](const std::string& text) { ShowInformationBox(QString::fromStdString(text), owner); };
     scan.SetView(view);
-    scan.SetRowsSink([this](std::span<const TRaceResultRecordRefs> records) {
-        if (FResultForm) FResultForm->AddRaceResultRecords(records);
+    scan.SetBatchSink([this](const TRaceResultRowBatch& rows) {
+        if (FResultForm) FResultForm->AddRaceResultBatch(rows);
     });
 
     // Whatever stops the run, the rows found so far stay and the run's end is carried out.

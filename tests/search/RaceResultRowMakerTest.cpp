@@ -168,7 +168,6 @@ namespace {
 struct TRecordSet
 {
     std::string Se, Nc, Hr, Nu, Um, Ra;
-    TRaceResultRecordRefs Refs() const { return {Se, Nc, Hr, Nu, Um, Ra}; }
 };
 
 // Many varied runners: the steps above in many races, with horses met again and again.
@@ -212,50 +211,61 @@ std::vector<TRecordSet> ManyRunners(size_t rowCount, std::vector<size_t>& use)
 
 } // namespace
 
-// Rows appended many at once (split over threads and parts of the entry tables) are the
-// rows appended one at a time: the same cells, columns, sort order and CSV lines.
-TEST(RaceResultRowMakerTest, RowsAppendedManyAtOnceAreTheRowsAppendedOneAtATime)
+// Rows made ready in batches first (a batch used again and again, as a scan does) are
+// the rows appended one at a time: the same cells, columns, sort order and CSV lines.
+TEST(RaceResultRowMakerTest, RowsMadeReadyInBatchesAreTheRowsAppendedOneAtATime)
 {
     std::vector<size_t> use;
     const std::vector<TRecordSet> sets = ManyRunners(70000, use);
-    TRaceResultRows single(RaceResultColCount), many(RaceResultColCount);
+    TRaceResultRows single(RaceResultColCount), batched(RaceResultColCount);
     for (size_t i : use) {
         const TRecordSet& r = sets[i];
         single.AppendRecords(r.Se, r.Nc, r.Hr, r.Nu, r.Um, r.Ra);
     }
-    std::vector<TRaceResultRecordRefs> refs;
-    for (size_t i : use)
-        refs.push_back(sets[i].Refs());
-    // Calls of one row, a small batch and a large one, each going on from the rows before.
-    const std::span<const TRaceResultRecordRefs> all(refs);
-    many.AppendRecordsMany(all.subspan(0, 0));
-    many.AppendRecordsMany(all.subspan(0, 1));
-    many.AppendRecordsMany(all.subspan(1, 999));
-    many.AppendRecordsMany(all.subspan(1000));
-    ASSERT_EQ(many.RowCount(), single.RowCount());
-
+    // Batches of no row, one row, a small batch and a large one, each going on from the
+    // rows before.
+    const std::pair<size_t, size_t> parts[] = {{0, 0}, {0, 1}, {1, 999}, {1000, use.size() - 1000}};
+    TRaceResultRowBatch batch;
+    bool banei = false, others = false;
+    for (const auto& [from, count] : parts) {
+        batch.Clear();
+        for (size_t k = from; k < from + count; ++k) {
+            const TRecordSet& r = sets[use[k]];
+            batch.Add(r.Se, r.Nc, r.Hr, r.Nu, r.Um, r.Ra);
+        }
+        ASSERT_EQ(batch.Size(), count);
+        banei = banei || batch.HasBanei();
+        others = others || batch.HasOthers();
+        batched.AppendBatch(batch);
+    }
+    ASSERT_EQ(batched.RowCount(), single.RowCount());
+    bool baneiRows = false, otherRows = false;
     for (int r = 0; r < single.RowCount(); ++r) {
-        EXPECT_EQ(many.Banei(r), single.Banei(r)) << "row " << r;
+        (single.Banei(r) ? baneiRows : otherRows) = true;
+        EXPECT_EQ(batched.Banei(r), single.Banei(r)) << "row " << r;
         if (r % 97 != 0) continue;
         for (int col = 0; col < RaceResultColCount; ++col)
-            ASSERT_EQ(many.Cell(r, col), single.Cell(r, col)) << "row " << r << ", column " << col;
+            ASSERT_EQ(batched.Cell(r, col), single.Cell(r, col)) << "row " << r << ", column " << col;
     }
+    EXPECT_TRUE(baneiRows && otherRows) << "the fixture has rows of both kinds";
+    EXPECT_EQ(banei, baneiRows);
+    EXPECT_EQ(others, otherRows);
     // Whole columns number their cells in the order of the rows: the same ids, texts.
     for (int col = 0; col < RaceResultColCount; ++col) {
-        EXPECT_EQ(many.Column(col).Texts, single.Column(col).Texts) << "column " << col;
-        EXPECT_TRUE(many.Column(col).Ids == single.Column(col).Ids) << "column " << col;
+        EXPECT_EQ(batched.Column(col).Texts, single.Column(col).Texts) << "column " << col;
+        EXPECT_TRUE(batched.Column(col).Ids == single.Column(col).Ids) << "column " << col;
     }
     const std::vector<TRowSortKey> keys = {{RaceResultCol::HorseName, true}, {RaceResultCol::Kisyu, false}};
     single.Sort(keys);
-    many.Sort(keys);
+    batched.Sort(keys);
     std::vector<int> cols(RaceResultColCount);
     std::iota(cols.begin(), cols.end(), 0);
-    TRaceResultCsvCells singleCsv(single), manyCsv(many);
+    TRaceResultCsvCells singleCsv(single), batchedCsv(batched);
     for (int r = 0; r < single.RowCount(); ++r) {
-        ASSERT_EQ(many.Physical(r), single.Physical(r)) << "row " << r;
+        ASSERT_EQ(batched.Physical(r), single.Physical(r)) << "row " << r;
         std::string a, b;
         singleCsv.Append(r, cols, a);
-        manyCsv.Append(r, cols, b);
+        batchedCsv.Append(r, cols, b);
         ASSERT_EQ(b, a) << "row " << r;
     }
 }

@@ -29,6 +29,7 @@
 #include "foundation/UnitGeneralFormat.h"
 #include "search/ClassKensakuJoken.h"
 #include "search/ClassRaceResultConditions.h"
+#include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultScan.h"
 #include "search/RaceResultScanFixture.h"
 #include "store/ClassCommitJournal.h"
@@ -229,6 +230,9 @@ struct TScanRun
     std::vector<TRow> Rows;
     std::vector<std::string> Messages;
     std::int64_t Steps = 0; // the progress bar's steps
+    int Hits = 0;           // the scan's count of rows
+    // The rows made ready by the scan threads and appended as the result window does.
+    std::shared_ptr<TRaceResultRows> Made;
 };
 
 // How the scan splits its walk: threads and the fewest entries of a piece (0: its own
@@ -239,6 +243,7 @@ struct TSplit
     std::int64_t PieceEntries = 0;
     std::chrono::milliseconds RowDelay{0};
     bool Batches = false;
+    bool Made = false; // the rows made ready on the scan threads (a batch sink)
 };
 
 TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion& q, const TRunHooks& hooks = {},
@@ -288,9 +293,17 @@ TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion&
                 run.Rows.push_back(TRow{static_cast<int>(run.Rows.size()) + 1, std::string(r.Se), std::string(r.Nc),
                                         std::string(r.Hr), std::string(r.Nu), std::string(r.Um), std::string(r.Ra)});
         });
+    if (split.Made) {
+        run.Made = std::make_shared<TRaceResultRows>(RaceResultColCount);
+        scan.SetBatchSink([&run](const TRaceResultRowBatch& rows) {
+            EXPECT_GT(rows.Size(), 0u);
+            run.Made->AppendBatch(rows);
+        });
+    }
     run.Result = scan.OpenStatisticsFiles();
     if (run.Result == 0) run.Result = scan.Run(q.Kind);
     scan.CloseStatisticsFiles();
+    run.Hits = scan.HitCount();
     return run;
 }
 
@@ -306,6 +319,21 @@ void ExpectSameRows(const std::vector<TRow>& scanned, const std::vector<TRow>& p
     EXPECT_EQ(scanned.size(), plain.size()) << name;
     EXPECT_TRUE(sorted(scanned) == sorted(plain)) << name << ": other rows";
     EXPECT_TRUE(scanned == plain) << name << ": other order or numbers";
+}
+
+// Rows made ready by a scan are the rows of the records taken one by one: the same
+// cells in the same order.
+void ExpectSameCells(const TRaceResultRows& made, const std::vector<TRow>& rows, const std::string& name)
+{
+    TRaceResultRows expected(RaceResultColCount);
+    for (const TRow& r : rows)
+        expected.AppendRecords(r.Runner, r.NC, r.HR, r.NU, r.UM, r.RA);
+    ASSERT_EQ(made.RowCount(), expected.RowCount()) << name;
+    for (int row = 0; row < expected.RowCount(); ++row) {
+        ASSERT_EQ(made.Banei(row), expected.Banei(row)) << name << ", row " << row;
+        for (int col = 0; col < RaceResultColCount; ++col)
+            ASSERT_EQ(made.Cell(row, col), expected.Cell(row, col)) << name << ", row " << row << ", column " << col;
+    }
 }
 
 // The questions on a store: each scan kind, a course of every kind the store has
@@ -447,11 +475,12 @@ TEST(RaceResultScanPlain, ACancelKeepsTheRowsFoundSoFarInOrder)
 
 // The walk split over threads in pieces of a few entries (a race's entries kept
 // together, the copies of records read rather than mapped, the trainer records of each
-// thread), the rows taken one by one or in batches: the rows, their numbers and their
-// order are those of one thread taking them one by one.
+// thread), the rows taken one by one, in batches or made ready on the threads: the rows,
+// their numbers and their order are those of one thread taking them one by one.
 TEST(RaceResultScanPlain, ThreadsGiveTheRowsOfOneThreadInOrder)
 {
-    const TSplit splits[] = {{2, 1}, {3, 5}, {4, 40}, {1, 1, {}, true}, {3, 5, {}, true}};
+    const TSplit splits[] = {
+        {2, 1}, {3, 5}, {4, 40}, {1, 1, {}, true}, {3, 5, {}, true}, {1, 1, {}, false, true}, {3, 5, {}, false, true}};
     auto compare = [&splits](TReadStructure& rs, const TComboMaster& combo) {
         std::size_t rows = 0;
         for (const TQuestion& q : Questions(rs)) {
@@ -461,10 +490,17 @@ TEST(RaceResultScanPlain, ThreadsGiveTheRowsOfOneThreadInOrder)
             for (const TSplit& split : splits) {
                 const std::string name = std::string(q.Name) + ", " + std::to_string(split.Threads) +
                                          " threads, pieces of " + std::to_string(split.PieceEntries) +
-                                         (split.Batches ? ", in batches" : "");
+                                         (split.Batches ? ", in batches" : "") +
+                                         (split.Made ? ", rows made ready" : "");
                 const TScanRun run = RunScan(rs, combo, q, {}, split);
                 EXPECT_EQ(run.Result, 0) << name;
-                ExpectSameRows(run.Rows, one.Rows, name);
+                if (!split.Made) {
+                    ExpectSameRows(run.Rows, one.Rows, name);
+                    continue;
+                }
+                EXPECT_TRUE(run.Rows.empty()) << name << ": the row sink is not called";
+                EXPECT_EQ(run.Hits, static_cast<int>(one.Rows.size())) << name;
+                ExpectSameCells(*run.Made, one.Rows, name);
             }
             rows += plain.size();
         }
