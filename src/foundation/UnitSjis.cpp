@@ -211,16 +211,9 @@ template <typename Visit> void ForEachSjisChar(std::string_view text, Visit visi
 bool IsCleanSjis(std::string_view text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x20 && b <= 0x7E) continue;
-        if (b >= 0xA1 && b <= 0xDF) continue;
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-            if (i + 1 >= text.size()) return false;
-            const auto t = static_cast<unsigned char>(text[++i]);
-            if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
-            continue;
-        }
-        return false;
+        const auto b = static_cast<u8>(text[i]);
+        if ((b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF)) continue;
+        if (!IsLead(b) || i + 1 >= text.size() || !IsTrail(static_cast<u8>(text[++i]))) return false;
     }
     return true;
 }

@@ -231,6 +231,32 @@ TEST(SjisLeft, CutsOnlyBetweenCharacters)
     }
 }
 
+// Clean text is whole characters with no control byte among them: a lead byte needs a
+// trail byte of its range after it.
+TEST(SjisClean, WholeCharactersWithoutControlBytes)
+{
+    const struct
+    {
+        std::string Text;
+        bool Clean;
+    } cases[] = {
+        {"", true},
+        {S("ｱｲ東京優駿 (GⅠ) 1,000円"), true},
+        {"\x81\x40\x9F\xFC\xE0\x80\xFC\x7E", true}, // trail bytes at the ends of their ranges
+        {"ab\x93", false},                          // a lead byte at the end
+        {"\x93\x3F", false},                        // a trail byte below 0x40
+        {"\x93\x7F", false},                        // 0x7F is no trail byte
+        {"\x93\xFD", false},                        // nor is anything above 0xFC
+        {"\xA0", false},                            // neither a character nor a lead byte
+        {"\xFD", false},
+        {"a\tb", false},
+        {"a\x7F", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCleanSjis(c.Text), c.Clean) << c.Text;
+}
+
 TEST(AnsiRoutines, TrimAndReplace)
 {
     EXPECT_EQ(AnsiTrim(std::string("\0 \tab c\r\n", 9)), "ab c");
