@@ -129,6 +129,14 @@ int UnscaledColumn(int pixels)
     return pixels > padding ? Unscaled(pixels - padding) : std::min(pixels, 1);
 }
 
+int UnscaledColumnHolding(int pixels)
+{
+    int design = UnscaledColumn(pixels);
+    while (ScaledColumn(design) < pixels)
+        ++design;
+    return design;
+}
+
 double DesignHeightScale()
 {
     return ScaleOf(MeasuredHeight, &MeasureHeight, FixedHeight);

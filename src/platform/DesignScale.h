@@ -17,6 +17,8 @@ int Unscaled(int pixels);
 // scaled width (none at the scale 1).
 int ScaledColumn(int designPixels);
 int UnscaledColumn(int pixels);
+// The least design width of a column whose scaled width holds that many pixels.
+int UnscaledColumnHolding(int pixels);
 // Heights: the design font's lines were 12 pixels apart; fonts that draw Japanese
 // with taller lines than their widths suggest get taller rows (never less than the
 // width scale).

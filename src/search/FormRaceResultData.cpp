@@ -179,11 +179,7 @@ public:
         for (int col = 0; col < FGrid.ColCount(); ++col) {
             if (FGrid.IsHiddenColumn(col) || FGrid.columnWidth(col) <= 0) continue;
             const int need = FWidest[static_cast<size_t>(col)] + FPadding;
-            if (FGrid.columnWidth(col) >= need) continue;
-            int design = UnscaledColumn(need);
-            while (ScaledColumn(design) < need)
-                ++design;
-            FGrid.SetColWidths(col, design);
+            if (FGrid.columnWidth(col) < need) FGrid.SetColWidths(col, UnscaledColumnHolding(need));
         }
     }
 

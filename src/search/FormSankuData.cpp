@@ -132,11 +132,7 @@ void WidenKeyColumn(TAdvStringGrid& grid)
         const QModelIndex index = model->index(r, 0);
         need = std::max(need, grid.itemDelegateForIndex(index)->sizeHint(option, index).width());
     }
-    if (grid.columnWidth(0) >= need) return;
-    int design = UnscaledColumn(need);
-    while (ScaledColumn(design) < need)
-        ++design;
-    grid.SetColWidths(0, design);
+    if (grid.columnWidth(0) < need) grid.SetColWidths(0, UnscaledColumnHolding(need));
 }
 
 int WidthOrDefault(int stored, int def)

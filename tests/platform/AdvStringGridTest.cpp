@@ -701,6 +701,12 @@ TEST(DesignScaleTest, MeasuresTheFontAndScalesAWindowOnce)
         EXPECT_EQ(Unscaled(Scaled(n)), n) << n;
         EXPECT_EQ(UnscaledColumn(ScaledColumn(n)), n) << n;
     }
+    // A column widened to hold a text: the least design width that does.
+    for (int pixels = 1; pixels < 400; ++pixels) {
+        const int design = UnscaledColumnHolding(pixels);
+        EXPECT_GE(ScaledColumn(design), pixels) << pixels;
+        EXPECT_LT(ScaledColumn(design - 1), pixels) << pixels;
+    }
 
     // Fixed sizes and hand-placed controls grow; what a layout sizes is left to it.
     QWidget form;
