@@ -198,13 +198,6 @@ bool RoomOf(QWidget* window, TRoom& room)
     return true;
 }
 
-QPoint KeptOn(QPoint at, QSize outer, const QRect& room)
-{
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
-    return at;
-}
-
 // Fits every top-level window to the screen as it shows (the main window keeps its own).
 class TScreenFit : public QObject
 {
@@ -225,6 +218,13 @@ public:
 TScreenFit* ScreenFit = nullptr;
 
 } // namespace
+
+QPoint KeptOn(QPoint at, QSize outer, const QRect& room)
+{
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+    return at;
+}
 
 void FitToScreen(QWidget* window)
 {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -125,6 +127,10 @@ void PlaceOverMainWindow(QWidget* window);
 // hand) is larger than the room keeps its controls at that size inside a scroll area and
 // is made no larger than the room; true when it was changed so (once per window).
 bool ScrollWhenLargerThan(QWidget* window, QSize most);
+// Takes a window's top-left corner and its size with the window manager's frame; gives
+// the corner moved as little as keeps the window within the room (its top-left corner on
+// the room where it is larger).
+QPoint KeptOn(QPoint at, QSize outer, const QRect& room);
 // Makes a top-level window fit the screen's available room (scrolling its controls where
 // they cannot shrink) and keeps it on that room.
 void FitToScreen(QWidget* window);

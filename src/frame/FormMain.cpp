@@ -1142,10 +1142,7 @@ void TfrmMain::GrowToHold(QSize child)
     if (grown == size()) return;
     resize(grown);
     // Kept on the screen: moved back as far as it grew past the room.
-    QPoint at = pos();
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - grown.width() - frame.width())));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - grown.height() - frame.height())));
-    move(at);
+    move(KeptOn(pos(), grown + frame, room));
     if (layout()) layout()->activate();
 }
 
