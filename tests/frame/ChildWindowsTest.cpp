@@ -297,13 +297,6 @@ struct ChildWindowsTest : testing::Test, TBoxRecorder
     TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
 };
 
-// A window of the main menu: the action that opens it and its name.
-struct TMenuWindow
-{
-    QAction* Action;
-    const char* Name;
-};
-
 } // namespace
 
 namespace {

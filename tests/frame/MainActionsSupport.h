@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -105,6 +106,13 @@ struct TMainWindowFixture
         config->NVStartMsgDoNotDisplay = nvOff;
         config->SaveConfig();
     }
+};
+
+// A window of the main menu: the action that opens it and its name.
+struct TMenuWindow
+{
+    QAction* Action;
+    const char* Name;
 };
 
 // Two check types and the horses of the first three runner records under them (the

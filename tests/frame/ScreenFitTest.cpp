@@ -438,12 +438,7 @@ TEST_F(ScreenFitInner, EveryWindowAUserOpens)
     Check(&main, "frmMain (start menu)");
 
     // The import windows and their set-ups, the settings and the other dialogs of the menu.
-    struct TModal
-    {
-        QAction* Action;
-        const char* Name;
-    };
-    const TModal modals[] = {
+    const TMenuWindow modals[] = {
         {main.actFormJVLink, "frmJVLink"},
         {main.actFormJVLinkSimpleSetup, "frmJVLink (simple set-up)"},
         {main.actFormJVLinkFullSetup, "frmJVLink (full set-up)"},
@@ -458,7 +453,7 @@ TEST_F(ScreenFitInner, EveryWindowAUserOpens)
         {main.actJVStartMessageShow, "frmStartMessage (central)"},
         {main.actNVStartMessageShow, "frmStartMessage (local)"},
     };
-    for (const TModal& m : modals)
+    for (const TMenuWindow& m : modals)
         CheckModal(m.Action, m.Name);
 
     // The lists of the start menu and their profiles (a list's first row).
