@@ -1112,9 +1112,8 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     // that fits it: every button stays within reach.
     ScrollWhenLargerThan(form, area.shrunkBy(frame));
     // Nor smaller than the window's layout can go: the frame would cut it off.
-    const QSize designed = (design.expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize()) +
-                            QSize(frame.left() + frame.right(), frame.top() + frame.bottom()))
-                               .boundedTo(area);
+    const QSize designed =
+        (design.expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize()) + frameSize).boundedTo(area);
     QSize size = placement.Saved.isEmpty() ? designed : placement.Saved.boundedTo(area);
     if (!wanted.isEmpty()) size = wanted.boundedTo(area);
     size = size.expandedTo(designed);
