@@ -252,7 +252,8 @@ int TMakeIndex::MakeOneFile(const TOneFileKind& k, const TRunHooks& hooks, const
                 FResorting = false;
                 return again;
             }
-            sorter.LoadRefuge(&hooks);
+            for (const std::string& notice : sorter.LoadRefuge(&hooks))
+                hooks.Log("> " + notice);
             sorter.AddSortFileName(k.DataPath());
             sorter.SaveRefuge(0);
             (rs.*k.Index).Close();

@@ -471,10 +471,7 @@ std::vector<std::string> TSortFileName::LoadRefuge(const TRunHooks* hooks)
     std::string text;
     const TSideFile side = ReadSideFile(FRefugePath, text);
     if (side.State == TSideFile::NotRead) throw std::runtime_error(side.Notice);
-    if (side.State == TSideFile::SetAside) {
-        if (hooks) hooks->Log(side.Notice);
-        notices.push_back(side.Notice);
-    }
+    if (side.State == TSideFile::SetAside) notices.push_back(side.Notice);
     std::size_t dropped = 0;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);

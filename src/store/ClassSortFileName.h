@@ -71,7 +71,8 @@ public:
     void SyncRefuge();
     // Appends the paths of an existing refuge file; lines that do not name a file of
     // the store are dropped with a log line and an error block. Gives what the user is
-    // to be told (dropped lines, a refuge that was no file and was set aside).
+    // to be told (dropped lines, a refuge that was no file and was set aside): the
+    // caller logs it.
     std::vector<std::string> LoadRefuge(const TRunHooks* hooks = nullptr);
     void ClearRefuge();
 

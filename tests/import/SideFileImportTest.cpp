@@ -257,3 +257,20 @@ TEST(SideFileImport, AnImportWhoseSettingsSaveFailsSaysSo)
     EXPECT_NE(saved.strJvFromTime, fx.Cfg.strJvFromTime) << "the from-time was not saved";
     EXPECT_GT(Records(fx.Folder.Path()).size(), 0u);
 }
+
+// What a run's refuges needed is told once: a sort refuge that is no file is set aside
+// and named in the run's log by one line, not by the refuge's reader and again by the
+// import.
+TEST(SideFileImport, ARefugeSetAsideIsLoggedOnce)
+{
+    if (SampleJVFeed().empty()) GTEST_SKIP() << "hoofgen is not built";
+    TJVLinkFixture fx;
+    fs::create_directories(fx.Folder / "Temp/SortRefuge.dat");
+    fx.RunSabun();
+    const auto told = std::count_if(fx.Lines.begin(), fx.Lines.end(), [](const std::string& line) {
+        return line.find("SortRefuge.dat is a folder") != std::string::npos;
+    });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(fx.Warnings.size(), 1u);
+    EXPECT_TRUE(fx.Logged("全件ファイルに保存されました"));
+}
