@@ -376,9 +376,16 @@ std::string Printable(std::string_view key)
     return out;
 }
 
+// The data file last read, kept for the next index of the same file (UM2 after UM, NU2
+// after NU): each is read once.
+struct TLastData
+{
+    std::string File, Bytes;
+};
+
 // Why the shipped index and data disagree; empty when they agree.
-std::string IndexDisagreement(const TShippedIndex& k, const std::vector<TPlanned>& plan, std::string* error,
-                              bool& failed)
+std::string IndexDisagreement(const TShippedIndex& k, const std::vector<TPlanned>& plan, TLastData& last,
+                              std::string* error, bool& failed)
 {
     std::string idx;
     if (!PlannedBytes(plan, k.Index, idx, error)) {
@@ -416,11 +423,15 @@ std::string IndexDisagreement(const TShippedIndex& k, const std::vector<TPlanned
     }
     std::size_t records = 0;
     for (const std::string& file : files) {
-        std::string data;
-        if (!PlannedBytes(plan, file, data, error)) {
-            failed = true;
-            return {};
+        if (last.File != file) {
+            last.File.clear();
+            if (!PlannedBytes(plan, file, last.Bytes, error)) {
+                failed = true;
+                return {};
+            }
+            last.File = file;
         }
+        const std::string& data = last.Bytes;
         const std::size_t rows = data.size() / k.RecordWidth;
         records += rows;
         const std::string tag = k.Data ? std::string() : fs::path(file).filename().string().substr(0, 4);
@@ -487,8 +498,9 @@ std::string CounterDisagreement(const std::vector<TPlanned>& plan, std::string* 
 bool CheckShippedIndexes(const std::vector<TPlanned>& plan, std::string* error)
 {
     bool failed = false;
+    TLastData last;
     for (const TShippedIndex& k : ShippedIndexes) {
-        const std::string why = IndexDisagreement(k, plan, error, failed);
+        const std::string why = IndexDisagreement(k, plan, last, error, failed);
         if (failed) return false;
         if (!why.empty()) {
             if (error) *error = "the shipment's index does not agree with its data: " + why;
