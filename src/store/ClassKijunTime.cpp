@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -18,8 +17,6 @@
 #include "store/StoreFile.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int KeyLength = 12;
 constexpr int TimeLength = 4;
@@ -323,27 +320,8 @@ void TKijunTimeStore::MergeYear(const std::string& fileName, const std::string& 
     if (merged == stored) return;
 
     // Whole-file rewrite beside the target, then the handle follows the new file.
-    std::string path = GetKijunTimeDatPath(year);
-    std::string tempPath = path + ".tmp";
-    {
-        const int fd = CreateTemporary(tempPath);
-        std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-        if (!out) {
-            const int e = errno;
-            if (fd >= 0) ::close(fd);
-            throw std::system_error(e, std::generic_category(), tempPath);
-        }
-        bool ok = std::fwrite(merged.data(), 1, merged.size(), out) == merged.size();
-        ok = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0 && ok;
-        ok = std::fclose(out) == 0 && ok;
-        if (!ok) {
-            std::error_code ec;
-            fs::remove(tempPath, ec);
-            throw std::runtime_error("write failed: " + tempPath);
-        }
-    }
-    fs::rename(tempPath, path);
-    SyncFolderOf(path);
+    const std::string path = GetKijunTimeDatPath(year);
+    WriteFileDurably(path, merged);
     std::fclose(sf);
     FKijunTimeFiles[storeIndex].Handle = std::fopen(path.c_str(), "r+b");
     if (!FKijunTimeFiles[storeIndex].Handle) throw std::system_error(errno, std::generic_category(), path);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "store/ClassKijunTime.h"
+#include "store/StoreTestSupport.h"
 #include "support/FileBytes.h"
 #include "support/ScopedErrorLog.h"
 #include "support/TempProgramFolder.h"
@@ -188,6 +189,27 @@ TEST_F(KijunTimeTest, UpdateKeepsUserTimesReplacesDownloadedOnesAndEmptiesTemp)
     EXPECT_EQ(time, "1502");
     EXPECT_EQ(store.FindKijunTime("202401060601", time, position, index), 2);
     EXPECT_EQ(time, "1111");
+}
+
+// A rewrite whose sync fails is no rewrite: the failure is raised, the year file keeps
+// its bytes and its open handle, and nothing is left beside it.
+TEST_F(KijunTimeTest, AMergeWhoseSyncFailsLeavesTheYearFileAsItWas)
+{
+    const std::string stored = Line('1', "202401060601", "1111") + Line('0', "202401060602", "1222");
+    WriteAll(StorePath("2024"), stored);
+    WriteAll(TempPath("2024"), TempLine("202401060602", "1350"));
+    TKijunTimeStore store;
+    {
+        TScopedSyncFailure failure([&](const std::string& name) { return name == StorePath("2024") + ".tmp"; });
+        EXPECT_THROW(store.UpdateKijunTime(), std::exception);
+    }
+    EXPECT_EQ(ReadFileBytes(StorePath("2024")), stored);
+    EXPECT_FALSE(fs::exists(StorePath("2024") + ".tmp"));
+    std::string time;
+    int position = 0;
+    int index = -1;
+    EXPECT_EQ(store.FindKijunTime("202401060602", time, position, index), 2);
+    EXPECT_EQ(time, "1222");
 }
 
 TEST_F(KijunTimeTest, FormatTimeIndex)
