@@ -363,6 +363,14 @@ TReadOutcome ReadWholeText(const std::string& path, std::string& bytes)
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return TReadOutcome::NotOpened;
+    const TReadOutcome outcome = ReadWholeFd(fd, bytes);
+    ::close(fd);
+    return outcome;
+}
+
+TReadOutcome ReadWholeFd(int fd, std::string& bytes)
+{
+    bytes.clear();
     struct stat st
     {
     };
@@ -375,14 +383,14 @@ TReadOutcome ReadWholeText(const std::string& path, std::string& bytes)
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            ::close(fd);
+            const int e = errno;
             bytes.clear();
+            errno = e;
             return TReadOutcome::NotRead;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(fd);
     bytes.resize(got);
     return TReadOutcome::Read;
 }

@@ -86,6 +86,9 @@ enum class TReadOutcome
     NotRead
 };
 TReadOutcome ReadWholeText(const std::string& path, std::string& bytes);
+// The same from an open file, read from where it stands to its end (errno tells why
+// when NotRead); the descriptor stays open.
+TReadOutcome ReadWholeFd(int fd, std::string& bytes);
 
 // Writes bytes to a temporary file beside path, syncs it and renames it over path, so
 // an interrupted write leaves the old file whole. mode (such as 0600) sets the file's

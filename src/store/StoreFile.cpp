@@ -17,6 +17,7 @@
 
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
+#include "platform/IniFile.h"
 #include "store/UnitFolders.h"
 
 namespace {
@@ -509,26 +510,13 @@ TSideFile ReadSideFile(const std::string& path, std::string& bytes)
     TSideFile side;
     const int fd = OpenSideFile(path, side);
     if (fd < 0) return side;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(got + 4096 + got / 2);
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            bytes.clear();
-            side.State = TSideFile::NotRead;
-            side.Notice = "cannot read " + path + ": " + std::generic_category().message(e);
-            return side;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const TReadOutcome read = ReadWholeFd(fd, bytes);
+    const int e = errno;
     ::close(fd);
-    bytes.resize(got);
+    if (read != TReadOutcome::Read) {
+        side.State = TSideFile::NotRead;
+        side.Notice = "cannot read " + path + ": " + std::generic_category().message(e);
+    }
     return side;
 }
 
