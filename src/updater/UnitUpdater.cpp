@@ -478,8 +478,8 @@ std::string CounterDisagreement(const std::vector<TPlanned>& plan, std::string* 
     for (const TPlanned& p : plan) {
         const std::string name = fs::path(p.File).filename().string();
         if (p.File.rfind("Data/SK1/", 0) != 0 || !IsYearFileName(name)) continue;
-        std::int64_t rows = p.Bytes / static_cast<std::int64_t>(StoreWidth::SK);
-        if (p.Source.empty() || p.Bytes == 3) rows = 0; // the blank line
+        // Nothing shipped or the blank line: no whole record.
+        const std::int64_t rows = p.Bytes / static_cast<std::int64_t>(StoreWidth::SK);
         const auto it = counted.find(name.substr(0, 4));
         const std::int64_t count = it == counted.end() ? 0 : it->second;
         if (count != rows)
