@@ -702,171 +702,145 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
              return r.compare(keyAt, key.size(), key) == 0;
          }).Rec->replace(at, bytes.size(), bytes);
     };
+    // A damage is done to the world, given the record the problem must name.
+    using TDamage = std::function<void(TWorld&, std::string&)>;
+    // Bytes put at a place of the named record.
+    const auto put = [](std::size_t at, std::string bytes) -> TDamage {
+        return [=](TWorld&, std::string& r) { r.replace(at, bytes.size(), bytes); };
+    };
     // Heat 2 of the ability tests takes a field of heat 1, post by post.
-    const auto copyHeat1 = [](TWorld& w, std::size_t at, std::size_t width) {
-        for (auto& [path, recs] : w.Files)
-            for (std::string& r : recs)
-                if (r.compare(0, 2, "NS") == 0 && r.compare(21, 2, "02") == 0)
-                    r.replace(at, width, w.Find("NS", [&](const std::string& s) {
-                                              return s.compare(21, 4, "01" + r.substr(23, 2)) == 0;
-                                          }).Rec->substr(at, width));
+    const auto copyHeat1 = [](std::size_t at, std::size_t width) -> TDamage {
+        return [=](TWorld& w, std::string&) {
+            for (auto& [path, recs] : w.Files)
+                for (std::string& r : recs)
+                    if (r.compare(0, 2, "NS") == 0 && r.compare(21, 2, "02") == 0)
+                        r.replace(at, width, w.Find("NS", [&](const std::string& s) {
+                                                  return s.compare(21, 4, "01" + r.substr(23, 2)) == 0;
+                                              }).Rec->substr(at, width));
+        };
+    };
+    // An open G1 race with a G1's first prize.
+    const auto makeG1 = [](std::string& r) {
+        r.replace(614, 1, "A");
+        r.replace(622, 15, "000000999999999");
+        r.replace(713, 8, "02000000");
+    };
+    const auto umOf = [](const char* horse) {
+        return [=](const std::string& r) { return r.compare(11, 10, horse) == 0; };
+    };
+    const auto ksOf = [](const char* code) {
+        return [=](const std::string& r) { return r.compare(11, 5, code) == 0; };
     };
     struct Case
     {
         const char* Name;
         const char* Rule; // a piece of the rule's text
-        const char* Kind; // the record named, found by Pick after the damage
+        const char* Kind; // the record named, found by Pick before the damage
         std::function<bool(const std::string&)> Pick;
-        std::function<void(TWorld&)> Damage;
+        TDamage Damage;
         const char* Expected;
     };
     const std::vector<Case> cases{
         {"a jockey on two horses of a race", "rides one horse in a race", "SE", se("20240113", "06", 3, 2),
-         [&](TWorld& w) {
-             w.Find("SE", se("20240113", "06", 3, 2))
-                 .Rec->replace(296, 5, w.Find("SE", se("20240113", "06", 3, 1)).Rec->substr(296, 5));
+         [&](TWorld& w, std::string& r) {
+             r.replace(296, 5, w.Find("SE", se("20240113", "06", 3, 1)).Rec->substr(296, 5));
          },
          "jockey 01006 rides 2 horses (1 and 2)"},
-        {"a jockey at two courses on a day", "one course a day", "SE", se("20240113", "08", 1, 1),
-         [&](TWorld& w) { w.Find("SE", se("20240113", "08", 1, 1)).Rec->replace(296, 5, "01001"); },
+        {"a jockey at two courses on a day", "one course a day", "SE", se("20240113", "08", 1, 1), put(296, "01001"),
          "jockey KS 01001 rides at 中山 and 京都 on 20240113"},
         {"a horse twice on a day", "runs once a day", "SE", se("20240113", "08", 1, 1),
-         [&](TWorld& w) {
-             w.Find("SE", se("20240113", "08", 1, 1)).Rec->replace(30, 10, horseOf(w, "20240113", "06", 1, 1));
-         },
+         [&](TWorld& w, std::string& r) { r.replace(30, 10, horseOf(w, "20240113", "06", 1, 1)); },
          "runs 2 times on 20240113: 中山 1R and 京都 1R"},
         {"a horse at two courses within 3 days", "one course within 3 days", "SE", se("20240115", "10", 1, 1),
-         [&](TWorld& w) {
-             w.Find("SE", se("20240115", "10", 1, 1)).Rec->replace(30, 10, horseOf(w, "20240113", "08", 1, 2));
-         },
+         [&](TWorld& w, std::string& r) { r.replace(30, 10, horseOf(w, "20240113", "08", 1, 2)); },
          "runs at two courses within 3 days: 京都 1R on 20240113 2 days before 小倉 1R"},
         {"a horse again within 6 days", "rests at least a week", "SE", se("20240121", "06", 5, 4),
-         [&](TWorld& w) {
-             w.Find("SE", se("20240115", "10", 1, 3)).Rec->replace(30, 10, horseOf(w, "20240121", "06", 5, 4));
+         [&](TWorld& w, std::string& r) {
+             w.Find("SE", se("20240115", "10", 1, 3)).Rec->replace(30, 10, r.substr(30, 10));
          },
          "runs again within 6 days: 小倉 1R on 20240115 6 days before 中山 5R"},
         {"a horse at home a week before its run abroad", "within 7 days of a run abroad", "SE",
          [](const std::string& r) { return r[2] == 'B' && r.compare(28, 2, "02") == 0; },
-         [&](TWorld& w) {
-             w.Find("SE", [](const std::string& r) {
-                  return r[2] == 'B' && r.compare(28, 2, "02") == 0;
-              }).Rec->replace(30, 10, horseOf(w, "20240121", "06", 12, 9));
-         },
+         [&](TWorld& w, std::string& r) { r.replace(30, 10, horseOf(w, "20240121", "06", 12, 9)); },
          "runs abroad on 20240128 and at home on 20240121"},
         {"a horse after its deregistration", "until its deregistration", "SE", se("20240121", "06", 2, 3),
-         [&](TWorld& w) { patch(w, "UM", 11, horseOf(w, "20240121", "06", 2, 3), 30, "20240115"); },
+         [&](TWorld& w, std::string& r) { patch(w, "UM", 11, r.substr(30, 10), 30, "20240115"); },
          "runs 中山 2R on 20240121 after its deregistration"},
         {"a jockey before his licence", "only while licensed", "SE", se("20240113", "06", 2, 1),
-         [&](TWorld& w) { patch(w, "KS", 11, "01001", 17, "20240116"); },
+         [&](TWorld& w, std::string&) { patch(w, "KS", 11, "01001", 17, "20240116"); },
          "KS 01001 rides 中山 2R on 20240113 before his licence"},
         {"a trainer after his licence", "only while licensed", "SE", se("20240115", "44", 1, 1),
-         [&](TWorld& w) { patch(w, "NC", 11, "32001", 25, "20240114"); },
+         [&](TWorld& w, std::string&) { patch(w, "NC", 11, "32001", 25, "20240114"); },
          "NC 32001 trains a runner 大井 1R on 20240115 after his licence was withdrawn"},
-        {"a dam with two foals in a year", "one foal a year", "UM",
-         [](const std::string& r) { return r.compare(11, 10, "2019100012") == 0; },
-         [&](TWorld& w) {
-             const std::string dam = w.Find("UM", [](const std::string& r) {
-                                          return r.compare(11, 10, "2019100011") == 0;
-                                      }).Rec->substr(250, 10);
-             w.Find("UM", [](const std::string& r) {
-                  return r.compare(11, 10, "2019100012") == 0;
-              }).Rec->replace(250, 10, dam);
-         },
+        {"a dam with two foals in a year", "one foal a year", "UM", umOf("2019100012"),
+         [&](TWorld& w, std::string& r) { r.replace(250, 10, w.Find("UM", umOf("2019100011")).Rec->substr(250, 10)); },
          "has 2 foals born in 2019: 2019100011 and 2019100012"},
-        {"a Banei weight written in decimal", "carried weights", "SE", se("20240115", "83", 1, 2),
-         [&](TWorld& w) { w.Find("SE", se("20240115", "83", 1, 2)).Rec->replace(288, 3, "540"); },
+        {"a Banei weight written in decimal", "carried weights", "SE", se("20240115", "83", 1, 2), put(288, "540"),
          "carried weight \"540\" reads 1344 kg at a Banei course"},
-        {"a Banei sledge lighter than a filly's", "carried weights", "SE", se("20240115", "83", 1, 3),
-         [&](TWorld& w) { w.Find("SE", se("20240115", "83", 1, 3)).Rec->replace(288, 3, "1C0"); },
+        {"a Banei sledge lighter than a filly's", "carried weights", "SE", se("20240115", "83", 1, 3), put(288, "1C0"),
          "carried weight \"1C0\" reads 448 kg at a Banei course"},
-        {"a flat weight out of reach", "carried weights", "SE", se("20240113", "06", 4, 5),
-         [&](TWorld& w) { w.Find("SE", se("20240113", "06", 4, 5)).Rec->replace(288, 3, "750"); },
+        {"a flat weight out of reach", "carried weights", "SE", se("20240113", "06", 4, 5), put(288, "750"),
          "carried weight \"750\" reads 75.0 kg"},
-        {"a flat body weight in hexadecimal", "body weights", "SE", se("20240113", "06", 4, 6),
-         [&](TWorld& w) { w.Find("SE", se("20240113", "06", 4, 6)).Rec->replace(324, 3, "1E0"); },
+        {"a flat body weight in hexadecimal", "body weights", "SE", se("20240113", "06", 4, 6), put(324, "1E0"),
          "body weight \"1E0\""},
-        {"eleven Banei runners", "fields stay within", "RA", ra("20240115", "83", 1),
-         [&](TWorld& w) { w.Find("RA", ra("20240115", "83", 1)).Rec->replace(881, 2, "11"); },
+        {"eleven Banei runners", "fields stay within", "RA", ra("20240115", "83", 1), put(881, "11"),
          "11 runners at 帯広, which takes 10"},
         {"a graded race of a class", "graded and listed races are open", "RA", ra("20240113", "06", 11),
-         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 11)).Rec->replace(628, 6, "010010"); },
-         "a Ｇ３ race of the class オープン (999)"},
+         put(628, "010010"), "a Ｇ３ race of the class オープン (999)"},
         {"two graded races on a course-day", "one graded race", "RA", ra("20240113", "06", 12),
-         [&](TWorld& w) {
-             TBuilt g("RA");
-             g.Rec = *w.Find("RA", ra("20240113", "06", 11)).Rec;
-             w.Find("RA", ra("20240113", "06", 12)).Rec->replace(614, 100, g.Rec.substr(614, 100));
+         [&](TWorld& w, std::string& r) {
+             r.replace(614, 100, w.Find("RA", ra("20240113", "06", 11)).Rec->substr(614, 100));
          },
          "2 graded races on 20240113: 中山 11R (Ｇ３) and 中山 12R (Ｇ３)"},
         {"a G1 at 小倉", "G1 races at the courses", "RA", ra("20240115", "10", 1),
-         [&](TWorld& w) {
-             std::string& r = *w.Find("RA", ra("20240115", "10", 1)).Rec;
-             r.replace(614, 1, "A");
-             r.replace(622, 15, "000000999999999");
-             r.replace(713, 8, "02000000");
-         },
-         "a G1 race at 小倉"},
+         [&](TWorld&, std::string& r) { makeG1(r); }, "a G1 race at 小倉"},
         {"two G1 races on a day", "one a day", "RA", ra("20240113", "08", 1),
-         [&](TWorld& w) {
-             for (const char* course : {"06", "08"}) {
-                 std::string& r = *w.Find("RA", ra("20240113", course, course[1] == '6' ? 11 : 1)).Rec;
-                 r.replace(614, 1, "A");
-                 r.replace(622, 15, "000000999999999");
-                 r.replace(713, 8, "02000000");
-             }
+         [&](TWorld& w, std::string& r) {
+             makeG1(*w.Find("RA", ra("20240113", "06", 11)).Rec);
+             makeG1(r);
          },
          "2 G1 races on 20240113: 中山 11R and 京都 1R"},
         {"a race for three-year-olds and up in January", "from June to December", "RA", ra("20240113", "06", 2),
-         [&](TWorld& w) {
-             std::string& r = *w.Find("RA", ra("20240113", "06", 2)).Rec;
+         [](TWorld&, std::string& r) {
              r.replace(616, 2, "13");
              r.replace(622, 12, "000005005005");
          },
          "a race for サラ系３歳上 in month 1"},
-        {"a G3 prize in a race of the 1勝クラス", "prizes fit", "RA", ra("20240113", "06", 12),
-         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 12)).Rec->replace(713, 8, "00600000"); },
+        {"a G3 prize in a race of the 1勝クラス", "prizes fit", "RA", ra("20240113", "06", 12), put(713, "00600000"),
          "a first prize of 6000 man yen in a １勝クラス race (500 to 1500)"},
         {"second place paid more than the winner", "fall with the place", "RA", ra("20240113", "06", 7),
-         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 7)).Rec->replace(721, 8, "00099000"); },
-         "place 2 pays 9900000 yen"},
-        {"start times out of order", "start times increase", "RA", ra("20240113", "06", 5),
-         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 5)).Rec->replace(873, 4, "1125"); },
+         put(721, "00099000"), "place 2 pays 9900000 yen"},
+        {"start times out of order", "start times increase", "RA", ra("20240113", "06", 5), put(873, "1125"),
          "中山 5R on 20240113 starts at 1125, 中山 4R at 1130"},
         {"a distance the course does not hold", "distances the course holds", "RA", ra("20240113", "06", 6),
-         [&](TWorld& w) { w.Find("RA", ra("20240113", "06", 6)).Rec->replace(697, 4, "3000"); }, "中山 芝 3000 m"},
+         put(697, "3000"), "中山 芝 3000 m"},
         {"an outsider paid like a favourite", "no cheaper than its popularity", "HR", ra("20240113", "06", 1),
-         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 1)).Rec->replace(603, 19, "0609030000005900019"); },
-         "３連単 060903 pays 590 yen at popularity 19: less than 1320 yen"},
+         put(603, "0609030000005900019"), "３連単 060903 pays 590 yen at popularity 19: less than 1320 yen"},
         {"a more popular place paid more", "no cheaper than its popularity", "HR", ra("20240113", "06", 2),
-         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 2)).Rec->replace(141, 26, "01000000150010200000012002"); },
-         "複勝 02 pays 120 yen at popularity 2, 01 150 yen at popularity 1"},
+         put(141, "01000000150010200000012002"), "複勝 02 pays 120 yen at popularity 2, 01 150 yen at popularity 1"},
         {"a win payout that is not its odds", "follows from the odds", "HR", ra("20240113", "06", 3),
-         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 3)).Rec->replace(104, 9, "000000590"); },
-         "単勝 01 pays 590 yen at popularity 1, its final odds"},
+         put(104, "000000590"), "単勝 01 pays 590 yen at popularity 1, its final odds"},
         {"a trifecta paid apart from its final odds", "follows from the odds", "HR", ra("20240113", "06", 1),
-         [&](TWorld& w) { w.Find("HR", ra("20240113", "06", 1)).Rec->replace(609, 9, "000009990"); },
-         "３連単 010203 pays 9990 yen"},
+         put(609, "000009990"), "３連単 010203 pays 9990 yen"},
         {"a priced trifecta of a scratched runner", "no combination of a runner that did not start", "O6", any,
-         [&](TWorld& w) { w.Find("SE", se("20240113", "06", 1, 9)).Rec->replace(331, 1, "1"); },
+         [&](TWorld& w, std::string&) { w.Find("SE", se("20240113", "06", 1, 9)).Rec->replace(331, 1, "1"); },
          "３連単 odds 010209 at"},
-        {"a win book against its popularity", "popularity follows the odds", "O1", any,
-         [&](TWorld& w) { w.Find("O1", any).Rec->replace(49, 2, "09"); }, "単勝 odds 02 at"},
+        {"a win book against its popularity", "popularity follows the odds", "O1", any, put(49, "09"),
+         "単勝 odds 02 at"},
         {"hundreds of trifectas at 1.1", "adds up", "O6", any,
-         [&](TWorld& w) {
-             std::string& r = *w.Find("O6", any).Rec;
+         [](TWorld&, std::string& r) {
              for (std::size_t at = 40; at < 40 + 17 * 300; at += 17)
                  r.replace(at + 6, 7, "0000011");
          },
          "３連単 odds add up to sum(1 / odds) ="},
         {"a trifecta favourite led by an outsider", "fit the win odds of their first horse", "O6", any,
-         [&](TWorld& w) {
-             std::string& r = *w.Find("O6", any).Rec;
+         [](TWorld&, std::string& r) {
              for (std::size_t at = 40; at < 40 + 17 * 504; at += 17)
                  if (r.compare(at, 6, "090807") == 0) r.replace(at + 6, 7, "0000100");
          },
          "090807 at 10.0, its first horse 09 at win odds 36.0"},
         {"every horse under another jockey", "keep their jockey", "SE", se("20240121", "06", 1, 1),
-         [&](TWorld& w) {
+         [](TWorld& w, std::string&) {
              for (auto& [path, recs] : w.Files)
                  for (std::string& r : recs)
                      if (r.compare(0, 2, "SE") == 0 && r.compare(11, 10, "2024012106") == 0)
@@ -874,38 +848,25 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
          },
          "108 of 108 repeat runs of central horses change jockey"},
         {"a jockey on two horses of a heat", "ability tests", "NS",
-         [](const std::string& r) { return r.compare(21, 4, "0103") == 0; },
-         [&](TWorld& w) {
-             w.Find("NS", [](const std::string& r) {
-                  return r.compare(21, 4, "0103") == 0;
-              }).Rec->replace(103, 8, Utf8ToSjis("佐藤") + "    ");
-         },
+         [](const std::string& r) { return r.compare(21, 4, "0103") == 0; }, put(103, Utf8ToSjis("佐藤") + "    "),
          "jockey 佐藤 rides two horses"},
         {"two heats of the same times", "ability tests", "NS",
-         [](const std::string& r) { return r.compare(21, 4, "0201") == 0; }, [&](TWorld& w) { copyHeat1(w, 131, 4); },
+         [](const std::string& r) { return r.compare(21, 4, "0201") == 0; }, copyHeat1(131, 4),
          "ability tests 202401094401 and 202401094402 have the same times"},
         {"two heats of the same jockeys", "ability tests", "NS",
-         [](const std::string& r) { return r.compare(21, 4, "0201") == 0; }, [&](TWorld& w) { copyHeat1(w, 103, 8); },
+         [](const std::string& r) { return r.compare(21, 4, "0201") == 0; }, copyHeat1(103, 8),
          "have the same jockeys post by post"},
-        {"a 栗東 horse on the 美浦 hill", "hill list", "HC", any,
-         [&](TWorld& w) { w.Find("HC", any).Rec->replace(24, 10, "2019100011"); },
+        {"a 栗東 horse on the 美浦 hill", "hill list", "HC", any, put(24, "2019100011"),
          "horse 2019100011 of a 栗東 trainer on the hill of 美浦"},
-        {"two jockeys of one short name", "names and short names of their own", "KS",
-         [](const std::string& r) { return r.compare(11, 5, "01002") == 0; },
-         [&](TWorld& w) {
-             const std::string name =
-                 w.Find("KS", [](const std::string& r) { return r.compare(11, 5, "01001") == 0; }).Rec->substr(139, 8);
-             w.Find("KS", [](const std::string& r) {
-                  return r.compare(11, 5, "01002") == 0;
-              }).Rec->replace(139, 8, name);
-         },
+        {"two jockeys of one short name", "names and short names of their own", "KS", ksOf("01002"),
+         [&](TWorld& w, std::string& r) { r.replace(139, 8, w.Find("KS", ksOf("01001")).Rec->substr(139, 8)); },
          "KS 01001 and KS 01002 share the short name"},
     };
     for (const Case& c : cases) {
         TWorld world = built.World;
-        c.Damage(world);
         const TWorld::TFound named = world.Find(c.Kind, c.Pick);
         ASSERT_TRUE(named.Rec) << c.Name;
+        c.Damage(world, *named.Rec);
         world.Write(root);
         const TFeedCheck check = CheckFeedReferences(root);
         const auto problem = std::find_if(check.Problems.begin(), check.Problems.end(), [&](const TFeedProblem& p) {
