@@ -869,7 +869,7 @@ private:
     // A race abroad: data kubun "B", a course code of letters.
     static bool Abroad(const TRace& race)
     {
-        const std::string& rec = !race.Ra.empty() ? race.Ra : race.Se.empty() ? race.Ra : race.Se[0];
+        const std::string& rec = race.Ra.empty() && !race.Se.empty() ? race.Se[0] : race.Ra;
         return !rec.empty() && (rec[2] == 'B' || !IsDigit(rec[19]) || !IsDigit(rec[20]));
     }
 
@@ -1028,12 +1028,12 @@ private:
                 Report(rHorseRest, at, "horse " + horse + " runs again within 6 days" + pair);
         }
         // A horse that travels abroad does not run at home within a week of its run there.
+        const bool sameDay = std::any_of(runs.begin(), runs.end(), [&](const auto& run) {
+            return Abroad(*run.first) != Abroad(*runs.front().first);
+        });
         for (const auto& [r, k] : runs) {
             const bool there = Abroad(*r);
             const int other = there ? h.LastHome : h.LastAbroad;
-            bool sameDay = false;
-            for (const auto& [r2, k2] : runs)
-                sameDay = sameDay || Abroad(*r2) != there;
             if (sameDay || (other != NoDay && day - other <= 7)) {
                 const std::string otherDate = sameDay ? date : DateText(other);
                 Report(rAbroad, r->SeAt[k],
@@ -1051,8 +1051,9 @@ private:
             h.Last.Course[1] = there ? 0 : r->Se[k][RecRace::JyoCD.Offset + 1];
         }
         // The jockey of the last run and of this one.
-        const int jockey = Digits(RecSE::KisyuCode.Of(se), 0, 5) * (race->Central ? 1 : -1);
-        if (!abroad && jockey != 0 && Digits(RecSE::KisyuCode.Of(se), 0, 5) > 0) {
+        const int code = Digits(RecSE::KisyuCode.Of(se), 0, 5);
+        if (!abroad && code > 0) {
+            const int jockey = race->Central ? code : -code;
             if (h.Jockey != 0) {
                 TChangeCount& c = FChanges[IsBaneiCourse(course) ? 2 : race->Central ? 0 : 1];
                 ++c.Repeat;
@@ -1125,8 +1126,7 @@ private:
                            Joined(list) + ")");
             }
         if (!abroad) {
-            const TCourseTable* table = FindCourse(Digits(course, 0, 2));
-            const int limit = table ? table->FieldLimit : 18;
+            const int limit = CourseFieldLimit(Digits(course, 0, 2));
             const int field =
                 std::max(static_cast<int>(race.Se.size()), ra.empty() ? 0 : Digits(ra, RecRA::TorokuTosu));
             if (field > limit)
