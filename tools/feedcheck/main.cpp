@@ -4,6 +4,7 @@
 // Exit code 0 when everything is in order, 1 with one line per problem otherwise (at most
 // ten of a kind, then how many more).
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,10 +12,13 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
+    const auto usage = [] {
         std::fprintf(stderr, "usage: feedcheck <feed folder or data file>...\n");
         return 2;
-    }
+    };
+    if (argc < 2) return usage();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage();
     TFeedCheck total;
     // The files' own problems are each listed; the rules' faults are counted.
     std::int64_t faults = 0;
