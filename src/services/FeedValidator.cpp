@@ -1022,7 +1022,7 @@ private:
         const int gap = h.Last.Day == NoDay ? std::numeric_limits<int>::max() : day - h.Last.Day;
         if (gap <= 6) {
             const std::string pair = ": " + RunName(h.Last) + " " + std::to_string(gap) + " days before " + name(0);
-            if (gap <= 3 && course != h.Last.Course && !abroad && h.Last.Course[0] != 0)
+            if (gap <= 3 && course != std::string_view(h.Last.Course, 2) && !abroad && h.Last.Course[0] != 0)
                 Report(rHorseTwoCourses, at, "horse " + horse + " runs at two courses within 3 days" + pair);
             else
                 Report(rHorseRest, at, "horse " + horse + " runs again within 6 days" + pair);
