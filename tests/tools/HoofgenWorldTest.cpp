@@ -140,14 +140,16 @@ TEST(HoofgenWorld, EveryRecordFollowsFromTheSameHorsesPeopleAndDays)
         }
         if (grade == 'A') {
             ++g1OfDay[r.substr(11, 8)];
-            EXPECT_NE(r.substr(19, 2), "04");
-            EXPECT_NE(r.substr(19, 2), "10");
+            // 東京, 中山, 中京, 京都 and 阪神 hold the G1 races.
+            const int course = std::stoi(r.substr(19, 2));
+            EXPECT_TRUE(course >= 5 && course <= 9) << r.substr(11, 16) << ": a G1 at course " << course;
         }
         if (Banei(r)) {
             EXPECT_LE(std::stoi(r.substr(881, 2)), 10) << r.substr(11, 16);
         }
     }
     EXPECT_GT(graded, 0);
+    EXPECT_FALSE(g1OfDay.empty());
     for (const auto& [day, count] : g1OfDay)
         EXPECT_EQ(count, 1) << day;
     for (const auto& [courseDay, starts] : startsOfCourseDay)
