@@ -361,6 +361,13 @@ TEST(FeedGenerator, ServedThroughTheSimulatedControl)
 
 // ---- a small world of a few days, every record of it sound ---------------------------------
 
+std::string Digits(long long value, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, value);
+    return buf;
+}
+
 // A record built field by field: positions from 0, numbers zero-padded, texts in CP932
 // padded with blanks.
 struct TBuilt
@@ -380,18 +387,9 @@ struct TBuilt
     }
     TBuilt& Num(std::size_t at, std::size_t width, long long value)
     {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%0*lld", static_cast<int>(width), value);
-        return Put(at, buf);
+        return Put(at, Digits(value, static_cast<int>(width)));
     }
 };
-
-std::string Digits(long long value, int width)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", width, value);
-    return buf;
-}
 
 // The files of a feed as records in memory: relative path, records.
 struct TWorld
