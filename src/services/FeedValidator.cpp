@@ -580,7 +580,6 @@ public:
                 } else if (k == "KS" || k == "NK" || k == "CH" || k == "NC") {
                     const std::string code(rec.substr(11, 5));
                     FPeople.insert(k + code);
-                    if (k == "NK" || k == "NC") FRegions[k + code] = Text(rec, k == "NK" ? 231 : 195, 20);
                     Licence(at, k, code, rec);
                     Person(at, k, code, rec);
                 } else if (k == "BN" || k == "NN" || k == "BR" || k == "NB") {
@@ -632,9 +631,10 @@ public:
             const std::string region = Text(rec, RecUM::RegionName), trainer(RecUM::ChokyosiCode.Of(rec));
             if (banei != (baneiRegions.count(region) > 0))
                 Report(rBanei, at, what + (banei ? "a Banei horse kept at " : "a flat horse kept at ") + region);
-            const auto it = FRegions.find("NC" + trainer);
-            if (it != FRegions.end() && it->second != region)
-                Report(rRegion, at, what + "kept at " + region + ", its trainer " + trainer + " at " + it->second);
+            const auto it = FPersons.find("NC" + trainer);
+            if (it != FPersons.end() && it->second.Region != region)
+                Report(rRegion, at,
+                       what + "kept at " + region + ", its trainer " + trainer + " at " + it->second.Region);
         }
         for (const auto& [parent, foal] : baneiParents) {
             const auto it = flatParents.find(parent);
@@ -1712,7 +1712,7 @@ private:
     std::map<std::string, std::pair<int, std::size_t>> FKinds; // count, place of the first
     std::int64_t FCounts[RuleCount] = {};
     std::unordered_map<std::string, THorse> FHorses;
-    std::map<std::string, std::string> FRegions, FNames;
+    std::map<std::string, std::string> FNames;
     std::vector<std::pair<TRecRef, std::string>> FHorseRecords, FOffspring;
     std::set<std::string> FPeople;
     std::map<std::string, TPerson> FPersons;
