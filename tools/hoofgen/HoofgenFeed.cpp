@@ -2237,10 +2237,7 @@ private:
         if (banei) return NCCount + static_cast<int>(horseSeed % BaneiTrainers);
         return static_cast<int>(horseSeed % (local ? NCCount : CHCount));
     }
-    static std::string JockeyCode(bool local, int i)
-    {
-        return Fmt(local ? "%05lld" : "%05lld", (local ? 31001 : 1001) + i);
-    }
+    static std::string JockeyCode(bool local, int i) { return Fmt("%05lld", (local ? 31001 : 1001) + i); }
     static std::string TrainerCode(bool local, int i) { return Fmt("%05lld", (local ? 32001 : 1001) + i); }
     const std::string& JockeyShort(bool local, int i) const
     {
