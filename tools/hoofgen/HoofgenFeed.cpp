@@ -62,7 +62,8 @@ int LocalCourseIndex(int course)
     return 0;
 }
 
-// The distances each course holds, turf and dirt (none: 0).
+// The distances the races of each course are drawn from, turf and dirt (none: 0): the
+// usual ones of those the course holds (CourseHoldsDistance).
 struct TCourseDistances
 {
     int Course;
@@ -109,7 +110,7 @@ const int* DistancesOf(int course, bool turf, int& count)
     count = 0;
     return nullptr;
 }
-// The most runners a race of the course takes.
+// The most runners the generator enters at a course, within CourseFieldLimit.
 int FieldLimit(int course, bool banei)
 {
     if (banei) return 10;
