@@ -1093,7 +1093,7 @@ private:
         const std::string& ra = race.Ra;
         const std::string course = race.Key.substr(8, 2);
         const bool banei = IsBaneiCourse(course);
-        const int date = Digits(race.Key, 0, 8), day = DayNumber(race.Key.substr(0, 8));
+        const int day = DayNumber(race.Key.substr(0, 8));
         if (ra.size() > 1000) {
             RaceType(race);
             if (!abroad) RaceRules(race);
@@ -1114,7 +1114,8 @@ private:
             if (Digits(jockey, 0, 5) > 0) jockeys[jockey].push_back(i);
             if (abroad) continue;
             Weights(race, i, banei);
-            People(race, i, date > 0 ? day : 0);
+            // A key without a real date is its own fault, not one of the people's licences.
+            People(race, i, IsDate(race.Key.substr(0, 8)) ? day : 0);
         }
         for (const auto& [jockey, runners] : jockeys)
             if (runners.size() > 1) {

@@ -307,6 +307,18 @@ TEST(FeedGenerator, RecordsAgreeWithEachOtherAndADisagreementIsNamed)
                                 [&](const TFeedProblem& p) { return p.Message.find(c.Expected) != std::string::npos; }))
             << c.Name << ": " << check.Problems[0].Message;
     }
+
+    // A runner whose race key holds no real date is a fault of its own, not one of its
+    // jockey's and trainer's licences.
+    std::pair<fs::path, std::string> undo;
+    ASSERT_TRUE(PatchFirst(
+        feed + "/JV", "SE",
+        [](std::string& r) { return r.compare(11, 4, "2024") == 0 && (r.replace(15, 4, "0230"), true); }, &undo));
+    const TFeedCheck check = CheckFeedReferences(feed);
+    std::ofstream(undo.first, std::ios::binary | std::ios::trunc) << undo.second;
+    EXPECT_FALSE(check.Ok()) << "a race key of 20240230";
+    for (const TFeedProblem& p : check.Problems)
+        EXPECT_EQ(p.Message.find("licence"), std::string::npos) << p.Message;
 }
 
 TEST(FeedGenerator, ReplacesAnEarlierFeedButNoOtherFolder)
