@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <QDate>
+
+// Constants, tables and small records shared by the parts of the sample-feed generator.
+
+namespace Hoofgen {
+
+// Horses per birth year: as many as the races keep busy, each running every few weeks.
+constexpr int CentralPool = 2500;
+constexpr int LocalPool = 2000;
+// Banei horses: a pool of their own, numbered after the local pool's horses.
+constexpr int BaneiPool = 60;
+constexpr int BaneiSerial0 = 10000;
+constexpr int BaneiCourse = 83;
+constexpr int Stallions[5] = {120, 300, 150, 110, 130}; // breeding horses per generation
+// Enough mares of each age that every foal of a year has a dam of its own (one foal a
+// dam a year): the racehorses of a birth year and the breeding horses of a generation.
+constexpr int Mares[5] = {8600, 1500, 600, 300, 150};
+// The heavy horses that breed the Banei horses: a pool of their own (numbered from
+// BaneiBreed0 within each generation), so that no Banei horse shares a parent with a
+// flat horse. Each generation holds at least BreedSpan horses of each sex.
+constexpr int BaneiBreed0 = 5000000;
+constexpr int BaneiStallions[5] = {40, 62, 84, 106, 128};
+constexpr int BaneiMares[5] = {400, 124, 84, 106, 128};
+// Birth years of the breeding horses: generation L spans BreedSpan(L) years up to
+// BreedTop(L) years before the base year, wide enough that every foal of the generation
+// below finds parents born 3 to 25 years before it.
+constexpr int BreedSpan(int layer)
+{
+    return 40 + 22 * layer;
+}
+constexpr int BreedTop(int layer)
+{
+    return 5 + 3 * layer;
+}
+constexpr int KSCount = 140, CHCount = 200, BNCount = 1500, BRCount = 800;
+constexpr int NKCount = 300, NCCount = 400, NNCount = 3000, NBCount = 800;
+// After the active people of each master: the ばんえい jockeys and trainers (local
+// masters), then people whose licence was withdrawn before the feed begins.
+constexpr int BaneiJockeys = 16, BaneiTrainers = 12, Withdrawn = 6;
+constexpr int LocalCourses[] = {30, 35, 36, 42, 43, 44, 45, 46, 47, 48, 50, 51, 54, 55};
+constexpr int LocalCourseCount = static_cast<int>(std::size(LocalCourses));
+int LocalCourseIndex(int course);
+
+// The distances of one course and surface; count: how many.
+const int* DistancesOf(int course, bool turf, int& count);
+// The most runners the generator enters at a course, within CourseFieldLimit.
+int FieldLimit(int course, bool banei);
+// Position of a local course in the local year blocks of NK and NC.
+int LocalCourseSlot(int course);
+
+std::string D8(const QDate& d);
+
+std::string Fmt(const char* f, long long a, long long b = 0, long long c = 0, long long d = 0);
+
+// Counts of one person or horse: places 1 to 5 and unplaced.
+struct TCounts
+{
+    std::array<std::int32_t, 6> C{};
+    void Add(int place) { ++C[std::clamp(place, 1, 6) - 1]; }
+};
+
+struct TStatBlock
+{
+    TCounts All;
+    std::array<TCounts, 33> Course;
+    std::array<TCounts, 6> Band;
+    std::int64_t Prize = 0;
+    TCounts Banei; // owners and breeders: their Banei results
+    std::int64_t BaneiPrize = 0;
+};
+
+// Current year, previous year and career of a person.
+struct TPersonStats
+{
+    TStatBlock Block[3];
+};
+
+struct THorseStats
+{
+    TCounts All;
+    std::int64_t Prize = 0;
+    bool Listed = false;
+    std::int64_t RunWeek = -1; // the week of its latest run (weeks from Monday)
+};
+
+struct TRunner
+{
+    bool Local = false;
+    bool Banei = false;
+    int BirthYear = 0, Serial = 0;
+    std::uint64_t Seed = 0;
+    int Number = 0, Frame = 0;
+    double Score = 0, Belief = 0, P = 0;
+    int Order = 0;    // finishing position as drawn
+    int Place = 0;    // confirmed place: shared in a dead heat, 0 when the runner did not finish
+    int Abnormal = 0; // 1 scratched, 2 excluded at the start, 3 excluded from the race, 4 stopped
+    bool Tie = false; // dead heat with the runner ahead
+    int Time = 0;     // tenths of a second
+    int Last3F = 0;   // tenths
+    int Corner[4] = {};
+    int WinOdds = 0, WinPop = 0;
+    int Jockey = 0, Trainer = 0, Owner = 0, Breeder = 0;
+    int Weight = 0, WeightDiff = 0, Carried = 0; // Carried: tenths of a kg (Banei: kg)
+};
+
+struct TRaceInfo
+{
+    bool Central = true;
+    bool Banei = false;
+    QDate Date;
+    int Course = 0, Kaiji = 1, Nichiji = 1, RaceNo = 1;
+    int Distance = 1600, Track = 17;
+    bool Turf = true;
+    std::string Condition = "005";
+    char Grade = ' ';
+    bool Finished = false;
+    bool Cancelled = false;
+    int MinAge = 3, MaxAge = 99; // the ages the race is open to
+    int DrawMaxAge = 7;          // the oldest horse that still races in it
+    char WeightRule = '4';       // 1 handicap, 2 by wins, 3 by age, 4 fixed by age and sex
+    std::string Key;             // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
+    int StartTime = 1000;
+    int Weather = 1, Going = 1;
+    std::int64_t Prize1 = 0;
+};
+
+// Banei horses are numbered from "2100000000" upward, apart from the birth-year numbers
+// of the other horses: "21", the birth year and the horse's place in its year's pool.
+std::string Ketto(bool local, int birthYear, int serial);
+
+std::string Breeding(int layer, bool stallion, int index);
+
+} // namespace Hoofgen

@@ -1,0 +1,285 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QDate>
+
+#include "HoofgenCommon.h"
+#include "HoofgenFeed.h"
+#include "HoofgenRecord.h"
+
+namespace Hoofgen {
+
+// The generator of one feed: simulates the world from the first week to a few days
+// after the base date and writes the records of both services as it goes. Its members
+// are defined by concern in HoofgenWorld, HoofgenCalendar, HoofgenRaceModel,
+// HoofgenRaceRecords and HoofgenMasters.
+class TGenerator
+{
+public:
+    TGenerator(const TGenOptions& o, const std::string& root);
+
+    // The first file of stored data stamped after the feed's time, when one was added.
+    std::string LateStamp() const { return !FJV.LateStamp().empty() ? FJV.LateStamp() : FNV.LateStamp(); }
+    bool Run(TGenResult& result);
+
+private:
+    // ---- the world of horses and people (HoofgenWorld.cpp) ----------------------------
+    void World();
+    static double Ability(std::uint64_t seed) { return 40 + static_cast<double>(seed % 600) / 10.0; }
+    static std::int64_t DeregistrationDay(int birthYear, std::uint64_t seed);
+
+    // Registered from the first of June of its second year.
+    static std::int64_t RegistrationDay(int birthYear) { return QDate(birthYear + 2, 6, 1).toJulianDay(); }
+    static std::int64_t WeekOf(std::int64_t julianDay) { return julianDay / 7; } // Monday to Sunday
+    static bool Due(std::uint64_t seed, std::int64_t week, bool local, bool banei);
+    bool MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const;
+    int DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run);
+    void AssignCentralJockeys(const QDate& d);
+    void CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const;
+    std::size_t OwnJockey(const TRaceInfo& r, const TRunner& h) const;
+    int JockeyFor(const TRaceInfo& r, const TRunner& h);
+    static std::int64_t HorseId(const TRunner& h) { return h.BirthYear * 100000LL + h.Serial; }
+    std::vector<TRunner> AbroadRunners(const QDate& d) const;
+    static int SexOf(std::uint64_t seed) { return seed % 20 == 0 ? 3 : seed % 20 < 9 ? 2 : 1; }
+    static int SymbolOf(std::uint64_t seed, bool banei);
+    static int ApprenticeOf(bool local, int jockey);
+    static int CoatOf(std::uint64_t seed) { return 1 + static_cast<int>(seed / 3 % 6); }
+
+    // The breed code: thoroughbred, or the heavy breed of the Banei horses (weighed in
+    // hexadecimal).
+    static char BreedOf(bool banei) { return banei ? 'A' : '1'; }
+    static int TrainerOf(bool local, bool banei, std::uint64_t horseSeed);
+    static std::string JockeyCode(bool local, int i) { return Fmt("%05lld", (local ? 31001 : 1001) + i); }
+    static std::string TrainerCode(bool local, int i) { return Fmt("%05lld", (local ? 32001 : 1001) + i); }
+    const std::string& JockeyShort(bool local, int i) const;
+    const std::string& TrainerShort(bool local, int i) const;
+    static std::string OwnerCode(int i) { return Fmt("%06lld", 1 + i); }
+    static std::string BreederCode(int i) { return Fmt("%08lld", 1 + i); }
+    static Names::TOwnerName DistinctName(int place, int multiplier);
+    static Names::TOwnerName Owner(bool local, int i) { return DistinctName(local ? BNCount + i : i, 7919); }
+    static Names::TOwnerName Breeder(bool local, int i) { return DistinctName(local ? BRCount + i : i, 6007); }
+    static std::string OwnerName(bool local, int i) { return Owner(local, i).Name; }
+    static std::string BreederName(bool local, int i) { return Breeder(local, i).Name; }
+
+    // Who a jockey or trainer of a master is: active, ばんえい (local masters only) or
+    // withdrawn, with the licence years that follow.
+    struct TPersonKind
+    {
+        bool Banei = false, Withdrawn = false;
+        int Apprentice = 0;
+        int IssueYear = 0, WithdrawalYear = 0;
+    };
+    TPersonKind PersonKindOf(bool local, bool jockey, int i, std::uint64_t seed) const;
+    static int HomeSlot(bool local, const TPersonKind& k, int i);
+    std::string Region(bool local, const TPersonKind& k, int i) const;
+    static std::string TrainerRegion(bool banei, int i);
+    bool Retired(int birthYear, int serial) const;
+
+    // A central horse that went on racing locally when it left: its central record says
+    // "local" and the local master holds a record of the same number.
+    bool MovedToLocal(int birthYear, int serial) const { return serial % 25 == 7 && Retired(birthYear, serial); }
+    static int LayerOf(const std::string& b) { return b[1] - '0'; }
+    static bool IsStallion(const std::string& b) { return b[2] == '1'; }
+    static int IndexOf(const std::string& b) { return std::atoi(b.c_str() + 3); }
+    static bool IsBaneiBreeding(int index) { return index >= BaneiBreed0; }
+    static int PoolSize(int layer, bool stallion, bool banei);
+    int BreedingBirth(int layer, int index) const;
+    std::string Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed, bool banei) const;
+    std::string Dam(int layer, int foalBirth, long long k, bool banei) const;
+    static long long FoalIndex(int layer, bool stallion, int index);
+    bool Parents(const std::string& b, std::string& sire, std::string& dam) const;
+    static long long HorseFoalIndex(bool local, int serial);
+    void Pedigree(std::uint64_t horseSeed, int birthYear, long long foalIndex, std::string anc[14],
+                  bool banei = false) const;
+    std::string RacedHorse(std::uint64_t seed, int birthYear) const;
+
+    // ---- the calendar and programmes (HoofgenCalendar.cpp) ----------------------------
+    static int CentralCourse(const QDate& d, int c);
+    static int CentralNichiji(const QDate& d);
+    void Schedules();
+    void CentralDay(const QDate& d);
+    void LocalDay(const QDate& d);
+    void BaneiDay(const QDate& d);
+    static bool G1Sunday(const QDate& d);
+    static bool HoldsG1(int course) { return course >= 5 && course <= 9; }
+    static char MainRaceGrade(const QDate& d, int course);
+    static std::string Clock(int minutes) { return Fmt("%02lld%02lld", minutes / 60, minutes % 60); }
+    void SetUpRace(TRaceInfo& r, TRandom& rnd) const;
+
+    // Central horses abroad: on the fourth Sunday of every month before the base date one
+    // race of a foreign racecourse, delivered as the central service delivers overseas
+    // races: RA and SE of data kubun "B" under a course code of letters, the runner
+    // records of the Japanese horses only, no odds, payouts or prize. The runners are
+    // among the best older horses; they run their last race at home in a main race eight
+    // days before and travel, so they run at home neither in the week before nor in the
+    // week after, and their jockeys ride nowhere at home that day. Their domestic
+    // statistics stay as they are.
+    // Part of the world whatever the feed's day, so that feeds of different days agree on
+    // the runs at home around it; written once run.
+    static bool IsOverseasDay(const QDate& d) { return d.dayOfWeek() == 7 && d.day() >= 22 && d.day() <= 28; }
+    void OverseasRace(const QDate& d);
+
+    // ---- the race model (HoofgenRaceModel.cpp) ----------------------------------------
+    static int CarriedWeight(const TRaceInfo& r, const TRunner& h);
+    void Incidents(TRaceInfo& r, std::uint64_t seed, std::array<TRunner, 18>& run, int n,
+                   const std::array<int, 18>& order) const;
+    static bool NotStarted(const TRunner& h) { return h.Abnormal >= 1 && h.Abnormal <= 3; }
+    static int Starters(const std::array<TRunner, 18>& run, int n);
+    void Race(TRaceInfo& r);
+    static int FrameOf(int number, int n);
+    static double Exacta(const std::array<TRunner, 18>& run, int a, int b);
+    static double FrameProb(const std::array<TRunner, 18>& run, int n, int f1, int f2);
+    static double Jitter(std::uint64_t seed, int type, std::size_t k);
+    static int PoolOdds(double payback, double total, double stake, int maxTenths);
+
+    // Combinations of one bet type with their odds (tenths), in the order of the odds lines.
+    struct TCombo
+    {
+        int A = 0, B = 0, C = 0; // horse or frame numbers
+        int Odds = 0, Low = 0, High = 0;
+        int Pop = 0;
+        double Stake = 0;
+        bool Gone = false; // a runner of it did not start: refunded, no odds
+    };
+
+    // The pools of the race being written, built when first asked for.
+    struct TPools
+    {
+        std::uint64_t Seed = 0;
+        std::array<std::vector<TCombo>, 9> Type;
+        std::array<bool, 9> Built{};
+        std::array<bool, 9> Ranked{};
+        std::array<double, 9> Total{};
+        // The chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
+        std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
+        std::array<bool, 18> Refunded{}; // by runner
+        bool TriBuilt = false;
+        void Reset(std::uint64_t seed)
+        {
+            Seed = seed;
+            Built.fill(false);
+            Ranked.fill(false);
+            TriBuilt = false;
+            Refunded.fill(false);
+        }
+    };
+    static void TopChances(const std::array<TRunner, 18>& run, int n, int places, std::array<double, 18>& out);
+    static int ShareOdds(double payback, double total, double winning, int winners, double stake);
+    static int PlacePaid(int starters) { return starters <= 7 ? 2 : 3; }
+    int PoolStarters(int n) const;
+    const std::vector<double>& Trifectas(const std::array<TRunner, 18>& run, int n);
+    static double TrioOf(const std::vector<double>& tri, int a, int b, int c);
+    void BuildPool(const std::array<TRunner, 18>& run, int n, int type);
+    static double WideStake(const std::vector<TCombo>& wide, int n, int x, int y);
+    const std::vector<TCombo>& Pool(const std::array<TRunner, 18>& run, int n, int type);
+    static bool MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j);
+    const std::vector<TCombo>& RankedPool(const std::array<TRunner, 18>& run, int n, int type);
+    static long long PoolVotes(const TRaceInfo& r, int type);
+    std::pair<int, int> ComboOdds(const std::array<TRunner, 18>& run, int n, int type, int a, int b, int c);
+
+    // ---- the records of a race (HoofgenRaceRecords.cpp) -------------------------------
+    // The feed is taken on the base day after the central races 1 to 6 and the local
+    // races 1 to 5 were run; nothing of stored data is stamped later, so the next feed's
+    // new files all lie after the from-time an import of this one leaves.
+    std::string Now(bool central) const { return D8(FBase) + (central ? "130000" : "170000"); }
+
+    // Races are delivered in stages: the runners' names three days ahead (before the
+    // draw), the drawn field the morning before, the results in the evening of the day
+    // (the base day's so far at the feed's time).
+    bool BeforeDraw(const TRaceInfo& r) const { return r.Date > FBase.addDays(1); }
+    std::string RaceStamp(const TRaceInfo& r) const;
+    static std::string RaceKey12(const TRaceInfo& r) { return D8(r.Date) + Fmt("%02lld%02lld", r.Course, r.RaceNo); }
+    std::string MakeDate(const TRaceInfo& r) const { return RaceStamp(r).substr(0, 8); }
+    THorseStats& Listed(const TRunner& h);
+    char EntryKubun(const TRaceInfo& r) const;
+    void RaceHead(const TRaceInfo& r, const char* kind, char kubun);
+    void RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order);
+    static std::string RaceType(const TRaceInfo& r);
+    static std::string LocalConditionName(const TRaceInfo& r);
+    static std::string Margin(int gap);
+    void SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order,
+                  int i);
+    void OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind);
+    void HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
+    void VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const char* kind);
+    void MiningRecords(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
+    void JGRecord(const TRaceInfo& r, const TRunner& h);
+    void TKRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
+    void WFRecord(const TRaceInfo& r);
+    void YSRecord(const TRaceInfo& r);
+    void NoteRecord(const TRaceInfo& r, const TRunner& winner);
+    void Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
+    bool WriteKijunTimes();
+    void AddKijunTime(const TRaceInfo& r, std::uint64_t seed, int winTime);
+
+    // ---- statistics, masters and the other records (HoofgenMasters.cpp) ---------------
+    static int Band(const TRaceInfo& r);
+    void AddStat(TPersonStats& p, const TRaceInfo& r, int place, std::int64_t prize, bool apart = false);
+    void Accumulate(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
+    void PutCounts(std::size_t at, const TCounts& c);
+    int BlockYear(int b) const { return b == 0 ? FBaseYear : b == 1 ? FBaseYear - 1 : 0; }
+    void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer, const TPersonKind& k,
+                    int master, int i);
+    static TStatBlock History(std::uint64_t seed, double years, int slot, int band, int perYear);
+    static void AddBlock(TStatBlock& to, const TStatBlock& from);
+    double LastYearBeforeFeed() const;
+    TPersonStats WithHistory(const TPersonStats& p, const TPersonKind& k, std::uint64_t seed, int slot) const;
+    void PersonBlocks(const TPersonStats& p, const std::size_t at[3], bool central);
+    void Masters();
+    void HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs, bool moved = false);
+    void Horses();
+    void BaneiHorses();
+    void CourseRecords();
+    static std::string BreedingName(const std::string& b);
+    void SKRecord(int birthYear, int serial);
+    void HSRecord(int birthYear, int serial);
+    void Pedigrees();
+    void BreedingRecords(int layer, int sex, int i, const std::string& file, const std::string& stamp);
+    void HillTraining();
+    void AbilityTests();
+    void BaneiAbilityTest(const QDate& day);
+    void CodeChanges();
+    void WriteVideoList();
+    std::string FJVRoot() const { return FRoot + "/JV"; }
+
+private:
+    std::map<int, std::vector<std::string>> FKijun;
+
+public:
+    std::string FRoot;
+
+private:
+    TFeedWriter FJV, FNV;
+    TRec FRec;
+    QDate FBase, FStart, FEnd, FSimStart;
+    int FBaseYear = 0, FFirstBirth = 0;
+    std::string FMake;
+    std::vector<THorseStats> FCentral, FLocal, FBanei;
+    std::vector<TPersonStats> FKS, FCH, FBN, FBR, FNK, FNC, FNN, FNB;
+    std::map<long long, std::pair<std::string, int>> FRecords;
+    std::vector<std::string> FVideo;
+    TPools FPools;
+    // The world's state: which central jockeys ride at which course today (-1: none),
+    // who rides in the race being drawn, the local and Banei jockeys by course, the
+    // local horses of each birth year by their home course, the licence days, the runs
+    // abroad by horse and the jockeys abroad by day, the people's names.
+    std::vector<int> FJockeyCourse;
+    std::vector<char> FJockeyBusy;
+    std::vector<int> FJockeyScratch;
+    std::vector<std::vector<int>> FCourseJockeys; // by local course index; Banei last
+    std::vector<std::vector<int>> FLocalByCourse; // by year slot * courses + course index
+    std::vector<std::int64_t> FKSLicence, FNKLicence;
+    std::map<std::int64_t, std::vector<std::int64_t>> FAbroad; // horse id: days of its runs abroad
+    std::map<std::int64_t, std::vector<int>> FAbroadJockeys;   // day: central jockeys abroad
+    std::map<std::int64_t, std::vector<TRunner>> FAbroadRuns;  // day: the horses abroad
+    std::array<std::vector<Names::TPersonName>, 4> FPeople;    // KS, CH, NK, NC
+    std::array<std::vector<std::string>, 4> FShort;
+    std::int64_t FRaces = 0, FRunnerCount = 0;
+};
+
+} // namespace Hoofgen

@@ -1,0 +1,722 @@
+#include "HoofgenGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <numeric>
+
+// The masters and the other records: statistics, people, horses, courses, pedigrees, training.
+
+namespace Hoofgen {
+
+int TGenerator::Band(const TRaceInfo& r)
+{
+    int b = r.Distance <= 1600 ? 0 : r.Distance <= 2200 ? 1 : 2;
+    return r.Turf ? b : b + 3;
+}
+
+void TGenerator::AddStat(TPersonStats& p, const TRaceInfo& r, int place, std::int64_t prize, bool apart)
+{
+    int year = r.Date.year();
+    for (int b = 0; b < 3; ++b) {
+        if ((b == 0 && year != FBaseYear) || (b == 1 && year != FBaseYear - 1)) continue;
+        TStatBlock& s = p.Block[b];
+        if (apart) {
+            s.Banei.Add(place);
+            s.BaneiPrize += prize;
+            continue;
+        }
+        s.All.Add(place);
+        s.Course[r.Central ? r.Course - 1 : LocalCourseSlot(r.Course)].Add(place);
+        s.Band[Band(r)].Add(place);
+        s.Prize += prize;
+    }
+}
+
+void TGenerator::Accumulate(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+{
+    static const int share[5] = {100, 40, 25, 15, 10};
+    for (int i = 0; i < n; ++i) {
+        const TRunner& h = run[i];
+        if (NotStarted(h)) continue;
+        // A stopped runner counts as unplaced.
+        const int place = h.Place == 0 ? 6 : h.Place;
+        std::int64_t prize = place <= 5 ? r.Prize1 * share[place - 1] / 100 : 0;
+        THorseStats& hs = Listed(h);
+        hs.All.Add(place);
+        hs.Prize += prize;
+        AddStat((r.Central ? FKS : FNK)[h.Jockey], r, place, prize);
+        AddStat((r.Central ? FCH : FNC)[h.Trainer], r, place, prize);
+        // Owners and breeders keep their Banei results apart from the others.
+        AddStat((r.Central ? FBN : FNN)[h.Owner], r, place, prize, r.Banei);
+        AddStat((r.Central ? FBR : FNB)[h.Breeder], r, place, prize, r.Banei);
+    }
+}
+
+void TGenerator::PutCounts(std::size_t at, const TCounts& c)
+{
+    for (int k = 0; k < 6; ++k)
+        FRec.Num(at + 6 * k, 6, c.C[k]);
+}
+
+void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer,
+                            const TPersonKind& k, int master, int i)
+{
+    const Names::TPersonName& name = FPeople[static_cast<std::size_t>(master)][static_cast<std::size_t>(i)];
+    FRec.Begin(kind, '1', FMake);
+    FRec.Put(11, code);
+    FRec.Char(16, k.Withdrawn ? '1' : '0');
+    FRec.Put(17, Fmt("%04lld0401", k.IssueYear));
+    FRec.Put(25, k.Withdrawn ? Fmt("%04lld0331", k.WithdrawalYear) : std::string("00000000"));
+    // Jockeys take their licence at 18 to 21, trainers at 28 to 42.
+    const int licensedAt = trainer ? 28 + static_cast<int>(seed / 3 % 15) : 18 + static_cast<int>(seed / 3 % 4);
+    FRec.Put(33, Fmt("%04lld%02lld%02lld", k.IssueYear - licensedAt, 1 + static_cast<long long>(seed % 12),
+                     1 + static_cast<long long>(seed % 28)));
+    FRec.Put(41, name.Full, 34);
+    const std::string& shortName = FShort[static_cast<std::size_t>(master)][static_cast<std::size_t>(i)];
+    if (trainer) {
+        FRec.Put(75, name.Kana, 30);
+        FRec.Put(105, shortName, 8);
+        FRec.Put(113, name.Roman, 80);
+    } else {
+        FRec.Put(109, name.Kana, 30);
+        FRec.Put(139, shortName, 8);
+        FRec.Put(147, name.Roman, 80);
+        // Riding qualification: flat and jumps, flat only, jumps only.
+        FRec.Char(228, seed % 9 == 0 ? '1' : seed % 9 == 1 ? '3' : '2');
+        FRec.Num(229, 1, k.Apprentice);
+    }
+}
+
+// Results from before the feed: a person's years of riding or training that the feed
+// does not cover, so that career and last year's figures are not empty in a short
+// feed. Drawn from the person's seed.
+TStatBlock TGenerator::History(std::uint64_t seed, double years, int slot, int band, int perYear)
+{
+    TStatBlock h;
+    const long long runs = std::llround(years * (perYear / 2 + static_cast<int>(seed / 5 % perYear)));
+    const double win = 0.04 + static_cast<double>(seed / 11 % 9) / 100.0;
+    const long long first = std::llround(runs * win), second = std::llround(runs * win * 0.95),
+                    third = std::llround(runs * win * 0.9), fourth = runs / 12, fifth = runs / 13;
+    TCounts c;
+    c.C = {static_cast<std::int32_t>(first),
+           static_cast<std::int32_t>(second),
+           static_cast<std::int32_t>(third),
+           static_cast<std::int32_t>(fourth),
+           static_cast<std::int32_t>(fifth),
+           static_cast<std::int32_t>(std::max(0LL, runs - first - second - third - fourth - fifth))};
+    h.All = c;
+    h.Course[static_cast<std::size_t>(slot)] = c;
+    h.Band[static_cast<std::size_t>(band)] = c;
+    h.Prize = first * 60000 + second * 24000 + third * 15000;
+    return h;
+}
+
+void TGenerator::AddBlock(TStatBlock& to, const TStatBlock& from)
+{
+    auto add = [](TCounts& a, const TCounts& b) {
+        for (int k = 0; k < 6; ++k)
+            a.C[k] += b.C[k];
+    };
+    add(to.All, from.All);
+    for (std::size_t c = 0; c < to.Course.size(); ++c)
+        add(to.Course[c], from.Course[c]);
+    for (std::size_t d = 0; d < to.Band.size(); ++d)
+        add(to.Band[d], from.Band[d]);
+    add(to.Banei, from.Banei);
+    to.Prize += from.Prize;
+    to.BaneiPrize += from.BaneiPrize;
+}
+
+// The share of last year that lies before the feed.
+double TGenerator::LastYearBeforeFeed() const
+{
+    const QDate from(FBaseYear - 1, 1, 1), to(FBaseYear, 1, 1);
+    const QDate end = std::min(std::max(FStart, from), to);
+    return static_cast<double>(from.daysTo(end)) / static_cast<double>(from.daysTo(to));
+}
+
+// The feed's figures of a jockey or trainer with the years before it added.
+TPersonStats TGenerator::WithHistory(const TPersonStats& p, const TPersonKind& k, std::uint64_t seed, int slot) const
+{
+    TPersonStats out = p;
+    const int perYear = 200;
+    const int lastYear = FBaseYear - 1;
+    const int endYear = k.Withdrawn ? k.WithdrawalYear : FStart.year();
+    double before = std::max(0.0, static_cast<double>(endYear - k.IssueYear));
+    if (!k.Withdrawn) before += static_cast<double>(QDate(FStart.year(), 1, 1).daysTo(FStart)) / 365.0;
+    const int band = static_cast<int>(seed / 7 % 6);
+    AddBlock(out.Block[2], History(seed, before, slot, band, perYear));
+    if (!k.Withdrawn && k.IssueYear <= lastYear)
+        AddBlock(out.Block[1], History(seed, LastYearBeforeFeed(), slot, band, perYear));
+    return out;
+}
+
+void TGenerator::PersonBlocks(const TPersonStats& p, const std::size_t at[3], bool central)
+{
+    for (int b = 0; b < 3; ++b) {
+        const TStatBlock& s = p.Block[b];
+        std::size_t base = at[b];
+        FRec.Num(base, 4, BlockYear(b));
+        if (central) {
+            FRec.Num(base + 4, 10, s.Prize);
+            FRec.Num(base + 14, 30, 0);
+            PutCounts(base + 44, s.All);
+            PutCounts(base + 80, TCounts{});
+            for (int c = 0; c < 10; ++c) {
+                PutCounts(base + 116 + 72 * c, s.Course[c]);
+                PutCounts(base + 116 + 72 * c + 36, TCounts{});
+            }
+            for (int d = 0; d < 6; ++d)
+                PutCounts(base + 836 + 36 * d, s.Band[d]);
+        } else {
+            FRec.Num(base + 4, 10, s.Prize);
+            FRec.Num(base + 14, 10, 0);
+            PutCounts(base + 24, s.All);
+            for (int c = 0; c < 33; ++c)
+                PutCounts(base + 60 + 36 * c, s.Course[c]);
+            for (int d = 0; d < 6; ++d)
+                PutCounts(base + 1248 + 36 * d, s.Band[d]);
+        }
+    }
+}
+
+void TGenerator::Masters()
+{
+    const std::string year = Fmt("%04lld9999", FBaseYear);
+    const std::string stamp = FMake + "200000";
+    // Jockeys and trainers of both services.
+    for (int svc = 0; svc < 2; ++svc) {
+        bool local = svc == 1;
+        TFeedWriter& w = local ? FNV : FJV;
+        const auto& jockeys = local ? FNK : FKS;
+        for (int i = 0; i < static_cast<int>(jockeys.size()); ++i) {
+            const std::uint64_t seed = Mix(local ? 21 : 11, i);
+            const TPersonKind k = PersonKindOf(local, true, i, seed);
+            PersonHead(local ? "NK" : "KS", JockeyCode(local, i), seed, false, k, local ? 2 : 0, i);
+            FRec.Num(230, 1, local ? 3 : 1 + i % 2);
+            if (local) FRec.Put(231, Region(local, k, i), 20);
+            const int trainer = k.Banei ? NCCount + i % BaneiTrainers : i % (local ? NCCount : CHCount);
+            if (!k.Withdrawn && i % 4 != 0) FRec.Put(256, TrainerShort(local, trainer), 8);
+            static const std::size_t ks[3] = {1015, 2067, 3119}, nk[3] = {1135, 2599, 4063};
+            PersonBlocks(WithHistory(jockeys[i], k, seed, HomeSlot(local, k, i)), local ? nk : ks, !local);
+            w.Add("DIFN", year, stamp, FRec);
+            if (!local) FJV.Add("RCVN", year, stamp, FRec);
+        }
+        const auto& trainers = local ? FNC : FCH;
+        for (int i = 0; i < static_cast<int>(trainers.size()); ++i) {
+            const std::uint64_t seed = Mix(local ? 22 : 12, i);
+            const TPersonKind k = PersonKindOf(local, false, i, seed);
+            PersonHead(local ? "NC" : "CH", TrainerCode(local, i), seed, true, k, local ? 3 : 1, i);
+            FRec.Num(194, 1, local ? 3 : 1 + i % 2);
+            if (local) FRec.Put(195, Region(local, k, i), 20);
+            static const std::size_t ch[3] = {704, 1756, 2808}, nc[3] = {704, 2168, 3632};
+            PersonBlocks(WithHistory(trainers[i], k, seed, HomeSlot(local, k, i)), local ? nc : ch, !local);
+            w.Add("DIFN", year, stamp, FRec);
+            if (!local) FJV.Add("RCVN", year, stamp, FRec);
+        }
+        // Owners and breeders.
+        for (int kind = 0; kind < 2; ++kind) {
+            bool owner = kind == 0;
+            const auto& people = owner ? (local ? FNN : FBN) : (local ? FNB : FBR);
+            const char* name = owner ? (local ? "NN" : "BN") : (local ? "NB" : "BR");
+            std::size_t blocks = owner ? (local ? 475 : 355) : 423;
+            std::size_t blockLength = local ? 116 : 60;
+            for (int i = 0; i < static_cast<int>(people.size()); ++i) {
+                FRec.Begin(name, '1', FMake);
+                const Names::TOwnerName full = owner ? Owner(local, i) : Breeder(local, i);
+                const std::uint64_t nameSeed = Mix(owner ? (local ? 24 : 14) : (local ? 25 : 15), i);
+                if (owner) {
+                    FRec.Put(11, OwnerCode(i));
+                    FRec.Put(17, (full.Company ? Names::Sjis("株式会社") : std::string()) + full.Name, 64);
+                    FRec.Put(81, full.Name, 64);
+                    FRec.Put(145, full.Kana, 50);
+                    FRec.Put(195, full.Roman, 100);
+                    FRec.Put(295, Names::Silks(Mix(local ? 23 : 13, i)), 60);
+                    // Some local owners register a second colours.
+                    if (local && i % 5 == 2) FRec.Put(355, Names::Silks(Mix(33, i)), 60);
+                } else {
+                    FRec.Put(11, BreederCode(i));
+                    FRec.Put(19, (full.Company ? Names::Sjis("有限会社") : std::string()) + full.Name, 72);
+                    FRec.Put(91, full.Name, 72);
+                    FRec.Put(163, full.Kana, 72);
+                    FRec.Put(235, full.Roman, 168);
+                    FRec.Put(403, Names::Place(Mix(15, i)), 20);
+                }
+                for (int b = 0; b < 2; ++b) {
+                    TStatBlock s = people[i].Block[b == 0 ? 0 : 2];
+                    if (b == 1) AddBlock(s, History(nameSeed, 6, 0, 0, 12));
+                    std::size_t at = blocks + blockLength * b;
+                    FRec.Num(at, 4, b == 0 ? FBaseYear : 0);
+                    FRec.Num(at + 4, 10, s.Prize);
+                    FRec.Num(at + 14, 10, local ? s.BaneiPrize : 0);
+                    if (local) {
+                        FRec.Num(at + 24, 20, 0);
+                        PutCounts(at + 44, s.All);
+                        PutCounts(at + 80, s.Banei);
+                    } else {
+                        PutCounts(at + 24, s.All);
+                    }
+                }
+                w.Add("DIFN", year, stamp, FRec);
+                if (!local) FJV.Add("RCVN", year, stamp, FRec);
+            }
+        }
+    }
+    Horses();
+    CourseRecords();
+}
+
+// movedKetto: the central number of a horse moved to local racing (its local record).
+void TGenerator::HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs, bool moved)
+{
+    std::uint64_t seed = Mix(local && !moved ? 3 : 1, birthYear, serial);
+    FRec.Begin(local ? "NU" : "UM", '1', moved ? Fmt("%04lld0102", FBaseYear) : FMake);
+    FRec.Put(11, Ketto(local && !moved, birthYear, serial));
+    const bool retired = !local && Retired(birthYear, serial);
+    FRec.Char(21, retired ? '1' : '0');
+    FRec.Put(22, Fmt("%04lld0601", birthYear + 2));
+    FRec.Put(30, retired ? D8(QDate::fromJulianDay(DeregistrationDay(birthYear, seed))) : std::string("00000000"));
+    FRec.Put(38, Fmt("%04lld%02lld%02lld", birthYear, 3 + static_cast<long long>(seed % 3),
+                     1 + static_cast<long long>(seed / 5 % 28)));
+    FRec.Put(46, Names::Horse(seed), 36);
+    FRec.Char(178, local || retired ? '0' : '1');
+    const bool banei = local && !moved && serial >= BaneiSerial0;
+    FRec.Num(198, 2, SymbolOf(seed, banei));
+    FRec.Num(200, 1, SexOf(seed));
+    FRec.Char(201, BreedOf(banei));
+    FRec.Num(202, 2, CoatOf(seed));
+    std::string anc[14];
+    Pedigree(seed, birthYear, HorseFoalIndex(local && !moved, serial), anc, banei);
+    for (int k = 0; k < 14; ++k) {
+        FRec.Put(204 + 46 * k, anc[k]);
+        FRec.Put(214 + 46 * k, BreedingName(anc[k]), 36);
+    }
+    int trainer = TrainerOf(local && !moved, banei, seed);
+    int owner = static_cast<int>((seed / 7) % (local ? NNCount : BNCount));
+    int breeder = static_cast<int>((seed / 11) % (local ? NBCount : BRCount));
+    const bool movedAway = !local && MovedToLocal(birthYear, serial);
+    FRec.Num(848, 1, local || movedAway ? 3 : 1 + trainer % 2);
+    FRec.Put(849, TrainerCode(local, trainer));
+    FRec.Put(854, TrainerShort(local, trainer), 8);
+    // The region of a local horse is that of its trainer.
+    if (local) FRec.Put(862, TrainerRegion(banei, trainer), 20);
+    FRec.Put(882, BreederCode(breeder));
+    FRec.Put(890, BreederName(local, breeder), 72);
+    FRec.Put(962, Names::Place(seed / 19), 20);
+    FRec.Put(982, OwnerCode(owner));
+    FRec.Put(988, OwnerName(local, owner), 64);
+    FRec.Num(1052, 9, hs.Prize);
+    FRec.Num(local ? 1070 : 1088, 9, hs.Prize / 2);
+    for (int k = 0; k < 6; ++k)
+        FRec.Num((local ? 1079 : 1106) + 3 * k, 3, hs.All.C[k]);
+}
+
+void TGenerator::Horses()
+{
+    for (int svc = 0; svc < 2; ++svc) {
+        bool local = svc == 1;
+        int pool = local ? LocalPool : CentralPool;
+        const auto& stats = local ? FLocal : FCentral;
+        for (std::size_t slot = 0; slot < stats.size(); ++slot) {
+            if (!stats[slot].Listed) continue;
+            int birthYear = FFirstBirth + static_cast<int>(slot / pool), serial = static_cast<int>(slot % pool);
+            HorseRecord(local, birthYear, serial, stats[slot]);
+            std::string file = Fmt("%04lld9999", birthYear);
+            (local ? FNV : FJV).Add("DIFN", file, FMake + "200000", FRec);
+            if (!local && MovedToLocal(birthYear, serial)) {
+                THorseStats later = stats[slot];
+                later.Prize /= 3;
+                HorseRecord(true, birthYear, serial, later, true);
+                FNV.Add("DIFN", file, FMake + "200000", FRec);
+                HorseRecord(false, birthYear, serial, stats[slot]);
+            }
+            if (!local && birthYear >= FBaseYear - 7 && serial % 10 == 0) FJV.Add("TCVN", file, FMake + "200000", FRec);
+            if (!local) {
+                SKRecord(birthYear, serial);
+                FJV.Add("BLDN", file, FMake + "210000", FRec);
+                // Sale prices come again with the horse's other records, so a later
+                // feed brings those of the horses it adds.
+                if (serial % 5 == 0) {
+                    HSRecord(birthYear, serial);
+                    FJV.Add("HOSN", Fmt("%04lld9999", birthYear + 1), FMake + "210000", FRec);
+                }
+                if (serial % 3 == 0) {
+                    FRec.Begin("HY", '1', FMake);
+                    FRec.Put(11, Ketto(false, birthYear, serial));
+                    FRec.Put(21, Names::Horse(Mix(1, birthYear, serial)), 36);
+                    FRec.Put(57, Names::Sjis("冠名＋") + Names::Place(serial), 64);
+                    FJV.Add("HOYU", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
+                }
+            }
+        }
+    }
+}
+
+// The local horse records of the Banei horses that ran.
+void TGenerator::BaneiHorses()
+{
+    for (std::size_t slot = 0; slot < FBanei.size(); ++slot) {
+        if (!FBanei[slot].Listed) continue;
+        const int birthYear = FFirstBirth + static_cast<int>(slot / BaneiPool);
+        const int serial = BaneiSerial0 + static_cast<int>(slot % BaneiPool);
+        HorseRecord(true, birthYear, serial, FBanei[slot]);
+        FNV.Add("DIFN", Fmt("%04lld9999", birthYear), FMake + "200000", FRec);
+    }
+}
+
+void TGenerator::CourseRecords()
+{
+    for (const auto& [key, value] : FRecords) {
+        FRec.Begin("RC", '1', FMake);
+        FRec.Char(11, '1');
+        FRec.Put(12, value.first.substr(0, 8));
+        FRec.Put(20, value.first.substr(8, 2));
+        FRec.Put(22, "0101");
+        FRec.Put(26, value.first.substr(10, 2));
+        FRec.Num(95, 4, key / 100 % 10000);
+        FRec.Num(99, 2, key % 100);
+        FRec.Char(101, '1');
+        int t = value.second;
+        FRec.Put(102, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
+        FJV.Add("DIFN", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
+    }
+    // Course descriptions of every central course: four of the turf courses it holds.
+    for (int course = 1; course <= 10; ++course) {
+        int count = 0;
+        const int* list = DistancesOf(course, true, count);
+        for (int k = 0; k < std::min(count, 4); ++k) {
+            const int d = list[k];
+            FRec.Begin("CS", '1', FMake);
+            FRec.Num(11, 2, course);
+            FRec.Num(13, 4, d);
+            FRec.Num(17, 2, 17);
+            FRec.Put(19, Fmt("%04lld0101", FBaseYear - 1));
+            FRec.Put(27,
+                     Names::CourseName(course) + Names::Sjis("芝") + Names::Sjis(std::to_string(d)) +
+                         Names::Sjis("ｍ。スタートから最初のコーナーまでの距離が長く、紛れの少ないコースです。"),
+                     6800);
+            FJV.Add("COMM", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
+        }
+    }
+}
+
+std::string TGenerator::BreedingName(const std::string& b)
+{
+    return Names::Horse(Mix(LayerOf(b) + 100, IsStallion(b) ? 1 : 2, IndexOf(b)));
+}
+
+void TGenerator::SKRecord(int birthYear, int serial)
+{
+    std::uint64_t seed = Mix(1, birthYear, serial);
+    FRec.Begin("SK", '1', FMake);
+    FRec.Put(11, Ketto(false, birthYear, serial));
+    FRec.Put(21, Fmt("%04lld%02lld%02lld", birthYear, 3 + static_cast<long long>(seed % 3),
+                     1 + static_cast<long long>(seed / 5 % 28)));
+    FRec.Num(29, 1, SexOf(seed));
+    FRec.Char(30, '1');
+    FRec.Num(31, 2, CoatOf(seed));
+    FRec.Char(33, '0');
+    FRec.Num(34, 4, 0);
+    FRec.Put(38, BreederCode(static_cast<int>((seed / 11) % BRCount)));
+    FRec.Put(46, Names::Place(seed / 19), 20);
+    std::string anc[14];
+    Pedigree(seed, birthYear, serial, anc);
+    for (int k = 0; k < 14; ++k)
+        FRec.Put(66 + 10 * k, anc[k]);
+}
+
+void TGenerator::HSRecord(int birthYear, int serial)
+{
+    std::uint64_t seed = Mix(1, birthYear, serial);
+    std::string anc[14];
+    Pedigree(seed, birthYear, serial, anc);
+    std::string host;
+    std::string market = Names::Market(seed, host);
+    FRec.Begin("HS", '1', FMake);
+    FRec.Put(11, Ketto(false, birthYear, serial));
+    FRec.Put(21, anc[0]);
+    FRec.Put(31, anc[1]);
+    FRec.Num(41, 4, birthYear);
+    FRec.Num(45, 6, 100 + static_cast<long long>(seed % 6));
+    FRec.Put(51, host, 40);
+    FRec.Put(91, Fmt("%04lld", birthYear + 1) + market, 80);
+    FRec.Put(171, Fmt("%04lld0710", birthYear + 1));
+    FRec.Put(179, Fmt("%04lld0712", birthYear + 1));
+    FRec.Num(187, 1, 1);
+    FRec.Num(188, 10, (10 + static_cast<long long>(seed % 400)) * 100000);
+}
+
+void TGenerator::Pedigrees()
+{
+    const std::string stamp = FMake + "210000";
+    const std::string file = Fmt("%04lld9999", FBaseYear);
+    for (bool banei : {false, true})
+        for (int layer = 0; layer < 5; ++layer)
+            for (int sex = 0; sex < 2; ++sex)
+                for (int i = 0; i < PoolSize(layer, sex == 0, banei); ++i)
+                    BreedingRecords(layer, sex, (banei ? BaneiBreed0 : 0) + i, file, stamp);
+}
+
+void TGenerator::BreedingRecords(int layer, int sex, int i, const std::string& file, const std::string& stamp)
+{
+    const bool banei = IsBaneiBreeding(i);
+    std::string b = Breeding(layer, sex == 0, i);
+    std::uint64_t seed = Mix(layer + 100, sex + 1, i);
+    FRec.Begin("HN", '1', FMake);
+    FRec.Put(11, b);
+    FRec.Num(21, 8, 0);
+    const int birth = BreedingBirth(layer, i);
+    // Some young mares raced before going to stud: they carry that horse number.
+    const std::string raced = !banei && layer == 0 && sex == 1 && i % 40 == 5 ? RacedHorse(seed, birth) : "";
+    if (raced.empty())
+        FRec.Num(29, 10, 0);
+    else
+        FRec.Put(29, raced);
+    FRec.Char(39, '0');
+    FRec.Put(40, BreedingName(b), 36);
+    FRec.Num(196, 4, birth);
+    FRec.Num(200, 1, sex + 1);
+    FRec.Char(201, BreedOf(banei));
+    FRec.Num(202, 2, CoatOf(seed));
+    // The heavy horses' forebears came from France.
+    bool imported = banei ? layer >= 1 || seed % 3 == 0 : layer >= 2 || seed % 7 == 0;
+    FRec.Num(204, 1, imported ? 1 : 0);
+    FRec.Num(205, 4, imported ? birth + 3 : 0);
+    FRec.Put(209, imported ? Names::Sjis(banei ? "仏国" : "米国") : Names::Place(seed), 20);
+    std::string sire, dam;
+    if (Parents(b, sire, dam)) {
+        FRec.Put(229, sire);
+        FRec.Put(239, dam);
+    } else {
+        FRec.Num(229, 20, 0);
+    }
+    FJV.Add("BLDN", file, stamp, FRec);
+    if (!banei && layer == 0 && sex == 0) {
+        FRec.Begin("BT", '1', FMake);
+        FRec.Put(11, b);
+        FRec.Put(21, Fmt("%030lld", 0));
+        FRec.Put(51, BreedingName(Breeding(4, true, static_cast<int>(seed % Stallions[4]))) + Names::Sjis("系"), 36);
+        FRec.Put(87, Names::Sjis("父系をたどると") + BreedingName(b) + Names::Sjis("に至る系統。"), 6800);
+        FJV.Add("BLDN", file, stamp, FRec);
+    }
+}
+
+void TGenerator::HillTraining()
+{
+    // Two morning runs on the hill in the week before each recent central race day: the
+    // registered horses of the centre's trainers (美浦 the odd trainer codes, 栗東 the even).
+    for (QDate day = FBase.addDays(-28); day <= FBase; day = day.addDays(1)) {
+        if (day.dayOfWeek() != 3 && day.dayOfWeek() != 4) continue;
+        for (int centre = 0; centre < 2; ++centre)
+            for (int k = 0, draw = 0; k < 60; ++draw) {
+                std::uint64_t seed = Mix(day.toJulianDay(), centre, draw);
+                int serial = static_cast<int>(seed % CentralPool);
+                int birthYear = day.year() - 3 - static_cast<int>(seed / 7 % 3);
+                const std::uint64_t horse = Mix(1, birthYear, serial);
+                if (TrainerOf(false, false, horse) % 2 != centre || birthYear < FFirstBirth ||
+                    DeregistrationDay(birthYear, horse) <= day.toJulianDay())
+                    continue;
+                ++k;
+                FRec.Begin("HC", '1', D8(day));
+                FRec.Num(11, 1, centre);
+                FRec.Put(12, D8(day));
+                FRec.Num(20, 4, 600 + k);
+                FRec.Put(24, Ketto(false, birthYear, serial));
+                int f4 = 500 + static_cast<int>(seed % 60);
+                int l1 = 115 + static_cast<int>(seed / 3 % 15);
+                FRec.Num(34, 4, f4);
+                FRec.Num(38, 3, f4 - (f4 * 3 / 4));
+                FRec.Num(41, 4, f4 * 3 / 4);
+                FRec.Num(45, 3, f4 * 3 / 4 - f4 / 2);
+                FRec.Num(48, 4, f4 / 2);
+                FRec.Num(52, 3, f4 / 2 - l1);
+                FRec.Num(55, 3, l1);
+                FJV.Add("SLOP", D8(day).substr(0, 6) + "99", D8(day) + "120000", FRec);
+                THorseStats& hs = FCentral[static_cast<std::size_t>(birthYear - FFirstBirth) * CentralPool + serial];
+                hs.Listed = true;
+            }
+    }
+}
+
+void TGenerator::AbilityTests()
+{
+    // Weekly ability tests of young horses at two local courses.
+    for (QDate day = std::min(std::max(FStart, FBase.addDays(-365)), FBase.addDays(-28)); day < FBase;
+         day = day.addDays(1)) {
+        if (day.dayOfWeek() != 2) continue;
+        for (int course : {30, 44})
+            for (int heat = 1; heat <= 3; ++heat) {
+                std::uint64_t seed = Mix(day.toJulianDay(), course, heat);
+                int distance = course == 30 ? 800 : 1000;
+                FRec.Begin("NR", '1', D8(day));
+                FRec.Put(11, D8(day));
+                FRec.Num(19, 2, course);
+                FRec.Num(21, 2, heat);
+                FRec.Num(24, 4, distance);
+                FRec.Num(32, 2, 24);
+                FRec.Num(55, 1, 0);
+                FRec.Num(56, 1, 1 + static_cast<int>(seed % 4));
+                std::string month = D8(day).substr(0, 6) + "99";
+                FNV.Add("NOSI", month, D8(day) + "180000", FRec);
+                // Six young horses of the course's trainers, each with a jockey of the
+                // course; the order and the times follow their ability and the day.
+                const int birthYear = day.year() - 2;
+                if (birthYear < FFirstBirth) continue;
+                const auto& horses = FLocalByCourse[static_cast<std::size_t>(
+                    (birthYear - FFirstBirth) * LocalCourseCount + LocalCourseIndex(course))];
+                const auto& riders = FCourseJockeys[static_cast<std::size_t>(LocalCourseIndex(course))];
+                if (horses.size() < 6 || riders.size() < 6) continue;
+                std::array<int, 6> serials{}, times{}, order{};
+                for (int h = 0; h < 6; ++h) {
+                    for (int k = 0;; ++k) {
+                        serials[h] = horses[Mix(seed, h, k) % horses.size()];
+                        bool seen = false;
+                        for (int e = 0; e < h; ++e)
+                            seen = seen || serials[e] == serials[h];
+                        if (!seen) break;
+                    }
+                    const double ability = Ability(Mix(3, birthYear, serials[h]));
+                    times[h] = static_cast<int>(distance / (14.2 + ability / 100.0) * 10) +
+                               static_cast<int>(Mix(seed, h, 9) % 25);
+                }
+                std::iota(order.begin(), order.end(), 0);
+                std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return times[a] < times[b]; });
+                // Each post's jockey drawn on its own, none twice in a heat, so that
+                // heats of a day do not repeat each other's jockeys post by post.
+                std::array<int, 6> rider{};
+                for (int h = 0; h < 6; ++h)
+                    for (int k = 0;; ++k) {
+                        rider[h] = riders[Mix(seed, h, 100 + k) % riders.size()];
+                        bool seen = false;
+                        for (int e = 0; e < h; ++e)
+                            seen = seen || rider[e] == rider[h];
+                        if (!seen) break;
+                    }
+                for (int h = 1; h <= 6; ++h) {
+                    const int serial = serials[h - 1];
+                    std::uint64_t hseed = Mix(3, birthYear, serial);
+                    const int t = times[h - 1];
+                    int place = 1;
+                    while (order[place - 1] != h - 1)
+                        ++place;
+                    // Four fast enough pass; the slowest two fail on time.
+                    const bool pass = place <= 4;
+                    FRec.Begin("NS", '1', D8(day));
+                    FRec.Put(11, D8(day));
+                    FRec.Num(19, 2, course);
+                    FRec.Num(21, 2, heat);
+                    FRec.Num(23, 2, h);
+                    FRec.Put(25, Ketto(true, birthYear, serial));
+                    FRec.Put(35, Names::Horse(hseed), 36);
+                    FRec.Num(71, 1, SexOf(hseed));
+                    FRec.Char(72, '1');
+                    FRec.Num(75, 2, 2);
+                    FRec.Put(82, TrainerShort(true, TrainerOf(true, false, hseed)), 8);
+                    FRec.Put(103, JockeyShort(true, rider[static_cast<std::size_t>(h - 1)]), 8);
+                    FRec.Num(119, 3, 430 + static_cast<int>(hseed % 60));
+                    FRec.Num(127, 2, place);
+                    FRec.Put(131, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
+                    FRec.Char(145, pass ? '1' : '2');
+                    FRec.Char(146, pass ? '0' : '1');
+                    FRec.Num(167, 3, 370 + (t - times[order[0]]) / 2 + static_cast<int>(Mix(seed, h, 4) % 20));
+                    FNV.Add("NOSI", month, D8(day) + "180000", FRec);
+                    FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
+                }
+            }
+        BaneiAbilityTest(day);
+        FNV.CloseAll();
+    }
+}
+
+void TGenerator::BaneiAbilityTest(const QDate& day)
+{
+    // One ばんえい heat a week: weights of a hexadecimal kind, and every result and
+    // failure reason (合格, the three reasons of 不合格, 不参加).
+    static const struct
+    {
+        char Result, Reason;
+    } outcomes[] = {{'1', '0'}, {'2', '1'}, {'2', '2'}, {'2', '3'}, {'3', '0'}};
+    constexpr int course = 83;
+    const std::string month = D8(day).substr(0, 6) + "99";
+    FRec.Begin("NR", '1', D8(day));
+    FRec.Put(11, D8(day));
+    FRec.Num(19, 2, course);
+    FRec.Num(21, 2, 1);
+    FRec.Num(24, 4, 200);
+    FRec.Num(32, 2, 24);
+    FRec.Num(55, 1, 0);
+    FRec.Num(56, 1, 1);
+    FNV.Add("NOSI", month, D8(day) + "180000", FRec);
+    const int birthYear = day.year() - 2;
+    const std::uint64_t seed = Mix(day.toJulianDay(), course, 1);
+    for (int h = 1; h <= 5; ++h) {
+        // Horses of the Banei pool, numbered as Banei horses.
+        // The young horses take their turns through the year.
+        const int serial = BaneiSerial0 + ((day.dayOfYear() / 7) * 5 + h - 1) % BaneiPool;
+        const std::uint64_t hseed = Mix(3, birthYear, serial);
+        const bool ran = outcomes[h - 1].Result != '3';
+        // Its own time, and the place among those that ran by it.
+        auto timeOf = [&](int post) { return 1150 + static_cast<int>(Mix(seed, post, 9) % 200); };
+        const int t = timeOf(h);
+        int place = 1;
+        for (int e = 1; e <= 5; ++e)
+            if (e != h && outcomes[e - 1].Result != '3' && (timeOf(e) < t || (timeOf(e) == t && e < h))) ++place;
+        FRec.Begin("NS", '1', D8(day));
+        FRec.Put(11, D8(day));
+        FRec.Num(19, 2, course);
+        FRec.Num(21, 2, 1);
+        FRec.Num(23, 2, h);
+        FRec.Put(25, Ketto(true, birthYear, serial));
+        FRec.Put(35, Names::Horse(hseed), 36);
+        FRec.Num(71, 1, SexOf(hseed));
+        FRec.Char(72, BreedOf(true));
+        FRec.Num(75, 2, 2);
+        FRec.Put(82, TrainerShort(true, TrainerOf(true, true, hseed)), 8);
+        FRec.Put(103, JockeyShort(true, NKCount + static_cast<int>((Mix(seed, 8) + h) % BaneiJockeys)), 8);
+        FRec.Put(119, Fmt("%03llX", 900 + static_cast<long long>(hseed % 250)));
+        FRec.Num(127, 2, ran ? place : 0);
+        FRec.Put(131, ran ? Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) : std::string("0000"));
+        FRec.Char(145, outcomes[h - 1].Result);
+        FRec.Char(146, outcomes[h - 1].Reason);
+        FNV.Add("NOSI", month, D8(day) + "180000", FRec);
+        FBanei[static_cast<std::size_t>(birthYear - FFirstBirth) * BaneiPool +
+               static_cast<std::size_t>(serial - BaneiSerial0)]
+            .Listed = true;
+    }
+}
+
+void TGenerator::CodeChanges()
+{
+    // A jockey, a trainer and an owner of the local service under new codes.
+    static const struct
+    {
+        const char* Kind;
+        int Index;
+    } changes[] = {{"KS", 3}, {"CH", 5}, {"BN", 8}};
+    for (const auto& c : changes) {
+        FRec.Begin("CD", '1', D8(FBase.addDays(-2)));
+        FRec.Put(11, c.Kind);
+        std::string oldCode = c.Kind[0] == 'K'   ? JockeyCode(true, c.Index) + " "
+                              : c.Kind[0] == 'C' ? TrainerCode(true, c.Index) + " "
+                                                 : OwnerCode(c.Index);
+        std::string newCode = c.Kind[0] == 'B' ? OwnerCode(NNCount + c.Index) : Fmt("%05lld ", 39001 + c.Index);
+        FRec.Put(13, newCode, 6);
+        FRec.Put(19, oldCode, 6);
+        FRec.Put(25,
+                 c.Kind[0] == 'B' ? OwnerName(true, c.Index)
+                                  : FPeople[c.Kind[0] == 'K' ? 2 : 3][static_cast<std::size_t>(c.Index)].Full,
+                 64);
+        FNV.Add("CHAN", D8(FBase.addDays(-2)), D8(FBase.addDays(-2)) + "200000", FRec);
+    }
+}
+
+void TGenerator::WriteVideoList()
+{
+    std::ofstream out(FJVRoot() + "/VideoList.txt", std::ios::binary | std::ios::trunc);
+    for (const std::string& key : FVideo)
+        out << key << "\r\n";
+}
+
+} // namespace Hoofgen

@@ -1,0 +1,585 @@
+#include "HoofgenGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+// The race model: carried weights, incidents, outcomes, the pools and their odds.
+
+namespace Hoofgen {
+
+// The weight a runner carries by the race's weight rule: tenths of a kilogram, at a
+// Banei course whole kilograms (the sledge and its load).
+int TGenerator::CarriedWeight(const TRaceInfo& r, const TRunner& h)
+{
+    const int age = r.Date.year() - h.BirthYear;
+    const bool female = SexOf(h.Seed) == 2;
+    const double ability = Ability(h.Seed);
+    if (r.Banei) {
+        if (age == 2) return 480 + 10 * static_cast<int>(h.Seed / 53 % 8) - (female ? 20 : 0);
+        return 560 + 30 * (r.RaceNo - 1) + 10 * static_cast<int>(ability / 20) - (female ? 20 : 0);
+    }
+    if (!r.Central || r.WeightRule == '1') {
+        // Handicaps by ability, half kilograms.
+        const int lo = r.Central ? 480 : 520, steps = r.Central ? 20 : 10;
+        return lo + 5 * std::clamp(static_cast<int>((ability - 40) / 60 * steps), 0, steps);
+    }
+    int kg = 0;
+    if (r.WeightRule == '3') {
+        kg = age == 2 ? 55 : 57;
+    } else {
+        // Fixed by age and sex; the three-year-olds carry less until the autumn.
+        kg = age >= 4 ? 58 : r.Date.month() >= 9 ? 56 : 55;
+    }
+    if (female) kg -= 2;
+    if (r.WeightRule == '2') kg += static_cast<int>(ability / 25); // by its wins
+    return kg * 10;
+}
+
+// What happened in a run race besides the finish: runners scratched, excluded or
+// stopped, a dead heat, or the race called off. The cases take the last finishers and
+// neighbouring places, so the places and times of the others stay as drawn. Banei
+// races have fixed cases: a scratched and a stopped runner in race 2, a dead heat for
+// second in race 3.
+void TGenerator::Incidents(TRaceInfo& r, std::uint64_t seed, std::array<TRunner, 18>& run, int n,
+                           const std::array<int, 18>& order) const
+{
+    for (int k = 0; k < n; ++k)
+        run[order[k]].Place = k + 1;
+    int tie = 0; // the place index that ties with the one ahead
+    int abnormal[2] = {0, 0};
+    if (r.Banei) {
+        if (r.RaceNo == 2) abnormal[0] = 1, abnormal[1] = 4;
+        if (r.RaceNo == 3) tie = 2;
+    } else {
+        const int incident = static_cast<int>(Mix(seed, 701) % 100);
+        if (r.Central && incident == 0 && r.RaceNo != 11) {
+            r.Cancelled = true;
+            r.Finished = false;
+            return;
+        }
+        abnormal[0] = incident < 10 ? 1 : incident < 14 ? 2 : incident < 16 ? 3 : incident < 19 ? 4 : 0;
+        const int heat = static_cast<int>(Mix(seed, 702) % 100);
+        tie = heat < 1 ? 1 : heat < 3 ? 2 : heat < 6 ? 3 : 0;
+    }
+    if (tie > 0) {
+        TRunner& h = run[order[tie]];
+        const TRunner& ahead = run[order[tie - 1]];
+        h.Time = ahead.Time;
+        h.Place = ahead.Place;
+        h.Tie = true;
+    }
+    for (int j = 0; j < 2; ++j)
+        if (abnormal[j] != 0) {
+            TRunner& h = run[order[n - 1 - j]];
+            h.Abnormal = abnormal[j];
+            h.Place = 0;
+        }
+}
+
+int TGenerator::Starters(const std::array<TRunner, 18>& run, int n)
+{
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        count += NotStarted(run[i]) ? 0 : 1;
+    return count;
+}
+
+void TGenerator::Race(TRaceInfo& r)
+{
+    const std::uint64_t seed = Mix(static_cast<std::uint64_t>(r.Date.toJulianDay()), r.Course, r.RaceNo);
+    TRandom rnd(seed);
+    const std::string date = D8(r.Date);
+    r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
+    r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
+    r.Cancelled = false;
+    SetUpRace(r, rnd);
+    const int limit = FieldLimit(r.Course, r.Banei);
+    // Graded races draw full fields. One draw a statement: the order of the operands
+    // of + is the compiler's, and the feed must not depend on it.
+    int field = 0;
+    if (!r.Central)
+        field = r.Banei ? rnd.Range(7, 10) : rnd.Range(8, 12);
+    else if (r.Grade != ' ' && r.Grade != 'L')
+        field = rnd.Range(14, 18);
+    else {
+        field = rnd.Range(10, 16);
+        field += rnd.Below(3) == 0 ? 2 : 0;
+    }
+    const int wanted = std::min(limit, field);
+    const int year = r.Date.year();
+
+    // The field: horses of the right ages that are due to run this week and free.
+    std::array<TRunner, 18> run{};
+    const int n = DrawField(r, rnd, wanted, run);
+    if (n < 2) return;
+    FJockeyBusy.assign(FJockeyBusy.size(), 0);
+    for (int i = 0; i < n; ++i) {
+        TRunner& h = run[i];
+        h.Number = i + 1;
+        h.Frame = FrameOf(h.Number, n);
+        h.Jockey = JockeyFor(r, h);
+        h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
+        h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
+        h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
+        const double ability = Ability(h.Seed) + (year - h.BirthYear) * 1.5;
+        h.Belief = ability + (rnd.Unit() - 0.5) * 12;
+        h.Score = ability + (rnd.Unit() - 0.5) * 30;
+        h.Weight = 440 + static_cast<int>(h.Seed / 13 % 90) + rnd.Range(-4, 4) + (r.Banei ? 560 : 0);
+        h.WeightDiff = rnd.Range(-8, 8);
+        h.Carried = CarriedWeight(r, h);
+    }
+    if (r.Date < FStart) return; // simulated for the week's state only
+    // Market belief: the chance of each horse to win, never so sure of one horse that
+    // the favourite would pay back less than its stake, and some money on every horse.
+    // The win pool follows it.
+    for (double spread = 7.0;; spread *= 1.25) {
+        double sum = 0, most = 0;
+        for (int i = 0; i < n; ++i)
+            sum += (run[i].P = std::exp(run[i].Belief / spread));
+        for (int i = 0; i < n; ++i)
+            most = std::max(most, run[i].P = 0.92 * run[i].P / sum + 0.08 / n);
+        if (most <= 0.55) break;
+    }
+    // The finish: order by score, times from the distance.
+    std::array<int, 18> order{};
+    std::iota(order.begin(), order.begin() + n, 0);
+    std::sort(order.begin(), order.begin() + n, [&](int a, int b) { return run[a].Score > run[b].Score; });
+    double speed = r.Central ? (r.Turf ? 16.7 : 16.0) : 15.4;
+    speed -= (r.Distance - 1600) / 8000.0 + (r.Going - 1) * 0.12;
+    int winTime = static_cast<int>(std::lround(r.Distance / speed * 10));
+    // Banei horses pull their sledges over the 200 m with its two slopes in two minutes
+    // or so, faster on a wet course; the gaps are seconds.
+    if (r.Banei) winTime = 1050 + (4 - r.Going) * 120 + rnd.Below(300);
+    int t = winTime;
+    int baseL3 = r.Central ? (r.Turf ? 345 : 372) : 390;
+    for (int k = 0; k < n; ++k) {
+        TRunner& h = run[order[k]];
+        h.Order = k + 1;
+        if (k > 0) t += r.Banei ? rnd.Below(k < 3 ? 40 : 90) : rnd.Below(k < 3 ? 4 : 7);
+        h.Time = t;
+        // Banei races have no furlong times and no corners.
+        h.Last3F = r.Banei ? 0 : baseL3 + rnd.Below(12) + (h.Time - winTime) / 3;
+        int style = static_cast<int>(h.Seed / 17 % 4);
+        for (int c = 0; c < 4; ++c)
+            h.Corner[c] = r.Banei ? 0 : style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
+    }
+    if (r.Finished) Incidents(r, seed, run, n, order);
+    // The final odds: the bets on a runner that did not start are refunded, so the
+    // pools hold the stakes on the starters only.
+    FPools.Reset(seed);
+    for (int i = 0; i < n; ++i)
+        FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
+    {
+        const auto stake = [&](int i) { return run[i].P * Jitter(seed, 1, static_cast<std::size_t>(i)); };
+        double total = 0;
+        for (int i = 0; i < n; ++i)
+            if (!NotStarted(run[i])) total += stake(i);
+        // A runner that did not start has no odds and no popularity; popularity goes by
+        // the odds of the starters, equal odds by the stakes.
+        for (int i = 0; i < n; ++i)
+            run[i].WinOdds = NotStarted(run[i]) ? 0 : PoolOdds(0.8, total, stake(i), 9999);
+        for (int i = 0; i < n; ++i) {
+            run[i].WinPop = 0;
+            if (NotStarted(run[i])) continue;
+            run[i].WinPop = 1;
+            for (int k = 0; k < n; ++k)
+                if (k != i && !NotStarted(run[k]) &&
+                    std::make_tuple(run[k].WinOdds, -stake(k), k) < std::make_tuple(run[i].WinOdds, -stake(i), i))
+                    ++run[i].WinPop;
+        }
+    }
+    if (!r.Cancelled) AddKijunTime(r, seed, winTime);
+    for (int c = 0; c < 4 && !r.Banei; ++c) {
+        // A runner that did not start passes no corner, a stopped one not the last two.
+        auto passes = [&](const TRunner& h) { return !NotStarted(h) && !(h.Abnormal == 4 && c >= 2); };
+        std::array<int, 18> byCorner{};
+        std::iota(byCorner.begin(), byCorner.begin() + n, 0);
+        std::stable_sort(byCorner.begin(), byCorner.begin() + n, [&](int a, int b) {
+            return std::make_pair(!passes(run[a]), run[a].Corner[c]) <
+                   std::make_pair(!passes(run[b]), run[b].Corner[c]);
+        });
+        for (int k = 0; k < n; ++k)
+            run[byCorner[k]].Corner[c] = passes(run[byCorner[k]]) ? k + 1 : 0;
+    }
+
+    ++FRaces;
+    FRunnerCount += n;
+    TFeedWriter& w = r.Central ? FJV : FNV;
+    const std::string stamp = RaceStamp(r);
+    // Final odds of the last two weeks, so that feeds of a week each, taken one after
+    // the other, hold the same odds as one feed of their two weeks.
+    const bool recent = r.Date >= FBase.addDays(-14) && r.Date <= FBase.addDays(1);
+    const bool sokuhoDay = r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3) && !BeforeDraw(r);
+
+    RARecord(r, run, n, order);
+    w.Add("RACE", date, stamp, FRec);
+    if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+    if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+    for (int i = 0; i < n; ++i) {
+        SERecord(r, run, n, order, i);
+        w.Add("RACE", date, stamp, FRec);
+        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+        if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+        Listed(run[i]).Listed = true;
+    }
+    if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
+        HRRecord(r, run, n);
+        w.Add("RACE", date, stamp, FRec);
+        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+        if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
+        if (r.Date >= FBase.addDays(-2)) {
+            VoteRecord(r, run, n, "H1");
+            w.Add("RACE", date, stamp, FRec);
+            VoteRecord(r, run, n, "H6");
+            w.Add("RACE", date, stamp, FRec);
+        }
+        if (r.Date < FBase) Accumulate(r, run, n);
+    }
+    if (recent && !r.Cancelled) {
+        // Final odds of recent races go with the stored data; the odds of the base day
+        // and later days come realtime.
+        std::string folder = r.Date < FBase ? std::string("RACE") : "RT/0B30/" + RaceKey12(r);
+        for (int kind = 1; kind <= 6; ++kind) {
+            OddsRecord(r, run, n, kind);
+            w.Add(folder, date, stamp, FRec);
+        }
+    }
+    if (r.Central && r.Finished && r.Date >= FBase.addDays(-30)) FVideo.push_back(RaceKey12(r));
+    if (r.Central && sokuhoDay) MiningRecords(r, run, n);
+    if (r.Date == FBase) Realtime(r, run, n);
+    if (r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)) {
+        JGRecord(r, run[0]);
+        w.Add("RACE", date, stamp, FRec);
+    }
+    if (r.Central && r.RaceNo == 11 && r.Date >= FBase.addDays(-7)) {
+        TKRecord(r, run, n);
+        QDate sat = r.Date.addDays(6 - r.Date.dayOfWeek());
+        w.Add("TOKU", D8(sat), D8(r.Date.addDays(-3)) + "120000", FRec);
+    }
+    if (r.Central && r.RaceNo == 11 && r.Date.dayOfWeek() == 7 && r.Course == 5) {
+        WFRecord(r);
+        w.Add("RACE", date, stamp, FRec);
+    }
+    if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
+}
+
+int TGenerator::FrameOf(int number, int n)
+{
+    if (n <= 8) return number;
+    int base = n / 8, extra = n % 8;
+    // The last frames take one horse more.
+    int firstBig = 8 - extra, counted = 0;
+    for (int f = 1; f <= 8; ++f) {
+        counted += base + (f > firstBig ? 1 : 0);
+        if (number <= counted) return f;
+    }
+    return 8;
+}
+
+// One pool per bet type: the stakes on each combination follow the market's chance of
+// it (the finishes of the first two and three by Harville) with a little noise of the
+// bettors, and each combination's odds are the pool after the take divided by its
+// stakes, cut to tenths. So popularity follows the odds, every payout is its odds,
+// and each book adds up to one over the payback.
+double TGenerator::Exacta(const std::array<TRunner, 18>& run, int a, int b)
+{
+    return run[a].P * run[b].P / std::max(1e-9, 1 - run[a].P);
+}
+
+double TGenerator::FrameProb(const std::array<TRunner, 18>& run, int n, int f1, int f2)
+{
+    double p = 0;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            if (a != b && ((run[a].Frame == f1 && run[b].Frame == f2) || (run[a].Frame == f2 && run[b].Frame == f1)))
+                p += Exacta(run, a, b);
+    return p;
+}
+
+// The bettors' noise on the stakes of one combination: 0.85 to 1.15, from the race.
+double TGenerator::Jitter(std::uint64_t seed, int type, std::size_t k)
+{
+    std::uint64_t z = seed ^ (static_cast<std::uint64_t>(type) * 0x9E3779B97F4A7C15ull) ^
+                      (static_cast<std::uint64_t>(k + 1) * 0xBF58476D1CE4E5B9ull);
+    z = (z ^ (z >> 31)) * 0x94D049BB133111EBull;
+    z ^= z >> 29;
+    return 0.85 + 0.3 * static_cast<double>(z >> 11) / 9007199254740992.0;
+}
+
+// Odds in tenths: what the pool pays back per unit staked on it, cut to tenths, at
+// least the stake itself.
+int TGenerator::PoolOdds(double payback, double total, double stake, int maxTenths)
+{
+    const double odds = payback * total / std::max(stake, 1e-12);
+    return static_cast<int>(std::clamp(std::floor(odds * 10 + 1e-9), 10.0, static_cast<double>(maxTenths)));
+}
+
+// The runners' chances of finishing in the first `places`.
+void TGenerator::TopChances(const std::array<TRunner, 18>& run, int n, int places, std::array<double, 18>& out)
+{
+    out.fill(0);
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b) {
+            if (a == b) continue;
+            const double ab = Exacta(run, a, b);
+            if (places == 2) {
+                out[a] += ab;
+                out[b] += ab;
+                continue;
+            }
+            const double rest = std::max(1e-9, 1 - run[a].P - run[b].P);
+            for (int c = 0; c < n; ++c) {
+                if (c == a || c == b) continue;
+                const double abc = ab * run[c].P / rest;
+                out[a] += abc;
+                out[b] += abc;
+                out[c] += abc;
+            }
+        }
+}
+
+// The place and wide pools pay each winning ticket its share of the pool after the
+// take and the winning stakes: odds = 1 + (payback x pool - winning stakes) /
+// (winners x stake). The range shown before the race runs from the dearest other
+// winners to the cheapest.
+int TGenerator::ShareOdds(double payback, double total, double winning, int winners, double stake)
+{
+    const double odds = 1 + (payback * total - winning) / (winners * std::max(stake, 1e-12));
+    return static_cast<int>(std::clamp(std::floor(odds * 10 + 1e-9), 10.0, 99999.0));
+}
+
+int TGenerator::PoolStarters(int n) const
+{
+    int starters = 0;
+    for (int i = 0; i < n; ++i)
+        starters += FPools.Refunded[static_cast<std::size_t>(i)] ? 0 : 1;
+    return starters;
+}
+
+const std::vector<double>& TGenerator::Trifectas(const std::array<TRunner, 18>& run, int n)
+{
+    if (!FPools.TriBuilt) {
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+                if (a == b) continue;
+                const double ab = Exacta(run, a, b), rest = std::max(1e-9, 1 - run[a].P - run[b].P);
+                for (int c = 0; c < n; ++c)
+                    FPools.Tri[static_cast<std::size_t>((a * 18 + b) * 18 + c)] =
+                        c == a || c == b ? 0 : ab * run[c].P / rest;
+            }
+        FPools.TriBuilt = true;
+    }
+    return FPools.Tri;
+}
+
+double TGenerator::TrioOf(const std::vector<double>& tri, int a, int b, int c)
+{
+    auto at = [&](int x, int y, int z) { return tri[static_cast<std::size_t>((x * 18 + y) * 18 + z)]; };
+    return at(a, b, c) + at(a, c, b) + at(b, a, c) + at(b, c, a) + at(c, a, b) + at(c, b, a);
+}
+
+void TGenerator::BuildPool(const std::array<TRunner, 18>& run, int n, int type)
+{
+    std::vector<TCombo>& out = FPools.Type[static_cast<std::size_t>(type)];
+    out.clear();
+    auto add = [&](int a, int b, int c, double p) {
+        TCombo k;
+        k.A = a;
+        k.B = b;
+        k.C = c;
+        k.Stake = p * Jitter(FPools.Seed, type, out.size());
+        out.push_back(k);
+    };
+    switch (type) {
+    case 2: { // place
+        std::array<double, 18> top{};
+        TopChances(run, n, PlacePaid(PoolStarters(n)), top);
+        for (int a = 0; a < n; ++a)
+            add(a + 1, 0, 0, top[static_cast<std::size_t>(a)]);
+        break;
+    }
+    case 3: // bracket quinella
+        for (int f1 = 1; f1 <= 8; ++f1)
+            for (int f2 = f1; f2 <= 8; ++f2) {
+                int have1 = 0, have2 = 0;
+                for (int i = 0; i < n; ++i) {
+                    have1 += run[i].Frame == f1;
+                    have2 += run[i].Frame == f2;
+                }
+                if (!have1 || !have2 || (f1 == f2 && have1 < 2)) continue;
+                add(f1, f2, 0, FrameProb(run, n, f1, f2));
+            }
+        break;
+    case 4:
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b)
+                add(a + 1, b + 1, 0, Exacta(run, a, b) + Exacta(run, b, a));
+        break;
+    case 5: { // wide: both in the first three
+        const std::vector<double>& tri = Trifectas(run, n);
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b) {
+                double p = 0;
+                for (int c = 0; c < n; ++c)
+                    if (c != a && c != b) p += TrioOf(tri, a, b, c);
+                add(a + 1, b + 1, 0, p);
+            }
+        break;
+    }
+    case 6:
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                if (a != b) add(a + 1, b + 1, 0, Exacta(run, a, b));
+        break;
+    case 7: {
+        const std::vector<double>& tri = Trifectas(run, n);
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b)
+                for (int c = b + 1; c < n; ++c)
+                    add(a + 1, b + 1, c + 1, TrioOf(tri, a, b, c));
+        break;
+    }
+    case 8: {
+        const std::vector<double>& tri = Trifectas(run, n);
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                for (int c = 0; c < n; ++c)
+                    if (a != b && c != a && c != b)
+                        add(a + 1, b + 1, c + 1, tri[static_cast<std::size_t>((a * 18 + b) * 18 + c)]);
+        break;
+    }
+    }
+    // The stakes on combinations of a runner that did not start are refunded.
+    auto refunded = [&](int horse) { return horse >= 1 && FPools.Refunded[static_cast<std::size_t>(horse - 1)]; };
+    auto frameGone = [&](int frame, bool pair) {
+        int running = 0;
+        for (int i = 0; i < n; ++i)
+            running += run[i].Frame == frame && !FPools.Refunded[static_cast<std::size_t>(i)] ? 1 : 0;
+        return running < (pair ? 2 : 1);
+    };
+    double total = 0;
+    std::vector<double> live; // the stakes that stay in the pool, ascending
+    for (TCombo& k : out) {
+        k.Gone = type == 3 ? frameGone(k.A, k.A == k.B) || frameGone(k.B, k.A == k.B)
+                           : refunded(k.A) || refunded(k.B) || refunded(k.C);
+        if (k.Gone) continue;
+        total += k.Stake;
+        live.push_back(k.Stake);
+    }
+    std::sort(live.begin(), live.end());
+    FPools.Total[static_cast<std::size_t>(type)] = total;
+    static const double payback[9] = {0, 0.8, 0.8, 0.775, 0.775, 0.775, 0.75, 0.75, 0.725};
+    static const int most[9] = {0, 9999, 9999, 99999, 999999, 99999, 999999, 999999, 9999999};
+    const double back = payback[type];
+    if (type == 2 || type == 5) {
+        // The other winners' stakes bound the share: the dearest others give the lower
+        // odds, the cheapest the upper. Taken from the whole pool, so both bounds fall
+        // as the stake rises, and the payout, which lies between them, with them.
+        const int winners = type == 2 ? PlacePaid(PoolStarters(n)) : 3;
+        const std::size_t m =
+            std::min<std::size_t>(static_cast<std::size_t>(winners - 1), live.empty() ? 0 : live.size() - 1);
+        for (TCombo& c : out) {
+            if (c.Gone) continue;
+            // The sums of the m largest and smallest live stakes other than this one.
+            double lowOthers = 0, highOthers = 0;
+            bool skippedLow = false, skippedHigh = false;
+            for (std::size_t j = 0, taken = 0; j < live.size() && taken < m; ++j) {
+                const double v = live[live.size() - 1 - j];
+                if (!skippedLow && v == c.Stake) {
+                    skippedLow = true;
+                    continue;
+                }
+                lowOthers += v;
+                ++taken;
+            }
+            for (std::size_t j = 0, taken = 0; j < live.size() && taken < m; ++j) {
+                const double v = live[j];
+                if (!skippedHigh && v == c.Stake) {
+                    skippedHigh = true;
+                    continue;
+                }
+                highOthers += v;
+                ++taken;
+            }
+            c.Low = std::min(ShareOdds(back, total, c.Stake + lowOthers, winners, c.Stake), most[type]);
+            c.High = std::min(ShareOdds(back, total, c.Stake + highOthers, winners, c.Stake), most[type]);
+            c.Odds = c.Low;
+        }
+    } else {
+        for (TCombo& c : out)
+            if (!c.Gone) c.Odds = PoolOdds(back, total, c.Stake, most[type]);
+    }
+    FPools.Built[static_cast<std::size_t>(type)] = true;
+}
+
+// The stake on the wide pair of horses x and y (either order) of a built wide pool.
+double TGenerator::WideStake(const std::vector<TCombo>& wide, int n, int x, int y)
+{
+    const int a = std::min(x, y) - 1, b = std::max(x, y) - 1;
+    // Pairs run (0,1), (0,2), ..., (1,2), ...: the pairs before row a, then b's place.
+    const std::size_t at = static_cast<std::size_t>(a * (2 * n - a - 1) / 2 + (b - a - 1));
+    return at < wide.size() ? wide[at].Stake : 0;
+}
+
+const std::vector<TGenerator::TCombo>& TGenerator::Pool(const std::array<TRunner, 18>& run, int n, int type)
+{
+    if (!FPools.Built[static_cast<std::size_t>(type)]) BuildPool(run, n, type);
+    return FPools.Type[static_cast<std::size_t>(type)];
+}
+
+// The order of popularity: by the odds, equal odds by the stakes, as the pool ranks.
+bool TGenerator::MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j)
+{
+    return std::make_tuple(x.Odds, x.High, -x.Stake, i) < std::make_tuple(y.Odds, y.High, -y.Stake, j);
+}
+
+// The pool with every combination's popularity: the rank of its odds among the
+// combinations still in the pool (0 for one that is refunded).
+const std::vector<TGenerator::TCombo>& TGenerator::RankedPool(const std::array<TRunner, 18>& run, int n, int type)
+{
+    Pool(run, n, type);
+    std::vector<TCombo>& combos = FPools.Type[static_cast<std::size_t>(type)];
+    if (!FPools.Ranked[static_cast<std::size_t>(type)]) {
+        std::vector<std::size_t> idx;
+        for (std::size_t k = 0; k < combos.size(); ++k) {
+            combos[k].Pop = 0;
+            if (!combos[k].Gone) idx.push_back(k);
+        }
+        std::sort(idx.begin(), idx.end(),
+                  [&](std::size_t a, std::size_t b) { return MorePopular(combos[a], a, combos[b], b); });
+        for (std::size_t k = 0; k < idx.size(); ++k)
+            combos[idx[k]].Pop = static_cast<int>(k) + 1;
+        FPools.Ranked[static_cast<std::size_t>(type)] = true;
+    }
+    return combos;
+}
+
+// The total sold of a pool, in hundreds of yen: more for main races and central ones.
+long long TGenerator::PoolVotes(const TRaceInfo& r, int type)
+{
+    static const int share[9] = {0, 8, 10, 3, 12, 8, 8, 15, 30};
+    const long long base = r.Central ? (r.RaceNo == 11 ? 4000000 : 800000) : r.Banei ? 60000 : 150000;
+    const long long jitter = static_cast<long long>(Mix(r.Date.toJulianDay(), r.RaceNo, type) % 40);
+    return base * share[type] / 10 * (80 + jitter) / 100;
+}
+
+// Odds (the payout basis) and popularity of one combination among all of its bet type.
+std::pair<int, int> TGenerator::ComboOdds(const std::array<TRunner, 18>& run, int n, int type, int a, int b, int c)
+{
+    const std::vector<TCombo>& combos = Pool(run, n, type);
+    std::size_t target = combos.size();
+    for (std::size_t k = 0; k < combos.size() && target == combos.size(); ++k)
+        if (combos[k].A == a && combos[k].B == b && combos[k].C == c) target = k;
+    if (target == combos.size()) return {0, 0};
+    const TCombo& mine = combos[target];
+    if (mine.Gone) return {0, 0};
+    int pop = 1;
+    for (std::size_t k = 0; k < combos.size(); ++k)
+        if (!combos[k].Gone && MorePopular(combos[k], k, mine, target)) ++pop;
+    return {mine.Odds, pop};
+}
+
+} // namespace Hoofgen

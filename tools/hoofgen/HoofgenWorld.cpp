@@ -1,0 +1,450 @@
+#include "HoofgenGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <numeric>
+#include <vector>
+
+// The world of horses and people: abilities, careers, who runs and rides, pedigrees.
+
+namespace Hoofgen {
+
+void TGenerator::World()
+{
+    // People: each of a master takes its own place of the name table; the short name
+    // is the family name, with the given name's first character where two of the
+    // master share the family.
+    const int sizes[4] = {static_cast<int>(FKS.size()), static_cast<int>(FCH.size()), static_cast<int>(FNK.size()),
+                          static_cast<int>(FNC.size())};
+    for (int m = 0; m < 4; ++m) {
+        const int count = Names::PersonNameCount();
+        int step = 37 + 2 * m;
+        while (std::gcd(step, count) != 1)
+            ++step;
+        std::map<std::string, int> families;
+        for (int i = 0; i < sizes[m]; ++i) {
+            FPeople[m].push_back(
+                Names::PersonAt(static_cast<int>((static_cast<long long>(i) * step + 101 * m) % count)));
+            ++families[FPeople[m].back().Family];
+        }
+        for (const Names::TPersonName& p : FPeople[m])
+            FShort[m].push_back(families[p.Family] > 1 ? p.Family + p.GivenHead : p.Family);
+    }
+    // Licences: nobody rides before the first of April of the licence's year.
+    for (bool local : {false, true}) {
+        auto& out = local ? FNKLicence : FKSLicence;
+        const int count = static_cast<int>((local ? FNK : FKS).size());
+        for (int i = 0; i < count; ++i)
+            out.push_back(QDate(PersonKindOf(local, true, i, Mix(local ? 21 : 11, i)).IssueYear, 4, 1).toJulianDay());
+    }
+    // Local jockeys ride at their home course, the Banei jockeys at the Banei course.
+    FCourseJockeys.assign(LocalCourseCount + 1, {});
+    for (int i = 0; i < NKCount; ++i)
+        FCourseJockeys[static_cast<std::size_t>(i % LocalCourseCount)].push_back(i);
+    for (int i = 0; i < BaneiJockeys; ++i)
+        FCourseJockeys[LocalCourseCount].push_back(NKCount + i);
+    // Local horses race at their trainer's course.
+    const int years = FBaseYear - FFirstBirth + 1;
+    FLocalByCourse.assign(static_cast<std::size_t>(years * LocalCourseCount), {});
+    for (int y = 0; y < years; ++y)
+        for (int serial = 0; serial < LocalPool; ++serial) {
+            const int trainer = TrainerOf(true, false, Mix(3, FFirstBirth + y, serial));
+            FLocalByCourse[static_cast<std::size_t>(y * LocalCourseCount + trainer % LocalCourseCount)].push_back(
+                serial);
+        }
+    FJockeyCourse.assign(FKS.size(), -1);
+    FJockeyBusy.assign(std::max(FKS.size(), FNK.size()), 0);
+    // Runs abroad, chosen ahead so that the horses rest at home around them.
+    for (QDate d = FSimStart.addDays(-14); d <= FEnd; d = d.addDays(1))
+        if (IsOverseasDay(d))
+            for (const TRunner& h : AbroadRunners(d)) {
+                FAbroad[HorseId(h)].push_back(d.toJulianDay());
+                FAbroadRuns[d.toJulianDay()].push_back(h);
+                FAbroadJockeys[d.toJulianDay()].push_back(h.Jockey);
+            }
+}
+
+// The day a central horse leaves central racing (retired, or moved to a local course):
+// in the year of its third to ninth birthday.
+std::int64_t TGenerator::DeregistrationDay(int birthYear, std::uint64_t seed)
+{
+    static const int lastAge[10] = {3, 3, 4, 4, 5, 5, 6, 7, 8, 9};
+    const QDate d(birthYear + lastAge[seed / 41 % 10], 1 + static_cast<int>(seed / 43 % 12),
+                  1 + static_cast<int>(seed / 47 % 28));
+    return d.toJulianDay();
+}
+
+// Horses race every two to six weeks: a horse is due in the weeks of its rotation.
+bool TGenerator::Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
+{
+    const int cycle = banei   ? 2 + static_cast<int>(seed / 31 % 2)
+                      : local ? 2 + static_cast<int>(seed / 31 % 3)
+                              : 2 + static_cast<int>(seed / 31 % 5);
+    return (week + static_cast<std::int64_t>(seed / 37 % cycle)) % cycle == 0;
+}
+
+// Whether the horse may run on the day: registered, not deregistered, due this week and
+// not run yet in it, and at home two weeks away from a run abroad.
+bool TGenerator::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
+{
+    const std::int64_t week = WeekOf(day);
+    if (hs.RunWeek == week || !Due(h.Seed, week, h.Local, h.Banei)) return false;
+    if (day < RegistrationDay(h.BirthYear)) return false;
+    if (!h.Local && day >= DeregistrationDay(h.BirthYear, h.Seed)) return false;
+    if (!h.Local && !FAbroad.empty()) {
+        // From a week before its last run at home (eight days before) to a week after.
+        auto it = FAbroad.find(HorseId(h));
+        if (it != FAbroad.end())
+            for (std::int64_t abroad : it->second)
+                if (day >= abroad - 8 - 6 && day <= abroad + 7) return false;
+    }
+    return true;
+}
+
+int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run)
+{
+    const std::int64_t day = r.Date.toJulianDay();
+    const int year = r.Date.year();
+    const int courseIndex = LocalCourseIndex(r.Course);
+    int n = 0;
+    // A horse going abroad runs its last race at home in the main race eight days before.
+    if (r.Central && r.RaceNo == 11) {
+        auto it = FAbroadRuns.find(day + 8);
+        if (it != FAbroadRuns.end())
+            for (std::size_t k = 0; k < it->second.size(); ++k)
+                if (CentralCourse(r.Date, static_cast<int>(k)) == r.Course) {
+                    TRunner h = it->second[k];
+                    h.Jockey = 0;
+                    Listed(h).RunWeek = WeekOf(day);
+                    run[static_cast<std::size_t>(n++)] = h;
+                }
+    }
+    for (int attempt = 0; attempt < wanted * 60 && n < wanted; ++attempt) {
+        TRunner h;
+        h.BirthYear = year - rnd.Range(r.MinAge, r.DrawMaxAge);
+        if (h.BirthYear < FFirstBirth) continue;
+        if (r.Central) {
+            h.Serial = rnd.Below(CentralPool);
+        } else if (r.Banei) {
+            h.Serial = BaneiSerial0 + rnd.Below(BaneiPool);
+        } else {
+            const auto& list =
+                FLocalByCourse[static_cast<std::size_t>((h.BirthYear - FFirstBirth) * LocalCourseCount + courseIndex)];
+            if (list.empty()) continue;
+            h.Serial = list[static_cast<std::size_t>(rnd.Below(static_cast<int>(list.size())))];
+        }
+        h.Local = !r.Central;
+        h.Banei = r.Banei;
+        h.Seed = Mix(h.Local ? 3 : 1, h.BirthYear, h.Serial);
+        THorseStats& hs = Listed(h);
+        if (!MayRun(h, day, hs)) continue;
+        // A central horse mostly runs where its own jockey rides that weekend.
+        if (r.Central && FJockeyCourse[OwnJockey(r, h)] != r.Course &&
+            Mix(h.Seed, static_cast<std::uint64_t>(WeekOf(day)), 7) % 4 != 0)
+            continue;
+        hs.RunWeek = WeekOf(day);
+        run[static_cast<std::size_t>(n++)] = h;
+    }
+    return n;
+}
+
+// The central jockeys ride at one course through a meeting of two months (the course
+// drawn for them), from their licence on; those riding abroad that day ride nowhere
+// at home.
+void TGenerator::AssignCentralJockeys(const QDate& d)
+{
+    const std::int64_t day = d.toJulianDay();
+    const auto abroad = FAbroadJockeys.find(day);
+    for (int j = 0; j < static_cast<int>(FJockeyCourse.size()); ++j) {
+        int course = -1;
+        if (j < KSCount && day >= FKSLicence[static_cast<std::size_t>(j)])
+            course = CentralCourse(
+                d, static_cast<int>(Mix(static_cast<std::uint64_t>(d.year() * 6 + (d.month() - 1) / 2), j, 61) % 3));
+        if (abroad != FAbroadJockeys.end() &&
+            std::find(abroad->second.begin(), abroad->second.end(), j) != abroad->second.end())
+            course = -1;
+        FJockeyCourse[static_cast<std::size_t>(j)] = course;
+    }
+}
+
+// The jockeys who may ride at the race's course today.
+void TGenerator::CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const
+{
+    out.clear();
+    const std::int64_t day = r.Date.toJulianDay();
+    if (r.Central) {
+        for (int j = 0; j < KSCount; ++j)
+            if (FJockeyCourse[static_cast<std::size_t>(j)] == r.Course) out.push_back(j);
+        return;
+    }
+    for (int j : FCourseJockeys[static_cast<std::size_t>(r.Banei ? LocalCourseCount : LocalCourseIndex(r.Course))])
+        if (day >= FNKLicence[static_cast<std::size_t>(j)]) out.push_back(j);
+}
+
+// The jockey a horse's trainer gives it when he can.
+std::size_t TGenerator::OwnJockey(const TRaceInfo& r, const TRunner& h) const
+{
+    if (r.Central) return static_cast<std::size_t>(Mix(h.Seed, 5) % KSCount);
+    const auto& home =
+        FCourseJockeys[static_cast<std::size_t>(r.Banei ? LocalCourseCount : LocalCourseIndex(r.Course))];
+    return static_cast<std::size_t>(home[static_cast<std::size_t>(Mix(h.Seed, 5) % home.size())]);
+}
+
+// The horse's own jockey when he rides here today and is free in this race, otherwise
+// the jockey it has at this course (another free one when he is taken).
+int TGenerator::JockeyFor(const TRaceInfo& r, const TRunner& h)
+{
+    CourseJockeys(r, FJockeyScratch);
+    const auto& list = FJockeyScratch;
+    if (list.empty()) return 0;
+    const int own = static_cast<int>(OwnJockey(r, h));
+    const bool here = std::find(list.begin(), list.end(), own) != list.end();
+    int pick = own;
+    if (!here || FJockeyBusy[static_cast<std::size_t>(own)]) {
+        const std::size_t from =
+            static_cast<std::size_t>(Mix(h.Seed, static_cast<std::uint64_t>(r.Course)) % list.size());
+        pick = -1;
+        for (std::size_t k = 0; k < list.size() && pick < 0; ++k) {
+            const int j = list[(from + k) % list.size()];
+            if (!FJockeyBusy[static_cast<std::size_t>(j)]) pick = j;
+        }
+        if (pick < 0) pick = list[from];
+    }
+    FJockeyBusy[static_cast<std::size_t>(pick)] = 1;
+    return pick;
+}
+
+// One or two good central horses of four or five, registered well past the day, and
+// their jockeys.
+std::vector<TRunner> TGenerator::AbroadRunners(const QDate& d) const
+{
+    const std::uint64_t jd = static_cast<std::uint64_t>(d.toJulianDay());
+    const std::size_t wanted = 1 + jd % 2;
+    std::vector<TRunner> out;
+    for (int j = 0; j < 5000 && out.size() < wanted; ++j) {
+        TRunner h;
+        h.BirthYear = d.year() - 4 - static_cast<int>(Mix(jd, j, 1) % 2);
+        h.Serial = static_cast<int>(Mix(jd, j, 2) % CentralPool);
+        h.Seed = Mix(1, h.BirthYear, h.Serial);
+        if (Ability(h.Seed) < 88 || DeregistrationDay(h.BirthYear, h.Seed) < d.toJulianDay() + 60) continue;
+        if (!out.empty() && HorseId(out[0]) == HorseId(h)) continue;
+        h.Jockey = static_cast<int>(Mix(jd, out.size(), 77) % KSCount);
+        if (!out.empty() && out[0].Jockey == h.Jockey) h.Jockey = (h.Jockey + 1) % KSCount;
+        if (d.toJulianDay() < FKSLicence[static_cast<std::size_t>(h.Jockey)]) continue;
+        out.push_back(h);
+    }
+    return out;
+}
+
+// Horse symbols: horses bred abroad, bought at a market, drawn by lot, moved from or
+// to local racing; most horses carry none.
+int TGenerator::SymbolOf(std::uint64_t seed, bool banei)
+{
+    if (banei) return 0;
+    static const int symbols[] = {6, 6, 6, 4, 4, 4, 1, 5, 21, 26, 3, 2};
+    const int k = static_cast<int>(seed / 23 % 100);
+    return k < static_cast<int>(std::size(symbols)) ? symbols[k] : 0;
+}
+
+// Apprentice jockeys: a few in each service, with their weight allowance by the years
+// since their licence (3 kg in the first year, then 2, then 1).
+int TGenerator::ApprenticeOf(bool local, int jockey)
+{
+    (void)local;
+    return jockey % 11 == 4 ? 1 + jockey / 11 % 3 : 0;
+}
+
+int TGenerator::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
+{
+    if (banei) return NCCount + static_cast<int>(horseSeed % BaneiTrainers);
+    return static_cast<int>(horseSeed % (local ? NCCount : CHCount));
+}
+
+const std::string& TGenerator::JockeyShort(bool local, int i) const
+{
+    return FShort[local ? 2 : 0][static_cast<std::size_t>(i)];
+}
+
+const std::string& TGenerator::TrainerShort(bool local, int i) const
+{
+    return FShort[local ? 3 : 1][static_cast<std::size_t>(i)];
+}
+
+// Every owner and every breeder has a name of its own: the central ones and then the
+// local ones take places of a shuffled list of names (a multiplier prime to its length
+// keeps the places distinct).
+Names::TOwnerName TGenerator::DistinctName(int place, int multiplier)
+{
+    const int count = Names::OwnerNameCount();
+    while (std::gcd(multiplier, count) != 1)
+        ++multiplier;
+    return Names::OwnerNameAt(static_cast<int>(static_cast<long long>(place) * multiplier % count));
+}
+
+TGenerator::TPersonKind TGenerator::PersonKindOf(bool local, bool jockey, int i, std::uint64_t seed) const
+{
+    TPersonKind k;
+    const int active = jockey ? (local ? NKCount : KSCount) : (local ? NCCount : CHCount);
+    const int banei = local ? (jockey ? BaneiJockeys : BaneiTrainers) : 0;
+    k.Banei = i >= active && i < active + banei;
+    k.Withdrawn = i >= active + banei;
+    k.Apprentice = jockey && i < active ? ApprenticeOf(local, i) : 0;
+    k.IssueYear = k.Apprentice ? FBaseYear - (3 - k.Apprentice) : 1990 + static_cast<int>(seed % 25);
+    // Jockeys ride from their licence on, but a trainer keeps his horses from the
+    // feed's first day: he holds his licence before it.
+    if (!jockey) k.IssueYear = std::min(k.IssueYear, FStart.year() - 1);
+    if (k.Withdrawn) {
+        k.WithdrawalYear = FStart.year() - 1 - (i - active - banei) % 3;
+        k.IssueYear = std::min(k.IssueYear, k.WithdrawalYear - 3);
+    }
+    return k;
+}
+
+// The racecourse a person works at, as a slot of the statistics by course.
+int TGenerator::HomeSlot(bool local, const TPersonKind& k, int i)
+{
+    if (k.Banei) return LocalCourseSlot(BaneiCourse);
+    if (local) return LocalCourseSlot(LocalCourses[i % std::size(LocalCourses)]);
+    return i % 10;
+}
+
+std::string TGenerator::Region(bool local, const TPersonKind& k, int i) const
+{
+    if (!local) return "";
+    return TrainerRegion(k.Banei, i);
+}
+
+// The region of a local jockey or trainer (and of the horses a trainer keeps).
+std::string TGenerator::TrainerRegion(bool banei, int i)
+{
+    return banei ? Names::Sjis("ばんえい") : Names::CourseName(LocalCourses[i % std::size(LocalCourses)]);
+}
+
+// Central horses whose registration was deleted by the feed's day.
+bool TGenerator::Retired(int birthYear, int serial) const
+{
+    return DeregistrationDay(birthYear, Mix(1, birthYear, serial)) <= FBase.toJulianDay();
+}
+
+int TGenerator::PoolSize(int layer, bool stallion, bool banei)
+{
+    return banei ? (stallion ? BaneiStallions[layer] : BaneiMares[layer])
+                 : (stallion ? Stallions[layer] : Mares[layer]);
+}
+
+int TGenerator::BreedingBirth(int layer, int index) const
+{
+    return FBaseYear - BreedTop(layer) - index % BaneiBreed0 % BreedSpan(layer);
+}
+
+// A parent in the given generation for a foal born in the given year: born 3 to 25
+// years before it, drawn from the seed, of the foal's pool.
+std::string TGenerator::Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed, bool banei) const
+{
+    const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
+    const int lo = std::clamp(top - foalBirth + 3, 0, span - 1), hi = std::clamp(top - foalBirth + 25, 0, span - 1);
+    const int residue = lo + static_cast<int>(seed % static_cast<std::uint64_t>(hi - lo + 1));
+    const int blocks = PoolSize(layer, stallion, banei) / span;
+    return Breeding(layer, stallion,
+                    (banei ? BaneiBreed0 : 0) +
+                        static_cast<int>(seed / 1009 % static_cast<std::uint64_t>(blocks)) * span + residue);
+}
+
+// The dam of the k-th foal of a birth year (of one pool or generation): a mare of the
+// generation above, born 3 to 25 years before it, and no other foal's of that year,
+// so that a mare has one foal a year.
+std::string TGenerator::Dam(int layer, int foalBirth, long long k, bool banei) const
+{
+    const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
+    const int lo = std::clamp(top - foalBirth + 3, 0, span - 1), hi = std::clamp(top - foalBirth + 25, 0, span - 1);
+    const int residues = hi - lo + 1;
+    const long long eligible = static_cast<long long>(residues) * (PoolSize(layer, false, banei) / span);
+    long long step = 7919;
+    while (std::gcd(step, eligible) != 1)
+        ++step;
+    const long long t = (k * step + static_cast<long long>(foalBirth) * 31) % eligible;
+    return Breeding(layer, false,
+                    (banei ? BaneiBreed0 : 0) + static_cast<int>(t / residues) * span + lo +
+                        static_cast<int>(t % residues));
+}
+
+// A breeding horse's place among the breeding horses of its generation and birth year.
+long long TGenerator::FoalIndex(int layer, bool stallion, int index)
+{
+    const int span = BreedSpan(layer), own = index % BaneiBreed0 / span;
+    const bool banei = IsBaneiBreeding(index);
+    return stallion ? own : (PoolSize(layer, true, banei) + span - 1) / span + own;
+}
+
+// Sire and dam of a breeding horse; none above the oldest generation.
+bool TGenerator::Parents(const std::string& b, std::string& sire, std::string& dam) const
+{
+    int layer = LayerOf(b);
+    if (layer >= 4) return false;
+    std::uint64_t s = Mix(layer, IsStallion(b) ? 1 : 2, IndexOf(b));
+    const int birth = BreedingBirth(layer, IndexOf(b));
+    const bool banei = IsBaneiBreeding(IndexOf(b));
+    sire = Parent(layer + 1, true, birth, s, banei);
+    dam = Dam(layer + 1, birth, FoalIndex(layer, IsStallion(b), IndexOf(b)), banei);
+    return true;
+}
+
+// A racehorse's place among the foals of its birth year: the central horses, then the
+// local ones; the Banei horses have mares of their own.
+long long TGenerator::HorseFoalIndex(bool local, int serial)
+{
+    if (serial >= BaneiSerial0) return serial - BaneiSerial0;
+    return local ? CentralPool + serial : serial;
+}
+
+// The 14 ancestors of three generations: sire, dam, their parents, then the eight above.
+void TGenerator::Pedigree(std::uint64_t horseSeed, int birthYear, long long foalIndex, std::string anc[14],
+                          bool banei) const
+{
+    anc[0] = Parent(0, true, birthYear, horseSeed, banei);
+    anc[1] = Dam(0, birthYear, foalIndex, banei);
+    // Every 23rd horse is bred close where a stallion allows: its sire's sire is its
+    // dam's sire (2x2), so the fourteen ancestors above that stallion recur only
+    // through it and the horse has crosses on both sides, derived ones and more than
+    // a dozen.
+    if (horseSeed % 23 == 0) {
+        std::string ss, sd, ds, dd;
+        Parents(anc[1], ds, dd);
+        const int base = banei ? BaneiBreed0 : 0, stallions = PoolSize(0, true, banei);
+        const int sire = IndexOf(anc[0]) - base;
+        for (int step = 0; step < stallions; ++step) {
+            const int m = base + (sire + step) % stallions;
+            const int age = birthYear - BreedingBirth(0, m);
+            if (age < 3 || age > 25) continue;
+            Parents(Breeding(0, true, m), ss, sd);
+            if (ds == ss) {
+                anc[0] = Breeding(0, true, m);
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < 6; ++k)
+        Parents(anc[k], anc[2 + 2 * k], anc[3 + 2 * k]);
+}
+
+// The number of a horse with a master record (central, or local every third time),
+// born in the given year when the pools reach back that far.
+std::string TGenerator::RacedHorse(std::uint64_t seed, int birthYear) const
+{
+    const bool local = seed % 3 == 0;
+    const auto& stats = local ? FLocal : FCentral;
+    const int pool = local ? LocalPool : CentralPool;
+    const int years = static_cast<int>(stats.size()) / pool;
+    if (years == 0) return "";
+    const int slotYear = birthYear - FFirstBirth;
+    if (slotYear < 0 || slotYear >= years) return "";
+    for (int step = 0; step < pool; ++step) {
+        const int serial = static_cast<int>((seed / 7 + static_cast<std::uint64_t>(step)) % pool);
+        if (stats[static_cast<std::size_t>(slotYear) * pool + serial].Listed)
+            return Ketto(local, FFirstBirth + slotYear, serial);
+    }
+    return "";
+}
+
+} // namespace Hoofgen
