@@ -116,6 +116,24 @@ int RunHoofgen(const QStringList& args)
     return p.exitCode();
 }
 
+// feedcheck numbers records from 1, as an editor numbers the lines of a data file.
+TEST(FeedValidator, FeedcheckNumbersRecordsFromOne)
+{
+    const std::string feedcheck = QCoreApplication::applicationDirPath().toStdString() + "/../tools/feedcheck";
+    if (!fs::exists(feedcheck)) GTEST_SKIP() << "feedcheck is not built";
+    TFeedFixture fx;
+    std::string withNul = FeedRecord("HR");
+    withNul[50] = '\0';
+    const std::string folder = fx.FFolder / "one";
+    WriteFeedFile(folder, Name("HR"), {FeedRecord("HR"), withNul});
+    QProcess p;
+    p.start(QString::fromStdString(feedcheck), {QString::fromStdString(folder + "/" + Name("HR"))});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find(Name("HR") + ": record 2: record holds a NUL byte"), std::string::npos) << out;
+    EXPECT_EQ(p.exitCode(), 1);
+}
+
 TEST(FeedGenerator, SameBaseDateSameBytesAndAValidFeed)
 {
     if (!fs::exists(HoofgenPath())) GTEST_SKIP() << "hoofgen is not built";

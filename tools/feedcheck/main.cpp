@@ -2,7 +2,8 @@
 // A folder holding "JV" and "NV" feeds is also checked for records that disagree with each
 // other or with real racing; every rule is listed with the number of its faults.
 // Exit code 0 when everything is in order, 1 with one line per problem otherwise (at most
-// ten of a kind, then how many more).
+// ten of a kind, then how many more). A problem line names the file and the record, counted
+// from 1 as an editor's line numbers are.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
     }
     for (const TFeedProblem& p : total.Problems) {
         if (p.Record >= 0)
-            std::printf("%s: record %lld: %s\n", p.File.c_str(), static_cast<long long>(p.Record), p.Message.c_str());
+            std::printf("%s: record %lld: %s\n", p.File.c_str(), static_cast<long long>(p.Record + 1),
+                        p.Message.c_str());
         else
             std::printf("%s: %s\n", p.File.c_str(), p.Message.c_str());
     }
