@@ -24,6 +24,7 @@ const char* const ErrorTitle = "Hoofline アップデータ・エラー\r\n\r\n"
 const char* const DoneText = "ソフトウェアの更新が完了しました";
 const char* const NoFolderText = "指定されたHooflineインストールフォルダは存在しません";
 const char* const FailedText = "ソフトウェアの更新に失敗しました";
+const char* const RunningText = "「Hoofline」が起動中です。\r\nアップデートは「HOOFVIEW」を終了させてから行って下さい。";
 
 QString U(const char* text)
 {
@@ -168,9 +169,7 @@ void TfrmMain::btnUpdateClick()
         return;
     }
     if (IsMainProgramRunning()) {
-        ShowWarningBox(
-            QStringLiteral("「Hoofline」が起動中です。\r\nアップデートは「HOOFVIEW」を終了させてから行って下さい。"),
-            this);
+        ShowWarningBox(U(RunningText), this);
         return;
     }
     if (install.empty() || !InstallFolderExists()) {
@@ -199,6 +198,11 @@ void TfrmMain::btnUpdateClick()
     }
     const QString missing = QStringLiteral("指定されたインストールフォルダに以下のファイルが存在しません\r\n\r\n");
     switch (result) {
+    case TUpdateResult::InUse:
+        // Started since the check above: nothing was done.
+        btnUpdate->setEnabled(true);
+        ShowWarningBox(U(RunningText), this);
+        return;
     case TUpdateResult::ProgramMissing:
         ShowWarningBox(missing + QString::fromUtf8(ProgramFileName), this);
         return;
@@ -218,7 +222,10 @@ void TfrmMain::btnUpdateClick()
                      this);
         return;
     case TUpdateResult::Done:
-        ShowInformationBox(U(DoneText), this);
+        // What was found in the way and set aside is told with the completion.
+        ShowInformationBox(message.empty() ? U(DoneText)
+                                           : U(DoneText) + QStringLiteral("\r\n\r\n") + QString::fromStdString(message),
+                           this);
         close();
         return;
     }
@@ -227,6 +234,13 @@ void TfrmMain::btnUpdateClick()
 bool TfrmMain::FinishInterruptedUpdate()
 {
     const std::string install = edtInstallDir->text().toStdString();
+    // A link among the store's folders: nothing is done there, and the user is told why.
+    if (const std::string why = StoreFoldersRefusal(install); !why.empty()) {
+        ShowErrorBox(U(ErrorTitle) + QStringLiteral("インストールフォルダのデータファイルを更新できません\r\n\r\n") +
+                         QString::fromStdString(why),
+                     this);
+        return false;
+    }
     std::vector<std::string> done;
     std::string error;
     if (!Updater::FinishInterruptedUpdate(install, done, &error)) {

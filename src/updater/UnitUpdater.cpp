@@ -16,10 +16,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
+
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
+#include "platform/SingleInstance.h"
 #include "store/ClassCommitJournal.h"
 #include "store/ClassKijunTime.h"
+#include "store/MappedView.h"
 #include "store/StoreFile.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
@@ -109,94 +113,95 @@ std::string ErrnoText(const std::string& what, int error)
     return what + ": " + std::strerror(error);
 }
 
-bool ReadSource(const std::string& source, std::string& bytes, int& mode, std::string* error)
+// A shipped file opened once, never through a link: what is copied are the bytes of
+// this one file, whatever its name leads to meanwhile. The staged copies are mapped for
+// the shipment's check, so a large data file costs no memory of its own.
+struct TShippedFile
 {
-    try {
-        std::ifstream in(source, std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.is_open() || in.bad()) throw std::runtime_error("cannot read");
-    } catch (const std::exception&) {
-        // A read error (a folder in place of the file) throws out of the stream buffer.
-        if (error) *error = "cannot read " + source;
-        return false;
-    }
-    struct stat st
+    std::string Path;
+    int Fd = -1;
+    struct stat Opened
     {
     };
-    mode = ::stat(source.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-    return true;
-}
+    bool Blank = false; // the blank line the update itself writes
+    TMappedView View;
 
-// A shipped file as the update takes it: a file that opens for reading, and for a store
-// file whole records of its width or the blank line the update itself writes.
-bool CheckShipped(const std::string& path, std::size_t width, std::int64_t& bytes, std::string* error)
+    TShippedFile() = default;
+    TShippedFile(const TShippedFile&) = delete;
+    TShippedFile& operator=(const TShippedFile&) = delete;
+    ~TShippedFile()
+    {
+        View.Unmap();
+        if (Fd >= 0) ::close(Fd);
+    }
+    std::int64_t Size() const { return Opened.st_size; }
+    std::string_view Bytes() const
+    {
+        return View.IsMapped() ? std::string_view(View.Data(), View.Size()) : std::string_view();
+    }
+};
+
+// Opens a shipped file as the update takes it: a plain file, opened without following a
+// link or waiting on a FIFO, and for a store file whole records of its width or the
+// blank line.
+std::shared_ptr<TShippedFile> OpenShipped(const std::string& path, std::size_t width, std::string* error)
 {
     auto fail = [&](const std::string& text) {
         if (error) *error = text;
-        return false;
+        return nullptr;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(ErrnoText("cannot read " + path, errno));
-    struct stat st
-    {
-    };
-    const int stated = ::fstat(fd, &st) == 0 ? 0 : errno;
+    auto file = std::make_shared<TShippedFile>();
+    file->Path = path;
+    file->Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (file->Fd < 0)
+        return fail(errno == ELOOP ? "cannot read " + path + ": a link" : ErrnoText("cannot read " + path, errno));
+    if (::fstat(file->Fd, &file->Opened) != 0) return fail(ErrnoText("cannot read " + path, errno));
+    if (!S_ISREG(file->Opened.st_mode)) return fail("cannot read " + path + ": not a file");
+    ::fcntl(file->Fd, F_SETFL, ::fcntl(file->Fd, F_GETFL) & ~O_NONBLOCK);
     char head[3] = {};
-    const bool blank = stated == 0 && S_ISREG(st.st_mode) && st.st_size == 3 && ::pread(fd, head, 3, 0) == 3 &&
-                       std::memcmp(head, BlankLine, 3) == 0;
-    ::close(fd);
-    if (stated != 0) return fail(ErrnoText("cannot read " + path, stated));
-    if (!S_ISREG(st.st_mode)) return fail("cannot read " + path + ": not a file");
-    bytes = st.st_size;
-    if (width && bytes % static_cast<std::int64_t>(width) != 0 && !blank)
-        return fail(path + " holds " + std::to_string(bytes) + " bytes, not whole records of " + std::to_string(width) +
-                    " bytes");
-    return true;
+    file->Blank = file->Size() == 3 && ::pread(file->Fd, head, 3, 0) == 3 && std::memcmp(head, BlankLine, 3) == 0;
+    if (width && file->Size() % static_cast<std::int64_t>(width) != 0 && !file->Blank)
+        return fail(path + " holds " + std::to_string(file->Size()) + " bytes, not whole records of " +
+                    std::to_string(width) + " bytes");
+    return file;
 }
 
-void WriteAll(int fd, const char* data, std::size_t n, std::int64_t offset, const std::string& name)
+// Copies the shipped file into the open temporary from what was opened, a piece at a
+// time: exactly the bytes it held when opened, or the copy fails.
+void CopyInto(const TShippedFile& source, int out, const std::string& temp)
 {
-    while (n > 0) {
-        const ssize_t written = ::pwrite(fd, data, n, offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0)
-            throw std::system_error(written < 0 ? errno : EIO, std::generic_category(), "cannot write " + name);
-        data += written;
-        n -= static_cast<std::size_t>(written);
-        offset += written;
-    }
-}
-
-// Copies the source into the open temporary file: exactly the bytes it was checked to
-// hold, or the copy fails.
-void CopyInto(const std::string& source, std::int64_t expected, int out, const std::string& temp,
-              std::vector<char>& buffer)
-{
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + source);
-    buffer.resize(1 << 20);
+    std::vector<char> buffer(std::size_t(1) << 20);
     std::int64_t copied = 0;
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        const ssize_t n = ::pread(source.Fd, buffer.data(), buffer.size(), copied);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(in);
-            throw std::system_error(e, std::generic_category(), "cannot read " + source);
-        }
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + source.Path);
         if (n == 0) break;
-        try {
-            WriteAll(out, buffer.data(), static_cast<std::size_t>(n), copied, temp);
-        } catch (...) {
-            ::close(in);
-            throw;
-        }
+        WritePiecesAt(out, {std::string_view(buffer.data(), static_cast<std::size_t>(n))}, copied, temp);
         copied += n;
     }
-    ::close(in);
-    if (copied != expected)
-        throw std::runtime_error(source + " changed while it was copied (" + std::to_string(copied) +
-                                 " bytes read where " + std::to_string(expected) + " were checked)");
+    if (copied != source.Size())
+        throw std::runtime_error(source.Path + " changed while it was copied (" + std::to_string(copied) +
+                                 " bytes read where " + std::to_string(source.Size()) + " were checked)");
+}
+
+// The staged copy, written through out, mapped for reading: the bytes the check judges
+// are those that will be put in place.
+std::shared_ptr<TShippedFile> MapStaged(int out, const std::string& temp)
+{
+    std::string error;
+    auto staged = OpenShipped(temp, 0, &error);
+    struct stat written
+    {
+    };
+    if (!staged || ::fstat(out, &written) != 0 || written.st_ino != staged->Opened.st_ino ||
+        written.st_dev != staged->Opened.st_dev)
+        throw std::runtime_error(error.empty() ? temp + " changed while it was written" : error);
+    if (staged->Size() > 0 && !staged->View.Map(staged->Fd))
+        throw std::system_error(errno, std::generic_category(), "cannot read " + temp);
+    ::close(staged->Fd);
+    staged->Fd = -1;
+    return staged;
 }
 
 bool IsYearFileName(const std::string& name)
@@ -275,9 +280,12 @@ std::string WithoutResetCounts(const std::string& text)
 // A store file of the update: where its new bytes come from.
 struct TPlanned
 {
-    std::string File;   // below the install folder
-    std::string Source; // the shipped replacement; empty: the blank line
+    std::string File; // below the install folder
+    // The shipped replacement, opened; null: the blank line.
+    std::shared_ptr<TShippedFile> Source;
     std::int64_t Bytes = 0;
+    // Its copy beside the target, once written.
+    std::shared_ptr<TShippedFile> Staged;
 };
 
 // The new files written beside their targets; removed again unless a journal took them
@@ -304,28 +312,24 @@ struct TStaging
     }
     int Create(const std::string& target)
     {
-        // A new file of our own or nothing: whatever stands at the name (a link leading
-        // out, a file another run left) is never written through.
+        // A new file of our own, made as every rewrite of the store makes its temporary:
+        // whatever stands at the name is never written through.
         const std::string temp = target + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = CreateTemporary(temp);
         if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + temp);
         Files.push_back({target, temp, fd});
         return fd;
     }
 };
 
-// The bytes a store file of the plan will hold: its replacement, or nothing for the
-// blank line (read by the store as an empty file).
-bool PlannedBytes(const std::vector<TPlanned>& plan, const std::string& file, std::string& bytes, std::string* error)
+// The bytes a store file of the plan will hold: those of its replacement as opened, or
+// nothing for the blank line (read by the store as an empty file).
+bool PlannedBytes(const std::vector<TPlanned>& plan, const std::string& file, std::string_view& bytes, std::string*)
 {
-    bytes.clear();
+    bytes = {};
     const auto it = std::find_if(plan.begin(), plan.end(), [&](const TPlanned& p) { return p.File == file; });
-    if (it == plan.end() || it->Source.empty()) return true;
-    if (ReadWholeText(it->Source, bytes) != TReadOutcome::Read) {
-        if (error) *error = "cannot read " + it->Source;
-        return false;
-    }
-    if (bytes == BlankLine) bytes.clear();
+    if (it == plan.end() || !it->Staged || it->Staged->Blank) return true;
+    bytes = it->Staged->Bytes();
     return true;
 }
 
@@ -380,14 +384,15 @@ std::string Printable(std::string_view key)
 // after NU): each is read once.
 struct TLastData
 {
-    std::string File, Bytes;
+    std::string File;
+    std::string_view Bytes;
 };
 
 // Why the shipped index and data disagree; empty when they agree.
 std::string IndexDisagreement(const TShippedIndex& k, const std::vector<TPlanned>& plan, TLastData& last,
                               std::string* error, bool& failed)
 {
-    std::string idx;
+    std::string_view idx;
     if (!PlannedBytes(plan, k.Index, idx, error)) {
         failed = true;
         return {};
@@ -431,7 +436,7 @@ std::string IndexDisagreement(const TShippedIndex& k, const std::vector<TPlanned
             }
             last.File = file;
         }
-        const std::string& data = last.Bytes;
+        const std::string_view data = last.Bytes;
         const std::size_t rows = data.size() / k.RecordWidth;
         records += rows;
         const std::string tag = k.Data ? std::string() : fs::path(file).filename().string().substr(0, 4);
@@ -462,7 +467,7 @@ std::string IndexDisagreement(const TShippedIndex& k, const std::vector<TPlanned
 std::string CounterDisagreement(const std::vector<TPlanned>& plan, std::string* error, bool& failed)
 {
     const std::string counterFile = "Data/SK1/SKMaxRow.IDX";
-    std::string text;
+    std::string_view text;
     if (!PlannedBytes(plan, counterFile, text, error)) {
         failed = true;
         return {};
@@ -528,52 +533,58 @@ void Step(const char* step, const std::string& target)
     }
 }
 
-// The store files replaced as one commit of the store's journal, so that a cut anywhere
-// leaves the old files or, once the journal is rolled forward, the new ones.
-TUpdateResult ReplaceStoreFiles(const std::string& install, const std::vector<TPlanned>& plan, std::string* message)
+// The store files' new bytes written beside their targets: each shipped file copied
+// from what was opened, each one not shipped the blank line.
+void StageStoreFiles(const std::string& install, std::vector<TPlanned>& plan, TStaging& staging)
 {
-    TStaging staging;
-    try {
-        std::vector<char> buffer;
-        for (const TPlanned& p : plan) {
-            const std::string target = install + "/" + p.File;
-            const int fd = staging.Create(target);
-            if (p.Source.empty())
-                WriteAll(fd, BlankLine, 3, 0, staging.Files.back().Temp);
-            else
-                CopyInto(p.Source, p.Bytes, fd, staging.Files.back().Temp, buffer);
-            Step("write", target);
+    for (TPlanned& p : plan) {
+        const std::string target = install + "/" + p.File;
+        const int fd = staging.Create(target);
+        const std::string& temp = staging.Files.back().Temp;
+        if (p.Source) {
+            CopyInto(*p.Source, fd, temp);
+            p.Staged = MapStaged(fd, temp);
+            p.Source.reset();
+        } else {
+            WritePiecesAt(fd, {BlankLine}, 0, temp);
         }
-        const std::string counts = CountsPath(install);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(counts, ec))) {
-            std::string text;
-            if (ReadWholeText(counts, text) != TReadOutcome::Read) throw std::runtime_error("cannot read " + counts);
-            const std::string kept = WithoutResetCounts(text);
-            if (kept != text) {
-                const int fd = staging.Create(counts);
-                WriteAll(fd, kept.data(), kept.size(), 0, staging.Files.back().Temp);
-                Step("write", counts);
-            }
-        }
-        // Every new file durable, with its name, before the journal names it.
-        std::vector<int> fds;
-        std::vector<std::string> temps;
-        for (const TStaging::TFile& f : staging.Files) {
-            fds.push_back(f.Fd);
-            temps.push_back(f.Temp);
-        }
-        SyncTogether(fds, temps);
-        for (TStaging::TFile& f : staging.Files) {
-            const int closed = ::close(f.Fd);
-            f.Fd = -1;
-            if (closed != 0) throw std::system_error(errno, std::generic_category(), "cannot write " + f.Temp);
-        }
-        SyncFoldersOf(temps);
-    } catch (const TSimulatedKill&) {
-        staging.Kept = true;
-        throw;
+        Step("write", target);
     }
+}
+
+// The staged store files put in place as one commit of the store's journal, so that a
+// cut anywhere leaves the old files or, once the journal is rolled forward, the new ones.
+TUpdateResult CommitStoreFiles(const std::string& install, TStaging& staging, std::string* message)
+{
+    // The counts file is the store's own side file, read as the store reads it: something
+    // else in its place is set aside and the update goes on without it.
+    const std::string counts = CountsPath(install);
+    std::string text;
+    const TSideFile side = ReadSideFile(counts, text);
+    if (side.State == TSideFile::NotRead) throw std::runtime_error(side.Notice);
+    if (side.State == TSideFile::SetAside && message) *message = side.Notice;
+    if (side.State == TSideFile::Read) {
+        const std::string kept = WithoutResetCounts(text);
+        if (kept != text) {
+            const int fd = staging.Create(counts);
+            WritePiecesAt(fd, {kept}, 0, staging.Files.back().Temp);
+            Step("write", counts);
+        }
+    }
+    // Every new file durable, with its name, before the journal names it.
+    std::vector<int> fds;
+    std::vector<std::string> temps;
+    for (const TStaging::TFile& f : staging.Files) {
+        fds.push_back(f.Fd);
+        temps.push_back(f.Temp);
+    }
+    SyncTogether(fds, temps);
+    for (TStaging::TFile& f : staging.Files) {
+        const int closed = ::close(f.Fd);
+        f.Fd = -1;
+        if (closed != 0) throw std::system_error(errno, std::generic_category(), "cannot write " + f.Temp);
+    }
+    SyncFoldersOf(temps);
     const std::string journal = JournalPath(install);
     std::vector<TReplaceGroup::TRename> renames;
     for (const TStaging::TFile& f : staging.Files)
@@ -648,11 +659,101 @@ std::size_t RecordWidth(const std::string& file)
     return it == widths.end() ? 0 : it->second;
 }
 
+namespace {
+
+// The program or library copied over its target as every rewrite is made: a temporary
+// beside it with the shipped file's access rights (the executable bit), synced, renamed
+// over the target, the folder synced.
+bool CopyShipped(const TShippedFile& source, const std::string& target, std::string* error)
+{
+    try {
+        TReplaceGroup group;
+        group.Add(target, target + ".tmp", [&](int fd, const std::string& temp) {
+            if (::fchmod(fd, source.Opened.st_mode & 0777) != 0)
+                throw std::system_error(errno, std::generic_category(), "cannot write " + temp);
+            CopyInto(source, fd, temp);
+        });
+        group.Commit();
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CopyReplacing(const std::string& source, const std::string& target, std::string* error)
 {
-    std::string bytes;
-    int mode = -1;
-    return ReadSource(source, bytes, mode, error) && WriteFileAtomically(target, bytes, error, mode);
+    const auto shipped = OpenShipped(source, 0, error);
+    return shipped && CopyShipped(*shipped, target, error);
+}
+
+std::string StoreFoldersRefusal(const std::string& installFolder)
+{
+    const std::string install = WithoutTrailingSeparator(installFolder);
+    const std::string data = install + "/Data";
+    // The store's folder itself is opened as the roll-forward opens it (it may lie on
+    // another disk); below it nothing may lead elsewhere.
+    const int root = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        struct stat st
+        {
+        };
+        if (errno == ENOENT && ::lstat(data.c_str(), &st) != 0) return {}; // made by the update
+        return errno == ENOTDIR ? data + " is no folder" : ErrnoText("cannot open " + data, errno);
+    }
+    std::map<std::string, int> folders;
+    auto closeAll = [&] {
+        for (const auto& [name, fd] : folders)
+            if (fd >= 0) ::close(fd);
+        ::close(root);
+    };
+    // What stands at the name below the folder: empty when it is absent or a plain thing
+    // of its kind (a folder, or a file with one name).
+    auto judge = [](int above, const std::string& name, const std::string& full, bool folder) -> std::string {
+        struct stat st
+        {
+        };
+        if (::fstatat(above, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? std::string() : ErrnoText("cannot look at " + full, errno);
+        if (S_ISLNK(st.st_mode)) return full + " is a link";
+        if (folder && !S_ISDIR(st.st_mode)) return full + " is no folder";
+        if (!folder && !S_ISREG(st.st_mode)) return full + " is no file";
+        if (!folder && st.st_nlink != 1) return full + " has another name (a hard link)";
+        return {};
+    };
+    std::string why;
+    for (const std::string& folder : DataFolders()) {
+        const std::string name = folder.substr(5); // below "Data/"
+        why = judge(root, name, install + "/" + folder, true);
+        if (!why.empty()) break;
+        folders[name] = ::openat(root, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (why.empty()) {
+        for (const std::string& file : ResetFiles(install)) {
+            const std::string rel = file.substr(5);
+            const std::size_t slash = rel.find('/');
+            const int above = folders[rel.substr(0, slash)];
+            if (above < 0) continue; // a folder the update makes: nothing in it yet
+            why = judge(above, rel.substr(slash + 1), install + "/" + file, false);
+            if (!why.empty()) break;
+        }
+    }
+    if (why.empty()) {
+        // Something else than a file in the counts file's place is set aside as the store
+        // does; a second name of it would be left with the old counts.
+        struct stat st
+        {
+        };
+        if (::fstatat(root, "IndexCounts.lst", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_nlink != 1)
+            why = CountsPath(install) + " has another name (a hard link)";
+    }
+    closeAll();
+    if (why.empty()) return {};
+    return "the store's files cannot be replaced safely: " + why +
+           " (the update writes only into the installation's own folders and files)";
 }
 
 void SetUpdateFaultForTesting(std::function<TUpdateFault(const std::string& step, const std::string& target)> hook)
@@ -660,18 +761,42 @@ void SetUpdateFaultForTesting(std::function<TUpdateFault(const std::string& step
     FaultHook() = std::move(hook);
 }
 
-bool FinishInterruptedUpdate(const std::string& installFolder, std::vector<std::string>& done, std::string* error)
+namespace {
+
+// The installation's store lock, taken for as long as the update works there. Empty when
+// it was taken; else why not.
+std::string LockStore(TStoreLock& lock, const std::string& install, bool& inUse)
 {
-    const std::string install = WithoutTrailingSeparator(installFolder);
+    inUse = false;
+    switch (lock.TryAcquire()) {
+    case TSingleInstance::TAcquireResult::Acquired:
+        return {};
+    case TSingleInstance::TAcquireResult::HeldByOther:
+        inUse = true;
+        return TStoreLock::LockPathFor(QString::fromStdString(install)).toStdString() +
+               " is held: the main program or an import has the store";
+    case TSingleInstance::TAcquireResult::Unavailable:
+        break;
+    }
+    return "cannot lock " + TStoreLock::LockPathFor(QString::fromStdString(install)).toStdString();
+}
+
+bool FinishLocked(const std::string& install, std::vector<std::string>& done, std::string* error)
+{
     try {
+        // Nothing is done in a folder a link leads to, the roll-forward's own included.
+        if (const std::string why = StoreFoldersRefusal(install); !why.empty()) throw std::runtime_error(why);
         // A replacement that reached its journal is finished before anything else.
         for (const std::string& line : TCommitJournal::RollForward(JournalPath(install)))
             done.push_back(line);
-        // What no journal names any more never came into force: it goes.
+        // What no journal names any more never came into force: it goes. The temporaries
+        // of the program copies are the updater's own, beside the store's.
         std::vector<std::string> temps;
         for (const std::string& file : ResetFiles(install))
             temps.push_back(install + "/" + file + ".tmp");
         temps.push_back(CountsPath(install) + ".tmp");
+        for (const char* file : {ProgramFileName, LibraryFileName})
+            temps.push_back(install + "/" + file + ".tmp");
         std::error_code ec;
         std::vector<std::string> folders = {"."};
         folders.insert(folders.end(), DataFolders().begin(), DataFolders().end());
@@ -701,6 +826,20 @@ bool FinishInterruptedUpdate(const std::string& installFolder, std::vector<std::
     return true;
 }
 
+} // namespace
+
+bool FinishInterruptedUpdate(const std::string& installFolder, std::vector<std::string>& done, std::string* error)
+{
+    const std::string install = WithoutTrailingSeparator(installFolder);
+    TStoreLock lock(QString::fromStdString(install));
+    bool inUse = false;
+    if (const std::string why = LockStore(lock, install, inUse); !why.empty()) {
+        if (error) *error = why;
+        return false;
+    }
+    return FinishLocked(install, done, error);
+}
+
 TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& installFolder, bool program, bool library,
                         std::string* message)
 {
@@ -714,43 +853,63 @@ TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& inst
     try {
         std::error_code ec;
         std::string error;
+        // Nobody opens the store while the update works on it, nor starts writing it.
+        TStoreLock lock(QString::fromStdString(installRoot));
+        bool inUse = false;
+        if (const std::string why = LockStore(lock, installRoot, inUse); !why.empty()) {
+            if (message) *message = why;
+            return inUse ? TUpdateResult::InUse : TUpdateResult::Failed;
+        }
+        if (const std::string why = StoreFoldersRefusal(installRoot); !why.empty()) return fail(why);
         struct TReplaced
         {
             bool Checked;
             const char* Name;
             TUpdateResult Missing;
+            std::shared_ptr<TShippedFile> Shipped;
         };
-        const TReplaced replaced[] = {{program, ProgramFileName, TUpdateResult::ProgramMissing},
-                                      {library, LibraryFileName, TUpdateResult::LibraryMissing}};
-        // Everything the update takes is checked before the installation is touched.
-        for (const TReplaced& r : replaced) {
+        TReplaced replaced[] = {{program, ProgramFileName, TUpdateResult::ProgramMissing, nullptr},
+                                {library, LibraryFileName, TUpdateResult::LibraryMissing, nullptr}};
+        // Everything the update takes is opened and looked at before the installation is
+        // touched, and copied from what was opened.
+        for (TReplaced& r : replaced) {
             if (!r.Checked) continue;
             if (!fs::is_regular_file(install / r.Name, ec)) return r.Missing;
-            std::int64_t bytes = 0;
-            if (!CheckShipped((source / r.Name).string(), 0, bytes, &error)) return fail(error);
+            r.Shipped = OpenShipped((source / r.Name).string(), 0, &error);
+            if (!r.Shipped) return fail(error);
         }
         std::vector<TPlanned> plan;
         for (const std::string& file : ResetFiles(installRoot)) {
-            TPlanned p{file, {}, 0};
+            TPlanned p{file, nullptr, 0, nullptr};
             const fs::path replacement = source / file;
-            // A link leading nowhere is shipped all the same, and unreadable.
+            // A link is shipped all the same, and refused.
             if (fs::exists(fs::symlink_status(replacement, ec))) {
-                if (!CheckShipped(replacement.string(), RecordWidth(file), p.Bytes, &error)) return fail(error);
-                p.Source = replacement.string();
+                p.Source = OpenShipped(replacement.string(), RecordWidth(file), &error);
+                if (!p.Source) return fail(error);
+                p.Bytes = p.Source->Size();
             }
             if (fs::is_directory(fs::symlink_status(install / file, ec)))
                 return fail("cannot replace " + (install / file).string() + ": a folder stands in its place");
             plan.push_back(std::move(p));
         }
-        if (!CheckShippedIndexes(plan, &error)) return fail(error);
         std::vector<std::string> finished;
-        if (!FinishInterruptedUpdate(installRoot, finished, &error)) return fail(error);
-        for (const TReplaced& r : replaced)
-            if (r.Checked && !CopyReplacing((source / r.Name).string(), (install / r.Name).string(), &error))
-                return fail(error);
+        if (!FinishLocked(installRoot, finished, &error)) return fail(error);
         for (const std::string& folder : DataFolders())
             CreateFoldersDurably((install / folder).string());
-        return ReplaceStoreFiles(installRoot, plan, message);
+        // The indexes and counters are checked on the copies made beside their targets,
+        // so what is checked is what is put in place; a shipment that fails leaves
+        // nothing behind (the copies go with the staging).
+        TStaging staging;
+        try {
+            StageStoreFiles(installRoot, plan, staging);
+            if (!CheckShippedIndexes(plan, &error)) return fail(error);
+            for (const TReplaced& r : replaced)
+                if (r.Checked && !CopyShipped(*r.Shipped, (install / r.Name).string(), &error)) return fail(error);
+            return CommitStoreFiles(installRoot, staging, message);
+        } catch (const TSimulatedKill&) {
+            staging.Kept = true;
+            throw;
+        }
     } catch (const TSimulatedKill&) {
         return fail("killed");
     } catch (const std::exception& e) {

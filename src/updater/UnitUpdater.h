@@ -51,9 +51,15 @@ bool IsSameFolder(const std::string& a, const std::string& b);
 std::string WithoutTrailingSeparator(std::string folder);
 
 // Copies a file over the target through a temporary file beside it renamed over it,
-// keeping the source's access rights (the executable bit of the program). False with
-// a message when it fails; the target is then as it was.
+// keeping the source's access rights (the executable bit of the program). The source is
+// opened once, never through a link, and copied from what was opened. False with a
+// message when it fails; the target is then as it was.
 bool CopyReplacing(const std::string& source, const std::string& target, std::string* error = nullptr);
+
+// Whether the installation's store folders and files of the reset list are what its own
+// roll-forward would accept after a cut: a folder that is a folder (no link), a file that
+// is a plain file with one name. Empty when they are; else why not. Nothing is changed.
+std::string StoreFoldersRefusal(const std::string& installFolder);
 
 enum class TUpdateResult
 {
@@ -61,19 +67,26 @@ enum class TUpdateResult
     ProgramMissing, // the install folder holds no main program to replace
     LibraryMissing, // the install folder holds no library to replace
     Failed,         // nothing of the store was replaced; message says why
+    InUse,          // the main program (or an import) has the installation's store open
     // The store files' replacement was committed (its journal written) but stopped in
     // its renames: the next start of the updater or of the main program finishes it.
     Unfinished
 };
 
-// Steps 6.1 to 6.4 of the update. The shipment is checked first (each shipped file a
-// readable file of whole records, or the blank line); then what an earlier update
-// left unfinished is finished (FinishInterruptedUpdate), the checked files replaced,
-// the Data folders made, and the store files of the reset list replaced as one commit
-// of the store's journal: every new file (a replacement copied whole, else the blank
-// line) written and synced beside its target, the journal naming the renames made
-// durable, the renames done and synced, the journal removed. The kinds reset lose
-// their committed entry counts, which only describe the files they replace.
+// The update itself, without its window, holding the installation's store lock
+// throughout (InUse while another holds it), so that neither the main program nor an
+// import opens the store meanwhile. An installation StoreFoldersRefusal refuses is left
+// untouched. Each shipped file is opened once, never through a link (a plain file of
+// whole records, or the blank line) and copied from what was opened. Then what an
+// earlier update left unfinished is finished (FinishInterruptedUpdate), the Data folders
+// made, the reset list's store files copied beside their targets (the blank line where
+// nothing is shipped) and the shipped indexes and counters checked on those copies; only
+// then the program and library are replaced, and the store files put in place as one
+// commit of the store's journal: the new files synced, the journal naming the renames
+// made durable, the renames done and synced, the journal removed. The kinds reset lose
+// their committed entry counts, which only describe the files they replace. On Done,
+// message holds what was found in the counts file's place and set aside (empty when
+// nothing was).
 TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& installFolder, bool program, bool library,
                         std::string* message = nullptr);
 
@@ -81,7 +94,8 @@ TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& inst
 // the commit journal is rolled forward, so a replacement that reached its journal is
 // finished; then the temporary files of the update's targets and of the program and
 // library copies are removed, so one that did not is gone whole. Adds a line per thing
-// done. False with a message when a step fails; the journal then stays.
+// done. False with a message when a step fails or the store's folders are refused
+// (StoreFoldersRefusal); the journal then stays.
 bool FinishInterruptedUpdate(const std::string& installFolder, std::vector<std::string>& done,
                              std::string* error = nullptr);
 

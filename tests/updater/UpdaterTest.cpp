@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -404,14 +409,19 @@ TEST_F(UpdaterTest, AShipmentFailingItsCheckLeavesTheInstallationAsItWas)
         {"a folder shipped in place of a file",
          [](const fs::path& s, const fs::path&) { fs::create_directories(s / "Data/HN1/HN.DAT"); },
          "Data/HN1/HN.DAT: not a file"},
+        // A link is not followed, wherever it leads: what it names may change meanwhile.
         {"a link leading nowhere",
          [](const fs::path& s, const fs::path&) {
              fs::create_directories(s / "Data/BR1");
              fs::create_symlink(s / "gone", s / "Data/BR1/BR.DAT");
          },
-         "Data/BR1/BR.DAT: No such file or directory"},
-        {"a folder standing where a store file goes",
-         [](const fs::path&, const fs::path& i) { Put(i / "Data/KijunTime/2023.DAT/keep", "x"); }, "cannot replace"},
+         "Data/BR1/BR.DAT: a link"},
+        {"a link to a good data file",
+         [](const fs::path& s, const fs::path&) {
+             fs::rename(s / "Data/UM1/UM.DAT", s / "horses.DAT");
+             fs::create_symlink(s / "horses.DAT", s / "Data/UM1/UM.DAT");
+         },
+         "Data/UM1/UM.DAT: a link"},
         // Shipped indexes and counters that do not agree with the data shipped beside them.
         {"an index naming more horses than the data holds",
          [](const fs::path& s, const fs::path&) {
@@ -764,13 +774,11 @@ TEST_F(UpdaterTest, NothingIsWrittenThroughWhatStandsAtATemporarysName)
 }
 
 // A link put at a temporary's name while the update runs is not written through either:
-// the update stops before its journal, and the store and the file outside are as they
-// were.
-TEST_F(UpdaterTest, ALinkMadeAtATemporarysNameMeanwhileStopsTheUpdate)
+// the temporary is made new in its place, as every rewrite of the store makes it, and
+// the file outside is as it was.
+TEST_F(UpdaterTest, ALinkMadeAtATemporarysNameMeanwhileIsNotWrittenThrough)
 {
     OldStoreAndPackage();
-    TStoreSnapshot before;
-    ASSERT_EQ(Problems(&before), std::vector<std::string>());
     const fs::path outside = fs::path(recordDir.path().toStdString()) / "outside.DAT";
     Put(outside, "the user's own file");
     const fs::path temp = install / "Data/UM1/UM.DAT.tmp";
@@ -779,14 +787,11 @@ TEST_F(UpdaterTest, ALinkMadeAtATemporarysNameMeanwhileStopsTheUpdate)
         return TUpdateFault::None;
     });
     std::string message;
-    EXPECT_EQ(RunUpdate(source.string(), install.string(), false, false, &message), TUpdateResult::Failed);
+    EXPECT_EQ(RunUpdate(source.string(), install.string(), false, false, &message), TUpdateResult::Done) << message;
     SetUpdateFaultForTesting(nullptr);
-    EXPECT_NE(message.find("cannot create " + temp.string()), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(outside.string()), "the user's own file");
-    EXPECT_FALSE(fs::exists(install / "Data/Commit.jnl"));
-    fs::remove(temp);
-    ExpectOldStore(before);
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    EXPECT_FALSE(fs::is_symlink(install / "Data/UM1/UM.DAT"));
+    ExpectNewStore();
 }
 
 // The updater runs from its package, not from the installation: it reads the store's
@@ -849,4 +854,257 @@ TEST_F(UpdaterTest, TheUpdaterReadsTheStoresJournalAsTheStoreDoes)
         EXPECT_FALSE(fs::exists(journal));
         EXPECT_EQ(fs::exists(journal.string() + ".rejected"), !c.Obeyed);
     }
+}
+
+namespace {
+
+// Everything below a folder as it stands, nothing followed: a link by where it leads, a
+// file by its bytes, a folder by its name.
+std::map<std::string, std::string> Tree(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        const fs::file_status st = it->symlink_status();
+        if (fs::is_symlink(st))
+            tree[rel] = "link to " + fs::read_symlink(it->path()).string();
+        else if (fs::is_regular_file(st))
+            tree[rel] = ReadFileBytes(it->path().string());
+        else
+            tree[rel] = fs::is_directory(st) ? "folder" : "other";
+    }
+    return tree;
+}
+
+} // namespace
+
+// The installation's counts file is the store's own side file: something else in its
+// place (a FIFO nobody writes, a folder, a link leading out) is neither waited on, read
+// nor written through. It is set aside and told, and the update goes on without it.
+TEST_F(UpdaterTest, WhatStandsInTheCountsFilesPlaceIsSetAsideNotWaitedOn)
+{
+    const fs::path outside = fs::path(recordDir.path().toStdString()) / "outside.lst";
+    const std::string outsideText = "UM 5\nRA 0\nHN 2\n";
+    const fs::path counts = install / "Data/IndexCounts.lst";
+    const struct
+    {
+        const char* What;
+        std::function<void()> Plant;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(counts.c_str(), 0644), 0); }},
+        {"a folder", [&] { Put(counts / "inside", "UM 5\n"); }},
+        {"a symbolic link", [&] { fs::create_symlink(outside, counts); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        OldStoreAndPackage();
+        Put(outside, outsideText);
+        fs::remove(counts);
+        c.Plant();
+        auto run = std::async(std::launch::async, [&] {
+            std::string message;
+            const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
+            return std::make_pair(result, message);
+        });
+        if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the update waits on " << c.What;
+            // A writer that comes and goes ends the waiting read.
+            const int writer = ::open(counts.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        const auto [result, message] = run.get();
+        EXPECT_EQ(result, TUpdateResult::Done) << message;
+        EXPECT_NE(message.find(counts.string() + " is " + c.What + ", not a file; set aside as " + counts.string() +
+                               ".rejected"),
+                  std::string::npos)
+            << message;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(counts.string() + ".rejected")));
+        EXPECT_EQ(ReadFileBytes(outside.string()), outsideText);
+        EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "new program");
+        // Without counts the kinds are judged by their files: the shipment whole.
+        TStoreSnapshot snap;
+        EXPECT_EQ(Problems(&snap), std::vector<std::string>());
+        EXPECT_EQ(snap.Items["entries UM"], "3");
+        EXPECT_EQ(snap.Items["entries HN"], "0");
+    }
+}
+
+// The bytes checked are the bytes put in place: a shipped file renamed over, or rewritten
+// in place with the same size, after the update opened it is never installed unchecked.
+TEST_F(UpdaterTest, TheBytesCheckedAreTheBytesInstalled)
+{
+    // The shipped horses' index with two entries swapped: the same size, out of key order.
+    const std::string swapped =
+        MakeIndexEntry("2020100002", 1) + MakeIndexEntry("2020100001", 0) + MakeIndexEntry("2020100003", 2);
+    const struct
+    {
+        const char* Name;
+        std::function<void(const fs::path& file, const std::string& bytes)> Change;
+        bool Done;
+    } cases[] = {
+        {"renamed over",
+         [](const fs::path& file, const std::string& bytes) {
+             Put(file.string() + ".new", bytes);
+             fs::rename(file.string() + ".new", file);
+         },
+         true},
+        {"rewritten in place",
+         [](const fs::path& file, const std::string& bytes) {
+             const int fd = ::open(file.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+             ::close(fd);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OldStoreAndPackage();
+        TStoreSnapshot before;
+        ASSERT_EQ(Problems(&before), std::vector<std::string>());
+        const fs::path index = source / "Data/UM1/UM.IDX";
+        const std::string shipped = ReadFileBytes(index.string());
+        ASSERT_EQ(swapped.size(), shipped.size());
+        // Once the update has opened (and, before, checked) the shipment.
+        bool changed = false;
+        SetUpdateFaultForTesting([&](const std::string& step, const std::string&) {
+            if (step == "write" && !changed) {
+                changed = true;
+                c.Change(index, swapped);
+                c.Change(source / "HOOFVIEW", "bad program");
+            }
+            return TUpdateFault::None;
+        });
+        std::string message;
+        const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
+        SetUpdateFaultForTesting(nullptr);
+        ASSERT_TRUE(changed);
+        if (c.Done) {
+            EXPECT_EQ(result, TUpdateResult::Done) << message;
+            EXPECT_EQ(ReadFileBytes((install / "Data/UM1/UM.IDX").string()), shipped);
+            EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "new program");
+            ExpectNewStore();
+        } else {
+            EXPECT_EQ(result, TUpdateResult::Failed);
+            EXPECT_NE(message.find("Data/UM1/UM.IDX entry 2 (2020100001) is out of key order"), std::string::npos)
+                << message;
+            EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "old program");
+            ExpectOldStore(before);
+            EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        }
+    }
+}
+
+// A link or a second name among the store's folders and files of the update, or what is
+// no folder or no file there, is refused before anything is written, saying why: the
+// update would write through it, and after a cut its own roll-forward would refuse the
+// journal and leave the store half new.
+TEST_F(UpdaterTest, ALinkAmongTheStoresFoldersIsRefusedBeforeAnythingIsWritten)
+{
+    const fs::path outside = fs::path(recordDir.path().toStdString()) / "elsewhere";
+    const struct
+    {
+        const char* Name;
+        std::function<void(const fs::path& install, const fs::path& outside)> Plant;
+        const char* Reason;
+    } cases[] = {
+        {"the horses' folder a link",
+         [](const fs::path& i, const fs::path& o) {
+             fs::rename(i / "Data/UM1", o / "UM1");
+             fs::create_directory_symlink(o / "UM1", i / "Data/UM1");
+         },
+         "Data/UM1 is a link"},
+        {"the offspring folder a link leading nowhere",
+         [](const fs::path& i, const fs::path& o) { fs::create_directory_symlink(o / "gone", i / "Data/SK1"); },
+         "Data/SK1 is a link"},
+        {"a file where the breeding horses' folder goes",
+         [](const fs::path& i, const fs::path&) { Put(i / "Data/BR1", "x"); }, "Data/BR1 is no folder"},
+        {"the horses' data a link",
+         [](const fs::path& i, const fs::path& o) {
+             fs::rename(i / "Data/UM1/UM.DAT", o / "UM.DAT");
+             fs::create_symlink(o / "UM.DAT", i / "Data/UM1/UM.DAT");
+         },
+         "Data/UM1/UM.DAT is a link"},
+        {"the horses' index with a second name",
+         [](const fs::path& i, const fs::path& o) { fs::create_hard_link(i / "Data/UM1/UM.IDX", o / "UM.IDX"); },
+         "Data/UM1/UM.IDX has another name (a hard link)"},
+        {"the counts file with a second name",
+         [](const fs::path& i, const fs::path& o) {
+             fs::create_hard_link(i / "Data/IndexCounts.lst", o / "IndexCounts.lst");
+         },
+         "Data/IndexCounts.lst has another name (a hard link)"},
+        {"a folder where a standard-time file goes",
+         [](const fs::path& i, const fs::path&) { Put(i / "Data/KijunTime/2023.DAT/keep", "x"); },
+         "Data/KijunTime/2023.DAT is no file"},
+        {"a FIFO where an offspring year file goes",
+         [](const fs::path& i, const fs::path&) {
+             fs::create_directories(i / "Data/SK1");
+             ASSERT_EQ(::mkfifo((i / "Data/SK1/1990.DAT").c_str(), 0644), 0);
+         },
+         "Data/SK1/1990.DAT is no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OldStoreAndPackage();
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        c.Plant(install, outside);
+        const auto inside = Tree(install), elsewhere = Tree(outside);
+        boxes.clear();
+        {
+            TfrmMain form(Hooks());
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtError);
+            EXPECT_NE(boxes[0].Text.find("インストールフォルダのデータファイルを更新できません"), std::string::npos)
+                << boxes[0].Text;
+            EXPECT_NE(boxes[0].Text.find((install / c.Reason).string()), std::string::npos) << boxes[0].Text;
+            // The click looks again, and refuses again.
+            ClickUpdate(form);
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].Text, boxes[0].Text);
+            EXPECT_TRUE(form.UpdateFailed());
+        }
+        std::string message;
+        EXPECT_EQ(RunUpdate(source.string(), install.string(), true, false, &message), TUpdateResult::Failed);
+        EXPECT_NE(message.find((install / c.Reason).string()), std::string::npos) << message;
+        std::vector<std::string> done;
+        std::string error;
+        EXPECT_FALSE(FinishInterruptedUpdate(install.string(), done, &error));
+        EXPECT_EQ(Tree(install), inside);
+        EXPECT_EQ(Tree(outside), elsewhere);
+    }
+}
+
+// The update holds the installation's store lock while it works, as the main program
+// does: while another holds it nothing is done, and while the update runs neither the
+// main program nor an import can take the store.
+TEST_F(UpdaterTest, TheUpdateHoldsTheStoreLock)
+{
+    OldStoreAndPackage();
+    const QString folder = QString::fromStdString(install.string());
+    {
+        TStoreLock other(folder);
+        ASSERT_EQ(other.TryAcquire(), TSingleInstance::TAcquireResult::Acquired);
+        const auto before = Tree(install);
+        std::string message;
+        const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
+        EXPECT_NE(result, TUpdateResult::Done);
+        EXPECT_EQ(result, TUpdateResult::InUse) << message;
+        std::vector<std::string> done;
+        std::string error;
+        EXPECT_FALSE(FinishInterruptedUpdate(install.string(), done, &error));
+        EXPECT_EQ(Tree(install), before);
+    }
+    bool heldMeanwhile = true;
+    SetUpdateFaultForTesting([&](const std::string&, const std::string&) {
+        heldMeanwhile = heldMeanwhile && TStoreLock::IsHeld(folder);
+        return TUpdateFault::None;
+    });
+    std::string message;
+    EXPECT_EQ(RunUpdate(source.string(), install.string(), true, false, &message), TUpdateResult::Done) << message;
+    SetUpdateFaultForTesting(nullptr);
+    EXPECT_TRUE(heldMeanwhile);
+    EXPECT_FALSE(TStoreLock::IsHeld(folder));
+    ExpectNewStore();
 }
