@@ -2,16 +2,10 @@
 
 #include <QDir>
 
-TProgramLocks AcquireProgramLocks(const QString& instanceLockPath, const QString& programFolder)
+TProgramLocks AcquireStoreLock(const QString& programFolder)
 {
     using R = TSingleInstance::TAcquireResult;
     TProgramLocks locks;
-    locks.Instance = std::make_unique<TSingleInstance>(instanceLockPath);
-    if (locks.Instance->TryAcquire() == R::HeldByOther) {
-        locks.Instance->AskRunningToRaise();
-        locks.Outcome = TProgramLocks::TOutcome::RaiseOther;
-        return locks;
-    }
     locks.Store = std::make_unique<TStoreLock>(programFolder);
     switch (locks.Store->TryAcquire()) {
     case R::Acquired:
@@ -27,7 +21,21 @@ TProgramLocks AcquireProgramLocks(const QString& instanceLockPath, const QString
                         TStoreLock::LockPathFor(programFolder);
         break;
     }
+    return locks;
+}
+
+TProgramLocks AcquireProgramLocks(const QString& instanceLockPath, const QString& programFolder)
+{
+    using R = TSingleInstance::TAcquireResult;
+    auto instance = std::make_unique<TSingleInstance>(instanceLockPath);
+    if (instance->TryAcquire() == R::HeldByOther) {
+        instance->AskRunningToRaise();
+        TProgramLocks locks;
+        locks.Outcome = TProgramLocks::TOutcome::RaiseOther;
+        return locks;
+    }
+    TProgramLocks locks = AcquireStoreLock(programFolder);
     // A copy that does not run must not keep its user's lock either.
-    if (locks.Outcome != TProgramLocks::TOutcome::Run) locks.Instance.reset();
+    if (locks.Outcome == TProgramLocks::TOutcome::Run) locks.Instance = std::move(instance);
     return locks;
 }

@@ -32,3 +32,8 @@ inline constexpr const char* CannotLockMessage = "データフォルダをロッ
 // Takes both locks. The user's lock may be unavailable (no usable folder): the store
 // lock alone then keeps the store safe.
 TProgramLocks AcquireProgramLocks(const QString& instanceLockPath, const QString& programFolder);
+
+// The store lock alone, for a program that writes the store without a window (the import
+// tool): Run, StoreInUse or CannotLock, with the message. Whoever holds it, the main
+// program, the updater or another import, keeps the others out.
+TProgramLocks AcquireStoreLock(const QString& programFolder);

@@ -8,6 +8,7 @@
 
 #include "frame/UnitProgramLocks.h"
 #include "platform/SingleInstance.h"
+#include "support/StaleLocks.h"
 
 namespace {
 
@@ -76,4 +77,26 @@ TEST(ProgramLocks, TheFallbackFolderIsTheUsersOwn)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", saved);
+}
+
+// A lock left by a copy that is gone does not keep anyone out, nor does it make the
+// program ask a copy that does not exist to come forward.
+TEST(ProgramLocks, AStaleStoreLockIsTakenOver)
+{
+    for (const auto& [name, bytes] : StaleLockFiles()) {
+        SCOPED_TRACE(name);
+        QTemporaryDir runtime, program;
+        // The user's own lock left the same way.
+        const QString userLock = runtime.path() + QStringLiteral("/Hoofline.lock");
+        QFile user(userLock);
+        ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+        user.write(bytes);
+        user.close();
+        EXPECT_FALSE(TSingleInstance::IsRunning(userLock));
+        PlantStoreLock(program.path(), bytes);
+        EXPECT_FALSE(TStoreLock::IsHeld(program.path()));
+        TProgramLocks locks = AcquireProgramLocks(userLock, program.path());
+        EXPECT_EQ(locks.Outcome, TOutcome::Run) << locks.Message.toStdString();
+        EXPECT_EQ(AcquireStoreLock(program.path()).Outcome, TOutcome::StoreInUse);
+    }
 }

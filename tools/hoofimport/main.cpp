@@ -6,8 +6,9 @@
 //
 // FEED is the generator's output folder (its "JV" or "NV" subfolder is taken when
 // there) or the service's feed itself. Prints the records read, the result code and the
-// seconds; exits 1 when the run did not save every record or its settings, 2 on wrong
-// arguments.
+// seconds; exits 1 when the run did not save every record or its settings, or when the
+// program folder's store is in use (HOOFVIEW, the updater or another import holds its
+// lock), 2 on wrong arguments.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
+#include "frame/UnitProgramLocks.h"
 #include "platform/IniFile.h"
 #include "import/ClassGatewayCommon.h"
 #include "import/ClassJVImport.h"
@@ -87,6 +89,13 @@ int main(int argc, char** argv)
     feed = fs::absolute(feed).string();
 
     QCoreApplication app(argc, argv);
+    // One writer per store, as HOOFVIEW takes it: an open program would go on answering
+    // from what it read before the import.
+    const TProgramLocks lock = AcquireStoreLock(QString::fromStdString(folder));
+    if (lock.Outcome != TProgramLocks::TOutcome::Run) {
+        std::fprintf(stderr, "%s\n", lock.Message.toStdString().c_str());
+        return 1;
+    }
     SetProgramFolder(folder);
     TConfig config;
     config.InstallFolder = folder;

@@ -1,0 +1,72 @@
+#include <filesystem>
+#include <string>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "frame/UnitProgramLocks.h"
+#include "platform/SingleInstance.h"
+#include "support/SampleStore.h"
+#include "support/StaleLocks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TImportRun
+{
+    int Exit = -1;
+    std::string Err;
+};
+
+TImportRun ImportInto(const QString& program, const QString& feed)
+{
+    QProcess p;
+    p.start(QString::fromStdString(SampleStore::Tool("hoofimport")),
+            {"--program-folder", program, "--feed", feed, "--service", "central"});
+    TImportRun run;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.Err = p.readAllStandardError().toStdString();
+    return run;
+}
+
+} // namespace
+
+// The import tool writes a program folder's store only with its lock, as HOOFVIEW takes
+// it: while a running program holds it (this test stands for one) the tool writes
+// nothing and says why; a lock left by one that is gone does not keep it out.
+TEST(ImportLock, TheImportWritesOnlyAStoreNobodyElseHas)
+{
+    if (!fs::exists(SampleStore::Tool("hoofimport"))) GTEST_SKIP() << "the tools are not built";
+    QTemporaryDir feed;
+    {
+        QTemporaryDir program;
+        const fs::path folder = program.path().toStdString();
+        TStoreLock running(program.path());
+        ASSERT_EQ(running.TryAcquire(), TSingleInstance::TAcquireResult::Acquired);
+        const TImportRun run = ImportInto(program.path(), feed.path());
+        EXPECT_EQ(run.Exit, 1) << run.Err;
+        EXPECT_NE(run.Err.find(StoreInUseMessage), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(folder / "Data"));
+        EXPECT_FALSE(fs::exists(folder / "hoofview.ini"));
+        EXPECT_TRUE(running.IsOwner());
+        EXPECT_TRUE(TStoreLock::IsHeld(program.path()));
+    }
+    for (const auto& [name, bytes] : StaleLockFiles()) {
+        SCOPED_TRACE(name);
+        QTemporaryDir program;
+        PlantStoreLock(program.path(), bytes);
+        const TImportRun run = ImportInto(program.path(), feed.path());
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_TRUE(fs::is_directory(program.path().toStdString() + "/Data"));
+        // Let go when the tool ends.
+        EXPECT_FALSE(TStoreLock::IsHeld(program.path()));
+    }
+}
