@@ -903,6 +903,8 @@ TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& inst
         try {
             StageStoreFiles(installRoot, plan, staging);
             if (!CheckShippedIndexes(plan, &error)) return fail(error);
+            for (TPlanned& p : plan)
+                p.Staged.reset(); // checked: the mappings go
             for (const TReplaced& r : replaced)
                 if (r.Checked && !CopyShipped(*r.Shipped, (install / r.Name).string(), &error)) return fail(error);
             return CommitStoreFiles(installRoot, staging, message);

@@ -879,6 +879,28 @@ std::map<std::string, std::string> Tree(const fs::path& root)
 
 } // namespace
 
+namespace {
+
+// The update (the program included) with a FIFO at fifo: should it wait there, the test
+// fails and a writer coming and going ends the waiting read, so the test never hangs.
+std::pair<TUpdateResult, std::string> RunUpdateNotWaitingOn(const fs::path& fifo, const fs::path& source,
+                                                            const fs::path& install)
+{
+    auto run = std::async(std::launch::async, [&] {
+        std::string message;
+        const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
+        return std::make_pair(result, message);
+    });
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the update waits on " << fifo;
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return run.get();
+}
+
+} // namespace
+
 // The installation's counts file is the store's own side file: something else in its
 // place (a FIFO nobody writes, a folder, a link leading out) is neither waited on, read
 // nor written through. It is set aside and told, and the update goes on without it.
@@ -902,18 +924,7 @@ TEST_F(UpdaterTest, WhatStandsInTheCountsFilesPlaceIsSetAsideNotWaitedOn)
         Put(outside, outsideText);
         fs::remove(counts);
         c.Plant();
-        auto run = std::async(std::launch::async, [&] {
-            std::string message;
-            const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
-            return std::make_pair(result, message);
-        });
-        if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            ADD_FAILURE() << "the update waits on " << c.What;
-            // A writer that comes and goes ends the waiting read.
-            const int writer = ::open(counts.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) ::close(writer);
-        }
-        const auto [result, message] = run.get();
+        const auto [result, message] = RunUpdateNotWaitingOn(counts, source, install);
         EXPECT_EQ(result, TUpdateResult::Done) << message;
         EXPECT_NE(message.find(counts.string() + " is " + c.What + ", not a file; set aside as " + counts.string() +
                                ".rejected"),
@@ -927,6 +938,25 @@ TEST_F(UpdaterTest, WhatStandsInTheCountsFilesPlaceIsSetAsideNotWaitedOn)
         EXPECT_EQ(Problems(&snap), std::vector<std::string>());
         EXPECT_EQ(snap.Items["entries UM"], "3");
         EXPECT_EQ(snap.Items["entries HN"], "0");
+    }
+}
+
+// A FIFO shipped in place of the program or a store file is refused, never waited on.
+TEST_F(UpdaterTest, AFifoShippedIsRefusedNotWaitedOn)
+{
+    for (const char* file : {"HOOFVIEW", "Data/UM1/UM.IDX"}) {
+        SCOPED_TRACE(file);
+        OldStoreAndPackage();
+        TStoreSnapshot before;
+        ASSERT_EQ(Problems(&before), std::vector<std::string>());
+        const fs::path fifo = source / file;
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const auto [result, message] = RunUpdateNotWaitingOn(fifo, source, install);
+        EXPECT_EQ(result, TUpdateResult::Failed);
+        EXPECT_EQ(message, "cannot read " + fifo.string() + ": not a file");
+        EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "old program");
+        ExpectOldStore(before);
     }
 }
 
