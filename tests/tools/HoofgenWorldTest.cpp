@@ -3,16 +3,18 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "services/SimulatedFeed.h"
 #include "store/StoreTestSupport.h"
 #include "support/SampleStore.h"
-#include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;
 using SampleStore::RunTool;
@@ -41,6 +43,13 @@ struct TFeed
         }
         return out;
     }
+    // Those of both services.
+    std::vector<std::string> Both(const std::string& kind) const
+    {
+        std::vector<std::string> all = Records("JV", kind), local = Records("NV", kind);
+        all.insert(all.end(), local.begin(), local.end());
+        return all;
+    }
 };
 
 long long Day(const std::string& yyyymmdd)
@@ -56,22 +65,41 @@ bool Abroad(const std::string& r)
     return r[2] == 'B';
 }
 
+// Three weeks to a Thursday, generated once for the suite: the fourth Sunday of
+// November brings a race abroad.
+class HoofgenWorld : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Root = fs::temp_directory_path() / ("hoofgen-world-" + std::to_string(QCoreApplication::applicationPid()));
+        fs::remove_all(Root);
+        if (fs::exists(Tool("hoofgen")))
+            Made = RunTool("hoofgen", {"--date", "20241212", "--days", "21", "--out",
+                                       QString::fromStdString((Root / "feed").string())});
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(Root, ec);
+    }
+    void SetUp() override
+    {
+        if (!fs::exists(Tool("hoofgen"))) GTEST_SKIP() << "the generator is not built";
+        ASSERT_TRUE(Made);
+    }
+    static inline fs::path Root;
+    static inline bool Made = false;
+};
+
 } // namespace
 
-TEST(HoofgenWorld, EveryRecordFollowsFromTheSameHorsesPeopleAndDays)
+TEST_F(HoofgenWorld, EveryRecordFollowsFromTheSameHorsesPeopleAndDays)
 {
-    if (!fs::exists(Tool("hoofgen"))) GTEST_SKIP() << "the generator is not built";
-    TTempProgramFolder folder;
-    TFeed feed{folder / "feed"};
-    // Three weeks to a Thursday: the fourth Sunday of November brings a race abroad.
-    ASSERT_TRUE(RunTool("hoofgen", {"--date", "20241212", "--days", "21", "--out", QString::fromStdString(feed.Root)}));
+    TFeed feed{Root / "feed"};
 
-    auto both = [&](const std::string& kind) {
-        std::vector<std::string> all = feed.Records("JV", kind), local = feed.Records("NV", kind);
-        all.insert(all.end(), local.begin(), local.end());
-        return all;
-    };
-    const std::vector<std::string> se = both("SE"), ra = both("RA"), hr = both("HR"), um = feed.Records("JV", "UM");
+    const std::vector<std::string> se = feed.Both("SE"), ra = feed.Both("RA"), hr = feed.Both("HR"),
+                                   um = feed.Records("JV", "UM");
     ASSERT_GT(se.size(), 10000u);
 
     // Jockeys: one horse a race, one course a day.
@@ -191,4 +219,113 @@ TEST(HoofgenWorld, EveryRecordFollowsFromTheSameHorsesPeopleAndDays)
         foals[r.substr(250, 10) + r.substr(38, 4)].insert(r.substr(11, 10));
     for (const auto& [damYear, horses] : foals)
         EXPECT_EQ(horses.size(), 1u) << "dam and year " << damYear;
+}
+
+// One figure per fact, and bets and allowances as the rules give them: a runner's body
+// weight less its change is its last run's weight; a course-day's going changes at most
+// once, by one step; 枠連 is sold in fields of nine or more and paid where sold; no
+// apprentice allowance in graded, listed, special or handicap races; favourites win
+// about a third of central races.
+TEST_F(HoofgenWorld, OneFigurePerFactAndBetsAndAllowancesByTheRules)
+{
+    TFeed feed{Root / "feed"};
+    const std::vector<std::string> se = feed.Both("SE"), ra = feed.Both("RA"), hr = feed.Both("HR"),
+                                   o1 = feed.Both("O1");
+    std::map<std::string, std::string> races; // by race key
+    for (const std::string& r : ra)
+        if (!Abroad(r)) races[r.substr(11, 16)] = r;
+
+    // Body weights, run by run of each horse (hexadecimal at a Banei course).
+    struct TWeighed
+    {
+        std::string Race;
+        int Weight = 0, Change = 0;
+        bool First = false;
+    };
+    std::map<std::string, std::vector<TWeighed>> weighed;
+    for (const std::string& r : se) {
+        if (Abroad(r) || r[2] != '7' || r[331] == '1') continue;
+        const int base = Banei(r) ? 16 : 10;
+        TWeighed w{r.substr(11, 16), std::stoi(r.substr(324, 3), nullptr, base), 0, r.compare(327, 4, "    ") == 0};
+        if (!w.First) w.Change = (r[327] == '-' ? -1 : 1) * std::stoi(r.substr(328, 3), nullptr, base);
+        weighed[r.substr(30, 10)].push_back(w);
+    }
+    int pairs = 0, disagree = 0;
+    for (auto& [horse, runs] : weighed) {
+        std::sort(runs.begin(), runs.end(), [](const TWeighed& a, const TWeighed& b) { return a.Race < b.Race; });
+        for (std::size_t k = 1; k < runs.size(); ++k, ++pairs)
+            if ((runs[k].First || runs[k - 1].Weight + runs[k].Change != runs[k].Weight) && ++disagree <= 3)
+                ADD_FAILURE() << "horse " << horse << " weighs " << runs[k].Weight << " kg in " << runs[k].Race
+                              << ", changed by " << (runs[k].First ? "its first run" : std::to_string(runs[k].Change))
+                              << ", after " << runs[k - 1].Weight << " kg in " << runs[k - 1].Race;
+    }
+    EXPECT_GT(pairs, 500);
+    EXPECT_EQ(disagree, 0) << "of " << pairs << " runs after a run";
+
+    // The going of each surface of a course-day, race by race (a Banei course's moisture).
+    std::map<std::string, std::vector<int>> goings;
+    for (const auto& [key, r] : races) {
+        if (r[2] != '7') continue;
+        const bool turf = std::stoi(r.substr(705, 2)) < 23;
+        const int going = Banei(r) ? std::stoi(r.substr(888, 2), nullptr, 16) : r[turf ? 888 : 889] - '0';
+        goings[key.substr(0, 10) + (turf ? "T" : "D")].push_back(going);
+    }
+    for (const auto& [courseDay, list] : goings) {
+        int changes = 0;
+        for (std::size_t k = 1; k < list.size(); ++k)
+            if (list[k] != list[k - 1]) {
+                ++changes;
+                if (courseDay.compare(8, 2, "83") != 0) {
+                    EXPECT_EQ(std::abs(list[k] - list[k - 1]), 1) << courseDay << " race " << k + 1;
+                }
+            }
+        EXPECT_LE(changes, 1) << courseDay;
+    }
+
+    // 枠連: on sale (and priced) in fields of nine or more, paid where sold.
+    std::map<std::string, bool> sold;
+    int small = 0;
+    for (const std::string& r : o1) {
+        const int field = std::stoi(r.substr(35, 2));
+        const bool sale = r[41] == '7', priced = r.find_first_not_of(' ', 603) < 603 + 9 * 36;
+        sold[r.substr(11, 16)] = sale;
+        small += field <= 8 ? 1 : 0;
+        EXPECT_EQ(sale, field >= 9) << r.substr(11, 16) << " in a field of " << field;
+        EXPECT_EQ(priced, sale) << r.substr(11, 16) << " in a field of " << field;
+    }
+    EXPECT_GT(small, 0);
+    for (const std::string& r : hr) {
+        const std::string key = r.substr(11, 16);
+        const auto race = races.find(key);
+        ASSERT_NE(race, races.end()) << key;
+        const bool sale = sold.count(key) ? sold[key] : std::stoi(race->second.substr(881, 2)) >= 9;
+        EXPECT_EQ(r.compare(206, 2, "  ") != 0, sale) << key << ": 枠連 paid where " << (sale ? "" : "not ") << "sold";
+    }
+
+    // Apprentice allowances only in the central service's ordinary races and at local
+    // courses, never in graded or listed races.
+    int allowances = 0;
+    for (const std::string& r : se) {
+        if (r[322] < '1' || r[322] > '3') continue;
+        ++allowances;
+        const std::string& race = races[r.substr(11, 16)];
+        const bool central = std::stoi(r.substr(19, 2)) <= 10;
+        EXPECT_EQ(race[614], ' ') << r.substr(11, 16) << ": an allowance in a graded race";
+        if (central) {
+            EXPECT_TRUE(race.find_first_not_of(' ', 32) >= 92 && race[621] != '1')
+                << r.substr(11, 16) << ": an allowance in a special or handicap race";
+        }
+    }
+    EXPECT_GT(allowances, 0);
+
+    // Favourites of central races win about a third of them.
+    int centralRaces = 0, favourites = 0;
+    for (const std::string& r : se)
+        if (!Abroad(r) && r[2] == '7' && std::stoi(r.substr(19, 2)) <= 10 && r.compare(363, 2, "01") == 0) {
+            ++centralRaces;
+            favourites += r.compare(334, 2, "01") == 0 ? 1 : 0;
+        }
+    ASSERT_GT(centralRaces, 150);
+    EXPECT_GT(favourites * 100, centralRaces * 25) << favourites << " of " << centralRaces;
+    EXPECT_LT(favourites * 100, centralRaces * 42) << favourites << " of " << centralRaces;
 }

@@ -215,8 +215,7 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
         r.Prize1 = r.RaceNo == 11 ? 20000 : 5000;
     }
     r.StartTime = std::stoi(Clock(minutes));
-    r.Weather = 1 + rnd.Below(3);
-    r.Going = 1 + rnd.Below(4);
+    DayWeather(r);
     // A race for one age is for that age only; the others are open to older horses.
     r.MinAge = minAge;
     r.MaxAge = minAge == maxAge ? maxAge : 99;

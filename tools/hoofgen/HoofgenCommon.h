@@ -38,6 +38,8 @@ constexpr int BreedTop(int layer)
 {
     return 5 + 3 * layer;
 }
+// Weeks simulated before the feed's first week, unwritten, for the horses' state.
+constexpr int WarmUpWeeks = 104;
 constexpr int KSCount = 140, CHCount = 200, BNCount = 1500, BRCount = 800;
 constexpr int NKCount = 300, NCCount = 400, NNCount = 3000, NBCount = 800;
 // After the active people of each master: the ばんえい jockeys and trainers (local
@@ -87,6 +89,9 @@ struct THorseStats
     std::int64_t Prize = 0;
     bool Listed = false;
     std::int64_t RunWeek = -1; // the week of its latest run (weeks from Monday)
+    // Its body weight at its latest weighed run, and that run's day (-1: none seen).
+    int LastWeight = 0;
+    std::int64_t LastWeighed = -1;
 };
 
 struct TRunner
@@ -107,6 +112,7 @@ struct TRunner
     int WinOdds = 0, WinPop = 0;
     int Jockey = 0, Trainer = 0, Owner = 0, Breeder = 0;
     int Weight = 0, WeightDiff = 0, Carried = 0; // Carried: tenths of a kg (Banei: kg)
+    bool FirstRun = false;                       // never weighed before: no change to show
 };
 
 struct TRaceInfo
@@ -127,6 +133,8 @@ struct TRaceInfo
     std::string Key;             // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
     int StartTime = 1000;
     int Weather = 1, Going = 1;
+    int Moisture = 0;           // a Banei course's moisture in tenths of a percent
+    std::array<int, 25> Laps{}; // tenths of a second from the start, 200 m each; none at a Banei course
     std::int64_t Prize1 = 0;
 };
 

@@ -17,10 +17,12 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
     FBase = QDate::fromString(QString::fromStdString(o.Base), "yyyyMMdd");
     FStart = o.Days > 0 ? FBase.addDays(-o.Days) : o.Years > 0 ? FBase.addYears(-o.Years) : FBase.addDays(-56);
     FEnd = FBase.addDays(3);
-    // The world is simulated from the Monday of the first week: a horse runs at most
-    // once in a week, so the runners of a day follow from that week alone and feeds
-    // of different lengths agree on the days they share.
-    FSimStart = FStart.addDays(1 - FStart.dayOfWeek());
+    // The world is simulated from a Monday two years before the first week: a horse
+    // runs at most once in a week, so the runners of a day follow from that week alone,
+    // and what a run shows of the horse's earlier runs (its weight then) follows from
+    // the two years before, so feeds of different lengths agree on the days they share.
+    // Nothing is written of the races before the first day.
+    FSimStart = FStart.addDays(1 - FStart.dayOfWeek() - 7 * WarmUpWeeks);
     FBaseYear = FBase.year();
     FFirstBirth = FSimStart.year() - 9;
     int years = FBaseYear - FFirstBirth + 1;

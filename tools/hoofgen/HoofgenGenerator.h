@@ -131,6 +131,24 @@ private:
     static bool NotStarted(const TRunner& h) { return h.Abnormal >= 1 && h.Abnormal <= 3; }
     static int Starters(const std::array<TRunner, 18>& run, int n);
     void Race(TRaceInfo& r);
+    static int BodyWeight(const TRunner& h, std::int64_t day);
+    void Weigh(TRunner& h, std::int64_t day);
+    static double JockeySkill(bool local, int jockey);
+    void Finish(const TRaceInfo& r, TRandom& rnd, std::array<TRunner, 18>& run, int n,
+                std::array<int, 18>& order) const;
+    static void Market(std::array<TRunner, 18>& run, int n);
+    static int WinningTime(const TRaceInfo& r, TRandom& rnd);
+    static void LapTimes(TRaceInfo& r, std::uint64_t seed, int winTime);
+
+    // The weather, the going of each surface and a Banei course's moisture of one
+    // course-day: in the morning ([0]) and from the race Change on ([1]).
+    struct TCourseDay
+    {
+        int Weather[2] = {1, 1}, Turf[2] = {1, 1}, Dirt[2] = {1, 1}, Moisture[2] = {0, 0};
+        int Change = 99;
+    };
+    static TCourseDay CourseDayOf(const QDate& d, int course, int races);
+    static void DayWeather(TRaceInfo& r);
     static int FrameOf(int number, int n);
     static double Exacta(const std::array<TRunner, 18>& run, int a, int b);
     static double FrameProb(const std::array<TRunner, 18>& run, int n, int f1, int f2);
@@ -171,6 +189,7 @@ private:
     static void TopChances(const std::array<TRunner, 18>& run, int n, int places, std::array<double, 18>& out);
     static int ShareOdds(double payback, double total, double winning, int winners, double stake);
     static int PlacePaid(int starters) { return starters <= 7 ? 2 : 3; }
+    static bool BracketSold(int entered) { return entered >= 9; }
     int PoolStarters(int n) const;
     const std::vector<double>& Trifectas(const std::array<TRunner, 18>& run, int n);
     static double TrioOf(const std::vector<double>& tri, int a, int b, int c);
@@ -204,6 +223,10 @@ private:
     static std::string Margin(int gap);
     void SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order,
                   int i);
+    // Central races from the ninth on are special races with names of their own.
+    static bool Special(const TRaceInfo& r) { return r.Central && r.RaceNo >= 9; }
+    static int Allowance(const TRaceInfo& r, const TRunner& h);
+    void PutWeightChange(std::size_t at, const TRunner& h);
     void OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind);
     void HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
     void VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const char* kind);
@@ -271,8 +294,9 @@ private:
     std::vector<int> FJockeyCourse;
     std::vector<char> FJockeyBusy;
     std::vector<int> FJockeyScratch;
-    std::vector<std::vector<int>> FCourseJockeys; // by local course index; Banei last
-    std::vector<std::vector<int>> FLocalByCourse; // by year slot * courses + course index
+    std::vector<std::vector<int>> FCourseJockeys;  // by local course index; Banei last
+    std::vector<std::vector<int>> FJockeysBySkill; // as FCourseJockeys, best first, then the central ones
+    std::vector<std::vector<int>> FLocalByCourse;  // by year slot * courses + course index
     std::vector<std::int64_t> FKSLicence, FNKLicence;
     std::map<std::int64_t, std::vector<std::int64_t>> FAbroad; // horse id: days of its runs abroad
     std::map<std::int64_t, std::vector<int>> FAbroadJockeys;   // day: central jockeys abroad

@@ -29,12 +29,14 @@ int TGenerator::CarriedWeight(const TRaceInfo& r, const TRunner& h)
     int kg = 0;
     if (r.WeightRule == '3') {
         kg = age == 2 ? 55 : 57;
+    } else if (r.WeightRule == '2') {
+        // A base by age and sex, and a kilogram or two more for what the best have won.
+        kg = (age >= 4 ? 57 : 55) + (ability >= 95 ? 2 : ability >= 85 ? 1 : 0);
     } else {
         // Fixed by age and sex; the three-year-olds carry less until the autumn.
         kg = age >= 4 ? 58 : r.Date.month() >= 9 ? 56 : 55;
     }
     if (female) kg -= 2;
-    if (r.WeightRule == '2') kg += static_cast<int>(ability / 25); // by its wins
     return kg * 10;
 }
 
@@ -109,13 +111,13 @@ void TGenerator::Race(TRaceInfo& r)
         field += rnd.Below(3) == 0 ? 2 : 0;
     }
     const int wanted = std::min(limit, field);
-    const int year = r.Date.year();
 
     // The field: horses of the right ages that are due to run this week and free.
     std::array<TRunner, 18> run{};
     const int n = DrawField(r, rnd, wanted, run);
     if (n < 2) return;
     FJockeyBusy.assign(FJockeyBusy.size(), 0);
+    const std::int64_t day = r.Date.toJulianDay();
     for (int i = 0; i < n; ++i) {
         TRunner& h = run[i];
         h.Number = i + 1;
@@ -124,37 +126,17 @@ void TGenerator::Race(TRaceInfo& r)
         h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
         h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
         h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
-        const double ability = Ability(h.Seed) + (year - h.BirthYear) * 1.5;
-        h.Belief = ability + (rnd.Unit() - 0.5) * 12;
-        h.Score = ability + (rnd.Unit() - 0.5) * 30;
-        h.Weight = 440 + static_cast<int>(h.Seed / 13 % 90) + rnd.Range(-4, 4) + (r.Banei ? 560 : 0);
-        h.WeightDiff = rnd.Range(-8, 8);
+        Weigh(h, day);
         h.Carried = CarriedWeight(r, h);
     }
-    if (r.Date < FStart) return; // simulated for the week's state only
-    // Market belief: the chance of each horse to win, never so sure of one horse that
-    // the favourite would pay back less than its stake, and some money on every horse.
-    // The win pool follows it.
-    for (double spread = 7.0;; spread *= 1.25) {
-        double sum = 0, most = 0;
-        for (int i = 0; i < n; ++i)
-            sum += (run[i].P = std::exp(run[i].Belief / spread));
-        for (int i = 0; i < n; ++i)
-            most = std::max(most, run[i].P = 0.92 * run[i].P / sum + 0.08 / n);
-        if (most <= 0.55) break;
-    }
-    // The finish: order by score, times from the distance.
     std::array<int, 18> order{};
-    std::iota(order.begin(), order.begin() + n, 0);
-    std::sort(order.begin(), order.begin() + n, [&](int a, int b) { return run[a].Score > run[b].Score; });
-    double speed = r.Central ? (r.Turf ? 16.7 : 16.0) : 15.4;
-    speed -= (r.Distance - 1600) / 8000.0 + (r.Going - 1) * 0.12;
-    int winTime = static_cast<int>(std::lround(r.Distance / speed * 10));
-    // Banei horses pull their sledges over the 200 m with its two slopes in two minutes
-    // or so, faster on a wet course; the gaps are seconds.
-    if (r.Banei) winTime = 1050 + (4 - r.Going) * 120 + rnd.Below(300);
+    Finish(r, rnd, run, n, order);
+    const int winTime = WinningTime(r, rnd);
+    LapTimes(r, seed, winTime);
+    // The winner finishes about as fast as the last three laps of the race.
+    const int laps = r.Banei ? 0 : (r.Distance + 199) / 200;
+    const int baseL3 = laps < 3 ? 0 : r.Laps[laps - 1] + r.Laps[laps - 2] + r.Laps[laps - 3] - 6;
     int t = winTime;
-    int baseL3 = r.Central ? (r.Turf ? 345 : 372) : 390;
     for (int k = 0; k < n; ++k) {
         TRunner& h = run[order[k]];
         h.Order = k + 1;
@@ -167,6 +149,16 @@ void TGenerator::Race(TRaceInfo& r)
             h.Corner[c] = r.Banei ? 0 : style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
     }
     if (r.Finished) Incidents(r, seed, run, n, order);
+    // What the horses carry to their next run, whether or not the feed shows this one.
+    if (r.Finished)
+        for (int i = 0; i < n; ++i)
+            if (run[i].Abnormal != 1) {
+                THorseStats& hs = Listed(run[i]);
+                hs.LastWeight = run[i].Weight;
+                hs.LastWeighed = day;
+            }
+    if (r.Date < FStart) return; // simulated for the horses' state only
+    Market(run, n);
     // The final odds: the bets on a runner that did not start are refunded, so the
     // pools hold the stakes on the starters only.
     FPools.Reset(seed);
@@ -264,6 +256,231 @@ void TGenerator::Race(TRaceInfo& r)
         w.Add("RACE", date, stamp, FRec);
     }
     if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
+}
+
+// ---- body weights ----------------------------------------------------------------
+// A horse's weight on a day: its grown weight, less what it has still to fill out until
+// its fifth year, a slow swing with its training and a few kilograms from day to day.
+// Drawn from the horse and the day alone, so that every run shows the weight the next
+// run's change starts from.
+int TGenerator::BodyWeight(const TRunner& h, std::int64_t day)
+{
+    const double grown = 440 + static_cast<double>(h.Seed / 13 % 90) + (h.Banei ? 560 : 0);
+    const std::int64_t age = day - QDate(h.BirthYear, 4, 1).toJulianDay();
+    const double filling = static_cast<double>(std::max<std::int64_t>(0, 1650 - age)) / 365.0 * 9;
+    const double phase = static_cast<double>(h.Seed / 29 % 360) * 3.14159265358979 / 180;
+    const double swing = (h.Banei ? 12 : 6) * std::sin(phase + static_cast<double>(day) * 2 * 3.14159265358979 / 190);
+    const int daily = static_cast<int>(Mix(h.Seed, static_cast<std::uint64_t>(day), 83) % 7) - 3;
+    return static_cast<int>(std::lround(grown - filling + swing)) + daily;
+}
+
+// The weight and its change from the horse's last weighed run. A horse registered after
+// the simulation began has never run before its first run seen; for an older horse whose
+// last run lies before the simulation the change is taken from five weeks before.
+void TGenerator::Weigh(TRunner& h, std::int64_t day)
+{
+    const THorseStats& hs = Listed(h);
+    h.Weight = BodyWeight(h, day);
+    h.FirstRun = false;
+    if (hs.LastWeighed >= 0)
+        h.WeightDiff = h.Weight - hs.LastWeight;
+    else if (RegistrationDay(h.BirthYear) >= FSimStart.toJulianDay())
+        h.FirstRun = true, h.WeightDiff = 0;
+    else
+        h.WeightDiff = h.Weight - BodyWeight(h, day - 35);
+}
+
+// ---- the finish and the market -----------------------------------------------------
+// A jockey's skill, 0 to 1: a few are much better than the rest; apprentices are still
+// learning.
+double TGenerator::JockeySkill(bool local, int jockey)
+{
+    const double u =
+        static_cast<double>(Mix(local ? 31 : 17, static_cast<std::uint64_t>(jockey), 53) >> 11) / 9007199254740992.0;
+    return u * u * u * (ApprenticeOf(local, jockey) != 0 ? 0.4 : 1.0);
+}
+
+// The runners' true chances come from their ability, age and jockey, measured against
+// the field; the finish draws from them (each runner's strength plus a Gumbel draw, so
+// that a runner wins with its share of the strengths' exponentials). The market sees
+// every strength with an error of its own: the belief the pools are built from.
+void TGenerator::Finish(const TRaceInfo& r, TRandom& rnd, std::array<TRunner, 18>& run, int n,
+                        std::array<int, 18>& order) const
+{
+    std::array<double, 18> rating{};
+    double mean = 0;
+    for (int i = 0; i < n; ++i) {
+        const TRunner& h = run[i];
+        // The ability's rank among all horses as a logistic rating: most horses are much
+        // alike, a few far better or worse.
+        const double u = std::clamp((Ability(h.Seed) - 40) / 60, 0.001, 0.999);
+        const int age = r.Date.year() - h.BirthYear;
+        rating[i] = 5.5 * std::log(u / (1 - u)) + 0.9 * std::min(age, 5) + 6 * JockeySkill(h.Local, h.Jockey);
+        mean += rating[i] / n;
+    }
+    double spread = 0;
+    for (int i = 0; i < n; ++i)
+        spread += (rating[i] - mean) * (rating[i] - mean) / n;
+    // Local fields are more of a kind within their classes and run more to form.
+    const double scale = (r.Central ? 1.18 : 1.35) / std::max(3.0, std::sqrt(spread));
+    for (int i = 0; i < n; ++i) {
+        TRunner& h = run[i];
+        const double strength = scale * (rating[i] - mean);
+        const double luck = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
+        h.Score = strength - std::log(-std::log(luck));
+        const double error = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
+        h.Belief = strength + 0.22 * std::log(error / (1 - error));
+    }
+    std::iota(order.begin(), order.begin() + n, 0);
+    std::sort(order.begin(), order.begin() + n,
+              [&](int a, int b) { return run[a].Score != run[b].Score ? run[a].Score > run[b].Score : a < b; });
+    // Behind the winner the beaten runners finish nearer their form: the places go by the
+    // same draws with the strengths counted more.
+    std::array<double, 18> behind{};
+    for (int i = 0; i < n; ++i)
+        behind[i] = run[i].Score + 0.4 * scale * (rating[i] - mean);
+    std::sort(order.begin() + 1, order.begin() + n,
+              [&](int a, int b) { return behind[a] != behind[b] ? behind[a] > behind[b] : a < b; });
+}
+
+// The market's chance of each horse to win: its belief, never so sure of one horse that
+// the favourite would pay back less than its stake, and some money on every horse. The
+// win pool follows it.
+void TGenerator::Market(std::array<TRunner, 18>& run, int n)
+{
+    double top = run[0].Belief;
+    for (int i = 1; i < n; ++i)
+        top = std::max(top, run[i].Belief);
+    for (double sharpness = 1.0;; sharpness *= 0.8) {
+        double sum = 0, most = 0;
+        for (int i = 0; i < n; ++i)
+            sum += (run[i].P = std::exp(sharpness * (run[i].Belief - top)));
+        for (int i = 0; i < n; ++i)
+            most = std::max(most, run[i].P = 0.97 * run[i].P / sum + 0.03 / n);
+        if (most <= 0.55) break;
+    }
+}
+
+// ---- times ---------------------------------------------------------------------------
+// The winner's time: speed falls with the distance; a wet turf is slow, a wet dirt
+// track fast; the better classes run faster. Banei horses pull their sledges over the
+// 200 m with its two slopes in two minutes or so, faster on a wetter course.
+int TGenerator::WinningTime(const TRaceInfo& r, TRandom& rnd)
+{
+    if (r.Banei) return 1000 + std::max(0, 90 - r.Moisture) * 3 + rnd.Below(300);
+    const double stretch = std::log(r.Distance / 1600.0);
+    double speed = r.Turf ? 17.0 - 1.35 * stretch : 16.25 - 1.6 * stretch;
+    if (!r.Central) speed -= 0.45;
+    static const double turfGoing[5] = {0, 1.0, 0.995, 0.985, 0.97};
+    static const double dirtGoing[5] = {0, 1.0, 1.005, 1.01, 1.012};
+    speed *= r.Turf ? turfGoing[r.Going] : dirtGoing[r.Going];
+    const double cls = r.Grade == 'A'         ? 1.01
+                       : r.Grade != ' '       ? 1.006
+                       : r.Condition == "701" ? 0.988
+                       : r.Condition == "703" ? 0.994
+                       : r.Condition == "999" ? 1.004
+                       : r.Condition == "010" ? 1.002
+                                              : 1.0;
+    speed *= cls * (0.995 + rnd.Below(11) / 1000.0);
+    return static_cast<int>(std::lround(r.Distance / speed * 10));
+}
+
+// The laps of the winner's time: a standing start, the fastest lap as the field
+// settles, an easier middle the longer the race, and a finish that quickens in a race
+// run slowly early and fades in a sprint. The pace of each race is its own.
+void TGenerator::LapTimes(TRaceInfo& r, std::uint64_t seed, int winTime)
+{
+    r.Laps.fill(0);
+    if (r.Banei) return;
+    const int laps = (r.Distance + 199) / 200;
+    const double pace = static_cast<double>(Mix(seed, 703) % 31) / 1000 - 0.015; // below 0: a fast start
+    const double slack = std::clamp((r.Distance - 1400) / 1000.0 * 0.03, 0.0, 0.04) - pace;
+    std::array<double, 25> share{};
+    double sum = 0;
+    for (int i = 0; i < laps; ++i) {
+        const double length = i == 0 ? r.Distance - 200 * (laps - 1) : 200;
+        const int fromEnd = laps - 1 - i;
+        double w = 1 + slack;
+        if (i == 0)
+            w = 1.07;
+        else if (i == 1)
+            w = 0.93 + pace;
+        else if (fromEnd <= 2 && r.Distance <= 1400)
+            w = 1.0 + 0.025 * (2 - fromEnd);
+        else if (fromEnd <= 2)
+            w = fromEnd == 0 ? 1.0 : 0.975 - slack / 2;
+        share[static_cast<std::size_t>(i)] = w * length;
+        sum += w * length;
+    }
+    int used = 0;
+    for (int i = 0; i < laps; ++i) {
+        const int lap = i == laps - 1
+                            ? winTime - used
+                            : static_cast<int>(std::lround(winTime * share[static_cast<std::size_t>(i)] / sum));
+        r.Laps[static_cast<std::size_t>(i)] = lap;
+        used += lap;
+    }
+}
+
+// ---- the weather and going of a course-day ------------------------------------------
+// A morning state and at most one change at one race: one step of going on each surface,
+// heavier in rain, lighter as a wet course dries under a dry sky, or a shower that sets
+// in. The morning going follows the sky and the days before, so most days are good;
+// dirt holds the water longer than turf.
+TGenerator::TCourseDay TGenerator::CourseDayOf(const QDate& d, int course, int races)
+{
+    TCourseDay day;
+    TRandom rnd(Mix(static_cast<std::uint64_t>(d.toJulianDay()), static_cast<std::uint64_t>(course), 71));
+    const int month = d.month();
+    const int rainy = month == 6 || month == 7 || month == 9 ? 28 : 16; // days of rain in a hundred
+    const int sky = rnd.Below(100);
+    int weather = 1;
+    if (sky < rainy)
+        weather = rnd.Below(100) < 55 ? 4 : 3;
+    else if (sky < rainy + 30)
+        weather = 2;
+    const int wet = weather == 1 ? 0 : weather == 2 ? 1 : 2;
+    // Per hundred days of each sky, cumulative: 良, 稍重, 重; the rest 不良.
+    static const int turf[3][3] = {{93, 99, 100}, {82, 96, 100}, {25, 65, 88}};
+    static const int dirt[3][3] = {{80, 96, 100}, {62, 88, 97}, {12, 45, 75}};
+    const int soak = rnd.Below(100); // one draw: both surfaces had the same rain
+    const auto going = [soak](const int(&table)[3]) {
+        int g = 1;
+        while (g <= 3 && soak >= table[g - 1])
+            ++g;
+        return g;
+    };
+    day.Weather[0] = day.Weather[1] = weather;
+    day.Turf[0] = going(turf[wet]);
+    day.Dirt[0] = going(dirt[wet]);
+    const int event = rnd.Below(100);
+    const int at = 2 + rnd.Below(std::max(1, races - 1));
+    int step = 0;
+    if (wet == 2) {
+        step = event < 45 ? 1 : 0;
+    } else if (day.Dirt[0] > 1 || day.Turf[0] > 1) {
+        step = event < 35 ? -1 : 0;
+    } else if (event < 7) {
+        step = 1;
+        day.Weather[1] = 4;
+    }
+    day.Turf[1] = std::clamp(day.Turf[0] + step, 1, 4);
+    day.Dirt[1] = std::clamp(day.Dirt[0] + step, 1, 4);
+    day.Change = step != 0 ? at : 99;
+    // A Banei course reads its going as the moisture of its sand, in tenths of a percent.
+    day.Moisture[0] = 10 + 18 * (day.Dirt[0] - 1) + rnd.Below(15);
+    day.Moisture[1] = std::max(5, day.Moisture[0] + 16 * step);
+    return day;
+}
+
+// The race's weather and going: the course-day's, as it stands at the race.
+void TGenerator::DayWeather(TRaceInfo& r)
+{
+    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Banei ? 6 : r.Central ? 12 : 11);
+    const int k = r.RaceNo >= day.Change ? 1 : 0;
+    r.Weather = day.Weather[k];
+    r.Going = r.Turf ? day.Turf[k] : day.Dirt[k];
+    r.Moisture = r.Banei ? day.Moisture[k] : 0;
 }
 
 int TGenerator::FrameOf(int number, int n)
@@ -385,12 +602,15 @@ void TGenerator::BuildPool(const std::array<TRunner, 18>& run, int n, int type)
 {
     std::vector<TCombo>& out = FPools.Type[static_cast<std::size_t>(type)];
     out.clear();
+    // Some trifecta bettors take every arrangement of their runners, so that even the
+    // least likely ones hold a little money and few stand at the odds' cap.
+    const double boxed = type == 8 ? 0.01 / std::max(1, n * (n - 1) * (n - 2)) : 0;
     auto add = [&](int a, int b, int c, double p) {
         TCombo k;
         k.A = a;
         k.B = b;
         k.C = c;
-        k.Stake = p * Jitter(FPools.Seed, type, out.size());
+        k.Stake = p * Jitter(FPools.Seed, type, out.size()) + boxed;
         out.push_back(k);
     };
     switch (type) {

@@ -49,7 +49,7 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     RaceHead(r, "RA", EntryKubun(r));
     FRec.Num(27, 1, r.Date.dayOfWeek() == 7 ? 1 : r.Date.dayOfWeek() == 6 ? 2 : 0);
     std::string course = Names::CourseName(r.Course);
-    if (r.RaceNo >= 9) {
+    if (Special(r)) {
         std::string title = course + Names::Sjis(r.RaceNo == 11 ? "ステークス" : "特別");
         FRec.Put(32, title, 60);
         FRec.Put(572, title, 20);
@@ -96,8 +96,14 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     FRec.Num(883, 2, r.Finished ? Starters(run, n) : 0);
     FRec.Num(885, 2, r.Finished ? Starters(run, n) - stopped : 0);
     FRec.Num(887, 1, r.Weather);
-    FRec.Num(888, 1, r.Turf ? r.Going : 0);
-    FRec.Num(889, 1, r.Turf ? 0 : r.Going);
+    // A Banei course gives the moisture of its sand in the two going places, in
+    // hexadecimal tenths of a percent.
+    if (r.Banei) {
+        FRec.Put(888, Fmt("%02llX", r.Moisture));
+    } else {
+        FRec.Num(888, 1, r.Turf ? r.Going : 0);
+        FRec.Num(889, 1, r.Turf ? 0 : r.Going);
+    }
     if (!r.Finished) {
         for (int i = 0; i < 25; ++i)
             FRec.Num(890 + 3 * i, 3, 0);
@@ -105,18 +111,8 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     }
     // Laps of 200 m (the first one shorter when the distance asks for it) adding up to
     // the winner's time; none in Banei races.
-    int laps = r.Banei ? 0 : (r.Distance + 199) / 200, winTime = run[order[0]].Time, used = 0;
-    for (int i = 0; i < 25; ++i) {
-        int lap = 0;
-        if (i < laps) {
-            int length = i == 0 ? r.Distance - 200 * (laps - 1) : 200;
-            lap = i == laps - 1 ? winTime - used
-                                : static_cast<int>(std::lround(winTime * length / double(r.Distance))) +
-                                      ((i * 7 + r.RaceNo) % 5) - 2;
-            used += lap;
-        }
-        FRec.Num(890 + 3 * i, 3, lap);
-    }
+    for (int i = 0; i < 25; ++i)
+        FRec.Num(890 + 3 * i, 3, r.Laps[static_cast<std::size_t>(i)]);
     int corners = r.Banei ? 0 : r.Distance <= 1400 ? 2 : 4;
     for (int s = 0; s < corners; ++s) {
         int corner = 4 - corners + s;
@@ -185,7 +181,7 @@ void TGenerator::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     FRec.Put(98, OwnerCode(h.Owner));
     FRec.Put(104, OwnerName(h.Local, h.Owner), 64);
     FRec.Put(168, Names::Silks(Mix(h.Local ? 23 : 13, h.Owner)), 60);
-    const int apprentice = ApprenticeOf(h.Local, h.Jockey);
+    const int apprentice = Allowance(r, h);
     // A Banei course reads the carried weight as hexadecimal kilograms.
     if (h.Banei)
         FRec.Put(288, Fmt("%03llX", h.Carried));
@@ -219,8 +215,7 @@ void TGenerator::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
         FRec.Put(327, "    ");
     } else {
         FRec.Put(324, h.Banei ? Fmt("%03llX", h.Weight) : Fmt("%03lld", h.Weight));
-        FRec.Char(327, h.WeightDiff < 0 ? '-' : h.WeightDiff > 0 ? '+' : ' ');
-        FRec.Put(328, Fmt(h.Banei ? "%03llX" : "%03lld", std::abs(h.WeightDiff)));
+        PutWeightChange(327, h);
     }
     FRec.Num(332, 2, h.Place);
     FRec.Num(334, 2, h.Place);
@@ -251,6 +246,26 @@ void TGenerator::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     (void)n;
 }
 
+// The weight allowance of an apprentice in this race: none at a Banei course, in graded
+// and listed races, nor in the central service's special races and handicaps.
+int TGenerator::Allowance(const TRaceInfo& r, const TRunner& h)
+{
+    if (r.Banei || r.Grade != ' ' || Special(r) || (r.Central && r.WeightRule == '1')) return 0;
+    return ApprenticeOf(h.Local, h.Jockey);
+}
+
+// The body-weight change as the runner records write it: a sign and three digits
+// (hexadecimal at a Banei course), blanks at a horse's first run.
+void TGenerator::PutWeightChange(std::size_t at, const TRunner& h)
+{
+    if (h.FirstRun) {
+        FRec.Put(at, "    ");
+        return;
+    }
+    FRec.Char(at, h.WeightDiff < 0 ? '-' : h.WeightDiff > 0 ? '+' : ' ');
+    FRec.Put(at + 1, Fmt(h.Banei ? "%03llX" : "%03lld", std::abs(h.WeightDiff)));
+}
+
 void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind)
 {
     static const char* kinds[] = {"", "O1", "O2", "O3", "O4", "O5", "O6"};
@@ -279,7 +294,8 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
             FRec.Num(pos, width, v);
     };
     if (kind == 1) {
-        FRec.Put(39, "777");
+        // 枠連 is sold in fields of nine or more only.
+        FRec.Put(39, BracketSold(n) ? "777" : "770");
         FRec.Char(42, PlacePaid(PoolStarters(n)) == 2 ? '2' : '3');
         const std::vector<TCombo>& place = RankedPool(run, n, 2);
         for (int i = 0; i < n; ++i) {
@@ -297,7 +313,7 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
             value(at + 10, 2, p.Pop, p.Gone, mark);
         }
         const std::vector<TCombo>& frames = RankedPool(run, n, 3);
-        for (std::size_t k = 0; k < frames.size() && k < 36; ++k) {
+        for (std::size_t k = 0; k < frames.size() && k < 36 && BracketSold(n); ++k) {
             const TCombo& c = frames[k];
             const char mark = gone(c, 3);
             std::size_t at = 603 + 9 * k;
@@ -308,7 +324,7 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
         }
         // Votes (the pools' totals) in hundreds of yen.
         for (int t = 0; t < 3; ++t)
-            FRec.Num(927 + 11 * t, 11, PoolVotes(r, t == 0 ? 1 : t == 1 ? 2 : 3));
+            FRec.Num(927 + 11 * t, 11, t == 2 && !BracketSold(n) ? 0 : PoolVotes(r, t + 1));
         return;
     }
     FRec.Char(39, '7');
@@ -360,7 +376,7 @@ void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     for (int i = 0; i < n; ++i) {
         if (!NotStarted(run[i])) continue;
         // win, place, bracket quinella, quinella, wide, (unused), exacta, trio, trifecta
-        FRec.Put(49, "111110111");
+        FRec.Put(49, BracketSold(n) ? "111110111" : "110110111");
         FRec.Char(58 + static_cast<std::size_t>(run[i].Number - 1), '1');
         int inFrame = 0, running = 0;
         for (int k = 0; k < n; ++k)
@@ -369,8 +385,8 @@ void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
                 running += NotStarted(run[k]) ? 0 : 1;
             }
         const std::size_t frame = static_cast<std::size_t>(run[i].Frame - 1);
-        if (running == 0) FRec.Char(86 + frame, '1');
-        if (inFrame >= 2 && running < 2) FRec.Char(94 + frame, '1');
+        if (running == 0 && BracketSold(n)) FRec.Char(86 + frame, '1');
+        if (inFrame >= 2 && running < 2 && BracketSold(n)) FRec.Char(94 + frame, '1');
     }
     auto entry = [&](std::size_t at, std::string combo, long long tenths, int pop, int popWidth) {
         FRec.Put(at, combo);
@@ -457,7 +473,7 @@ void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
             entry(at + width * k, Fmt(format, list[k].first, list[k].second), odds, pop, popWidth);
         }
     };
-    if (n >= 9) pairs(206, 13, 3, 3, frames, "%lld%lld", 2);
+    if (BracketSold(n)) pairs(206, 13, 3, 3, frames, "%lld%lld", 2);
     pairs(245, 16, 3, 4, quinellas, "%02lld%02lld", 3);
     pairs(293, 16, 7, 5, wides, "%02lld%02lld", 3);
     pairs(453, 16, 6, 6, exactas, "%02lld%02lld", 3);
@@ -477,7 +493,7 @@ void TGenerator::VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
     RaceHead(r, kind, '4');
     FRec.Num(27, 2, n);
     FRec.Num(29, 2, n);
-    FRec.Put(31, "7777777");
+    FRec.Put(31, BracketSold(n) ? "7777777" : "7707777");
     long long total = 0;
     for (int i = 0; i < n; ++i) {
         // The win pool's stakes, which its odds came from.
@@ -589,25 +605,34 @@ void TGenerator::Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run
         FRec.Num(at, 2, run[i].Number);
         FRec.Put(at + 2, Names::Horse(run[i].Seed), 36);
         // Hexadecimal at a Banei course, as in the runner record.
-        const char* format = r.Banei ? "%03llX" : "%03lld";
-        FRec.Put(at + 38, Fmt(format, run[i].Weight));
-        FRec.Char(at + 41, run[i].WeightDiff < 0 ? '-' : run[i].WeightDiff > 0 ? '+' : ' ');
-        FRec.Put(at + 42, Fmt(format, std::abs(run[i].WeightDiff)));
+        FRec.Put(at + 38, Fmt(r.Banei ? "%03llX" : "%03lld", run[i].Weight));
+        PutWeightChange(at + 41, run[i]);
     }
     w.Add("RT/0B11/" + date, date, stamp, FRec);
-    if (r.RaceNo == 1) {
-        // Weather and going of the course: the morning state, then a change.
-        for (int change = 1; change <= 3; change += 2) {
-            FRec.Begin("WE", '1', date);
-            FRec.Put(11, r.Key.substr(0, 14));
-            FRec.Put(25, md + (change == 1 ? "0830" : "1230"));
-            FRec.Num(33, 1, change);
-            FRec.Num(34, 1, r.Weather);
-            FRec.Num(35, 1, change == 1 ? 1 : 2);
-            FRec.Num(36, 1, change == 1 ? 1 : 2);
-            FRec.Put(37, "000");
-            w.Add("RT/0B14/" + date, date, stamp, FRec);
+    // Weather and going of the course as announced: the morning state before the first
+    // race, and a change ten minutes before the race it comes at.
+    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Banei ? 6 : r.Central ? 12 : 11);
+    const auto announce = [&](int kind, int k, const std::string& time) {
+        FRec.Begin("WE", '1', date);
+        FRec.Put(11, r.Key.substr(0, 14));
+        FRec.Put(25, md + time);
+        FRec.Num(33, 1, kind);
+        FRec.Num(34, 1, day.Weather[k]);
+        if (r.Banei) {
+            FRec.Put(35, Fmt("%02llX", day.Moisture[k]));
+        } else {
+            FRec.Num(35, 1, day.Turf[k]);
+            FRec.Num(36, 1, day.Dirt[k]);
         }
+        FRec.Put(37, "000");
+        w.Add("RT/0B14/" + date, date, stamp, FRec);
+    };
+    if (r.RaceNo == 1) announce(1, 0, "0830");
+    if (r.RaceNo == day.Change) {
+        const int before = r.StartTime / 100 * 60 + r.StartTime % 100 - 10;
+        const std::string time = Clock(before);
+        if (day.Weather[1] != day.Weather[0]) announce(2, 1, time);
+        announce(3, 1, time);
     }
     if (r.Finished) return;
     auto head = [&](const char* kind, char kubun) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -44,6 +45,16 @@ void TGenerator::World()
         FCourseJockeys[static_cast<std::size_t>(i % LocalCourseCount)].push_back(i);
     for (int i = 0; i < BaneiJockeys; ++i)
         FCourseJockeys[LocalCourseCount].push_back(NKCount + i);
+    // The same jockeys by their skill, the best first, and the central ones last: the
+    // trainers of the best horses ask the best of them.
+    FJockeysBySkill = FCourseJockeys;
+    FJockeysBySkill.emplace_back(KSCount);
+    std::iota(FJockeysBySkill.back().begin(), FJockeysBySkill.back().end(), 0);
+    for (std::size_t k = 0; k < FJockeysBySkill.size(); ++k) {
+        const bool local = k + 1 < FJockeysBySkill.size();
+        std::stable_sort(FJockeysBySkill[k].begin(), FJockeysBySkill[k].end(),
+                         [local](int a, int b) { return JockeySkill(local, a) > JockeySkill(local, b); });
+    }
     // Local horses race at their trainer's course.
     const int years = FBaseYear - FFirstBirth + 1;
     FLocalByCourse.assign(static_cast<std::size_t>(years * LocalCourseCount), {});
@@ -182,13 +193,18 @@ void TGenerator::CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const
         if (day >= FNKLicence[static_cast<std::size_t>(j)]) out.push_back(j);
 }
 
-// The jockey a horse's trainer gives it when he can.
+// The jockey a horse's trainer gives it when he can: the better the horse, the more
+// likely one of the best.
 std::size_t TGenerator::OwnJockey(const TRaceInfo& r, const TRunner& h) const
 {
-    if (r.Central) return static_cast<std::size_t>(Mix(h.Seed, 5) % KSCount);
-    const auto& home =
-        FCourseJockeys[static_cast<std::size_t>(r.Banei ? LocalCourseCount : LocalCourseIndex(r.Course))];
-    return static_cast<std::size_t>(home[static_cast<std::size_t>(Mix(h.Seed, 5) % home.size())]);
+    const auto& ranked = FJockeysBySkill[static_cast<std::size_t>(r.Central ? LocalCourseCount + 1
+                                                                  : r.Banei ? LocalCourseCount
+                                                                            : LocalCourseIndex(r.Course))];
+    const double u = static_cast<double>(Mix(h.Seed, 5) >> 11) / 9007199254740992.0;
+    const double quality = std::clamp((Ability(h.Seed) - 40) / 60, 0.0, 1.0);
+    const std::size_t rank =
+        static_cast<std::size_t>(static_cast<double>(ranked.size()) * std::pow(u, 1 + 3 * quality));
+    return static_cast<std::size_t>(ranked[std::min(rank, ranked.size() - 1)]);
 }
 
 // The horse's own jockey when he rides here today and is free in this race, otherwise
