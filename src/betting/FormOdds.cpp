@@ -1,18 +1,21 @@
 #include "betting/FormOdds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <vector>
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -23,6 +26,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "betting/FormKaimeIchiran.h"
@@ -88,6 +92,56 @@ public:
     }
 };
 
+// The text cut into lines that each fit the width, at any character (a horse's name in
+// the small type of a header row is often wider than its column).
+QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    QString lines, line;
+    for (const QChar ch : text.trimmed()) {
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + ch) > width) {
+            lines += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += ch;
+    }
+    return lines + line;
+}
+
+// The height of the text's lines as a cell lays them out: a line of Japanese runs as tall
+// as the fallback font that draws it, often taller than the font asked for.
+int LinesHeight(const QString& text, const QFont& font)
+{
+    QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(1e6);
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
+}
+
+// Scrolls every scrolling sheet around the grid, the innermost first, until its current
+// cell lies whole in view (as far as the sheet's view is large enough for it).
+void FollowCurrentCell(TAdvStringGrid* grid)
+{
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid()) return;
+    static_cast<QAbstractItemView*>(grid)->scrollTo(current);
+    for (QWidget* w = grid->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget()) continue;
+        const QRect cell = grid->visualRect(current);
+        const QPoint centre = grid->viewport()->mapTo(area->widget(), cell.center());
+        area->ensureVisible(centre.x(), centre.y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
+    }
+}
+
 } // namespace
 
 TfrmOdds::TfrmOdds(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表")
@@ -141,7 +195,18 @@ TAdvStringGrid* TfrmOdds::MakeGrid(QWidget* parent, const char* name, TOddsGrid 
         style.alignment = ToQt(p.Align);
         if (p.SmallFont) style.font = small;
     };
-    connect(g, &TAdvStringGrid::cellClicked, this, [this, grid](int col, int row) { GridClickCell(grid, col, row); });
+    connect(g, &TAdvStringGrid::cellClicked, this, [this, g, grid](int col, int row) {
+        GridClickCell(grid, col, row);
+        // The sheet is filled anew on a pick: the clicked cell stays the current one, and
+        // comes whole into view once the click is done (a scroll under the pressed button
+        // would move another cell under its release).
+        if (row < g->RowCount() && col < g->ColCount()) g->SetCurrentCell(col, row);
+        FollowCurrentCell(g);
+    });
+    // The sheets follow the keyboard's current cell.
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [g] {
+        if (QApplication::mouseButtons() == Qt::NoButton) FollowCurrentCell(g);
+    });
     FGrids[grid] = g;
     return g;
 }
@@ -508,8 +573,36 @@ void TfrmOdds::ShowSheet(TOddsGrid grid)
         g->SetRowHeights(r, s.RowHeights[static_cast<std::size_t>(r)]);
         height += ScaledHeight(s.RowHeights[static_cast<std::size_t>(r)]);
     }
+    height += ShowNamesWhole(grid);
     // The grids of the first four tabs are as large as their cells (their sheets scroll).
     if (grid != ogSanrenpuku && grid != ogSanrentan) g->setFixedSize(width, height);
+}
+
+int TfrmOdds::ShowNamesWhole(TOddsGrid grid)
+{
+    // The horses' names in small type in the row under the column captions.
+    if (grid != ogUmatan && grid != ogSanrenpuku && grid != ogSanrentan) return 0;
+    TAdvStringGrid* g = FGrids[grid];
+    const TOddsSheet& s = FData.Sheets[grid];
+    if (s.RowCount() < 2) return 0;
+    QFont small = g->font();
+    small.setPointSize(7);
+    const QFontMetrics metrics(small);
+    // The delegate's margins beside the text.
+    const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+    int need = 0;
+    for (int c = 1; c < s.ColCount(); ++c) {
+        // The axis horse's column is hidden (no width).
+        if (g->columnWidth(c) <= margin) continue;
+        const QString text = WrapToWidth(Q(s.Text(c, 1)), metrics, g->columnWidth(c) - margin);
+        if (text.contains(QLatin1Char('\n'))) g->SetCells(c, 1, text);
+        // The lines and the grid line.
+        need = std::max(need, LinesHeight(text, small) + 1);
+    }
+    const int had = g->rowHeight(1);
+    if (need <= had) return 0;
+    g->setRowHeight(1, need);
+    return need - had;
 }
 
 void TfrmOdds::ShowAxisLists()

@@ -121,6 +121,8 @@ private:
     void FormActivate();
     void InitUmaSignMenu();
     void ShowSheet(TOddsGrid grid);
+    // Wraps the names of the header row to their columns; gives the height it added.
+    int ShowNamesWhole(TOddsGrid grid);
     void ShowAll();
     void ShowAxisLists();
     void RefreshKaimeList();

@@ -1,0 +1,301 @@
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "betting/FormKaimeIchiran.h"
+#include "betting/FormOdds.h"
+#include "foundation/UnitFrameServices.h"
+#include "foundation/UnitOpeners.h"
+#include "frame/FormMain.h"
+#include "platform/AdvStringGrid.h"
+#include "races/FormDenma.h"
+#include "races/FormRaceIchiran.h"
+#include "races/FormRaceSearch.h"
+#include "races/FormSelectKaisaibi.h"
+#include "search/FormSankuSearch.h"
+#include "store/UnitRecordTeigi.h"
+#include "support/SampleStore.h"
+#include "support/TempProgramFolder.h"
+#include "MainActionsSupport.h"
+#include "ProgramWindows.h"
+#include "ScreenRuns.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ScreenVariable = "HOOF_KEYBOARD_SCREEN";
+constexpr const char* StoreVariable = "HOOF_KEYBOARD_STORE";
+
+// The part of a widget the user sees: its rectangle cut by every widget around it and by
+// the screen, in screen coordinates.
+QRect VisibleRect(const QWidget* w)
+{
+    QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        r &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+    return r & w->screen()->geometry();
+}
+
+// The current cell of a grid in screen coordinates.
+QRect CurrentCellRect(const TAdvStringGrid& grid)
+{
+    const QRect cell = grid.visualRect(grid.currentIndex());
+    return QRect(grid.viewport()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+// A cell lies in the part seen; a cell of a row or column of no height or width (a hidden
+// field) where the part seen begins or ends.
+bool InView(const QRect& seen, const QRect& cell)
+{
+    if (cell.width() > 0 && cell.height() > 0) return seen.contains(cell);
+    return seen.adjusted(0, 0, 1, 1).contains(cell.topLeft());
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The sample store in a program folder of its own, a first start, the program's windows.
+struct KeyboardInner : testing::Test, TBoxRecorder
+{
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by KeyboardOnTheScreens";
+        Store = std::make_unique<SampleStore::TSampleStore>(qEnvironmentVariable(StoreVariable).toStdString());
+        ASSERT_TRUE(Store->Ready);
+        fs::copy(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        RegisterProgramWindowsInFont();
+    }
+    void TearDown() override { UnregisterProgramWindows(); }
+
+    static void ShowMain(TfrmMain& main, bool maximised)
+    {
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        // The screen without a window manager keeps no maximised state: the window takes
+        // the room a maximised one has.
+        if (maximised) main.setGeometry(main.screen()->availableGeometry());
+        QApplication::processEvents();
+    }
+    // A central race of 18 runners that was run.
+    std::string BigRace() const
+    {
+        for (const std::string& ra : Store->FeedRecords("JV", "RA", '7'))
+            if (ra.substr(881, 2) == "18" && ra.substr(19, 2) <= "10") return ra;
+        return {};
+    }
+    static void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the focus";
+        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+        QApplication::processEvents();
+    }
+    // The focus put in a field as the user puts it there: its window active first.
+    static void FocusOn(QWidget* field)
+    {
+        field->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field->focusProxy() ? field->focusProxy() : field);
+    }
+    static void ClickCell(TAdvStringGrid& grid, int col, int row)
+    {
+        const QPoint at = grid.visualRect(grid.model()->index(row, col)).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<SampleStore::TSampleStore> Store;
+    TTempProgramFolder Root;
+    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+};
+
+} // namespace
+
+// The odds view of an 18-runner race in the first start's main window and in the
+// maximised one: on every tab, after each key that moves the current cell far, and after
+// a click on a cell partly in view, the current cell lies in the view's visible part,
+// clear of the picks panel.
+TEST_F(KeyboardInner, TheOddsSheetFollowsTheCurrentCell)
+{
+    const std::string ra = BigRace();
+    ASSERT_FALSE(ra.empty()) << "no race of 18 runners";
+    const QSize screen = QApplication::primaryScreen()->size();
+    for (const bool maximised : {false, true}) {
+        TfrmMain main;
+        ShowMain(main, maximised);
+        const std::string state = maximised ? "maximised" : "first start";
+        SCOPED_TRACE(state);
+        Openers::OpenOddsView(ra);
+        QPointer<TfrmOdds> odds = frmOdds;
+        ASSERT_NE(odds, nullptr);
+        QApplication::processEvents();
+        auto* tabs = odds->pagOdds->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        std::printf("%d x %d, %s: main window %s, odds view %s\n", screen.width(), screen.height(), state.c_str(),
+                    Text(main.frameGeometry()).c_str(), Text(VisibleRect(odds)).c_str());
+        const TOddsGrid grids[6] = {ogTanpuku, ogUmaren, ogWide, ogUmatan, ogSanrenpuku, ogSanrentan};
+        struct TKey
+        {
+            int Key;
+            Qt::KeyboardModifiers Modifiers;
+            const char* Name;
+        };
+        const TKey keys[] = {{Qt::Key_End, Qt::NoModifier, "End"},
+                             {Qt::Key_PageDown, Qt::NoModifier, "PageDown"},
+                             {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"},
+                             {Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
+                             {Qt::Key_Home, Qt::NoModifier, "Home"},
+                             {Qt::Key_PageUp, Qt::NoModifier, "PageUp"},
+                             {Qt::Key_Right, Qt::NoModifier, "Right"},
+                             {Qt::Key_Down, Qt::NoModifier, "Down"}};
+        for (int tab = 0; tab < 6; ++tab) {
+            SCOPED_TRACE(tabs->tabText(tab).toStdString());
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            QApplication::processEvents();
+            TAdvStringGrid* grid = odds->Grid(grids[tab]);
+            ClickCell(*grid, 0, 0);
+            ASSERT_EQ(QApplication::focusWidget(), grid) << "a click gives the grid the focus";
+            auto check = [&](const std::string& what) {
+                const QRect cell = CurrentCellRect(*grid);
+                const QRect seen = VisibleRect(grid->viewport());
+                const QRect picks = QRect(odds->pnlKaimeList->mapToGlobal(QPoint(0, 0)), odds->pnlKaimeList->size()) &
+                                    VisibleRect(odds->pnlKaimeList);
+                const bool inView = grid->currentIndex().isValid() && InView(seen, cell) && !picks.intersects(cell);
+                std::printf("%d x %d, %s, %s, %s: cell (%d,%d) at %s, seen %s: %s\n", screen.width(), screen.height(),
+                            state.c_str(), tabs->tabText(tab).toUtf8().constData(), what.c_str(), grid->Col(),
+                            grid->Row(), Text(cell).c_str(), Text(seen).c_str(), inView ? "in view" : "OUT OF VIEW");
+                EXPECT_TRUE(grid->currentIndex().isValid()) << what << ": no current cell";
+                EXPECT_TRUE(InView(seen, cell)) << what << ": cell (" << grid->Col() << "," << grid->Row() << ") at "
+                                                << Text(cell) << ", seen " << Text(seen);
+                EXPECT_FALSE(picks.intersects(cell)) << what << ": under the picks panel";
+            };
+            for (const TKey& k : keys) {
+                PressKey(k.Key, k.Modifiers);
+                check(k.Name);
+            }
+            // A click into a cell only partly in view brings it whole into view; on 馬単 a
+            // click on odds still picks them.
+            PressKey(Qt::Key_Home, Qt::ControlModifier);
+            const QRect seen = VisibleRect(grid->viewport());
+            for (int r = 0; r < grid->RowCount(); ++r) {
+                bool clicked = false;
+                for (int c = 0; c < grid->ColCount() && !clicked; ++c) {
+                    QRect cell = grid->visualRect(grid->model()->index(r, c));
+                    if (cell.width() < 4 || cell.height() < 4) continue;
+                    cell.moveTopLeft(grid->viewport()->mapToGlobal(cell.topLeft()));
+                    const QRect part = cell & seen;
+                    if (part.isEmpty() || part == cell || part.width() < 3 || part.height() < 3) continue;
+                    const bool isOdds = r >= 4 && c >= 1 && c != r - 3 && !grid->Cells(c, r).isEmpty();
+                    if (grids[tab] == ogUmatan && !isOdds) continue;
+                    const int picks = odds->grdKaimeList->RowCount();
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                      grid->viewport()->mapFromGlobal(part.center()));
+                    QApplication::processEvents();
+                    clicked = true;
+                    check("click at the edge");
+                    if (grids[tab] == ogUmatan) {
+                        EXPECT_EQ(odds->grdKaimeList->RowCount(), picks + 1) << "no pick";
+                    }
+                }
+                if (clicked) break;
+            }
+        }
+        odds->close();
+        QApplication::processEvents();
+        main.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The horses' names in the small type of the header row of 馬単, ３連複 and ３連単 show
+// whole: each line of a name fits its column, its lines fit the row.
+TEST_F(KeyboardInner, TheOddsHeaderNamesAreWhole)
+{
+    const std::string ra = BigRace();
+    ASSERT_FALSE(ra.empty()) << "no race of 18 runners";
+    const QSize screen = QApplication::primaryScreen()->size();
+    TfrmMain main;
+    ShowMain(main, false);
+    Openers::OpenOddsView(ra);
+    QPointer<TfrmOdds> odds = frmOdds;
+    ASSERT_NE(odds, nullptr);
+    for (const TOddsGrid which : {ogUmatan, ogSanrenpuku, ogSanrentan}) {
+        TAdvStringGrid* grid = odds->Grid(which);
+        SCOPED_TRACE(grid->objectName().toStdString());
+        ASSERT_GT(grid->ColCount(), 1);
+        QFont small = grid->font();
+        small.setPointSize(7);
+        const QFontMetrics metrics(small);
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        int widest = 0;
+        for (int c = 1; c < grid->ColCount(); ++c) {
+            if (grid->columnWidth(c) == 0) continue; // the axis horse's
+            const QString name = QString::fromStdString(odds->Data().Sheets[which].Text(c, 1)).trimmed();
+            ASSERT_FALSE(name.isEmpty()) << "column " << c;
+            const QStringList lines = grid->Cells(c, 1).split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.join(QString()).trimmed(), name) << "column " << c;
+            for (const QString& line : lines) {
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+                EXPECT_LE(metrics.horizontalAdvance(line), grid->columnWidth(c) - margin)
+                    << "column " << c << " cut at the side: " << line.toStdString();
+            }
+            // The lines as the cell lays them out (a fallback font's lines run taller),
+            // above the grid line.
+            QStyleOptionViewItem option;
+            option.initFrom(grid->viewport());
+            const QModelIndex index = grid->model()->index(1, c);
+            const int height = grid->itemDelegateForIndex(index)->sizeHint(option, index).height();
+            EXPECT_LE(height + 1, grid->rowHeight(1)) << "column " << c << " cut at the bottom: " << name.toStdString();
+        }
+        std::printf("%d x %d, %s names: widest line %d px in columns of %d px, row of %d px\n", screen.width(),
+                    screen.height(), grid->objectName().toUtf8().constData(), widest,
+                    grid->columnWidth(grid->ColCount() - 1) - margin, grid->rowHeight(1));
+    }
+    odds->close();
+    main.close();
+}
+
+// The checks above on a laptop's screen and a desktop's.
+TEST(KeyboardOnTheScreens, CurrentCellAndEnterOnLaptopAndDesktopScreens)
+{
+    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    ASSERT_TRUE(SampleStore::Sample().Ready);
+    TTempProgramFolder folder;
+    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("KeyboardInner.*"),
+                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+}
