@@ -18,6 +18,7 @@
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitOpeners.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/DefaultButton.h"
 #include "store/ClassReadStructure.h"
 #include "store/UnitRecordTeigi.h"
 
@@ -74,6 +75,7 @@ void TfrmRaceIchiran::BuildControls()
     btnFormDenma = new QPushButton(QStringLiteral("　　出馬表"), this);
     btnFormDenma->setObjectName(QStringLiteral("btnFormDenma"));
     btnFormDenma->setDefault(true);
+    PressDefaultButtonOnEnter(this, btnFormDenma);
     btnFormSeiseki = new QPushButton(QStringLiteral("　競走成績"), this);
     btnFormSeiseki->setObjectName(QStringLiteral("btnFormSeiseki"));
     btnClose = new QPushButton(QStringLiteral("閉じる"), this);

@@ -22,6 +22,7 @@
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
 #include "foundation/UnitWindowWork.h"
+#include "platform/DefaultButton.h"
 #include "platform/EventPump.h"
 #include "races/FormFukusuJoSentaku.h"
 #include "store/ClassReadStructure.h"
@@ -274,6 +275,7 @@ void TfrmRaceSearch::BuildControls()
     btnRaceBrowseShow->setObjectName(QStringLiteral("btnRaceBrowseShow"));
     btnRaceBrowseShow->setGeometry(487, 456, 84, 28);
     btnRaceBrowseShow->setDefault(true);
+    PressDefaultButtonOnEnter(this, btnRaceBrowseShow);
     btnClear = new QPushButton(QStringLiteral("クリア"), this);
     btnClear->setObjectName(QStringLiteral("btnClear"));
     btnClear->setGeometry(577, 456, 84, 28);

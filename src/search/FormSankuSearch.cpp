@@ -29,6 +29,7 @@
 #include "import/ClassInbreed.h"
 #include "import/UnitRecordBlocks.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/DefaultButton.h"
 #include "platform/EventPump.h"
 #include "search/FormSankuData.h"
 #include "store/ClassReadStructure.h"
@@ -331,6 +332,7 @@ void TfrmSankuSearch::BuildControls()
     btnSearch = new QPushButton(QStringLiteral("検索"), this);
     btnSearch->setObjectName("btnSearch");
     btnSearch->setDefault(true);
+    PressDefaultButtonOnEnter(this, btnSearch);
     btnClear = new QPushButton(QStringLiteral("クリア"), this);
     btnClear->setObjectName("btnClear");
     btnClose = new QPushButton(QStringLiteral("閉じる"), this);

@@ -289,6 +289,239 @@ TEST_F(KeyboardInner, TheOddsHeaderNamesAreWhole)
     main.close();
 }
 
+namespace {
+
+// Answers the modal windows that come while it lives: the first of the given name with
+// the given answer, any other by closing it.
+struct TModalAnswers
+{
+    TModalAnswers(const char* name, std::function<void(QDialog*)> answer) : Name(name), Answer(std::move(answer))
+    {
+        Timer.setInterval(5);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible()) return;
+            if (!Answered && modal->objectName() == QLatin1String(Name)) {
+                Answered = true;
+                QApplication::processEvents();
+                Answer(modal);
+                // A dialog that stayed open is closed, so the test goes on.
+                if (modal->isVisible()) {
+                    StayedOpen = true;
+                    modal->reject();
+                }
+            } else {
+                modal->reject();
+            }
+        });
+        Timer.start();
+    }
+    const char* Name;
+    std::function<void(QDialog*)> Answer;
+    QTimer Timer;
+    bool Answered = false;
+    bool StayedOpen = false;
+};
+
+} // namespace
+
+// Enter presses the default button of each window whose design names one, once, from
+// where the user's focus lies: the grid or list, a text field, a drop-down list.
+TEST_F(KeyboardInner, EnterPressesTheDefaultButton)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    auto report = [&](const char* window, const char* focus, int presses, const std::string& result) {
+        std::printf("%d x %d, Enter in %s (focus in %s): default button pressed %d times, %s\n", screen.width(),
+                    screen.height(), window, focus, presses, result.c_str());
+        EXPECT_EQ(presses, 1) << window << ", focus in " << focus;
+    };
+    TfrmMain main;
+    ShowMain(main, false);
+
+    // 開催日選択 and the race list it opens, from their grids.
+    main.actFormSelectKaisaibiDenma->trigger();
+    QApplication::processEvents();
+    QPointer<TfrmSelectKaisaibi> days =
+        qobject_cast<TfrmSelectKaisaibi*>(FindOpenForm(QStringLiteral("frmSelectKaisaibi")));
+    ASSERT_NE(days, nullptr);
+    ASSERT_GT(days->grdKaisaibi->RowCount(), 1);
+    {
+        QSignalSpy pressed(days->btnRaceIchiran, &QPushButton::clicked);
+        ClickCell(*days->grdKaisaibi, 0, 0);
+        PressKey(Qt::Key_Return);
+        auto* races = qobject_cast<TfrmRaceIchiran*>(FindOpenForm(QStringLiteral("frmRaceIchiran")));
+        report("開催日選択", "grid", static_cast<int>(pressed.count()), races ? "race list opened" : "no race list");
+        ASSERT_NE(races, nullptr);
+        EXPECT_TRUE(!days || !days->isVisible()) << "the choice closes";
+    }
+    // A window manager gives the main window back its activation once the choice closes.
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* races = qobject_cast<TfrmRaceIchiran*>(FindOpenForm(QStringLiteral("frmRaceIchiran")));
+    ASSERT_NE(races, nullptr);
+    ASSERT_GT(races->grdList->RowCount(), 1);
+    {
+        QSignalSpy pressed(races->btnFormDenma, &QPushButton::clicked);
+        ClickCell(*races->grdList, 1, 0);
+        PressKey(Qt::Key_Down);
+        const int row = races->grdList->Row();
+        PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+        QPointer<TfrmDenma> denma = frmDenma;
+        report("レース一覧", "grid", static_cast<int>(pressed.count()),
+               denma ? "entry table of row " + std::to_string(row) + " opened" : "no entry table");
+        EXPECT_NE(denma, nullptr);
+        if (denma) {
+            int tables = 0;
+            for (QMdiSubWindow* w : main.mdiArea->subWindowList())
+                tables += qobject_cast<TfrmDenma*>(w->widget()) ? 1 : 0;
+            EXPECT_EQ(tables, 1) << "one entry table";
+            denma->close();
+            QApplication::processEvents();
+        }
+    }
+    // A button the user moved the focus to takes Enter itself: 閉じる closes.
+    {
+        QSignalSpy pressed(races->btnFormDenma, &QPushButton::clicked);
+        FocusOn(races->btnClose);
+        PressKey(Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = FindOpenForm(QStringLiteral("frmRaceIchiran")) == nullptr;
+        std::printf("%d x %d, Enter in レース一覧 (focus on 閉じる): default button pressed %d times, %s\n",
+                    screen.width(), screen.height(), static_cast<int>(pressed.count()),
+                    closed ? "list closed" : "list still open");
+        EXPECT_EQ(pressed.count(), 0);
+        EXPECT_TRUE(closed);
+    }
+
+    // レース検索, from a text field and from a drop-down list (a search that finds races
+    // hides the window; the menu shows it again).
+    for (const bool combo : {false, true}) {
+        main.actFormRaceSearch->trigger();
+        QApplication::processEvents();
+        auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
+        ASSERT_NE(search, nullptr);
+        search->edtYear1->setText(QStringLiteral("2024"));
+        QWidget* field = combo ? static_cast<QWidget*>(search->findChild<QComboBox*>()) : search->edtYear1;
+        ASSERT_NE(field, nullptr);
+        QSignalSpy pressed(search->btnRaceBrowseShow, &QPushButton::clicked);
+        FocusOn(field);
+        PressKey(Qt::Key_Return);
+        auto* found = qobject_cast<TfrmRaceIchiran*>(FindOpenForm(QStringLiteral("frmRaceIchiran")));
+        report("レース検索", combo ? "drop-down list" : "text field", static_cast<int>(pressed.count()),
+               found ? "race list of " + std::to_string(found->grdList->RowCount() - 1) + " races" : "no race list");
+        if (found) {
+            found->close();
+            QApplication::processEvents();
+        }
+        search->close();
+        QApplication::processEvents();
+    }
+
+    // 馬データ検索, from a text field and a drop-down list.
+    for (const bool combo : {false, true}) {
+        main.actFormSankuSearch->trigger();
+        QApplication::processEvents();
+        auto* sanku = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
+        ASSERT_NE(sanku, nullptr);
+        QWidget* field = combo ? static_cast<QWidget*>(sanku->cmbYear) : sanku->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        QSignalSpy pressed(sanku->btnSearch, &QPushButton::clicked);
+        const std::size_t boxes = Boxes.size();
+        FocusOn(field);
+        PressKey(Qt::Key_Return);
+        QWidget* result = FindOpenForm(QStringLiteral("frmSankuData"));
+        report("馬データ検索", combo ? "drop-down list" : "text field", static_cast<int>(pressed.count()),
+               result ? "result window opened"
+                      : (Boxes.size() > boxes ? "box: " + Boxes.back().toStdString() : "nothing shown"));
+        if (result) result->close();
+        sanku->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // 金額入力 over the bet list of a pick transferred from the odds view: Enter on the
+    // stake cell opens it, digits and Enter hand the stake over.
+    const std::string ra = BigRace();
+    ASSERT_FALSE(ra.empty());
+    Openers::OpenOddsView(ra);
+    QPointer<TfrmOdds> odds = frmOdds;
+    ASSERT_NE(odds, nullptr);
+    odds->GridClickCell(ogTanpuku, 7, 1);
+    odds->btnKaimeTransfer->click();
+    QApplication::processEvents();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* bets = qobject_cast<TfrmKaimeIchiran*>(FindOpenForm(QStringLiteral("frmKaimeIchiran")));
+    ASSERT_NE(bets, nullptr);
+    ASSERT_GE(bets->PointCount(), 1);
+    {
+        int presses = 0;
+        TModalAnswers answers("frmKingakuInput", [&](QDialog* dialog) {
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            QObject::connect(ok, &QPushButton::clicked, [&] { ++presses; });
+            PressKey(Qt::Key_1);
+            PressKey(Qt::Key_5);
+            PressKey(Qt::Key_Return);
+        });
+        bets->activateWindow();
+        bets->grdKaime->setFocus();
+        bets->grdKaime->SetCurrentCell(TfrmKaimeIchiran::ColKingaku, 1);
+        PressKey(Qt::Key_Return);
+        const QString stake = bets->grdKaime->Cells(TfrmKaimeIchiran::ColKingaku, 1);
+        report("金額入力", "stake field", presses, "stake " + stake.toStdString());
+        EXPECT_TRUE(answers.Answered);
+        EXPECT_FALSE(answers.StayedOpen);
+        EXPECT_EQ(stake, QStringLiteral("1500"));
+    }
+    bets->close();
+    odds->close();
+    QApplication::processEvents();
+
+    // The check registration over a horse's profile, from its list.
+    WriteCheckFiles(Store->FeedRecords("JV", "SE", '7'));
+    const std::string ketto(RecSE::KettoNum.Of(Store->FeedRecords("JV", "SE", '7')[5]));
+    ASSERT_TRUE(Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0));
+    QApplication::processEvents();
+    QWidget* profile = FindOpenForm(QStringLiteral("frmKyosobaInfo"));
+    ASSERT_NE(profile, nullptr);
+    {
+        int presses = 0;
+        int result = -1;
+        TModalAnswers answers("frmCheckUmaTouroku", [&](QDialog* dialog) {
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnTouroku"));
+            QObject::connect(ok, &QPushButton::clicked, [&] { ++presses; });
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lbxCheckTypeName"));
+            list->setFocus();
+            list->setCurrentRow(1);
+            PressKey(Qt::Key_Return);
+            result = dialog->result();
+        });
+        profile->findChild<QPushButton*>(QStringLiteral("btnCheckUmaTouroku"))->click();
+        QApplication::processEvents();
+        report("チェック馬登録", "list", presses, result == QDialog::Accepted ? "registered, closed" : "still open");
+        EXPECT_EQ(result, QDialog::Accepted);
+    }
+    profile->close();
+    QApplication::processEvents();
+
+    // 環境設定, from its first text field.
+    {
+        int presses = 0;
+        int result = -1;
+        TModalAnswers answers("frmOptionSetting", [&](QDialog* dialog) {
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            QObject::connect(ok, &QPushButton::clicked, [&] { ++presses; });
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtDenmaCellDspCount"))->setFocus();
+            PressKey(Qt::Key_Return);
+            result = dialog->result();
+        });
+        main.actFormOptionSetting->trigger();
+        QApplication::processEvents();
+        report("環境設定", "text field", presses, result == QDialog::Accepted ? "saved, closed" : "still open");
+    }
+    main.close();
+}
+
 // The checks above on a laptop's screen and a desktop's.
 TEST(KeyboardOnTheScreens, CurrentCellAndEnterOnLaptopAndDesktopScreens)
 {
