@@ -449,6 +449,45 @@ bool IsJumpGraded(char grade)
     return grade == 'F' || grade == 'G' || grade == 'H';
 }
 
+// The second race symbol: a race for fillies and mares (the local services' selected ones too).
+bool FilliesOnly(std::string_view ra)
+{
+    const char c = ra[RecRA::KigoCD.Offset + 1];
+    return c == '2' || c == 'A' || c == 'B';
+}
+
+// 重賞: G1 to G3, ungraded stakes and the jump grades.
+bool IsJushoGrade(char grade)
+{
+    return IsGraded(grade) || IsJumpGraded(grade);
+}
+
+// A runner's result was delivered.
+bool Delivered(std::string_view se)
+{
+    const char kubun = se[2];
+    return (kubun >= '3' && kubun <= '7') || kubun == 'A' || kubun == 'B';
+}
+
+// A horse that ran: a result was delivered and the horse left the gate.
+bool Ran(std::string_view se)
+{
+    const int code = Digits(se, RecSE::IJyoCD);
+    return Delivered(se) && (code == 0 || code >= 4);
+}
+
+std::string GoingName(int going)
+{
+    static const char* const names[] = {"?", "良", "稍重", "重", "不良"};
+    return names[going >= 1 && going <= 4 ? going : 0];
+}
+
+// Rain or snow (weather codes 3 to 6).
+bool Wet(int weather)
+{
+    return weather >= 3 && weather <= 6;
+}
+
 // ---- the check -----------------------------------------------------------------------------
 
 enum TRule : int
@@ -493,6 +532,14 @@ enum TRule : int
     rJockeyChange,
     rAbilityTest,
     rHill,
+    rFillies,
+    rGoing,
+    rBracket,
+    rApprenticeRace,
+    rApprenticeJockey,
+    rFavourites,
+    rTrifectaCap,
+    rBettei,
     RuleCount
 };
 
@@ -537,6 +584,14 @@ const char* const RuleTexts[RuleCount] = {
     "horses keep their jockey from one run to the next at least one time in five",
     "ability tests: one horse per jockey in a heat, heats of their own times and jockeys",
     "a training centre's hill list holds the horses of its own trainers",
+    "fillies-only races hold fillies and mares only",
+    "a course-day's going changes at most once, one step, and turns wetter only in rain",
+    "枠連 is sold and paid in fields of 9 or more, and paid where sold",
+    "no apprentice allowance in graded races, nor in central special or handicap races",
+    "an apprentice allowance belongs to a jockey's first five years and never grows",
+    "favourites win about a third of central races (25 to 42 %)",
+    "few trifectas of a central race stand at the odds cap",
+    "別定 races carry weights about their base (median 51.0 to 58.5 kg)",
 };
 
 // A record of the feed: its file (an index into the file list) and number.
@@ -646,10 +701,11 @@ public:
 
     void Pedigrees()
     {
-        for (const auto& [at, rec] : FHorseRecords)
+        for (const auto& [at, rec] : FHorseRecords) {
             for (int k = 0; k < 2; ++k)
                 Parent(at, std::string_view(rec).substr(204 + 46 * k, 10), Digits(rec, RecUM::BirthYear), "horse",
                        std::string_view(rec).substr(11, 10));
+        }
         for (const auto& [at, rec] : FOffspring)
             for (int k = 0; k < 14; ++k)
                 if (!FBreeding.count(rec.substr(66 + 10 * k, 10)))
@@ -729,6 +785,7 @@ public:
             Day(date, dayFiles);
         FinishAbilityTests();
         JockeyChanges();
+        Favourites();
     }
 
     // At most ten problems of one kind are listed (the kind: the rule and the message
@@ -969,6 +1026,7 @@ private:
                 }
                 before = r;
             }
+            if (!IsBaneiCourse(course)) Going(date, course, races);
             if (Digits(course, 0, 2) > 10) continue;
             // Central graded races: one a course-day, flat and jump apart.
             for (bool jump : {false, true}) {
@@ -993,6 +1051,44 @@ private:
             for (const TRace* r : g1)
                 names.push_back(RaceName(r->Ra));
             Report(rG1, g1.back()->RaAt, std::to_string(g1.size()) + " G1 races on " + date + ": " + Joined(names));
+        }
+    }
+
+    // The going of each surface of a course-day, race by race: it is announced in the
+    // morning and revised as rain soaks the track or it dries, a step at a time; it
+    // turns wetter only in rain or snow, and a track is not waterlogged (不良) under the
+    // sun of the first race.
+    void Going(const std::string& date, const std::string& course, const std::vector<const TRace*>& races)
+    {
+        for (const std::size_t field : {RecRA::SibaBabaCD.Offset, RecRA::DirtBabaCD.Offset}) {
+            const std::string where =
+                CourseName(course) + (field == RecRA::SibaBabaCD.Offset ? " turf" : " dirt") + " on " + date + ": ";
+            int last = 0, lastWeather = 0, changes = 0;
+            const TRace* before = nullptr;
+            for (const TRace* r : races) {
+                const int going = Digits(r->Ra, field, 1), weather = Digits(r->Ra, RecRA::TenkoCD);
+                if (going < 1 || going > 4) continue;
+                std::string fault;
+                const std::string change = GoingName(last) + " at " + (before ? RaceName(before->Ra) : "") + ", " +
+                                           GoingName(going) + " at " + RaceName(r->Ra);
+                if (!before) {
+                    if (going == 4 && weather == 1) fault = "不良 under 晴 at " + RaceName(r->Ra) + ", the first race";
+                } else if (going != last) {
+                    if (++changes > 1)
+                        fault = "the going changes a second time: " + change;
+                    else if (std::abs(going - last) > 1)
+                        fault = "the going changes by more than a step: " + change;
+                    else if (going > last && !Wet(weather) && !Wet(lastWeather))
+                        fault = "the going turns wetter without rain: " + change;
+                }
+                if (!fault.empty()) {
+                    Report(rGoing, r->RaAt, where + fault);
+                    break;
+                }
+                last = going;
+                lastWeather = weather;
+                before = r;
+            }
         }
     }
 
@@ -1072,6 +1168,20 @@ private:
                DateText(run.Day);
     }
 
+    // Real favourites win about a third of central races; judged over a few hundred.
+    void Favourites()
+    {
+        const auto [races, wins] = FFavourites;
+        if (races < 300) return;
+        const double rate = 100.0 * static_cast<double>(wins) / static_cast<double>(races);
+        if (rate >= 25 && rate <= 42) return;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", rate);
+        Report(rFavourites, {},
+               "favourites win " + std::to_string(wins) + " of " + std::to_string(races) + " central races (" + text +
+                   " %)");
+    }
+
     void JockeyChanges()
     {
         static const char* const groups[] = {"central", "local", "Banei"};
@@ -1113,7 +1223,12 @@ private:
             const std::string jockey(RecSE::KisyuCode.Of(se));
             if (Digits(jockey, 0, 5) > 0) jockeys[jockey].push_back(i);
             if (abroad) continue;
+            if (!ra.empty() && FilliesOnly(ra) && se[RecSE::SexCD.Offset] != '2')
+                Report(rFillies, race.SeAt[i],
+                       "runner " + se.substr(30, 10) + " of race " + race.Key + ": a horse of sex code " +
+                           se[RecSE::SexCD.Offset] + " in a fillies-only race");
             Weights(race, i, banei);
+            Apprentice(race, i, IsDate(race.Key.substr(0, 8)) ? day : 0);
             // A key without a real date is its own fault, not one of the people's licences.
             People(race, i, IsDate(race.Key.substr(0, 8)) ? day : 0);
         }
@@ -1160,6 +1275,8 @@ private:
                            std::to_string(entered) + " did not start");
         }
         Books(race);
+        Bracket(race);
+        if (!abroad) Favourite(race);
         if (race.Hr.empty()) return;
         std::set<int> flagged;
         for (int n = 1; n <= 28; ++n)
@@ -1175,6 +1292,90 @@ private:
             Report(rWinners, race.HrAt,
                    what + std::to_string(winners) + " winners, " + std::to_string(paid) + " win payouts");
         Payouts(race);
+    }
+
+    // 枠連 is not sold in a field of 8 or fewer; where it is sold, a race that paid its
+    // winners pays it too, unless the pool fell through.
+    void Bracket(const TRace& race)
+    {
+        const std::string what = "race " + race.Key + ": ";
+        const std::string &o1 = race.Odds[1], &hr = race.Hr;
+        const int field = !race.Ra.empty() ? Digits(race.Ra, RecRA::TorokuTosu)
+                          : !o1.empty()    ? Digits(o1, 35, 2)
+                                           : static_cast<int>(race.Se.size());
+        if (field <= 0) return;
+        const bool flag = o1.size() > 41 && o1[41] == '7';
+        const bool priced = !ReadBook(o1, *BookOf(3)).empty();
+        int paid = 0, winPaid = 0;
+        for (int i = 0; !hr.empty() && i < RecHR::Wakuren.Count; ++i)
+            paid += Digits(hr, RecHR::Wakuren.Pay(i)) > 0 ? 1 : 0;
+        for (int i = 0; !hr.empty() && i < RecHR::Tansyo.Count; ++i)
+            winPaid += Digits(hr, RecHR::Tansyo.Pay(i)) > 0 ? 1 : 0;
+        const std::string size = " in a field of " + std::to_string(field);
+        if (field <= 8) {
+            if (flag || priced) Report(rBracket, race.OddsAt[1], what + "枠連 " + (flag ? "on sale" : "priced") + size);
+            if (paid > 0) Report(rBracket, race.HrAt, what + "枠連 paid" + size);
+        } else if (!o1.empty() && winPaid > 0) {
+            const bool fellThrough = hr[RecHR::FuseirituFlag.Offset + 2] == '1';
+            if (flag && paid == 0 && !fellThrough)
+                Report(rBracket, race.HrAt, what + "枠連 on sale but not paid" + size);
+            if (!flag && paid > 0) Report(rBracket, race.HrAt, what + "枠連 paid but not on sale" + size);
+        }
+    }
+
+    // Favourites of central races at home: counted here, judged over the feed.
+    void Favourite(const TRace& race)
+    {
+        if (Digits(race.Key, 8, 2) < 1 || Digits(race.Key, 8, 2) > 10) return;
+        for (const std::string& se : race.Se)
+            if (Digits(se, RecSE::Ninki) == 1 && Ran(se) && Digits(se, RecSE::KakuteiJyuni) > 0) {
+                ++FFavourites.first;
+                FFavourites.second += Digits(se, RecSE::KakuteiJyuni) == 1 ? 1 : 0;
+                return;
+            }
+    }
+
+    // An apprentice's allowance: none in graded races, nor in a central special race (one
+    // of a name or a grade) or handicap; a jockey has one in his first five years only,
+    // and it shrinks as he wins.
+    void Apprentice(const TRace& race, std::size_t i, int day)
+    {
+        const std::string& se = race.Se[i];
+        const char code = se[RecSE::MinaraiCD.Offset];
+        if (code < '1' || code > '3') return;
+        const std::string& ra = race.Ra;
+        const bool central = Digits(race.Key, 8, 2) >= 1 && Digits(race.Key, 8, 2) <= 10;
+        std::string mark;
+        MinaraiToMark(std::string(1, code), mark);
+        const std::string what = "runner " + se.substr(30, 10) + " of race " + race.Key + ": an allowance " + mark;
+        if (!ra.empty()) {
+            const char grade = ra[RecRA::GradeCD.Offset];
+            std::string gradeText;
+            if (grade != ' ') GradeToText(RecRA::GradeCD.Of(ra), RecRA::JyoCD.Of(ra), gradeText);
+            if (IsJushoGrade(grade))
+                Report(rApprenticeRace, race.SeAt[i], what + " in a graded race (" + gradeText + ")");
+            else if (central && (grade != ' ' || !TrimSjis(RecRA::Hondai.Of(ra)).empty()))
+                Report(rApprenticeRace, race.SeAt[i], what + " in the special race " + Text(ra, RecRA::Hondai));
+            else if (central && ra[RecRA::JyuryoCD.Offset] == '1')
+                Report(rApprenticeRace, race.SeAt[i], what + " in a handicap race");
+        }
+        const std::string jockey = (race.Central ? "KS" : "NK") + std::string(RecSE::KisyuCode.Of(se));
+        const auto person = FPersons.find(jockey);
+        const std::string who = "jockey " + jockey.substr(0, 2) + " " + jockey.substr(2);
+        if (day != 0 && person != FPersons.end() && day - person->second.Issued > 5 * 365 + 1)
+            Report(rApprenticeJockey, race.SeAt[i],
+                   who + " has an allowance " + mark + " on " + race.Key.substr(0, 8) + ", licensed on " +
+                       DateText(person->second.Issued));
+        auto& [last, lastDate] = FAllowances[jockey];
+        if (last != 0 && code > last) {
+            std::string before;
+            MinaraiToMark(std::string(1, last), before);
+            Report(rApprenticeJockey, race.SeAt[i],
+                   who + " has an allowance " + mark + " on " + race.Key.substr(0, 8) + ", " + before + " on " +
+                       lastDate);
+        }
+        last = code;
+        lastDate = race.Key.substr(0, 8);
     }
 
     // The race type, the classes and the times of a race agree with its runners: the ages
@@ -1271,6 +1472,7 @@ private:
         }
         if (central && grade == 'F' && course != 6)
             Report(rG1, race.RaAt, what + "a J-G1 race at " + CourseName(RecRA::JyoCD.Of(ra)));
+        if (central) CentralProgramme(race);
         int low = 0, high = 0;
         const int month = Digits(ra, RecRace::Month);
         if (central && RaceTypeAges(Digits(ra, RecRA::SyubetuCD), low, high) && low == 3 && high == 99 && month >= 1 &&
@@ -1300,6 +1502,24 @@ private:
                    what + "a first prize of " + std::to_string(first / 100) + " man yen in a " + name + " race (" +
                        std::to_string(low) + " to " + std::to_string(high) + ")");
         }
+    }
+
+    // A 別定 race's weights about their base.
+    void CentralProgramme(const TRace& race)
+    {
+        const std::string& ra = race.Ra;
+        if (TrackCodeToSurfaceKind(Digits(ra, RecRA::TrackCD)) == 3) return;
+        if (ra[RecRA::JyuryoCD.Offset] != '2') return;
+        std::vector<int> carried;
+        for (const std::string& se : race.Se) {
+            const int kg = Digits(se, RecSE::Futan), allowance = Digits(se, RecSE::MinaraiCD);
+            if (kg > 0) carried.push_back(kg + 10 * std::max(0, allowance));
+        }
+        if (carried.size() < 3) return;
+        std::sort(carried.begin(), carried.end());
+        const int median = carried[carried.size() / 2];
+        if (median < 510 || median > 585)
+            Report(rBettei, race.RaAt, "race " + race.Key + ": a 別定 race of median weight " + Odds(median) + " kg");
     }
 
     // The weights of a runner as the views read them: a Banei course's carried weight in
@@ -1454,6 +1674,7 @@ private:
     void Books(const TRace& race)
     {
         const std::string what = "race " + race.Key + ": ";
+        const bool central = Digits(race.Key, 8, 2) >= 1 && Digits(race.Key, 8, 2) <= 10;
         std::array<bool, 100> out{};
         std::array<int, 10> inFrame{}, runningInFrame{};
         for (const std::string& se : race.Se) {
@@ -1503,6 +1724,14 @@ private:
                 }
                 return true;
             });
+            if (type == 8 && central && book.size() >= 100) {
+                const auto capped =
+                    std::count_if(book.begin(), book.end(), [](const TOdds& o) { return o.Odds >= 9999999; });
+                if (capped * 50 > static_cast<std::ptrdiff_t>(book.size()))
+                    Report(rTrifectaCap, at,
+                           name + std::to_string(capped) + " of " + std::to_string(book.size()) +
+                               " combinations at the cap 999999.9");
+            }
             if (book.size() < 2) continue;
             if (type == 1)
                 for (const TOdds& o : book)
@@ -1722,6 +1951,8 @@ private:
     std::unordered_map<std::string, THorseDays> FHorseDays;
     TChangeCount FChanges[3]; // central, local, Banei
     std::map<std::string, THeat> FHeats;
+    std::pair<std::int64_t, std::int64_t> FFavourites;               // central races, favourites' wins
+    std::map<std::string, std::pair<char, std::string>> FAllowances; // jockey: last allowance, its date
 };
 
 } // namespace

@@ -525,7 +525,9 @@ private:
         const std::string name =
             std::string(family[code % 16]) + (kind[0] == 'N' ? "二郎" : "一郎") + std::to_string(code % 97);
         TBuilt p(kind);
-        p.Num(11, 5, code).Put(17, "20100401").Put(25, "00000000").Put(33, jockey ? "19900101" : "19700101");
+        // Jockey 01019 is an apprentice in his third year.
+        p.Num(11, 5, code).Put(17, kind == "KS" && code == 1019 ? "20220401" : "20100401");
+        p.Put(25, "00000000").Put(33, jockey ? "19900101" : "19700101");
         p.Text(41, 34, name).Text(jockey ? 139 : 105, 8, name.substr(0, 6) + std::to_string(code % 97));
         if (jockey) p.Num(230, 1, affiliation).Text(231, 20, region);
         if (!jockey) p.Num(194, 1, affiliation).Text(195, 20, region);
@@ -569,6 +571,8 @@ private:
 
     // A run race: runner k is the (k+1)-th favourite and finishes (k+1)-th; win odds from a
     // market of weights 9, 8, ...; the final odds of the first central race go with it.
+    // Central races are of the 1勝クラス on the 13th, of the 2勝クラス (the 13th's winners
+    // move up) on the 21st; the graded race is a 別定. A dry day: 晴 and 良 throughout.
     void Race(const char* service, const char* date, int course, int race, const std::vector<THorse>& field,
               char grade = ' ')
     {
@@ -584,9 +588,16 @@ private:
         const std::string key = Key(date, course, race);
         TBuilt ra("RA", '7');
         ra.Put(11, key).Put(614, std::string(1, grade)).Put(616, banei ? "00" : central ? "14" : "13");
-        const std::string cls = grade != ' ' ? "999" : "005";
+        ra.Put(621, grade != ' ' ? "2" : "4");
+        const bool later = std::string(date) == "20240121";
+        const std::string cls = grade != ' ' ? "999" : later ? "010" : "005";
         ra.Put(622, "000000" + (central ? cls + cls : std::string("000000"))).Put(634, central ? cls : "000");
-        ra.Text(637, 60, banei ? "重種系Ａ１" : central ? (grade != ' ' ? "オープン" : "１勝クラス") : "サラ系Ｃ１");
+        ra.Text(637, 60,
+                banei     ? "重種系Ａ１"
+                : central ? (grade != ' ' ? "オープン"
+                             : later      ? "２勝クラス"
+                                          : "１勝クラス")
+                          : "サラ系Ｃ１");
         const int distance = banei ? 200 : 1200;
         ra.Num(697, 4, distance).Num(705, 2, central ? 17 : 24);
         const long long prize = grade != ' ' ? 400000 : central ? 78000 : 5000;
@@ -595,6 +606,7 @@ private:
             ra.Num(713 + 8 * k, 8, prize * share[k] / 100);
         const int minutes = 10 * 60 + 30 * (race - 1);
         ra.Num(873, 4, minutes / 60 * 100 + minutes % 60).Num(881, 2, n).Num(883, 2, n);
+        if (!banei) ra.Put(887, "1").Put(central ? 888 : 889, "1");
         World.Add(service, "RACE", "RA", date, ra.Rec);
         for (int k = 0; k < n; ++k) {
             TBuilt se("SE", '7');
@@ -602,7 +614,9 @@ private:
             se.Put(79, banei ? "A" : "1").Num(82, 2, 5).Num(85, 5, field[k].Trainer).Put(98, "000001");
             // The last Banei runner pulls the lightest sledge, a two-year-old filly's 460 kg.
             se.Put(288, banei ? (k == n - 1 ? "1CC" : "2EE") : "570");
-            se.Num(296, 5, field[k].Jockey).Put(324, banei ? "3E8" : "480");
+            se.Num(296, 5, field[k].Jockey).Put(322, field[k].Jockey == 1019 ? "2" : "0");
+            // Weighed 480 kg on the 13th (or first weighed), 484 kg on the 21st.
+            se.Put(324, banei ? "3E8" : later ? "484+004" : "480    ");
             se.Put(331, "0").Num(332, 2, k + 1).Num(334, 2, k + 1);
             const int time = (banei ? 1200 : 720) + 3 * k;
             se.Put(338, Digits(time / 600, 1) + Digits(time % 600 / 10, 2) + Digits(time % 10, 1));
@@ -653,6 +667,8 @@ private:
             if (rec.compare(11, 16, key) == 0) {
                 const TTri& first = tri[0];
                 rec.replace(603, 19, Digits(10203, 6) + Digits(first.Odds * 10, 9) + Digits(first.Pop, 4));
+                // 枠連 is on sale in a field of 9: the first two share frame 1.
+                rec.replace(206, 13, "11" + Digits(250, 9) + "01");
             }
     }
 
@@ -758,6 +774,31 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
     };
     const auto ksOf = [](const char* code) {
         return [=](const std::string& r) { return r.compare(11, 5, code) == 0; };
+    };
+    // The RA of a race gets bytes at a place.
+    const auto raPut = [&](const char* date, const char* course, int race, std::size_t at, const std::string& bytes) {
+        return [=](TWorld& w) { w.Find("RA", ra(date, course, race)).Rec->replace(at, bytes.size(), bytes); };
+    };
+    const auto title = [](const std::string& name) {
+        std::string sjis = Utf8ToSjis(name);
+        sjis.resize(60, ' ');
+        return sjis;
+    };
+    // 中山 on the 13th, turf: weather and going from one race to another.
+    const auto going = [&](int from, int to, const std::string& weatherAndGoing) {
+        return [=](TWorld& w) {
+            for (int race = from; race <= to; ++race)
+                raPut("20240113", "06", race, 887, weatherAndGoing)(w);
+        };
+    };
+    // Damages done to the world apart from the named record, then bytes put at it.
+    const auto with = [](std::vector<std::function<void(TWorld&)>> others, std::size_t at = 0,
+                         std::string bytes = "") -> TDamage {
+        return [=](TWorld& w, std::string& r) {
+            if (!bytes.empty()) r.replace(at, bytes.size(), bytes);
+            for (const auto& other : others)
+                other(w);
+        };
     };
     struct Case
     {
@@ -889,6 +930,58 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         {"two jockeys of one short name", "names and short names of their own", "KS", ksOf("01002"),
          [&](TWorld& w, std::string& r) { r.replace(139, 8, w.Find("KS", ksOf("01001")).Rec->substr(139, 8)); },
          "KS 01001 and KS 01002 share the short name"},
+        // A fillies-only race.
+        {"a colt in a fillies-only race", "fillies and mares only", "SE", se("20240113", "06", 4, 1),
+         with({raPut("20240113", "06", 4, 618, "020")}, 78, "1"),
+         "runner 2019100040 of race 2024011306010104: a horse of sex code 1 in a fillies-only race"},
+        // The going of a course-day.
+        {"a going that changes twice", "going changes at most once", "RA", ra("20240113", "06", 9),
+         with({going(5, 8, "32"), going(9, 12, "31")}),
+         "中山 turf on 20240113: the going changes a second time: 稍重 at 中山 8R, 良 at 中山 9R"},
+        {"a going that skips a step", "going changes at most once", "RA", ra("20240113", "06", 6),
+         with({going(6, 12, "33")}), "the going changes by more than a step: 良 at 中山 5R, 重 at 中山 6R"},
+        {"a going that turns wetter under the sun", "going changes at most once", "RA", ra("20240113", "06", 6),
+         with({going(6, 12, "12")}), "the going turns wetter without rain: 良 at 中山 5R, 稍重 at 中山 6R"},
+        {"a waterlogged track under the sun of the first race", "going changes at most once", "RA",
+         ra("20240113", "06", 1), with({going(1, 12, "14")}), "不良 under 晴 at 中山 1R, the first race"},
+        // 枠連 in the race of the final odds: a field of 9, on sale and paid.
+        {"枠連 on sale in a field of 8", "枠連", "O1", any, with({raPut("20240113", "06", 1, 881, "08")}),
+         "race 2024011306010101: 枠連 on sale in a field of 8"},
+        {"枠連 on sale and not paid", "枠連", "HR", ra("20240113", "06", 1), put(206, std::string(13, ' ')),
+         "枠連 on sale but not paid in a field of 9"},
+        {"枠連 paid and not on sale", "枠連", "HR", ra("20240113", "06", 1),
+         [](TWorld& w, std::string&) {
+             w.Find("O1", [](const std::string&) { return true; }).Rec->replace(41, 1, "0");
+         },
+         "枠連 paid but not on sale in a field of 9"},
+        // Apprentice allowances.
+        {"an allowance in a graded race", "no apprentice allowance", "SE", se("20240113", "06", 11, 3), put(322, "3"),
+         "an allowance ▲ in a graded race (Ｇ３)"},
+        {"an allowance in a special race", "no apprentice allowance", "SE", se("20240113", "06", 10, 3),
+         with({raPut("20240113", "06", 10, 32, title("中山特別"))}, 322, "1"),
+         "an allowance ☆ in the special race 中山特別"},
+        {"an allowance in a handicap", "no apprentice allowance", "SE", se("20240113", "06", 9, 3),
+         with({raPut("20240113", "06", 9, 621, "1")}, 322, "2"), "an allowance △ in a handicap race"},
+        {"an allowance in a jockey's 14th year", "first five years", "SE", se("20240113", "06", 2, 1), put(322, "1"),
+         "jockey KS 01001 has an allowance ☆ on 20240113, licensed on 20100401"},
+        {"an allowance that grows", "first five years", "SE", se("20240121", "06", 1, 1),
+         [](TWorld&, std::string& r) { r.replace(296, 5, "01019").replace(322, 1, "3"); },
+         "jockey KS 01019 has an allowance ▲ on 20240121, △ on 20240113"},
+        // Odds and weights.
+        {"trifectas at the odds cap", "odds cap", "O6", any,
+         [](TWorld&, std::string& r) {
+             for (std::size_t at = 40 + 17 * 480; at < 40 + 17 * 504; at += 17)
+                 r.replace(at + 6, 7, "9999999");
+         },
+         "３連単 odds 24 of 504 combinations at the cap 999999.9"},
+        {"a 別定 race of top weights", "別定 races", "RA", ra("20240113", "06", 11),
+         [](TWorld& w, std::string&) {
+             for (auto& [path, recs] : w.Files)
+                 for (std::string& r : recs)
+                     if (r.compare(0, 2, "SE") == 0 && r.compare(11, 16, "2024011306010111") == 0)
+                         r.replace(288, 3, "600");
+         },
+         "race 2024011306010111: a 別定 race of median weight 60.0 kg"},
     };
     for (const Case& c : cases) {
         TWorld world = built.World;
@@ -909,6 +1002,55 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         });
         ASSERT_NE(rule, check.Rules.end()) << c.Name;
         EXPECT_GT(rule->Faults, 0) << c.Name << ": " << problem->Message;
+    }
+}
+
+// Rules judged over a feed: the favourites' wins need a few hundred races before they speak.
+TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
+{
+    TTempProgramFolder folder;
+    const std::string root = folder / "feed";
+    // The favourite alone of each race, at 東京, twelve races a day from the 1st of March:
+    // it wins the first `wins` races.
+    const auto favourites = [](int races, int wins) {
+        TWorld w;
+        for (int k = 0; k < races; ++k) {
+            const std::string date = "202403" + Digits(1 + k / 12, 2);
+            TBuilt se("SE", '7');
+            se.Put(11, date + "050101" + Digits(1 + k % 12, 2)).Num(27, 1, 1).Num(28, 2, 1);
+            se.Num(30, 10, 2019150000 + k).Put(79, "1").Num(82, 2, 5).Put(331, "0");
+            se.Num(332, 2, k < wins ? 1 : 2).Num(334, 2, k < wins ? 1 : 2).Num(359, 4, 25).Num(363, 2, 1);
+            w.Add("JV", "RACE", "SE", date, se.Rec);
+        }
+        return w;
+    };
+    struct Case
+    {
+        const char* Name;
+        TWorld World;
+        const char* Rule;
+        std::int64_t Faults;
+        const char* Expected; // a problem's message, or empty
+    };
+    const std::vector<Case> cases{
+        {"favourites winning five races of eight", favourites(320, 200), "favourites win", 1,
+         "favourites win 200 of 320 central races (62.5 %)"},
+        {"favourites winning a third", favourites(320, 110), "favourites win", 0, ""},
+        {"too few races to judge", favourites(299, 299), "favourites win", 0, ""},
+    };
+    for (const Case& c : cases) {
+        c.World.Write(root);
+        const TFeedCheck check = CheckFeedReferences(root);
+        const auto rule = std::find_if(check.Rules.begin(), check.Rules.end(), [&](const TFeedRuleCount& r) {
+            return r.Rule.find(c.Rule) != std::string::npos;
+        });
+        ASSERT_NE(rule, check.Rules.end()) << c.Name;
+        EXPECT_EQ(rule->Faults, c.Faults) << c.Name;
+        if (*c.Expected) {
+            EXPECT_TRUE(std::any_of(check.Problems.begin(), check.Problems.end(), [&](const TFeedProblem& p) {
+                return p.Message.find(c.Expected) != std::string::npos;
+            })) << c.Name;
+        }
     }
 }
 
