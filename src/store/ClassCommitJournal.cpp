@@ -3,17 +3,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <charconv>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/UnitGeneral.h"
 #include "platform/IniFile.h"
+#include "store/ClassKijunTime.h"
+#include "store/MappedView.h"
 #include "store/RbtreeFileIO.h"
+#include "store/StoreAgreement.h"
 #include "store/StoreLayout.h"
 
 namespace fs = std::filesystem;
@@ -77,65 +85,95 @@ bool IsSplitFile(std::string_view rel, const std::string& folder, std::size_t di
 // appended to only by a set-up, whose files wait for the sort, which judges them.
 struct TLengthKind
 {
+    std::string Name; // the kind as the counts file names it
     std::size_t Width = 0;
-    std::string Index; // single files: the index, whose entries count the rows
+    std::string Index; // the kind's main index
     std::size_t EntryWidth = 0;
     std::string Counter; // split files: the row counter, whose line of Tag counts them
     std::string Tag;
+    std::size_t TagAt = 0; // where an entry of the index names its file's tag
 };
 
 bool LengthKind(const std::string& rel, TLengthKind& out)
 {
     const struct
     {
+        const char* Name;
         std::string Data, Index;
         std::size_t Width, EntryWidth;
-    } single[] = {{StoreName(GetRADatPath()), StoreName(GetRAIdxPath()), StoreWidth::RA, IdxLayout::RA.Width},
-                  {StoreName(GetHRDatPath()), StoreName(GetHRIdxPath()), StoreWidth::HR, IdxLayout::HR.Width},
-                  {StoreName(GetUMDatPath()), StoreName(GetUMIdxPath()), StoreWidth::UM, IdxLayout::UM.Width},
-                  {StoreName(GetHNDatPath()), StoreName(GetHNIdxPath()), StoreWidth::HN, IdxLayout::HN.Width},
-                  {StoreName(GetNUDatPath()), StoreName(GetNUIdxPath()), StoreWidth::NU, IdxLayout::NU.Width}};
+    } single[] = {{"RA", StoreName(GetRADatPath()), StoreName(GetRAIdxPath()), StoreWidth::RA, IdxLayout::RA.Width},
+                  {"HR", StoreName(GetHRDatPath()), StoreName(GetHRIdxPath()), StoreWidth::HR, IdxLayout::HR.Width},
+                  {"UM", StoreName(GetUMDatPath()), StoreName(GetUMIdxPath()), StoreWidth::UM, IdxLayout::UM.Width},
+                  {"HN", StoreName(GetHNDatPath()), StoreName(GetHNIdxPath()), StoreWidth::HN, IdxLayout::HN.Width},
+                  {"NU", StoreName(GetNUDatPath()), StoreName(GetNUIdxPath()), StoreWidth::NU, IdxLayout::NU.Width}};
     for (const auto& k : single)
         if (rel == k.Data) {
-            out = {k.Width, k.Index, k.EntryWidth, {}, {}};
+            out = {k.Name, k.Width, k.Index, k.EntryWidth, {}, {}, 0};
             return true;
         }
     const struct
     {
-        std::string Counter;
-        std::size_t TagWidth, Width;
-    } split[] = {{StoreName(GetSEMaxRowIdxPath()), 3, StoreWidth::SE},
-                 {StoreName(GetSDMaxRowIdxPath()), 3, StoreWidth::SE},
-                 {StoreName(GetSKMaxRowIdxPath()), 4, StoreWidth::SK}};
+        const char* Name;
+        std::string Counter, Index;
+        std::size_t TagWidth, Width, EntryWidth, TagAt;
+    } split[] = {
+        {"SE", StoreName(GetSEMaxRowIdxPath()), StoreName(GetSEIdxPath()), 3, StoreWidth::SE, IdxLayout::SE.Width,
+         IdxLayout::SE.KeyLength},
+        {"SD", StoreName(GetSDMaxRowIdxPath()), StoreName(GetSDIdxPath()), 3, StoreWidth::SE, IdxLayout::SD.Width,
+         IdxLayout::SD.KeyLength},
+        {"SK", StoreName(GetSKMaxRowIdxPath()), StoreName(GetSKIdxPath()), 4, StoreWidth::SK, IdxLayout::SK.Width, 10}};
     for (const auto& k : split) {
         const std::string folder = fs::path(k.Counter).parent_path().generic_string();
         if (IsSplitFile(rel, folder, k.TagWidth)) {
-            out = {k.Width, {}, 0, k.Counter, rel.substr(folder.size() + 1, k.TagWidth)};
+            out = {k.Name, k.Width, k.Index, k.EntryWidth, k.Counter, rel.substr(folder.size() + 1, k.TagWidth),
+                   k.TagAt};
             return true;
         }
     }
     return false;
 }
 
-// A file a commit or an update replaces whole through its temporary: the indexes, the
-// row counters and the counts file (a commit), the files an update resets.
-bool ReplacedWhole(const std::string& rel)
+// A file a commit replaces whole through its temporary: the indexes, the row counters
+// and the counts file.
+bool CommitReplaces(const std::string& rel)
 {
-    for (auto path : {GetUMIdxPath, GetUM2IdxPath, GetRAIdxPath, GetSEIdxPath, GetSDIdxPath, GetHRIdxPath, GetHNIdxPath,
-                      GetSKIdxPath, GetNUIdxPath, GetNU2IdxPath, GetSEMaxRowIdxPath, GetSDMaxRowIdxPath,
-                      GetSKMaxRowIdxPath, GetHNDatPath, GetBRDatPath, GetBTDatPath, GetNUDatPath, GetUMDatPath})
+    for (auto path :
+         {GetUMIdxPath, GetUM2IdxPath, GetRAIdxPath, GetSEIdxPath, GetSDIdxPath, GetHRIdxPath, GetHNIdxPath,
+          GetSKIdxPath, GetNUIdxPath, GetNU2IdxPath, GetSEMaxRowIdxPath, GetSDMaxRowIdxPath, GetSKMaxRowIdxPath})
         if (rel == StoreName(path())) return true;
-    if (rel == "IndexCounts.lst") return true;
-    const std::string years = fs::path(StoreName(GetSKDatPath("2000"))).parent_path().generic_string();
-    const std::string standard = fs::path(StoreName(GetKijunTimeDatPath("2000"))).parent_path().generic_string();
-    return IsSplitFile(rel, years, 4) || IsSplitFile(rel, standard, 4);
+    return rel == "IndexCounts.lst";
 }
 
-// Why a line is not one the commit writes (by its form alone); empty when it is.
-std::string BadRename(const std::string& temp, const std::string& file)
+// The record width of a data file only an update replaces whole (a file of its reset
+// list); 0 for another file.
+std::size_t UpdateReplaces(const std::string& rel)
+{
+    const struct
+    {
+        std::string (*Path)();
+        std::size_t Width;
+    } files[] = {{GetHNDatPath, StoreWidth::HN},
+                 {GetBRDatPath, StoreWidth::BR},
+                 {GetBTDatPath, StoreWidth::BT},
+                 {GetNUDatPath, StoreWidth::NU},
+                 {GetUMDatPath, StoreWidth::UM}};
+    for (const auto& f : files)
+        if (rel == StoreName(f.Path())) return f.Width;
+    const std::string years = fs::path(StoreName(GetSKDatPath("2000"))).parent_path().generic_string();
+    const std::string standard = fs::path(StoreName(GetKijunTimeDatPath("2000"))).parent_path().generic_string();
+    if (IsSplitFile(rel, years, 4)) return StoreWidth::SK;
+    if (IsSplitFile(rel, standard, 4)) return static_cast<std::size_t>(TKijunTimeStore::StoreRecordLength);
+    return 0;
+}
+
+// Why a line is not one the commit or the update writes (by its form alone); empty
+// when it is.
+std::string BadRename(const std::string& temp, const std::string& file, bool update)
 {
     if (temp != file + ".tmp") return "not the commit's temporary of the file it replaces";
-    if (!ReplacedWhole(file)) return "not a file a commit or an update replaces";
+    if (CommitReplaces(file)) return {};
+    if (UpdateReplaces(file) == 0) return "not a file a commit or an update replaces";
+    if (!update) return "a data file only an update replaces whole, in a commit's journal";
     return {};
 }
 
@@ -146,6 +184,13 @@ std::string BadLength(const std::string& file, std::int64_t bytes, TLengthKind& 
         return "length " + std::to_string(bytes) + " is not whole records of " + std::to_string(kind.Width) + " bytes";
     return {};
 }
+
+// A commit writes a few dozen lines and an update one for each file of its reset list:
+// a journal far beyond that is none of theirs, and is refused unread.
+constexpr std::int64_t MaxJournalBytes = 256 * 1024;
+constexpr std::size_t MaxJournalLines = 1000;
+// The first line of an update's journal: only an update replaces data files whole.
+constexpr std::string_view UpdateMark = "U\n";
 
 // One line of the journal.
 struct TStep
@@ -159,25 +204,27 @@ struct TStep
 // Reads the journal's lines into steps; gives why it cannot be obeyed, empty when it can.
 // Only what the commit writes is taken: its two line forms and the end line, an R line
 // renaming a file's own temporary onto it, an L line naming a data file of an indexed
-// kind with a length in whole records.
-std::string ReadSteps(const std::string& text, std::vector<TStep>& steps)
+// kind with a length in whole records; no file named twice.
+std::string ReadSteps(std::string_view text, std::vector<TStep>& steps, bool& update)
 {
-    const bool whole = text.size() >= 2 && text.compare(text.size() - 2, 2, "E\n") == 0 &&
+    const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "E\n" &&
                        (text.size() == 2 || text[text.size() - 3] == '\n');
     if (!whole) return "it has no end line";
-    std::size_t start = 0, number = 0;
+    update = text.substr(0, UpdateMark.size()) == UpdateMark;
+    std::size_t start = update ? UpdateMark.size() : 0, number = update ? 1 : 0;
     const std::size_t body = text.size() - 2;
+    std::set<std::string, std::less<>> named;
     while (start < body) {
         const std::size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        ++number;
+        if (++number > MaxJournalLines) return "more than " + std::to_string(MaxJournalLines) + " lines";
         const std::string where = "line " + std::to_string(number) + ": ";
         std::vector<std::string> fields;
         for (std::size_t at = 0;;) {
             const std::size_t tab = line.find('\t', at);
-            fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-            if (tab == std::string::npos) break;
+            fields.emplace_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos || fields.size() > 3) break;
             at = tab + 1;
         }
         if (fields.size() != 3 || (fields[0] != "R" && fields[0] != "L")) return where + "not a line the commit writes";
@@ -189,7 +236,7 @@ std::string ReadSteps(const std::string& text, std::vector<TStep>& steps)
         if (s.Form == 'R') {
             s.A = fields[1];
             s.B = fields[2];
-            if (const std::string bad = BadRename(s.A, s.B); !bad.empty()) return shown + bad;
+            if (const std::string bad = BadRename(s.A, s.B, update); !bad.empty()) return shown + bad;
         } else {
             const std::string& digits = fields[2];
             if (digits.empty() || digits.size() > 18 ||
@@ -199,15 +246,28 @@ std::string ReadSteps(const std::string& text, std::vector<TStep>& steps)
             s.Bytes = std::stoll(digits);
             if (const std::string bad = BadLength(s.A, s.Bytes, s.Kind); !bad.empty()) return shown + bad;
         }
+        // A commit names each file once: a second line for one is no commit's.
+        for (const std::string* name : {&s.A, &s.B})
+            if (!name->empty() && !named.insert(*name).second) return shown + "names " + *name + " a second time";
         steps.push_back(std::move(s));
     }
     return {};
 }
 
+// What the roll-forward saw of a file: which file it was and its length.
+struct TLook
+{
+    bool Exists = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    std::int64_t Size = 0;
+};
+
 // The store's folder as the roll-forward opens it: every folder on a path opened in turn
 // without following a link, every file looked at through what was opened. A file a
 // link leads to (a symbolic link, a second name of a file: a hard link) is no file of
-// the store, whatever its name.
+// the store, whatever its name. Only the folders stay open (a few): a file is opened
+// when it is read or cut, and then must be the file looked at.
 class TStoreFolder
 {
 public:
@@ -219,8 +279,6 @@ public:
     {
         for (auto& [rel, fd] : FFolders)
             if (fd >= 0) ::close(fd);
-        for (int fd : FFiles)
-            ::close(fd);
         if (FRoot >= 0) ::close(FRoot);
     }
     TStoreFolder(const TStoreFolder&) = delete;
@@ -238,33 +296,59 @@ public:
         const std::string parent = rel.substr(0, slash);
         if (auto it = FFolders.find(parent); it == FFolders.end()) {
             std::string reason;
-            FFolders[parent] = OpenFolder(parent, reason);
+            FFolders[parent] = OpenBelow(parent, true, O_RDONLY | O_DIRECTORY, reason, nullptr);
             FWhy[parent] = reason;
         }
         if (!FWhy[parent].empty()) why = FWhy[parent];
         return FFolders[parent];
     }
 
-    // Opens the file (for writing too when asked): -1 and no reason when it does not
-    // exist, -1 and the reason when it is no plain file of the store.
-    int Open(const std::string& rel, bool write, std::string& why)
+    // Looks at the file: not there, or a plain file of the store (else why says what).
+    TLook Look(const std::string& rel, bool write, std::string& why)
     {
-        const int fd = OpenBelow(rel, false, write ? O_RDWR : O_RDONLY, why);
-        if (fd >= 0) FFiles.push_back(fd);
-        return fd;
+        TLook look;
+        const int fd = OpenBelow(rel, false, write ? O_RDWR : O_RDONLY, why, &look);
+        if (fd >= 0) ::close(fd);
+        return look;
+    }
+
+    // Opens the file looked at before (the caller closes it); raises when another stands
+    // at its name now.
+    int Reopen(const std::string& rel, const TLook& look, bool write)
+    {
+        std::string why;
+        TLook now;
+        const int fd = OpenBelow(rel, false, write ? O_RDWR : O_RDONLY, why, &now);
+        if (fd >= 0 && now.Dev == look.Dev && now.Ino == look.Ino) return fd;
+        if (fd >= 0) ::close(fd);
+        throw std::system_error(EAGAIN, std::generic_category(), Full(rel) + " changed while the journal was read");
+    }
+
+    // The names of a folder's files (no link followed); empty when it is not there.
+    std::vector<std::string> Names(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        std::string why;
+        const int above = FolderOf(folder + "/x", why);
+        if (above < 0 || !why.empty()) return names;
+        const int fd = ::openat(above, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0) ::close(fd);
+            return names;
+        }
+        while (const dirent* e = ::readdir(dir))
+            names.emplace_back(e->d_name);
+        ::closedir(dir);
+        return names;
     }
 
 private:
-    int OpenFolder(const std::string& folder, std::string& why)
-    {
-        return OpenBelow(folder, true, O_RDONLY | O_DIRECTORY, why);
-    }
-
     // Opens a file or folder of its folder as what it is looked at as, never following
     // a link: a name changed between the look and the open is no longer the same thing.
     // Nothing but a plain file or a folder is opened (a FIFO or a device would block or
-    // act).
-    int OpenBelow(const std::string& rel, bool folder, int flags, std::string& why)
+    // act). -1 and no reason when it does not exist.
+    int OpenBelow(const std::string& rel, bool folder, int flags, std::string& why, TLook* look)
     {
         const int above = FolderOf(rel, why);
         if (above < 0 || !why.empty()) return -1;
@@ -300,6 +384,7 @@ private:
             why = Full(rel) + (same ? " has another name (a hard link)" : " changed while it was opened");
             return -1;
         }
+        if (look) *look = {true, opened.st_dev, opened.st_ino, static_cast<std::int64_t>(opened.st_size)};
         return fd;
     }
 
@@ -307,94 +392,360 @@ private:
     int FRoot = -1;
     std::map<std::string, int> FFolders;
     std::map<std::string, std::string> FWhy;
-    std::vector<int> FFiles;
 };
 
-std::int64_t SizeOf(int fd)
-{
-    struct stat st
-    {
-    };
-    return fd >= 0 && ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-}
-
-// Rows of a split file its row counter names ("tag%.8d" lines); 0 when it has none.
-std::int64_t CountedRows(int fd, const std::string& tag)
-{
-    if (fd < 0) return 0;
-    std::string text(static_cast<std::size_t>(std::min<std::int64_t>(SizeOf(fd), 1 << 24)), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (line.size() >= tag.size() + 8 && line.substr(0, tag.size()) == tag) {
-            std::int64_t rows = 0;
-            for (char c : line.substr(tag.size(), 8)) {
-                if (c < '0' || c > '9') return 0;
-                rows = rows * 10 + (c - '0');
-            }
-            return rows;
-        }
-    }
-    return 0;
-}
-
-// Each step with what the roll-forward opened for it.
+// Each step with what the roll-forward saw for it.
 struct TOpened
 {
-    int Folder = -1; // R: the folder of both names
-    int File = -1;   // R: the temporary (-1: renamed before the cut); L: the data file
+    int Folder = -1;      // R: the folder of both names
+    TLook File;           // R: the temporary (not there: renamed before the cut); L: the data file
+    bool Skipped = false; // L: not cut, its kind left to the store check
 };
 
-// Opens every file the steps name, and the indexes in force once the renames are done;
-// gives why the journal cannot be obeyed, empty when it can. Only then is anything done.
-std::string OpenSteps(TStoreFolder& store, const std::vector<TStep>& steps, std::vector<TOpened>& opened)
+// The store's files as they stand once the journal's renames are done, read through
+// what the roll-forward looked at: a temporary still there stands for its file, a data
+// file as far as its committed length. Views stay mapped while the journal is judged,
+// and go before anything is cut.
+class TInForce
+{
+public:
+    TInForce(TStoreFolder& store, const std::vector<TStep>& steps, const std::vector<TOpened>& opened)
+        : FStore(store), FSteps(steps), FOpened(opened)
+    {
+    }
+
+    // The step that puts the file in place with a temporary still there; -1 for none.
+    std::ptrdiff_t Replacing(const std::string& rel) const
+    {
+        for (std::size_t i = 0; i < FSteps.size(); ++i)
+            if (FSteps[i].Form == 'R' && FSteps[i].B == rel && FOpened[i].File.Exists)
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    }
+    bool Replaced(const std::string& rel) const { return Replacing(rel) >= 0; }
+
+    // The committed length the journal names for a data file; -1 for none.
+    std::int64_t Committed(const std::string& rel) const
+    {
+        for (const TStep& s : FSteps)
+            if (s.Form == 'L' && s.A == rel) return s.Bytes;
+        return -1;
+    }
+
+    // The file's bytes as it will stand (nothing when it will not be there).
+    std::optional<std::string_view> Bytes(const std::string& rel, std::string& why)
+    {
+        if (auto it = FViews.find(rel); it != FViews.end()) return View(*it->second);
+        const std::ptrdiff_t step = Replacing(rel);
+        const std::string& name = step >= 0 ? FSteps[static_cast<std::size_t>(step)].A : rel;
+        const TLook look = step >= 0 ? FOpened[static_cast<std::size_t>(step)].File : FStore.Look(name, false, why);
+        if (!why.empty() || !look.Exists) return std::nullopt;
+        const int fd = FStore.Reopen(name, look, false);
+        auto& held = FViews[rel];
+        held = std::make_unique<THeld>();
+        // A file too short to map (empty) is read instead.
+        if (!held->Map.Map(fd, static_cast<std::size_t>(look.Size), TMappedView::TAccess::Random)) {
+            held->Text.resize(static_cast<std::size_t>(look.Size));
+            std::size_t got = 0;
+            while (got < held->Text.size()) {
+                const ssize_t n =
+                    ::pread(fd, held->Text.data() + got, held->Text.size() - got, static_cast<off_t>(got));
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            held->Text.resize(got);
+        }
+        ::close(fd);
+        return View(*held);
+    }
+
+    // A data file's records up to its committed length.
+    std::optional<std::string_view> CommittedBytes(const std::string& rel, std::string& why)
+    {
+        std::optional<std::string_view> bytes = Bytes(rel, why);
+        const std::int64_t committed = Committed(rel);
+        if (bytes && committed >= 0 && static_cast<std::int64_t>(bytes->size()) > committed)
+            bytes = bytes->substr(0, static_cast<std::size_t>(committed));
+        return bytes;
+    }
+
+    // The split files of a folder as they will stand, by tag: their records.
+    std::map<std::string, std::int64_t, std::less<>> SplitRecords(const std::string& folder, std::size_t tagWidth,
+                                                                  std::size_t width, std::string& why)
+    {
+        std::set<std::string> names;
+        for (const std::string& name : FStore.Names(folder))
+            names.insert(name);
+        for (const TStep& s : FSteps)
+            if (s.Form == 'R' && IsSplitFile(s.B, folder, tagWidth)) names.insert(s.B.substr(folder.size() + 1));
+        std::map<std::string, std::int64_t, std::less<>> files;
+        for (const std::string& name : names) {
+            if (!IsDigitName(name, tagWidth)) continue;
+            const std::string rel = folder + "/" + name;
+            const std::ptrdiff_t step = Replacing(rel);
+            const TLook look = step >= 0 ? FOpened[static_cast<std::size_t>(step)].File : FStore.Look(rel, false, why);
+            if (!why.empty()) return files;
+            // The blank line an update writes holds no record.
+            if (look.Exists) files[name.substr(0, tagWidth)] = look.Size / static_cast<std::int64_t>(width);
+        }
+        return files;
+    }
+
+private:
+    struct THeld
+    {
+        TMappedView Map;
+        std::string Text;
+    };
+    static std::string_view View(const THeld& h)
+    {
+        return h.Map.IsMapped() ? std::string_view(h.Map.Data(), h.Map.Size()) : std::string_view(h.Text);
+    }
+
+    TStoreFolder& FStore;
+    const std::vector<TStep>& FSteps;
+    const std::vector<TOpened>& FOpened;
+    std::map<std::string, std::unique_ptr<THeld>> FViews;
+};
+
+// The counts file as it will stand ("KIND count" lines); nothing when it is not there or
+// holds anything else.
+std::optional<std::map<std::string, std::int64_t, std::less<>>> CountsOf(std::optional<std::string_view> text,
+                                                                         std::string* bad)
+{
+    if (!text) return std::nullopt;
+    std::map<std::string, std::int64_t, std::less<>> counts;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string_view::npos) end = text->size();
+        const std::string_view line = text->substr(start, end - start);
+        start = end + 1;
+        const std::size_t blank = line.find(' ');
+        const std::string_view digits = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+        std::int64_t count = 0;
+        const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+        if (blank == std::string_view::npos || digits.empty() || digits.front() == '-' || digits.front() == '+' ||
+            ec != std::errc() || at != digits.data() + digits.size() ||
+            !counts.emplace(std::string(line.substr(0, blank)), count).second) {
+            if (bad) *bad = "line \"" + PrintableText(line) + "\" is no count";
+            return std::nullopt;
+        }
+    }
+    return counts;
+}
+
+// Every temporary the journal puts in place, judged with what stands beside it once the
+// renames are done: an index names rows of its data holding its keys, in key order, as
+// many as the counts say; a row counter counts no more records than its files hold, and
+// every file holding records; a data file an update replaces holds whole records. Gives
+// why one fails, empty when all agree; culprit names the temporary that failed, if one did.
+std::string JudgeTemporaries(TInForce& inForce, const std::vector<TStep>& steps, bool update, std::string& culprit)
+{
+    std::string why;
+    const std::string countsRel = "IndexCounts.lst";
+    std::string bad;
+    const auto counts = CountsOf(inForce.Bytes(countsRel, why), &bad);
+    if (!why.empty()) return why;
+    auto blame = [&](const std::string& rel) {
+        if (inForce.Replaced(rel)) culprit = rel + ".tmp";
+        return culprit.empty() ? rel : culprit;
+    };
+    if (inForce.Replaced(countsRel) && !counts) return blame(countsRel) + ": " + bad;
+    for (const TStep& s : steps) {
+        if (s.Form != 'R' || !inForce.Replaced(s.B)) continue;
+        if (const std::size_t width = UpdateReplaces(s.B)) {
+            const auto bytes = inForce.Bytes(s.B, why);
+            if (!why.empty()) return why;
+            if (bytes && *bytes != UpdateBlankLine && bytes->size() % width != 0)
+                return blame(s.B) + " holds " + std::to_string(bytes->size()) + " bytes, not whole records of " +
+                       std::to_string(width);
+        }
+    }
+    for (const TIndexShape& k : IndexShapes()) {
+        const std::string indexRel = StoreName(k.IndexPath());
+        const std::string folder = k.Folder ? std::string(k.Folder) : std::string();
+        bool involved = inForce.Replaced(indexRel) || (k.Main && inForce.Replaced(countsRel));
+        for (const TStep& s : steps)
+            if (s.Form == 'R' && inForce.Replaced(s.B) &&
+                (k.Folder ? IsSplitFile(s.B, folder, k.TagWidth) : s.B == StoreName(k.DataPath({}))))
+                involved = true;
+        if (!involved) continue;
+        const auto index = inForce.Bytes(indexRel, why);
+        if (!why.empty()) return why;
+        if (!index) continue; // no index: the store check builds it from the data
+        const TDataBytes data = [&](std::string_view tag) -> std::optional<std::string_view> {
+            const auto bytes = inForce.CommittedBytes(StoreName(k.DataPath(tag)), why);
+            return why.empty() ? bytes : std::nullopt;
+        };
+        std::int64_t records = -1;
+        if (update) {
+            // An update leaves nothing to its check: a main index names every record.
+            records = 0;
+            if (k.Folder) {
+                for (const auto& [tag, n] : inForce.SplitRecords(folder, k.TagWidth, k.RecordWidth, why))
+                    records += n;
+            } else if (const auto bytes = data({})) {
+                records = static_cast<std::int64_t>(bytes->size() / k.RecordWidth);
+            }
+        }
+        std::int64_t counted = -1;
+        if (k.Main && counts)
+            if (auto it = counts->find(std::string_view(k.Name)); it != counts->end()) counted = it->second;
+        const std::string disagreement = IndexDisagreement(k, *index, data, records, counted);
+        if (!why.empty()) return why;
+        if (!disagreement.empty()) {
+            // The temporary whose bytes are judged wrong: the index's, else the data's.
+            if (!inForce.Replaced(indexRel))
+                for (const TStep& s : steps)
+                    if (s.Form == 'R' && inForce.Replaced(s.B) && UpdateReplaces(s.B)) blame(s.B);
+            return blame(indexRel) + " does not agree: " + disagreement;
+        }
+    }
+    const struct
+    {
+        std::string (*Path)();
+        std::size_t TagWidth, Width;
+    } counters[] = {{GetSEMaxRowIdxPath, 3, StoreWidth::SE},
+                    {GetSDMaxRowIdxPath, 3, StoreWidth::SE},
+                    {GetSKMaxRowIdxPath, 4, StoreWidth::SK}};
+    for (const auto& c : counters) {
+        const std::string rel = StoreName(c.Path());
+        const std::string folder = fs::path(rel).parent_path().generic_string();
+        bool involved = inForce.Replaced(rel);
+        for (const TStep& s : steps)
+            if (s.Form == 'R' && inForce.Replaced(s.B) && IsSplitFile(s.B, folder, c.TagWidth)) involved = true;
+        if (!involved) continue;
+        const auto text = inForce.Bytes(rel, why);
+        if (!why.empty()) return why;
+        const auto files = inForce.SplitRecords(folder, c.TagWidth, c.Width, why);
+        if (!why.empty()) return why;
+        const auto fileOf = [&](std::string_view tag) { return folder + "/" + std::string(tag) + ".DAT"; };
+        if (const std::string disagreement =
+                CounterDisagreement(text.value_or(std::string_view()), c.TagWidth, files, update, fileOf);
+            !disagreement.empty())
+            return blame(rel) + " " + disagreement;
+    }
+    return {};
+}
+
+// The committed rows of a data file as the committed sources give them, as they stand
+// once the renames are done: the counts file, the kind's index and, for a split file, its
+// row counter. Gives the most any of them says; which is set when one is missing or
+// cannot be read or they disagree: nothing may then be cut by the journal's word alone.
+std::int64_t CommittedRows(TInForce& inForce, const TStep& s, std::string& which, std::string& why)
+{
+    const TLengthKind& k = s.Kind;
+    const std::int64_t most = 0;
+    auto doubt = [&](const std::string& text) {
+        if (which.empty()) which = text;
+    };
+    std::string bad;
+    const auto counts = CountsOf(inForce.Bytes("IndexCounts.lst", why), &bad);
+    if (!why.empty()) return -1;
+    std::int64_t counted = -1;
+    if (!counts)
+        doubt(bad.empty() ? "no counts file" : "the counts file unreadable (" + bad + ")");
+    else if (const auto it = counts->find(std::string_view(k.Name)); it == counts->end())
+        doubt("the counts file holds no count of " + k.Name);
+    else
+        counted = it->second;
+    const auto index = inForce.Bytes(k.Index, why);
+    if (!why.empty()) return -1;
+    std::int64_t entries = -1;
+    if (!index)
+        doubt(k.Index + " missing");
+    else
+        entries = static_cast<std::int64_t>(index->size() / k.EntryWidth);
+    if (entries >= 0 && counted >= 0 && entries != counted)
+        doubt(k.Index + " holds " + std::to_string(entries) + " entries where the counts say " +
+              std::to_string(counted));
+    if (k.Counter.empty()) return std::max({most, counted, entries});
+    // A split file: the rows its counter and the index name of it.
+    const auto text = inForce.Bytes(k.Counter, why);
+    if (!why.empty()) return -1;
+    std::map<std::string, std::int64_t, std::less<>> rows;
+    std::int64_t sum = 0;
+    const std::size_t lineWidth = k.Tag.size() + 10;
+    if (!text) doubt(k.Counter + " missing");
+    for (std::size_t at = 0; text && at + lineWidth <= text->size(); at += lineWidth) {
+        const std::string_view line = text->substr(at, lineWidth);
+        if (line.substr(lineWidth - 2) != "\r\n" ||
+            !std::all_of(line.begin(), line.end() - 2, [](char c) { return c >= '0' && c <= '9'; })) {
+            doubt(k.Counter + " unreadable");
+            break;
+        }
+        std::int64_t n = 0;
+        for (char c : line.substr(k.Tag.size(), 8))
+            n = n * 10 + (c - '0');
+        rows[std::string(line.substr(0, k.Tag.size()))] = n;
+        sum += n;
+    }
+    std::int64_t own = -1;
+    if (const auto it = rows.find(std::string_view(k.Tag)); it != rows.end())
+        own = it->second;
+    else if (text)
+        doubt(k.Counter + " holds no counter of " + k.Tag);
+    // The index's entries of the file: each names one of its counted records (the
+    // offspring index keeps one entry for a horse found in two year files).
+    std::int64_t ofTag = 0;
+    for (std::int64_t i = 0; index && i < entries; ++i)
+        if (index->substr(static_cast<std::size_t>(i) * k.EntryWidth + k.TagAt, k.Tag.size()) == k.Tag) ++ofTag;
+    const bool fewerAllowed = k.Name == "SK";
+    if (own >= 0 && (ofTag > own || (!fewerAllowed && (ofTag != own || sum != entries))))
+        doubt(k.Counter + " counts " + std::to_string(own) + " records of " + k.Tag + " where " + k.Index + " names " +
+              std::to_string(ofTag));
+    return std::max({most, own, ofTag});
+}
+
+// Judges every L line against the committed sources: one whose sources are missing or
+// disagree cuts nothing, and its kind is left to the store check (flagged); one that would
+// cut what they name is refused (the journal is then not obeyed).
+std::string JudgeLengths(TInForce& inForce, const std::vector<TStep>& steps, std::vector<TOpened>& opened,
+                         std::vector<std::string>& notCut)
+{
+    std::string why;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const TStep& s = steps[i];
+        if (s.Form != 'L' || !opened[i].File.Exists) continue;
+        const std::int64_t now = opened[i].File.Size;
+        if (now <= s.Bytes) continue; // nothing to cut
+        std::string which;
+        const std::int64_t rows = CommittedRows(inForce, s, which, why);
+        if (!why.empty()) return why;
+        if (!which.empty()) {
+            opened[i].Skipped = true;
+            notCut.push_back(s.Kind.Name + "\t" + s.A + " not cut to " + std::to_string(s.Bytes) + " bytes (" + which +
+                             ")");
+            continue;
+        }
+        const std::int64_t width = static_cast<std::int64_t>(s.Kind.Width);
+        if (s.Bytes < std::min(now, rows * width))
+            return s.A + ": length " + std::to_string(s.Bytes) + " would cut records its index names (" +
+                   std::to_string(rows) + " records)";
+    }
+    return {};
+}
+
+// Looks at every file the steps name; gives why the journal cannot be obeyed, empty
+// when it can. Only then is anything done.
+std::string LookAtSteps(TStoreFolder& store, const std::vector<TStep>& steps, std::vector<TOpened>& opened)
 {
     std::string why;
     for (const TStep& s : steps) {
         TOpened o;
         if (s.Form == 'R') {
-            o.File = store.Open(s.A, false, why);
+            o.File = store.Look(s.A, false, why);
             if (!why.empty()) return why;
             // The file replaced must be a plain file of the store too (or not there yet).
-            store.Open(s.B, false, why);
+            store.Look(s.B, false, why);
             if (!why.empty()) return why;
             o.Folder = store.FolderOf(s.B, why);
         } else {
-            o.File = store.Open(s.A, true, why);
-            if (!why.empty()) return why;
+            o.File = store.Look(s.A, true, why);
         }
-        opened.push_back(o);
-    }
-    // The index or counter in force once the renames are done: a temporary still there
-    // takes the file's place.
-    auto inForce = [&](const std::string& rel) {
-        for (std::size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].Form == 'R' && steps[i].B == rel && opened[i].File >= 0) return opened[i].File;
-        return store.Open(rel, false, why);
-    };
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const TStep& s = steps[i];
-        if (s.Form != 'L' || opened[i].File < 0) continue;
-        const std::int64_t now = SizeOf(opened[i].File);
-        if (now <= s.Bytes) continue; // nothing to cut
-        const int index = inForce(s.Kind.Index.empty() ? s.Kind.Counter : s.Kind.Index);
         if (!why.empty()) return why;
-        const std::int64_t width = static_cast<std::int64_t>(s.Kind.Width);
-        const std::int64_t rows = s.Kind.Index.empty() ? CountedRows(index, s.Kind.Tag)
-                                                       : SizeOf(index) / static_cast<std::int64_t>(s.Kind.EntryWidth);
-        if (s.Bytes < std::min(now, rows * width))
-            return store.Full(s.A) + ": length " + std::to_string(s.Bytes) + " would cut records its index names (" +
-                   std::to_string(rows) + " records)";
+        opened.push_back(o);
     }
     return {};
 }
@@ -414,17 +765,18 @@ std::string TCommitJournal::DefaultPath()
 }
 
 void TCommitJournal::Write(const std::string& path, const std::vector<TReplaceGroup::TRename>& renames,
-                           const std::vector<TLength>& lengths)
+                           const std::vector<TLength>& lengths, TWriter writer)
 {
     const std::string folder = FolderOf(path);
-    std::string text;
+    const bool update = writer == TWriter::Update;
+    std::string text(update ? UpdateMark : std::string_view());
     // Nothing is written that the roll-forward would refuse to obey.
     auto refuse = [&](const std::string& line, const std::string& why) {
         throw std::invalid_argument("commit journal line \"" + line + "\" would not be obeyed: " + why);
     };
     for (const TReplaceGroup::TRename& r : renames) {
         const std::string line = "R\t" + Relative(folder, r.Tmp) + "\t" + Relative(folder, r.Path);
-        if (const std::string bad = BadRename(Relative(folder, r.Tmp), Relative(folder, r.Path)); !bad.empty())
+        if (const std::string bad = BadRename(Relative(folder, r.Tmp), Relative(folder, r.Path), update); !bad.empty())
             refuse(line, bad);
         text += line + "\n";
     }
@@ -436,6 +788,10 @@ void TCommitJournal::Write(const std::string& path, const std::vector<TReplaceGr
         text += line + "\n";
     }
     text += "E\n";
+    std::vector<TStep> steps;
+    bool read = false;
+    if (const std::string bad = ReadSteps(text, steps, read); !bad.empty())
+        throw std::invalid_argument("commit journal would not be obeyed: " + bad);
     WriteFileDurably(path, text);
 }
 
@@ -456,30 +812,76 @@ void TCommitJournal::Remove(const std::string& path)
     SyncFolderOf(path);
 }
 
-std::vector<std::string> TCommitJournal::RollForward(const std::string& path)
+std::vector<std::string> TCommitJournal::RollForward(const std::string& path, std::vector<std::string>* flagged)
 {
     std::vector<std::string> log;
     std::error_code ec;
     // A journal whose own write was cut off never came into force.
     fs::remove(path + ".tmp", ec);
-    std::string text;
     // A folder, FIFO, device or link in the journal's place names nothing a commit wrote.
-    const TSideFile side = ReadSideFile(path, text);
+    TSideFile side;
+    const int fd = OpenSideFile(path, side);
     if (side.State == TSideFile::Missing) return log;
     if (side.State == TSideFile::SetAside)
         throw TJournalRejected(path, "it is " + side.What + ", not a file", side.KeptAs);
-    if (side.State != TSideFile::Read) throw std::system_error(EIO, std::generic_category(), side.Notice);
+    if (fd < 0) throw std::system_error(EIO, std::generic_category(), side.Notice);
+    // Read no further than any commit's journal reaches.
+    std::string text;
+    std::int64_t size = 0;
+    {
+        struct stat st
+        {
+        };
+        size = ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+        if (size >= 0 && size <= MaxJournalBytes) {
+            text.resize(static_cast<std::size_t>(size) + 1);
+            std::size_t got = 0;
+            while (got < text.size()) {
+                const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    if (n < 0) size = -1;
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
+            text.resize(got);
+            if (size >= 0) size = static_cast<std::int64_t>(got);
+        }
+        ::close(fd);
+    }
+    if (size < 0) throw std::system_error(EIO, std::generic_category(), "cannot read " + path);
+    if (size > MaxJournalBytes)
+        throw TJournalRejected(
+            path, "it is longer than any commit writes (more than " + std::to_string(MaxJournalBytes) + " bytes)",
+            SetAsideFile(path));
     std::vector<TStep> steps;
-    std::string why = ReadSteps(text, steps);
+    bool update = false;
+    std::string why = ReadSteps(text, steps, update);
     const std::string folder = FolderOf(path);
     TStoreFolder store(folder);
     std::vector<TOpened> opened;
+    std::vector<std::string> notCut;
     if (why.empty()) {
         if (!store.IsOpen()) throw std::system_error(errno, std::generic_category(), "cannot open " + folder);
-        why = OpenSteps(store, steps, opened);
+        why = LookAtSteps(store, steps, opened);
     }
-    if (!why.empty()) throw TJournalRejected(path, why, SetAsideFile(path));
-    // Done through what was opened and looked at, never through the names again.
+    std::string culprit;
+    if (why.empty()) {
+        // Judged on views that go before anything is cut.
+        TInForce inForce(store, steps, opened);
+        why = JudgeTemporaries(inForce, steps, update, culprit);
+        if (why.empty()) why = JudgeLengths(inForce, steps, opened, notCut);
+    }
+    if (!why.empty()) {
+        // A temporary judged wrong goes aside with the journal, for inspection.
+        if (!culprit.empty()) {
+            const std::string kept = SetAsideFile(store.Full(culprit));
+            why += kept.empty() ? "; it could not be moved aside" : "; it is kept as " + kept;
+        }
+        throw TJournalRejected(path, why, SetAsideFile(path));
+    }
+    // Done through what was looked at, never through another file at the names.
     auto nameOf = [](const std::string& rel) {
         return rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1);
     };
@@ -487,7 +889,7 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const TStep& s = steps[i];
         const TOpened& o = opened[i];
-        if (o.File < 0) continue; // renamed before the cut, or a data file never made
+        if (!o.File.Exists || o.Skipped) continue; // renamed before the cut, a data file never made, left
         if (s.Form == 'R') {
             const std::string file = store.Full(s.B);
             DropKeptMapping(file);
@@ -497,17 +899,41 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path)
             log.push_back("commit finished: " + file + " put in place");
         } else {
             const std::string file = store.Full(s.A);
-            const std::int64_t now = SizeOf(o.File);
-            if (now <= s.Bytes) continue;
-            DropKeptMapping(o.File);
-            if (::ftruncate(o.File, s.Bytes) != 0)
-                throw std::system_error(errno, std::generic_category(), "cannot cut " + file);
-            SyncTogether({o.File}, {file});
+            const int data = store.Reopen(s.A, o.File, true);
+            struct stat st
+            {
+            };
+            const std::int64_t now = ::fstat(data, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+            if (now <= s.Bytes) {
+                ::close(data);
+                continue;
+            }
+            DropKeptMapping(data);
+            if (::ftruncate(data, s.Bytes) != 0) {
+                const int e = errno;
+                ::close(data);
+                throw std::system_error(e, std::generic_category(), "cannot cut " + file);
+            }
+            try {
+                SyncTogether({data}, {file});
+            } catch (...) {
+                ::close(data);
+                throw;
+            }
+            ::close(data);
             log.push_back("commit finished: " + file + " cut back from " + std::to_string(now) + " to " +
                           std::to_string(s.Bytes) + " bytes");
         }
     }
     SyncFoldersOf(renamed);
     Remove(path);
+    // What was not cut is told, and its kind left to the store check's rebuild.
+    for (const std::string& line : notCut) {
+        const std::size_t tab = line.find('\t');
+        const std::string kind = line.substr(0, tab);
+        log.push_back("commit finished: " + store.Full(line.substr(tab + 1)) + "; index " + kind +
+                      " flagged for rebuild");
+        if (flagged && std::find(flagged->begin(), flagged->end(), kind) == flagged->end()) flagged->push_back(kind);
+    }
     return log;
 }

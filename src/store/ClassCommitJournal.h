@@ -17,18 +17,24 @@
 // TAB, its committed length in bytes; the last line "E". Paths are written relative to
 // the journal's folder (the store's "Data"), and only files below it can be named.
 //
-// A journal found at an open is read as input like any other, and only what a commit
-// or an update writes is obeyed: an R line renames a file's own temporary
-// ("<file>.tmp") onto it, for a file a commit or an update replaces whole (an index,
-// a row counter, the counts file, a file an update resets); an L line names a data
-// file of an indexed kind with a length in whole records of that kind that cuts no
-// record the index in force after the renames names. Every file and folder is opened
-// on the way, never through a link: a symbolic link or a file with a second name (a
-// hard link) below the folder is no file of the store.
+// A journal found at an open is read as input like any other, as a claim to check and
+// never an order, and only what a commit or an update writes is obeyed: a short text (a
+// longer one is refused unread), no file named twice; an R line renames a file's own
+// temporary ("<file>.tmp") onto it, for a file a commit replaces whole (an index, a row
+// counter, the counts file) or, in an update's journal (first line "U") only, a file an
+// update resets; an L line names a data file of an indexed kind with a length in whole
+// records of that kind. Every temporary is judged by the store's checker against what
+// will stand beside it (StoreAgreement.h), and a length against the committed sources
+// (the counts file, the index, the row counter): where one is missing or they disagree
+// nothing is cut and the kind is left to the store check; a length that would cut what
+// they name fails the journal. Every file and folder is opened on the way, never
+// through a link: a symbolic link or a file with a second name (a hard link) below the
+// folder is no file of the store.
 // Anything else and the journal is not obeyed: it is moved aside
-// ("Commit.jnl.rejected") for inspection and TJournalRejected raised; the store is left
-// as it is. The kinds are judged by the names below the journal's folder, so the
-// updater, run from its package, reads a store's journal as the store does.
+// ("Commit.jnl.rejected"), with a temporary judged wrong, for inspection and
+// TJournalRejected raised; the store is left as it is. The kinds are judged by the
+// names below the journal's folder, so the updater, run from its package, reads a
+// store's journal as the store does.
 class TJournalRejected : public std::runtime_error
 {
 public:
@@ -46,13 +52,20 @@ public:
         std::int64_t Bytes = 0;
     };
 
+    // Who writes a journal: only an update's may replace data files whole.
+    enum class TWriter
+    {
+        Commit,
+        Update
+    };
+
     static std::string DefaultPath();
 
     // Writes the journal durably (temporary file, sync, rename, folder sync). Every line
     // must be one the roll-forward obeys by its form (std::invalid_argument, nothing
     // written).
     static void Write(const std::string& path, const std::vector<TReplaceGroup::TRename>& renames,
-                      const std::vector<TLength>& lengths);
+                      const std::vector<TLength>& lengths, TWriter writer = TWriter::Commit);
     // Whether the journal at path can hold the committed length: a data file of an
     // indexed kind, in whole records.
     static bool HoldsLength(const std::string& path, const TLength& length);
@@ -63,6 +76,9 @@ public:
     // the journal is removed. Gives a log line for each thing done; nothing when there
     // is no journal. A journal that fails the reading above raises TJournalRejected
     // before anything is done. Raises std::system_error (TSyncError) when a file cannot
-    // be opened or a step fails; the journal then stays.
-    static std::vector<std::string> RollForward(const std::string& path);
+    // be opened or a step fails; the journal then stays. A length the committed sources
+    // cannot vouch for (the counts file, the index, the row counter: one missing or
+    // unreadable, or they disagree) cuts nothing: its kind is given in flagged, for the
+    // store check's rebuild.
+    static std::vector<std::string> RollForward(const std::string& path, std::vector<std::string>* flagged = nullptr);
 };

@@ -12,12 +12,14 @@
 
 #include <unistd.h>
 
+#include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitSjis.h"
 #include "platform/IniFile.h"
 #include "store/ClassCommitJournal.h"
+#include "store/ClassSortFileName.h"
 #include "store/UnitFolders.h"
 
 namespace {
@@ -209,10 +211,15 @@ int TReadStructure::OpenIndexFiles()
     FRepairs.clear();
     // A commit cut off in its renames is finished before anything reads the store.
     try {
-        for (const std::string& line : TCommitJournal::RollForward(TCommitJournal::DefaultPath())) {
+        std::vector<std::string> flagged;
+        for (const std::string& line : TCommitJournal::RollForward(TCommitJournal::DefaultPath(), &flagged)) {
             FRepairs.push_back(line);
             LogRepair("TReadStructure.OpenIndexFiles", line);
         }
+        // A length the store could not vouch for was left: the kind is rebuilt from its data.
+        for (const std::string& kind : flagged)
+            SetImportFlag(kind, true);
+        if (!flagged.empty() && Config && !Config->InstallFolder.empty()) Config->SaveConfig();
     } catch (const std::exception& e) {
         // Logged without a box: the caller tells the user (OpenFailure).
         FOpenFailure = e.what();

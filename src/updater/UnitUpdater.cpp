@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <stdexcept>
 #include <system_error>
@@ -18,12 +19,14 @@
 
 #include <QString>
 
+#include "foundation/UnitGeneral.h"
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
 #include "platform/SingleInstance.h"
 #include "store/ClassCommitJournal.h"
 #include "store/ClassKijunTime.h"
 #include "store/MappedView.h"
+#include "store/StoreAgreement.h"
 #include "store/StoreFile.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
@@ -333,192 +336,62 @@ bool PlannedBytes(const std::vector<TPlanned>& plan, const std::string& file, st
     return true;
 }
 
-// A shipped index against the data it names, as the update leaves them: each entry
-// names a row of its data file holding a record of its key, in key order; a main index
-// names every record once. The store would otherwise be left with entries leading to
-// other horses' records, or records no entry reaches.
-struct TShippedIndex
-{
-    const char* Index;
-    std::size_t Width, KeyLength, RowOffset;
-    std::size_t RecordWidth;
-    void (*KeyOf)(std::string_view record, std::string& key);
-    bool Main;        // names every record of its data
-    const char* Data; // its one data file; null: the offspring year file of its key
-};
-
-void Key(std::string& key, std::string_view a, std::string_view b = {})
-{
-    key.assign(a);
-    key.append(b);
-}
-
-const TShippedIndex ShippedIndexes[] = {
-    {"Data/UM1/UM.IDX", IdxLayout::UM.Width, IdxLayout::UM.KeyLength, IdxLayout::UM.RowOffset, StoreWidth::UM,
-     [](std::string_view r, std::string& k) { Key(k, RecUM::KettoNum.Of(r)); }, true, "Data/UM1/UM.DAT"},
-    {"Data/UM1/UM2.IDX", IdxLayout::UM2.Width, IdxLayout::UM2.KeyLength, IdxLayout::UM2.RowOffset, StoreWidth::UM,
-     [](std::string_view r, std::string& k) { Key(k, RecUM::DamBreedingNum.Of(r), RecUM::KettoNum.Of(r)); }, false,
-     "Data/UM1/UM.DAT"},
-    {"Data/NU1/NU.IDX", IdxLayout::NU.Width, IdxLayout::NU.KeyLength, IdxLayout::NU.RowOffset, StoreWidth::NU,
-     [](std::string_view r, std::string& k) { Key(k, RecNU::HorseNum.Of(r)); }, true, "Data/NU1/NU.DAT"},
-    {"Data/NU1/NU2.IDX", IdxLayout::NU2.Width, IdxLayout::NU2.KeyLength, IdxLayout::NU2.RowOffset, StoreWidth::NU,
-     [](std::string_view r, std::string& k) { Key(k, RecNU::DamBreedingNum.Of(r), RecNU::HorseNum.Of(r)); }, false,
-     "Data/NU1/NU.DAT"},
-    {"Data/HN1/HN.IDX", IdxLayout::HN.Width, IdxLayout::HN.KeyLength, IdxLayout::HN.RowOffset, StoreWidth::HN,
-     [](std::string_view r, std::string& k) { Key(k, RecHN::BreedingNum.Of(r)); }, true, "Data/HN1/HN.DAT"},
-    // One entry for a horse found in two year files: entries may be fewer than records.
-    {"Data/SK1/SK.IDX", IdxLayout::SK.Width, IdxLayout::SK.KeyLength, IdxLayout::SK.RowOffset, StoreWidth::SK,
-     [](std::string_view r, std::string& k) { Key(k, RecSanku::OwnKettoNum.Of(r), RecSanku::BirthYear.Of(r)); }, false,
-     nullptr},
-};
-
-std::string Printable(std::string_view key)
-{
-    std::string out;
-    for (unsigned char c : key)
-        out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    return out;
-}
-
-// The data file last read, kept for the next index of the same file (UM2 after UM, NU2
-// after NU): each is read once.
-struct TLastData
-{
-    std::string File;
-    std::string_view Bytes;
-};
-
-// Why the shipped index and data disagree; empty when they agree.
-std::string IndexDisagreement(const TShippedIndex& k, const std::vector<TPlanned>& plan, TLastData& last,
-                              std::string* error, bool& failed)
-{
-    std::string_view idx;
-    if (!PlannedBytes(plan, k.Index, idx, error)) {
-        failed = true;
-        return {};
-    }
-    // An index not shipped is reset, and its kind loses its count: the store's check
-    // rebuilds it from the data.
-    if (idx.empty()) return {};
-    const std::size_t n = idx.size() / k.Width;
-    // The entries by the data file they lead to: by its year for the offspring, "" for
-    // the one file of the other kinds.
-    std::map<std::string, std::vector<std::size_t>> byFile;
-    auto fileOf = [&](const std::string& tag) { return k.Data ? std::string(k.Data) : "Data/SK1/" + tag + ".DAT"; };
-    auto entry = [&](std::size_t i) { return std::string_view(idx.data() + i * k.Width, k.Width); };
-    auto where = [&](std::size_t i) {
-        return std::string(k.Index) + " entry " + std::to_string(i + 1) + " (" +
-               Printable(entry(i).substr(0, k.KeyLength)) + ")";
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view e = entry(i);
-        if (e.substr(k.Width - 2) != "\r\n" || !TRecordField{k.RowOffset, 8}.IsDigits(e))
-            return where(i) + " is no entry";
-        if (i > 0 && entry(i - 1).substr(0, k.KeyLength) >= e.substr(0, k.KeyLength))
-            return where(i) + " is out of key order";
-        byFile[k.Data ? std::string() : std::string(e.substr(10, 4))].push_back(i);
-    }
-    std::vector<std::string> files;
-    if (k.Data) {
-        files.emplace_back(k.Data);
-    } else {
-        for (const TPlanned& p : plan)
-            if (p.File.rfind("Data/SK1/", 0) == 0 && IsYearFileName(fs::path(p.File).filename().string()))
-                files.push_back(p.File);
-    }
-    std::size_t records = 0;
-    for (const std::string& file : files) {
-        if (last.File != file) {
-            last.File.clear();
-            if (!PlannedBytes(plan, file, last.Bytes, error)) {
-                failed = true;
-                return {};
-            }
-            last.File = file;
-        }
-        const std::string_view data = last.Bytes;
-        const std::size_t rows = data.size() / k.RecordWidth;
-        records += rows;
-        const std::string tag = k.Data ? std::string() : fs::path(file).filename().string().substr(0, 4);
-        std::string key;
-        for (std::size_t i : byFile[tag]) {
-            const std::string_view e = entry(i);
-            const std::int64_t row = TRecordField{k.RowOffset, 8}.AsInt(e);
-            if (row < 0 || static_cast<std::size_t>(row) >= rows)
-                return where(i) + " names row " + std::to_string(row) + " of " + file + ", which holds " +
-                       std::to_string(rows) + " records";
-            k.KeyOf(std::string_view(data.data() + static_cast<std::size_t>(row) * k.RecordWidth, k.RecordWidth), key);
-            if (key != e.substr(0, k.KeyLength))
-                return where(i) + " names row " + std::to_string(row) + " of " + file + ", which holds " +
-                       Printable(key);
-        }
-        byFile.erase(tag);
-    }
-    if (!byFile.empty())
-        return std::string(k.Index) + " names records of " + fileOf(byFile.begin()->first) + ", which is not shipped";
-    if (n > records || (k.Main && n != records))
-        return std::string(k.Index) + " holds " + std::to_string(n) + " entries for the " + std::to_string(records) +
-               " records of its data";
-    return {};
-}
-
-// The offspring row counters against the year files: each counts its file's records,
-// and each year file with records has its counter.
-std::string CounterDisagreement(const std::vector<TPlanned>& plan, std::string* error, bool& failed)
-{
-    const std::string counterFile = "Data/SK1/SKMaxRow.IDX";
-    std::string_view text;
-    if (!PlannedBytes(plan, counterFile, text, error)) {
-        failed = true;
-        return {};
-    }
-    if (text.empty()) return {}; // reset: the store's check counts the files anew
-    std::map<std::string, std::int64_t> counted;
-    for (std::size_t at = 0; at + 14 <= text.size(); at += 14) {
-        const std::string_view line(text.data() + at, 14);
-        if (!TRecordField{0, 12}.IsDigits(line) || line.substr(12) != "\r\n")
-            return counterFile + " line " + std::to_string(at / 14 + 1) + " is no row counter";
-        counted[std::string(line.substr(0, 4))] = TRecordField{4, 8}.AsInt(line);
-    }
-    for (const TPlanned& p : plan) {
-        const std::string name = fs::path(p.File).filename().string();
-        if (p.File.rfind("Data/SK1/", 0) != 0 || !IsYearFileName(name)) continue;
-        // Nothing shipped or the blank line: no whole record.
-        const std::int64_t rows = p.Bytes / static_cast<std::int64_t>(StoreWidth::SK);
-        const auto it = counted.find(name.substr(0, 4));
-        const std::int64_t count = it == counted.end() ? 0 : it->second;
-        if (count != rows)
-            return counterFile + " counts " + std::to_string(count) + " records of " + p.File + ", which holds " +
-                   std::to_string(rows);
-        if (it != counted.end()) counted.erase(it);
-    }
-    for (const auto& [year, count] : counted)
-        if (count != 0)
-            return counterFile + " counts " + std::to_string(count) + " records of a year not shipped: " + year;
-    return {};
-}
-
-// Every index and counter shipped agrees with its data as the update leaves them; else
-// the update stops before it touches the installation.
+// Every index and counter shipped agrees with its data as the update leaves them, by the
+// store's own check (each entry names a row of its data holding a record of its key, in
+// key order, a main index naming every record once; each counter its year file's
+// records); else the update stops before it touches the installation. An index not
+// shipped is reset, and its kind loses its count: the store's check rebuilds it.
 bool CheckShippedIndexes(const std::vector<TPlanned>& plan, std::string* error)
 {
+    const fs::path program(GetProgramFolder());
+    auto fileOf = [&](const std::string& path) { return fs::path(path).lexically_relative(program).generic_string(); };
+    auto planned = [&](const std::string& file) {
+        return std::any_of(plan.begin(), plan.end(), [&](const TPlanned& p) { return p.File == file; });
+    };
     bool failed = false;
-    TLastData last;
-    for (const TShippedIndex& k : ShippedIndexes) {
-        const std::string why = IndexDisagreement(k, plan, last, error, failed);
-        if (failed) return false;
-        if (!why.empty()) {
-            if (error) *error = "the shipment's index does not agree with its data: " + why;
-            return false;
-        }
-    }
-    const std::string why = CounterDisagreement(plan, error, failed);
-    if (failed) return false;
-    if (!why.empty()) {
-        if (error) *error = "the shipment's row counters do not agree with its data: " + why;
+    auto bytesOf = [&](const std::string& file) -> std::optional<std::string_view> {
+        if (!planned(file)) return std::nullopt;
+        std::string_view bytes;
+        if (!PlannedBytes(plan, file, bytes, error)) failed = true;
+        return bytes;
+    };
+    auto disagrees = [&](const std::string& why) {
+        if (error) *error = why;
         return false;
+    };
+    for (const TIndexShape& k : IndexShapes()) {
+        const std::string index = fileOf(k.IndexPath());
+        if (!planned(index)) continue;
+        const std::optional<std::string_view> idx = bytesOf(index);
+        if (failed) return false;
+        if (idx->empty()) continue; // reset: rebuilt from the data
+        std::int64_t records = 0;
+        for (const TPlanned& p : plan)
+            if (k.Folder ? p.File.rfind("Data/" + std::string(k.Folder) + "/", 0) == 0 &&
+                               IsYearFileName(fs::path(p.File).filename().string())
+                         : p.File == fileOf(k.DataPath({})))
+                records += p.Bytes / static_cast<std::int64_t>(k.RecordWidth);
+        const TDataBytes data = [&](std::string_view tag) { return bytesOf(fileOf(k.DataPath(tag))); };
+        const std::string why = IndexDisagreement(k, *idx, data, records);
+        if (failed) return false;
+        if (!why.empty()) return disagrees("the shipment's index does not agree with its data: " + why);
     }
-    return true;
+    const std::string counterFile = fileOf(GetSKMaxRowIdxPath());
+    if (!planned(counterFile)) return true;
+    const std::optional<std::string_view> text = bytesOf(counterFile);
+    if (failed) return false;
+    if (text->empty()) return true; // reset: the store's check counts the files anew
+    std::map<std::string, std::int64_t, std::less<>> files;
+    for (const TPlanned& p : plan) {
+        const std::string name = fs::path(p.File).filename().string();
+        // Nothing shipped or the blank line: no whole record.
+        if (p.File.rfind("Data/SK1/", 0) == 0 && IsYearFileName(name))
+            files[name.substr(0, 4)] = p.Bytes / static_cast<std::int64_t>(StoreWidth::SK);
+    }
+    const std::string why = CounterDisagreement(
+        *text, 4, files, true, [&](std::string_view year) -> std::string { return fileOf(GetSKDatPath(year)); });
+    return why.empty() ||
+           disagrees("the shipment's row counters do not agree with its data: " + counterFile + " " + why);
 }
 
 void Step(const char* step, const std::string& target)
@@ -590,7 +463,7 @@ TUpdateResult CommitStoreFiles(const std::string& install, TStaging& staging, st
     for (const TStaging::TFile& f : staging.Files)
         renames.push_back({f.Target, f.Temp});
     try {
-        TCommitJournal::Write(journal, renames, {});
+        TCommitJournal::Write(journal, renames, {}, TCommitJournal::TWriter::Update);
     } catch (...) {
         // Not known to be durable: never in force, and the new files go with it.
         ::unlink(journal.c_str());

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -290,4 +292,36 @@ TEST(CommitJournal, NewFoldersAreSyncedIntoTheirParents)
     EXPECT_TRUE(fs::is_directory(top + "/2024"));
     for (const std::string& parent : {GetProgramFolder() + "/Data", top})
         EXPECT_NE(std::find(synced.begin(), synced.end(), parent), synced.end()) << parent;
+}
+
+// The roll-forward keeps no descriptor per line: a journal of many harmless lines, well
+// within what it reads, is obeyed under a small limit of open files, and the store
+// opens (the journal once stuck every later open with "Too many open files").
+TEST(CommitJournal, ALongJournalHoldsNoDescriptorPerLine)
+{
+    TStoreFixture fx;
+    std::string text;
+    for (int i = 100; i < 400; ++i) {
+        const std::string name = "SE/" + std::to_string(i) + ".DAT";
+        fs::create_directories(fs::path(GetProgramFolder()) / "Data/SE");
+        std::ofstream(GetProgramFolder() + "/Data/" + name);
+        text += "L\t" + name + "\t0\n";
+    }
+    std::ofstream(TCommitJournal::DefaultPath()) << text << "E\n";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        try {
+            TCommitJournal::RollForward(TCommitJournal::DefaultPath());
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(fs::exists(TCommitJournal::DefaultPath()) ? 2 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }

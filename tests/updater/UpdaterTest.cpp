@@ -822,6 +822,10 @@ TEST_F(UpdaterTest, TheUpdaterReadsTheStoresJournalAsTheStoreDoes)
         }
         Put(install / "Data/RA/RA.DAT", races);
         Put(install / "Data/RA/RA.IDX", index);
+        // The counts agree with the four races committed.
+        std::string counts = ReadFileBytes((install / "Data/IndexCounts.lst").string());
+        counts.replace(counts.find("RA 0"), 4, "RA 4");
+        Put(install / "Data/IndexCounts.lst", counts);
         const std::string runner = MakeSE("202405050501", "01", "2019104321").substr(0, StoreWidth::SE);
         Put(install / "Data/SE/201.DAT", runner);
         const fs::path journal = install / "Data/Commit.jnl";
