@@ -7,6 +7,7 @@
 #include "frame/FormMain.h"
 #include "store/ClassCommitJournal.h"
 #include "store/ClassReadStructure.h"
+#include "store/ClassSortFileName.h"
 #include "store/StoreLayout.h"
 #include "support/FileBytes.h"
 #include "support/RecordBuilder.h"
@@ -38,6 +39,7 @@ struct StoreRepairNoticeTest : testing::Test
         WriteBytes(GetRADatPath(), ra1 + ra2 + MakeRA("202405050503").substr(0, StoreWidth::RA));
         WriteBytes(GetRAIdxPath(), "20240505050100000000\r\n"
                                    "20240505050200000001\r\n");
+        WriteBytes(GetProgramFolder() + "/Data/IndexCounts.lst", "RA 2\n");
     }
 };
 
@@ -80,6 +82,11 @@ TEST_F(StoreRepairNoticeTest, StartUpShowsAJournalNotObeyedAndTheCloseWritesNoth
         const std::string counter = GetSEMaxRowIdxPath();
         WriteBytes(counter, "20100000001\r\n");
         WriteBytes(GetSEDatPath("2019104321"), runner);
+        // Indexed and counted as a commit leaves it.
+        WriteBytes(GetSEIdxPath(), "201910432120240505050101"
+                                   "201"
+                                   "00000000\r\n");
+        WriteBytes(GetProgramFolder() + "/Data/IndexCounts.lst", "RA 2\nSE 1\n");
         const std::string journal = TCommitJournal::DefaultPath();
         WriteBytes(journal, text);
         recorder.Boxes.clear();
@@ -98,4 +105,25 @@ TEST_F(StoreRepairNoticeTest, StartUpShowsAJournalNotObeyedAndTheCloseWritesNoth
         EXPECT_EQ(ReadFileBytes(journal + ".rejected"), text);
         EXPECT_FALSE(fs::exists(journal));
     }
+}
+
+// A length the committed sources cannot vouch for (here the race index gone, the counts
+// still naming its races) is no licence to cut: the start-up keeps every race, says so,
+// and leaves the races to the rebuild.
+TEST_F(StoreRepairNoticeTest, StartUpCutsNothingALengthNoIndexVouchesFor)
+{
+    MakeStore();
+    fs::remove(GetRAIdxPath());
+    WriteBytes(TCommitJournal::DefaultPath(), "L\tRA/RA.DAT\t0\nE\n");
+    {
+        TfrmMain window;
+        ASSERT_EQ(recorder.Boxes.size(), 1u);
+        EXPECT_TRUE(recorder.Boxes[0].contains(QStringLiteral("not cut to 0 bytes")))
+            << recorder.Boxes[0].toStdString();
+        EXPECT_TRUE(window.ReadStructure->OpenFailure().empty());
+        EXPECT_TRUE(GetImportFlag("RA"));
+        window.close();
+    }
+    EXPECT_EQ(fs::file_size(GetRADatPath()), 3 * StoreWidth::RA);
+    EXPECT_FALSE(fs::exists(TCommitJournal::DefaultPath()));
 }

@@ -761,6 +761,9 @@ TEST(RaceResultScanPlain, AKeptMappingNeverMeetsACut)
          }},
         {"the journal's roll-forward cuts to the committed length",
          [](TStatsStore&, const std::string& path, std::int64_t committed) {
+             // The count of the last commit, which the journal's length must agree with.
+             WriteFileDurably(GetProgramFolder() + "/Data/IndexCounts.lst",
+                              "RA " + std::to_string(committed / static_cast<std::int64_t>(StoreWidth::RA)) + "\n");
              const std::string journal = TCommitJournal::DefaultPath();
              TCommitJournal::Write(journal, {}, {{path, committed}});
              EXPECT_FALSE(TCommitJournal::RollForward(journal).empty());
