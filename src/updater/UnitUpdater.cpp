@@ -339,8 +339,9 @@ bool PlannedBytes(const std::vector<TPlanned>& plan, const std::string& file, st
 // Every index and counter shipped agrees with its data as the update leaves them, by the
 // store's own check (each entry names a row of its data holding a record of its key, in
 // key order, a main index naming every record once; each counter its year file's
-// records); else the update stops before it touches the installation. An index not
-// shipped is reset, and its kind loses its count: the store's check rebuilds it.
+// records), judged on the copies beside their targets; else the update stops before
+// anything is put in place, and the copies go. An index not shipped is reset, and its
+// kind loses its count: the store's check rebuilds it.
 bool CheckShippedIndexes(const std::vector<TPlanned>& plan, std::string* error)
 {
     const fs::path program(GetProgramFolder());
