@@ -4,7 +4,9 @@
 #include <map>
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -24,6 +26,11 @@ TFrameServices* Services = nullptr;
 const char* const PlacedProperty = "hoofChildPlaced";
 // Set on a window whose controls the frame has put into a scroll area.
 const char* const ScrolledProperty = "hoofScrolledToFit";
+QMargins AssumedFrame;
+// A child frame made smaller than the size it was given, to fit its room: that size (the
+// wish, kept for a larger room) and the size it was fitted to.
+const char* const WishedProperty = "hoofWishedSize";
+const char* const FittedProperty = "hoofFittedSize";
 
 std::map<QString, TFormMaker>& FormMakers()
 {
@@ -121,12 +128,86 @@ void BringFormToFront(QWidget* form)
     }
 }
 
+namespace {
+
+bool HoldsGrid(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractItemView*>(widget) || widget->findChild<QAbstractItemView*>();
+}
+
+bool HoldsGrid(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if ((item->widget() && HoldsGrid(item->widget())) || (item->layout() && HoldsGrid(item->layout()))) return true;
+    }
+    return false;
+}
+
+// A window whose content is a grid fits by shrinking its grid, which scrolls itself: a row
+// beside the grid that is wider than the room (a bar of buttons, say) scrolls sideways on
+// its own, the grid and the window's buttons staying in view. True when a row was changed.
+bool ScrollWideRowsBesideGrids(QWidget* window, QSize most)
+{
+    auto* box = qobject_cast<QBoxLayout*>(window->layout());
+    if (!box || (box->direction() != QBoxLayout::TopToBottom && box->direction() != QBoxLayout::BottomToTop) ||
+        !HoldsGrid(box))
+        return false;
+    const QMargins margins = box->contentsMargins();
+    const int room = most.width() - margins.left() - margins.right();
+    bool changed = false;
+    for (int i = 0; i < box->count(); ++i) {
+        QLayoutItem* item = box->itemAt(i);
+        if (item->isEmpty() || item->minimumSize().width() <= room) continue;
+        QWidget* row = item->widget();
+        if (row ? HoldsGrid(row) : !item->layout() || HoldsGrid(item->layout())) continue;
+        if (!row) {
+            // A row of controls laid out straight in the window gets a widget of its own.
+            QLayout* controls = item->layout();
+            box->takeAt(i);
+            controls->setParent(nullptr);
+            row = new QWidget(window);
+            row->setLayout(controls);
+            controls->setContentsMargins(0, 0, 0, 0);
+            box->insertWidget(i, row);
+            item = box->itemAt(i);
+        }
+        const int height = item->sizeHint().height();
+        const int stretch = box->stretch(i);
+        const Qt::Alignment alignment = item->alignment();
+        auto* strip = new QScrollArea(window);
+        strip->setObjectName(QStringLiteral("hoofScrolledRow"));
+        strip->setFrameShape(QFrame::NoFrame);
+        strip->setWidgetResizable(true);
+        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        delete box->replaceWidget(row, strip);
+        box->setStretch(i, stretch);
+        box->setAlignment(strip, alignment);
+        row->setMinimumHeight(height);
+        strip->setWidget(row);
+        // Room for the row and the bar it scrolls by, shown or not: the rows below stay put.
+        strip->setFixedHeight(height + strip->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, strip));
+        row->show();
+        changed = true;
+    }
+    if (changed) box->activate();
+    return changed;
+}
+
+} // namespace
+
 bool ScrollWhenLargerThan(QWidget* window, QSize most)
 {
     if (!window || window->property(ScrolledProperty).toBool()) return false;
     QLayout* layout = window->layout();
     if (layout) layout->activate();
     auto fits = [most](QSize size) { return size.width() <= most.width() && size.height() <= most.height(); };
+    if (layout && !fits(layout->totalMinimumSize()) && ScrollWideRowsBesideGrids(window, most) &&
+        fits(layout->totalMinimumSize().expandedTo(window->minimumSize().boundedTo(most)))) {
+        window->setMinimumSize(window->minimumSize().boundedTo(most));
+        return true;
+    }
     QSize least = window->minimumSize();
     if (layout && layout->sizeConstraint() != QLayout::SetNoConstraint) {
         // A laid-out window fixed at its design size can be as small as its layout goes.
@@ -163,7 +244,12 @@ bool ScrollWhenLargerThan(QWidget* window, QSize most)
     // Never larger than it was designed to grow: its controls' page and the scroll bars.
     const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
     window->setMaximumSize(layout ? largest : full.grownBy(QMargins(0, 0, bar, bar)));
-    window->resize(full.boundedTo(most));
+    // Room for the bar the other way too: a page cut in height is narrowed by its bar, so
+    // without it the page would scroll sideways and that bar would cover its bottom.
+    QSize size = full;
+    if (full.height() > most.height()) size.rwidth() += bar;
+    if (full.width() > most.width()) size.rheight() += bar;
+    window->resize(size.boundedTo(most));
     window->setProperty(ScrolledProperty, true);
     return true;
 }
@@ -188,11 +274,7 @@ bool RoomOf(QWidget* window, TRoom& room)
     QScreen* screen = room.Main ? room.Main->screen() : window->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return false;
-    if (room.Main) {
-        const QRect inner = room.Main->geometry(), outer = room.Main->frameGeometry();
-        room.Frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                              outer.bottom() - inner.bottom());
-    }
+    if (room.Main) room.Frame = WindowFrame(room.Main);
     room.Room = screen->availableGeometry();
     room.Most = room.Room.size().shrunkBy(room.Frame);
     return true;
@@ -218,6 +300,21 @@ public:
 TScreenFit* ScreenFit = nullptr;
 
 } // namespace
+
+QMargins WindowFrame(const QWidget* window)
+{
+    if (!window) return {};
+    window = window->window();
+    const QRect inner = window->geometry(), outer = window->frameGeometry();
+    const QMargins told(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    return AssumedFrame.isNull() ? told : AssumedFrame;
+}
+
+void SetAssumedWindowFrame(QMargins frame)
+{
+    AssumedFrame = frame;
+}
 
 QPoint KeptOn(QPoint at, QSize outer, const QRect& room)
 {
@@ -282,8 +379,36 @@ void ShowChildFormAtOrigin(QWidget* form, int width, int height, QSize wanted)
 
 QSize ChildFormSize(const QWidget* form)
 {
-    if (auto* child = qobject_cast<const QMdiSubWindow*>(form->parentWidget())) return child->size();
+    if (auto* child = qobject_cast<const QMdiSubWindow*>(form->parentWidget())) {
+        // A size fitted to a smaller room is not the user's choice: the wish stays saved.
+        const QSize wished = child->property(WishedProperty).toSize();
+        if (wished.isValid() && child->size() == child->property(FittedProperty).toSize()) return wished;
+        return child->size();
+    }
     return form->size();
+}
+
+void KeepChildWish(QWidget* child, QSize wished)
+{
+    if (!child) return;
+    const bool kept = wished.isValid() && wished != child->size();
+    child->setProperty(WishedProperty, kept ? wished : QSize());
+    child->setProperty(FittedProperty, kept ? child->size() : QSize());
+}
+
+void FitChildToArea(QMdiSubWindow* child)
+{
+    if (!child || !child->mdiArea() || child->isMaximized() || child->isMinimized() || child->isShaded()) return;
+    const QSize area = child->mdiArea()->viewport()->size();
+    if (area.isEmpty()) return;
+    QSize wished = child->property(WishedProperty).toSize();
+    // Resized by the user since it was fitted: that size is the wish now.
+    if (!wished.isValid() || child->size() != child->property(FittedProperty).toSize()) wished = child->size();
+    if (QWidget* form = child->widget()) ScrollWhenLargerThan(form, area.shrunkBy(child->contentsMargins()));
+    const QSize size = wished.boundedTo(area).expandedTo(child->minimumSize());
+    const QPoint at = KeptOn(child->pos(), size, QRect(QPoint(0, 0), area));
+    if (size != child->size() || at != child->pos()) child->setGeometry(QRect(at, size));
+    KeepChildWish(child, wished);
 }
 
 void SetFormMaker(const QString& name, TFormMaker maker)

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 class QAction;
+class QMdiSubWindow;
 class QWidget;
 
 // How a child window opens in the main window's area.
@@ -127,6 +129,11 @@ void PlaceOverMainWindow(QWidget* window);
 // hand) is larger than the room keeps its controls at that size inside a scroll area and
 // is made no larger than the room; true when it was changed so (once per window).
 bool ScrollWhenLargerThan(QWidget* window, QSize most);
+// The window manager's frame around a top-level window as far as it has told it (none
+// before the window first shows), or the frame set with SetAssumedWindowFrame where none
+// draws one (the tests' offscreen screens).
+QMargins WindowFrame(const QWidget* window);
+void SetAssumedWindowFrame(QMargins frame);
 // Takes a window's top-left corner and its size with the window manager's frame; gives
 // the corner moved as little as keeps the window within the room (its top-left corner on
 // the room where it is larger).
@@ -144,8 +151,15 @@ void KeepWindowsOnScreen(bool keep);
 // every save wrote, whether or not the window had it) counts as none chosen: the window
 // opens at the wanted size, as far as the screen allows.
 void ShowChildFormAtOrigin(QWidget* form, int width, int height, QSize wanted = {});
-// The size the settings keep of such a window: its frame in the main window's area.
+// The size the settings keep of such a window: its frame in the main window's area, or
+// the size it was given where it was made smaller to fit its room and not resized since.
 QSize ChildFormSize(const QWidget* form);
+// Notes the size a child frame was given (saved or chosen) where its room made it smaller.
+void KeepChildWish(QWidget* child, QSize wished);
+// Fits a child frame to its area again after the area changed: no larger than the area (its
+// controls scrolling where they cannot shrink) and on it, back towards the size it was
+// given as the area grows.
+void FitChildToArea(QMdiSubWindow* child);
 
 // --- Windows opened by name ------------------------------------------------------
 

@@ -767,11 +767,8 @@ QSize TfrmMain::HoldingMenu(QSize wanted) const
         wanted = wanted.expandedTo(QSize(menu.right() + 1, menu.bottom() + 1) + chrome);
     }
     // On the screen's available room, beside the window manager's frame.
-    if (QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect inner = geometry(), outer = frameGeometry();
-        const QSize frame = outer.size() - inner.size();
-        wanted = wanted.boundedTo(shown->availableGeometry().size() - frame);
-    }
+    if (QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size().shrunkBy(WindowFrame(this)));
     return wanted;
 }
 
@@ -800,18 +797,61 @@ void TfrmMain::RestoreGeometry()
         onScreen = onScreen || screen->availableGeometry().intersects(wanted);
     if (!onScreen && QGuiApplication::primaryScreen())
         wanted.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-    move(wanted.topLeft());
-    resize(wanted.size());
+    FWished = wanted;
+    FitToRoom(wanted);
     if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmMain::FitToRoom(QRect wished)
+{
+    QScreen* shown = QGuiApplication::screenAt(wished.topLeft());
+    if (!shown) shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect room = shown->availableGeometry();
+    const QMargins frame = WindowFrame(this);
+    const QSize size = wished.size().boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSize());
+    const QPoint at = KeptOn(wished.topLeft(), size.grownBy(frame), room);
+    // Noted first: the moves below tell of the frame again.
+    FFitted = QRect(at, size);
+    FFittedFrame = frame;
+    move(at);
+    resize(size);
+}
+
+void TfrmMain::FrameTold()
+{
+    if (!FShown || FClosed || FFitted.isNull() || isMaximized() || isFullScreen() || isMinimized()) return;
+    if (WindowFrame(this) == FFittedFrame) return;
+    // Until the user moves or sizes it, the window is still the wish fitted to the room.
+    const bool asFitted = pos() == FFitted.topLeft() && size() == FFitted.size();
+    FitToRoom(asFitted ? FWished : QRect(pos(), size()));
+    if (!asFitted) FWished = FFitted;
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FrameTold();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FrameTold();
 }
 
 void TfrmMain::StoreGeometry()
 {
-    Config->FormMainTop = pos().y();
-    Config->FormMainLeft = pos().x();
-    Config->FormMainWidth = width();
-    Config->FormMainHeight = height();
-    Config->FormMainMaximize = isMaximized();
+    // A place or size the room made of the saved one stays saved as it was: the next start
+    // may be on a larger screen. What the user changed is saved as changed.
+    const bool maximized = isMaximized();
+    const bool samePlace = !maximized && !FFitted.isNull() && pos() == FFitted.topLeft();
+    const bool sameSize = !maximized && !FFitted.isNull() && size() == FFitted.size();
+    Config->FormMainTop = samePlace ? FWished.y() : pos().y();
+    Config->FormMainLeft = samePlace ? FWished.x() : pos().x();
+    Config->FormMainWidth = sameSize ? FWished.width() : width();
+    Config->FormMainHeight = sameSize ? FWished.height() : height();
+    Config->FormMainMaximize = maximized;
 }
 
 void TfrmMain::FormClose()
@@ -1013,6 +1053,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     // The window previews the keys of its children: F9 to F12 of any widget inside the
     // main window, seen once (at the widget the key was sent to), and not consumed.
+    // The area shrinks or grows: its children fit it again.
+    if (event->type() == QEvent::Resize && mdiArea && watched == mdiArea->viewport() && !FClosed) {
+        for (QMdiSubWindow* child : mdiArea->subWindowList())
+            FitChildToArea(child);
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -1121,6 +1166,8 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     at.setX(std::max(0, std::min(at.x(), area.width() - size.width())));
     at.setY(std::max(0, std::min(at.y(), area.height() - size.height())));
     child->setGeometry(QRect(at, size));
+    // A saved size larger than the room stays the window's wish, saved as it was.
+    if (!placement.Saved.isEmpty()) KeepChildWish(child, placement.Saved.expandedTo(size));
     if (placement.Maximized) child->showMaximized();
     form->setProperty("hoofChildPlaced", true);
     BringFormToFront(form);
@@ -1134,14 +1181,13 @@ void TfrmMain::GrowToHold(QSize child)
     QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!shown) return;
     const QRect room = shown->availableGeometry();
-    const QRect inner = geometry(), outer = frameGeometry();
-    const QSize frame = outer.size() - inner.size();
+    const QMargins frame = WindowFrame(this);
     const QSize grown =
-        (size() + (child - area).expandedTo(QSize(0, 0))).boundedTo(room.size() - frame).expandedTo(size());
+        (size() + (child - area).expandedTo(QSize(0, 0))).boundedTo(room.size().shrunkBy(frame)).expandedTo(size());
     if (grown == size()) return;
     resize(grown);
     // Kept on the screen: moved back as far as it grew past the room.
-    move(KeptOn(pos(), grown + frame, room));
+    move(KeptOn(pos(), grown.grownBy(frame), room));
     if (layout()) layout()->activate();
 }
 

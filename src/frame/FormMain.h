@@ -222,6 +222,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ActivateChildKeys(QMdiSubWindow* child);
@@ -233,6 +235,11 @@ private:
     void EnableFormActions();
     void RestoreGeometry();
     void StoreGeometry();
+    // Puts the window at the place and size wished, as far as the screen's room holds them
+    // with the window manager's frame.
+    void FitToRoom(QRect wished);
+    // Fits the window again once the window manager tells a frame it did not know of.
+    void FrameTold();
     // The size of a first start (no saved size), and whether the settings file keeps one.
     QSize DefaultSize() const;
     // The size grown to hold the start menu, within the screen.
@@ -298,6 +305,11 @@ private:
     int FBusy = 0;
     bool FCloseRequested = false;
     bool FShown = false;
+    // The place and size saved or chosen (the wish, kept for a larger screen), what the
+    // room made of them, and the window manager's frame they were fitted with.
+    QRect FWished;
+    QRect FFitted;
+    QMargins FFittedFrame;
     bool FClosed = false;
     bool FTerminateRequested = false;
     int FInputBlocks = 0;

@@ -1,11 +1,16 @@
 #include "races/FormSeiseki.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -90,13 +95,31 @@ TfrmSeiseki::TfrmSeiseki(QWidget* parent) : QWidget(parent)
 
 TfrmSeiseki::~TfrmSeiseki() = default;
 
+namespace {
+
+// A read-only text box as high as the given number of its lines.
+void SetTextLines(QPlainTextEdit* text, int lines)
+{
+    // The line a layout gives Japanese text, taller than the Latin font's own.
+    QTextLayout sample(QStringLiteral("1角"), text->font());
+    sample.beginLayout();
+    const QTextLine line = sample.createLine();
+    sample.endLayout();
+    const int height = std::max(text->fontMetrics().lineSpacing(), static_cast<int>(std::ceil(line.height())));
+    const int margin = static_cast<int>(std::ceil(text->document()->documentMargin()));
+    text->setFixedHeight(height * lines + 2 * (margin + text->frameWidth()));
+}
+
+} // namespace
+
 void TfrmSeiseki::BuildControls()
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     pnlHeader = new QWidget(this);
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
-    pnlHeader->setFixedHeight(72);
+    // As high as its three lines need: the runners below take the rest.
+    pnlHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* head = new QVBoxLayout(pnlHeader);
     head->setContentsMargins(4, 2, 4, 2);
     auto* l1 = new QHBoxLayout;
@@ -179,8 +202,9 @@ void TfrmSeiseki::BuildControls()
 
     auto* pay = new QWidget(this);
     pay->setObjectName(QStringLiteral("pnlPayInfo"));
-    pay->setFixedHeight(182);
+    pay->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* payRow = new QHBoxLayout(pay);
+    payRow->setContentsMargins(6, 2, 6, 2);
     auto haito = [&](const char* name) {
         auto* g = new TAdvStringGrid(pay);
         g->setObjectName(QString::fromLatin1(name));
@@ -192,7 +216,6 @@ void TfrmSeiseki::BuildControls()
             g->SetColWidths(c, widths[c]);
         g->HideColumn(3);
         g->SetColAlignment(2, R);
-        g->setFixedHeight(152);
         // As wide as its columns come out in the font in use: no amount loses its "円".
         g->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         g->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -219,13 +242,13 @@ void TfrmSeiseki::BuildControls()
     memLap = new QPlainTextEdit(pay);
     memLap->setObjectName(QStringLiteral("memLap"));
     memLap->setReadOnly(true);
-    memLap->setFixedSize(360, 48);
+    memLap->setFixedWidth(360);
     payRight->addWidget(memLap);
     payRight->addWidget(new QLabel(QStringLiteral("コーナー通過位置："), pay));
     memJun = new QPlainTextEdit(pay);
     memJun->setObjectName(QStringLiteral("memJun"));
     memJun->setReadOnly(true);
-    memJun->setFixedSize(360, 74);
+    memJun->setFixedWidth(360);
     payRight->addWidget(memJun);
     payRow->addLayout(payRight);
     auto* kijun = new QVBoxLayout;
@@ -244,8 +267,9 @@ void TfrmSeiseki::BuildControls()
     pnlFooter = new QWidget(this);
     QWidget* footer = pnlFooter;
     footer->setObjectName(QStringLiteral("pnlFooter"));
-    footer->setFixedHeight(51);
+    footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* foot = new QHBoxLayout(footer);
+    foot->setContentsMargins(6, 3, 6, 3);
     lblNotice = new QLabel(footer);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
     lblNotice->setStyleSheet(QStringLiteral("color: #CC0000;"));
@@ -576,6 +600,12 @@ void TfrmSeiseki::FormActivate()
 bool TfrmSeiseki::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) FormActivate();
+    // The texts' boxes as high as their lines in the font in use, once it is set.
+    if (e->type() == QEvent::Show && !FTextHeightsSet) {
+        FTextHeightsSet = true;
+        SetTextLines(memLap, 2);
+        SetTextLines(memJun, 4);
+    }
     return QWidget::event(e);
 }
 

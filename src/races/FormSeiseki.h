@@ -96,6 +96,7 @@ private:
     void EnableRacingViewer();
 
     TSeisekiData FData;
+    bool FTextHeightsSet = false;
 };
 
 // The results view the openers reuse; null when none is open (a closed window is never

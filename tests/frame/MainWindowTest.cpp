@@ -372,10 +372,13 @@ TEST_F(MainWindowTest, TheFirstStartShowsTheStartMenuWholeInTheFontInUse)
             window.close();
         }
         {
+            // Kept as saved, as far as the screen holds it; saved as it was.
             TfrmMain window;
             window.show();
-            EXPECT_EQ(window.size(), kept) << "the saved size is not kept";
+            const QSize room = window.screen()->availableGeometry().size().shrunkBy(WindowFrame(&window));
+            EXPECT_EQ(window.size(), kept.boundedTo(room)) << "the saved size is not kept";
             window.close();
+            EXPECT_EQ(QSize(StoredSettings()->FormMainWidth, StoredSettings()->FormMainHeight), kept);
         }
         // A saved size too small for the menu (the settings' defaults, as a save without
         // the window wrote them) grows to hold it, within the screen.

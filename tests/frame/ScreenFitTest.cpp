@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QAbstractButton>
@@ -22,8 +23,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -47,6 +50,7 @@
 #include "races/FormDenma.h"
 #include "races/FormRaceIchiran.h"
 #include "races/FormRaceSearch.h"
+#include "races/FormSeiseki.h"
 #include "races/FormSelectKaisaibi.h"
 #include "search/FormRaceResultData.h"
 #include "search/FormRaceResultSearch.h"
@@ -336,10 +340,7 @@ struct ScreenFitInner : testing::Test, TBoxRecorder
         TMainWindowFixture::SetNoticeFlags(true, true);
         RegisterProgramWindowsInFont();
     }
-    void TearDown() override
-    {
-        UnregisterProgramWindows();
-    }
+    void TearDown() override { UnregisterProgramWindows(); }
 
     void Check(QWidget* window, const std::string& name)
     {
@@ -612,4 +613,334 @@ TEST(EveryWindowOnTheScreen, EveryControlWithinReachOnLaptopAndDesktopScreens)
     TTempProgramFolder folder;
     RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("ScreenFitInner.*"),
                           {{QString::fromLatin1(StoreVariable), QString::fromStdString(year.Root)}});
+}
+
+namespace {
+
+const char* const SavedFitVariable = "HOOF_SAVED_FIT_SCREEN";
+// What a window manager draws around a window: a title bar and thin borders.
+const QMargins TitleFrame(4, 24, 4, 4);
+
+std::string Describe(QRect r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + " x " +
+           std::to_string(r.height());
+}
+
+// A rectangle of a widget shows as it is, nothing scrolled: within every parent up to its
+// window, and the window with the window manager's frame within the screen's room.
+bool InView(const QWidget* w, QRect r, std::string& where)
+{
+    const QWidget* cur = w;
+    for (; !cur->isWindow(); cur = cur->parentWidget()) {
+        r.translate(cur->pos());
+        if (!cur->parentWidget()->rect().contains(r)) {
+            where =
+                Describe(r) + " outside " + NameOf(cur->parentWidget()) + " " + Describe(cur->parentWidget()->rect());
+            return false;
+        }
+    }
+    // A window's place is its frame's top-left corner.
+    const QRect room = cur->screen()->availableGeometry();
+    const QRect outer(cur->pos(), cur->size().grownBy(WindowFrame(cur)));
+    if (!room.contains(outer)) {
+        where = "the window " + Describe(outer) + " beyond the screen " + Describe(room);
+        return false;
+    }
+    return true;
+}
+
+// The sample store in a program folder of its own, the fonts of the machine.
+struct SavedFitInner : testing::Test
+{
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(SavedFitVariable)) GTEST_SKIP() << "run by SavedSizesAndGrids";
+        ASSERT_TRUE(SampleStore::Sample().Ready) << "generating or importing the sample feed failed";
+        fs::copy(SampleStore::Sample().Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        RegisterProgramWindowsInFont();
+    }
+    void TearDown() override
+    {
+        SetAssumedWindowFrame({});
+        UnregisterProgramWindows();
+    }
+
+    static void Save(QRect main, QSize races)
+    {
+        auto config = TMainWindowFixture::Stored();
+        config->FormMainLeft = main.x();
+        config->FormMainTop = main.y();
+        config->FormMainWidth = main.width();
+        config->FormMainHeight = main.height();
+        config->FormMainMaximize = false;
+        config->FormRaceIchiranWidth = races.width();
+        config->FormRaceIchiranHeight = races.height();
+        config->SaveConfig();
+    }
+
+    // Every button of a window shows whole where it is, nothing scrolled.
+    static void ExpectButtonsInView(QWidget* form, const std::string& name)
+    {
+        for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(form) || qobject_cast<const QTabBar*>(b->parentWidget()) ||
+                qobject_cast<const QAbstractItemView*>(b->parentWidget()))
+                continue;
+            bool inGrid = false;
+            for (const QWidget* p = b->parentWidget(); p && p != form; p = p->parentWidget())
+                inGrid = inGrid || qobject_cast<const QAbstractItemView*>(p);
+            if (inGrid) continue;
+            // A control on a page that scrolls is brought into view as the focus comes to it.
+            for (QWidget* p = b->parentWidget(); p && p != form; p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(b, 0, 0);
+            std::string where;
+            if (!InView(b, b->rect(), where)) {
+                ADD_FAILURE() << name << ": " << NameOf(b) << " out of view: " << where;
+                return;
+            }
+        }
+    }
+
+    // The racing days of 出馬表 and the race list of the first one, as the user opens them.
+    static TfrmRaceIchiran* OpenRaceList(TfrmMain& main)
+    {
+        main.actFormSelectKaisaibiDenma->trigger();
+        QApplication::processEvents();
+        auto* days = FindOpenForm(QStringLiteral("frmSelectKaisaibi"));
+        auto* grid = days ? days->findChild<TAdvStringGrid*>(QStringLiteral("grdKaisaibi")) : nullptr;
+        if (!grid || grid->RowCount() <= 1) return nullptr;
+        DoubleClickRow(*grid, 1);
+        return CurrentRaceIchiran();
+    }
+
+    TTempProgramFolder Root;
+    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+};
+
+// The current cell of each grid of a window, after End and Ctrl+End pressed in it, shows
+// in the window as it is; so do the window's buttons.
+void ExpectCurrentCellsInView(QWidget* form, const std::string& name)
+{
+    ASSERT_NE(form, nullptr) << name << " did not open";
+    QApplication::processEvents();
+    SavedFitInner::ExpectButtonsInView(form, name);
+    int grids = 0;
+    // The window's grids (not the views a grid keeps for its fixed columns).
+    for (QTableView* grid : form->findChildren<QTableView*>()) {
+        if (!grid->isVisibleTo(form) || !grid->model() || grid->model()->rowCount() == 0 ||
+            grid->objectName().isEmpty())
+            continue;
+        ++grids;
+        grid->setFocus();
+        for (const auto& [key, modifiers, keyName] : {std::tuple{Qt::Key_End, Qt::NoModifier, "End"},
+                                                      std::tuple{Qt::Key_End, Qt::ControlModifier, "Ctrl+End"}}) {
+            QTest::keyClick(grid, key, modifiers);
+            QApplication::processEvents();
+            const QModelIndex current = grid->currentIndex();
+            if (!current.isValid()) continue;
+            QRect cell = grid->visualRect(current);
+            // A cell wider or taller than the grid shows as much of it as the grid holds.
+            cell.setWidth(std::min(cell.width(), grid->viewport()->width()));
+            cell.setHeight(std::min(cell.height(), grid->viewport()->height()));
+            // Less the grid line under and right of it, which the next cell draws over.
+            if (grid->showGrid()) cell.adjust(0, 0, -1, -1);
+            std::string where;
+            EXPECT_TRUE(grid->viewport()->rect().contains(cell) && InView(grid->viewport(), cell, where))
+                << name << " " << NameOf(grid) << " after " << keyName << ": the current cell " << Describe(cell)
+                << " in the grid's view " << Describe(grid->viewport()->rect()) << " " << where;
+            std::printf("  %-24s %-14s after %-8s current cell at x = %d in the window (%d wide)\n", name.c_str(),
+                        Text(grid->objectName()).c_str(), keyName, grid->viewport()->mapTo(form, cell.topLeft()).x(),
+                        form->width());
+        }
+    }
+    EXPECT_GT(grids, 0) << name << " shows no grid";
+}
+
+} // namespace
+
+// A size saved on a larger screen (the main window 1920 x 1061, the race list 1330 x 928),
+// started on this one under a window manager: the main window with its frame within the
+// screen, the race list within the main window's room, whether the frame is known as the
+// window shows or told later; again after the main window was maximized and restored. The
+// sizes the user chose stay saved for the larger screen.
+TEST_F(SavedFitInner, ASizeSavedOnALargerScreenIsAWishBoundedByTheRoom)
+{
+    for (const bool toldLate : {false, true}) {
+        SCOPED_TRACE(toldLate ? "the frame told after the window showed" : "the frame known as the window shows");
+        Save(QRect(0, 0, 1920, 1061), QSize(1330, 928));
+        SetAssumedWindowFrame(toldLate ? QMargins() : TitleFrame);
+        {
+            TfrmMain main;
+            main.show();
+            QApplication::processEvents();
+            if (toldLate) {
+                // The window manager puts its frame round the window and says so.
+                SetAssumedWindowFrame(TitleFrame);
+                QMoveEvent told(main.pos(), main.pos());
+                QCoreApplication::sendEvent(&main, &told);
+                QApplication::processEvents();
+            }
+            std::printf("  frmMain %s\n", Describe(main.geometry()).c_str());
+            ExpectButtonsInView(main.pnlFooter, "frmMain");
+            std::string where;
+            EXPECT_TRUE(InView(&main, main.rect(), where)) << where;
+
+            TfrmRaceIchiran* races = OpenRaceList(main);
+            ASSERT_NE(races, nullptr);
+            auto check = [&](const char* when) {
+                const QWidget* frame = races->parentWidget();
+                std::printf("  frmRaceIchiran %s: %s in the area %d x %d, 閉じる at y = %d\n", when,
+                            Describe(frame->geometry()).c_str(), main.mdiArea->viewport()->width(),
+                            main.mdiArea->viewport()->height(), races->btnClose->mapTo(&main, QPoint(0, 0)).y());
+                ExpectButtonsInView(races, std::string("frmRaceIchiran ") + when);
+            };
+            check("opened");
+            main.showMaximized();
+            QApplication::processEvents();
+            main.showNormal();
+            QApplication::processEvents();
+            check("after the main window was maximized and restored");
+            QPointer<QWidget> days = FindOpenForm(QStringLiteral("frmSelectKaisaibi"));
+            races->btnClose->click();
+            if (days) days->close();
+            QApplication::processEvents();
+            main.close();
+        }
+        const auto stored = TMainWindowFixture::Stored();
+        EXPECT_EQ(QSize(stored->FormMainWidth, stored->FormMainHeight), QSize(1920, 1061));
+        EXPECT_EQ(QSize(stored->FormRaceIchiranWidth, stored->FormRaceIchiranHeight), QSize(1330, 928));
+    }
+
+    // The user makes the main window smaller: the open race list follows the room, and
+    // the size the user chose is the one saved; the race list's stays its own.
+    Save(QRect(0, 0, 1920, 1061), QSize(1330, 928));
+    SetAssumedWindowFrame(TitleFrame);
+    QSize chosen;
+    {
+        TfrmMain main;
+        main.show();
+        QApplication::processEvents();
+        TfrmRaceIchiran* races = OpenRaceList(main);
+        ASSERT_NE(races, nullptr);
+        chosen = main.size() - QSize(120, 100);
+        main.resize(chosen);
+        QApplication::processEvents();
+        ExpectButtonsInView(races, "frmRaceIchiran in a smaller main window");
+        races->btnClose->click();
+        if (QWidget* days = FindOpenForm(QStringLiteral("frmSelectKaisaibi"))) days->close();
+        QApplication::processEvents();
+        main.close();
+    }
+    const auto stored = TMainWindowFixture::Stored();
+    EXPECT_EQ(QSize(stored->FormMainWidth, stored->FormMainHeight), chosen);
+    EXPECT_EQ(QSize(stored->FormRaceIchiranWidth, stored->FormRaceIchiranHeight), QSize(1330, 928));
+}
+
+// Each grid window opened in a first start's main window: its buttons in view, and its
+// current cell after End and Ctrl+End in view, the grid scrolled to it.
+TEST_F(SavedFitInner, EveryGridWindowKeepsItsCurrentCellInView)
+{
+    WriteCheckFiles(SampleStore::Sample().FeedRecords("JV", "SE", '7'));
+    SetAssumedWindowFrame(TitleFrame);
+    TfrmMain main;
+    main.show();
+    QApplication::processEvents();
+    std::printf("  frmMain %s\n", Describe(main.geometry()).c_str());
+    auto close = [](QWidget* form) {
+        if (!form) return;
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+            frame->close();
+        else
+            form->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const TMenuWindow& m : {TMenuWindow{main.actFormKisyuIchiran, "frmKisyuIchiran"},
+                                 TMenuWindow{main.actFormChokyosiIchiran, "frmChokyosiIchiran"},
+                                 TMenuWindow{main.actFormBanusiIchiran, "frmBanusiIchiran"},
+                                 TMenuWindow{main.actFormSeisansyaIchiran, "frmSeisansyaIchiran"},
+                                 TMenuWindow{main.actFormKyosobaIchiran, "frmKyosobaIchiran"},
+                                 TMenuWindow{main.actFormNosiIchiran, "frmNosiIchiran"},
+                                 TMenuWindow{main.actFormHanroIchiran, "frmHanroIchiran"},
+                                 TMenuWindow{main.actFormShowCheck, "frmShowCheck"}}) {
+        m.Action->trigger();
+        QApplication::processEvents();
+        QWidget* form = FindOpenForm(QString::fromLatin1(m.Name));
+        if (auto* search = form ? form->findChild<QAbstractButton*>(QStringLiteral("btnSearch")) : nullptr) {
+            search->click();
+            QApplication::processEvents();
+        }
+        ExpectCurrentCellsInView(form, m.Name);
+        close(form);
+    }
+
+    // 成績: the racing days, the race list of the last one, the results of its first race.
+    main.actFormSelectKaisaibiSeiseki->trigger();
+    QApplication::processEvents();
+    QWidget* days = FindOpenForm(QStringLiteral("frmSelectKaisaibi"));
+    ExpectCurrentCellsInView(days, "frmSelectKaisaibi");
+    auto* dayGrid = days->findChild<TAdvStringGrid*>(QStringLiteral("grdKaisaibi"));
+    ASSERT_NE(dayGrid, nullptr);
+    DoubleClickRow(*dayGrid, dayGrid->RowCount() - 1);
+    TfrmRaceIchiran* races = CurrentRaceIchiran();
+    ExpectCurrentCellsInView(races, "frmRaceIchiran");
+    ASSERT_NE(races, nullptr);
+    DoubleClickRow(*races->grdList, 1);
+    ExpectCurrentCellsInView(FindOpenForm(QStringLiteral("frmSeiseki")), "frmSeiseki");
+    close(FindOpenForm(QStringLiteral("frmSeiseki")));
+    close(races);
+    close(FindOpenForm(QStringLiteral("frmSelectKaisaibi")));
+
+    main.actFormRaceResultSearch->trigger();
+    if (auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")))) {
+        search->SetThisYearProvider([] { return 2024; });
+        search->edtYear1->setText(QStringLiteral("2024"));
+        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        QApplication::processEvents();
+        ExpectCurrentCellsInView(search->ResultWindow(), "frmRaceResultData");
+        close(search->ResultWindow());
+        close(search);
+    }
+    main.close();
+}
+
+// The results of the sample's largest race in a main window as large as the screen: the
+// runner grid takes the window's spare height, at least 8 runners in view.
+TEST_F(SavedFitInner, TheResultsShowTheirRunners)
+{
+    std::string race;
+    for (const std::string& ra : SampleStore::Sample().FeedRecords("JV", "RA", '7'))
+        if (race.empty() || RecRA::SyussoTosu.Of(ra) > RecRA::SyussoTosu.Of(race)) race = ra;
+    ASSERT_FALSE(race.empty());
+    const int runners = std::stoi(std::string(RecRA::SyussoTosu.Of(race)));
+    TfrmMain main;
+    main.show();
+    QApplication::processEvents();
+    main.showMaximized();
+    QApplication::processEvents();
+    Openers::OpenSeiseki(race.substr(11, 8), std::string(RecRA::JyoCD.Of(race)), std::string(RecRA::RaceNum.Of(race)));
+    QApplication::processEvents();
+    auto* results = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
+    ASSERT_NE(results, nullptr);
+    TAdvStringGrid* grid = results->grdSeiseki;
+    int shown = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const int top = grid->rowViewportPosition(r);
+        shown += top >= 0 && top + grid->rowHeight(r) <= grid->viewport()->height();
+    }
+    std::printf("  frmSeiseki %s: %d of %d runners in view\n", Describe(results->parentWidget()->geometry()).c_str(),
+                shown, runners);
+    EXPECT_GE(shown, std::min(8, runners));
+    ExpectButtonsInView(results, "frmSeiseki");
+    main.close();
+}
+
+// The checks above on a laptop's screen and a desktop's.
+TEST(SavedSizesAndGrids, SavedSizesBoundedAndCurrentCellsInViewOnLaptopAndDesktopScreens)
+{
+    if (!qEnvironmentVariableIsEmpty(SavedFitVariable)) GTEST_SKIP() << "the run on one screen";
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    TTempProgramFolder folder;
+    RunOnScreensUsersHave(folder.Path(), SavedFitVariable, QStringLiteral("SavedFitInner.*"));
 }
