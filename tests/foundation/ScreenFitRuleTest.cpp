@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,67 @@ TEST(ScreenFitRule, EveryWindowShowsWithinTheScreenWithItsButtonInReach)
         EXPECT_TRUE(button->isVisibleTo(window.get()));
     }
     KeepWindowsOnScreen(false);
+}
+
+// A window of a grid with a row of buttons wider than the room above it, and a laid-out
+// page taller than the room but narrow enough: fitted to the room, the grid window keeps
+// its grid and its 閉じる in the window (only the row scrolls sideways), and the tall page
+// scrolls down only, its bar given room beside it.
+TEST(ScreenFitRule, AGridWindowShrinksItsGridAndATallPageScrollsOnlyDown)
+{
+    const QSize room(600, 400);
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* row = new QWidget(&window);
+        auto* buttons = new QHBoxLayout(row);
+        for (int i = 0; i < 12; ++i) {
+            auto* b = new QPushButton(QStringLiteral("所属%1").arg(i), row);
+            b->setFixedWidth(80);
+            buttons->addWidget(b);
+        }
+        layout->addWidget(row);
+        auto* grid = new QTableWidget(200, 30, &window);
+        layout->addWidget(grid, 1);
+        auto* close = new QPushButton(QStringLiteral("閉じる"), &window);
+        layout->addWidget(close, 0, Qt::AlignRight);
+        window.resize(1100, 700);
+        EXPECT_TRUE(ScrollWhenLargerThan(&window, room));
+        window.resize(room);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(grid->parentWidget(), &window) << "the grid went into a scroll area";
+        EXPECT_TRUE(window.rect().contains(QRect(close->mapTo(&window, QPoint(0, 0)), close->size())));
+        EXPECT_TRUE(window.rect().contains(QRect(grid->mapTo(&window, QPoint(0, 0)), grid->size())));
+        // The grid scrolls itself to its last cell, which shows in the window.
+        grid->setCurrentCell(199, 29);
+        QApplication::processEvents();
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        EXPECT_TRUE(grid->viewport()->rect().intersects(cell));
+        EXPECT_TRUE(window.rect().contains(grid->viewport()->mapTo(&window, cell.center())));
+    }
+    {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* body = new QWidget(&dialog);
+        body->setMinimumSize(500, 700);
+        layout->addWidget(body);
+        auto* close = new QPushButton(QStringLiteral("閉じる"), &dialog);
+        layout->addWidget(close, 0, Qt::AlignRight);
+        // At the size its layout needs: narrower than the room, taller.
+        dialog.resize(dialog.minimumSizeHint());
+        EXPECT_TRUE(ScrollWhenLargerThan(&dialog, room));
+        dialog.show();
+        QApplication::processEvents();
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the page scrolls sideways by its own bar";
+        area->ensureWidgetVisible(close, 0, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(
+            area->viewport()->rect().contains(QRect(close->mapTo(area->viewport(), QPoint(0, 0)), close->size())))
+            << "閉じる is cut by the bar";
+    }
 }
 
 } // namespace
