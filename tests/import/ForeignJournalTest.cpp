@@ -214,8 +214,9 @@ TEST(ForeignJournal, TheImportObeysOnlyWhatACommitWrites)
         {"a journal of 1,100 harmless lines",
          [] {
              std::string text;
-             for (int i = 0; i < 1000; ++i)
-                 text += "L\tSE/" + std::to_string(1000 + i).substr(1) + ".DAT\t0\n";
+             // Offspring years the store holds none of: each line alone cuts nothing.
+             for (int year = 0; year < 1000; ++year)
+                 text += "L\tSK1/" + std::to_string(10000 + year).substr(1) + ".DAT\t0\n";
              for (int year = 1900; year < 2000; ++year)
                  text += "L\tSK1/" + std::to_string(year) + ".DAT\t0\n";
              return text + "E\n";
