@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include "foundation/UnitSjis.h"
 #include "services/SimulatedFeed.h"
 #include "store/StoreTestSupport.h"
 #include "support/SampleStore.h"
@@ -328,4 +329,137 @@ TEST_F(HoofgenWorld, OneFigurePerFactAndBetsAndAllowancesByTheRules)
     ASSERT_GT(centralRaces, 150);
     EXPECT_GT(favourites * 100, centralRaces * 25) << favourites << " of " << centralRaces;
     EXPECT_LT(favourites * 100, centralRaces * 42) << favourites << " of " << centralRaces;
+}
+
+// Five weeks of autumn racing to the last day of October of two years, generated once for
+// the suite.
+class HoofgenAutumn : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Root = fs::temp_directory_path() / ("hoofgen-autumn-" + std::to_string(QCoreApplication::applicationPid()));
+        fs::remove_all(Root);
+        Made = fs::exists(Tool("hoofgen"));
+        for (const char* date : {"20231031", "20241031"})
+            Made = Made && RunTool("hoofgen", {"--date", date, "--days", "35", "--out",
+                                               QString::fromStdString((Root / date).string())});
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(Root, ec);
+    }
+    void SetUp() override
+    {
+        if (!fs::exists(Tool("hoofgen"))) GTEST_SKIP() << "the generator is not built";
+        ASSERT_TRUE(Made);
+    }
+    static TFeed Feed(const char* date) { return TFeed{Root / date}; }
+    static inline fs::path Root;
+    static inline bool Made = false;
+};
+
+// Careers follow the class ladder: a horse's wins give its class, it runs no race below
+// it, newcomer races take only horses that never started and maiden races only horses
+// that never won; every class is run, races for fillies among them, with full fields.
+TEST_F(HoofgenAutumn, CareersClimbTheClassLadderRaceByRace)
+{
+    const TFeed feed = Feed("20241031");
+
+    // The class of a race by its condition code: -1 newcomers, 0 maidens, 1 to 3 the
+    // 1勝 to 3勝クラス, 4 open.
+    const std::map<std::string, int> level = {{"701", -1}, {"703", 0}, {"005", 1}, {"010", 2}, {"016", 3}, {"999", 4}};
+    std::map<std::string, std::string> races; // key: RA
+    for (const std::string& r : feed.Records("JV", "RA"))
+        if (!Abroad(r)) races[r.substr(11, 16)] = r;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> careers; // horse: (race order, SE)
+    std::map<std::string, std::pair<int, int>> fieldsOfClass;                        // code: races, runners
+    int filliesRaces = 0, colts = 0;
+    for (const std::string& se : feed.Records("JV", "SE")) {
+        const auto race = races.find(se.substr(11, 16));
+        if (race == races.end()) continue;
+        careers[se.substr(30, 10)].push_back({se.substr(11, 8) + se.substr(25, 2), se});
+        if (race->second.compare(618, 3, "020") == 0 && se[78] != '2') ++colts;
+    }
+    for (const auto& [key, ra] : races) {
+        auto& [count, runners] = fieldsOfClass[ra.substr(634, 3)];
+        ++count;
+        runners += std::stoi(ra.substr(881, 2));
+        filliesRaces += ra.compare(618, 3, "020") == 0 ? 1 : 0;
+    }
+    for (const auto& [code, lvl] : level) {
+        const auto it = fieldsOfClass.find(code);
+        ASSERT_NE(it, fieldsOfClass.end()) << "no race of the class " << code;
+        EXPECT_GE(it->second.second, 10 * it->second.first) << "fields of the class " << code << " do not fill";
+    }
+    EXPECT_GT(filliesRaces, 10);
+    EXPECT_EQ(colts, 0) << "colts in races for fillies";
+
+    int runs = 0, debutAfterStart = 0, maidenAfterWin = 0, belowClass = 0;
+    for (auto& [horse, list] : careers) {
+        std::sort(list.begin(), list.end());
+        bool started = false;
+        int floor = -1; // the lowest class its wins leave open to it
+        for (const auto& [when, se] : list) {
+            const std::string& ra = races[se.substr(11, 16)];
+            const int age = std::clamp(std::stoi(se.substr(82, 2)), 2, 5);
+            const std::string code = ra.substr(622 + 3 * static_cast<std::size_t>(age - 2), 3);
+            ASSERT_TRUE(level.count(code)) << horse << " runs " << se.substr(11, 16) << " of the class " << code;
+            const int cls = level.at(code);
+            ++runs;
+            debutAfterStart += cls == -1 && started ? 1 : 0;
+            maidenAfterWin += cls == 0 && floor >= 1 ? 1 : 0;
+            belowClass += std::max(cls, 0) < floor ? 1 : 0;
+            // A runner starts unless scratched or its race was called off (no starters).
+            if (se[331] != '1' && se[331] != '2' && ra.compare(883, 2, "00") != 0)
+                started = true, floor = std::max(floor, 0);
+            if (se.compare(334, 2, "01") == 0) floor = std::max(floor, std::min(4, std::max(cls, 0) + 1));
+        }
+    }
+    EXPECT_GT(runs, 3000);
+    EXPECT_EQ(debutAfterStart, 0) << "newcomer races with horses that had started";
+    EXPECT_EQ(maidenAfterWin, 0) << "maiden races with winners";
+    EXPECT_EQ(belowClass, 0) << "runs below the class the horse's wins give it";
+}
+
+// Graded races come once a year on their own days under names of their own, the same
+// day of the next year under the same name; no two races of a day share a name; races
+// abroad are run in their months.
+TEST_F(HoofgenAutumn, GradedRacesKeepTheirNamesAndDaysYearByYear)
+{
+    // name: the days it is run, as month, week of the month and day of the week
+    std::map<std::string, std::set<std::string>> gradedDays;
+    std::map<std::string, int> gradedCount;
+    int abroad = 0;
+    for (const char* date : {"20231031", "20241031"}) {
+        std::map<std::string, std::set<std::string>> namesOfDay;
+        for (const std::string& r : Feed(date).Records("JV", "RA")) {
+            const std::string name = r.substr(32, 60), day = r.substr(11, 8);
+            if (Abroad(r)) {
+                ++abroad;
+                // 凱旋門賞 in October: the only race abroad of these weeks.
+                EXPECT_EQ(day.substr(4, 2), "10") << "a race abroad in month " << day.substr(4, 2);
+                continue;
+            }
+            if (name.find_first_not_of(' ') == std::string::npos) continue;
+            EXPECT_TRUE(namesOfDay[day].insert(name).second)
+                << r.substr(11, 16) << ": another race of the day is also called " << SjisToUtf8(name);
+            if (r[614] == ' ') continue;
+            const QDate d = QDate::fromString(QString::fromStdString(day), "yyyyMMdd");
+            gradedDays[name].insert(day.substr(4, 2) + std::to_string((d.day() - 1) / 7) +
+                                    std::to_string(d.dayOfWeek()));
+            ++gradedCount[name];
+        }
+    }
+    EXPECT_GT(abroad, 0);
+    ASSERT_GT(gradedDays.size(), 20u);
+    int everyYear = 0;
+    for (const auto& [name, days] : gradedDays) {
+        EXPECT_EQ(days.size(), 1u) << SjisToUtf8(name) << " is run on more than one day of the year";
+        EXPECT_LE(gradedCount[name], 2) << SjisToUtf8(name) << " is run more than once a year";
+        everyYear += gradedCount[name] == 2 ? 1 : 0;
+    }
+    // The five weeks of each year cover the same days but for the week's shift.
+    EXPECT_GT(everyYear * 2, static_cast<int>(gradedDays.size()));
 }

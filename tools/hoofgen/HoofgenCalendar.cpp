@@ -99,34 +99,137 @@ void TGenerator::BaneiDay(const QDate& d)
     }
 }
 
-// G1 races are run on Sundays of their seasons (late winter, spring, early summer,
-// autumn), one a day, at the courses that hold them.
-bool TGenerator::G1Sunday(const QDate& d)
+namespace {
+
+// The G1 races: each on its Sunday of the year (the nth Sunday of its month, from 0), at
+// its course, over its distance, for its ages (0: three-year-olds and up, four and up
+// until June) and sexes.
+struct TBigRace
 {
-    if (d.dayOfWeek() != 7) return false;
-    const int m = d.month(), day = d.day();
-    return (m == 2 && day >= 18) || (m == 3 && day >= 22) || m == 4 || m == 5 || (m == 6 && day <= 7) || m == 10 ||
-           m == 11 || m == 12;
+    int Month, Nth;
+    const char* Name;
+    int Course;
+    bool Turf;
+    int Distance, Age;
+    bool Fillies;
+};
+constexpr TBigRace BigRaces[] = {
+    {2, 3, "フェブラリーステークス", 5, false, 1600, 0, false},
+    {3, 3, "高松宮記念", 7, true, 1200, 0, false},
+    {4, 0, "大阪杯", 9, true, 2000, 0, false},
+    {4, 1, "桜花賞", 9, true, 1600, 3, true},
+    {4, 2, "皐月賞", 6, true, 2000, 3, false},
+    {4, 3, "天皇賞（春）", 9, true, 3200, 0, false},
+    {5, 0, "ＮＨＫマイルカップ", 5, true, 1600, 3, false},
+    {5, 1, "ヴィクトリアマイル", 5, true, 1600, 0, true},
+    {5, 2, "優駿牝馬", 5, true, 2400, 3, true},
+    {5, 3, "東京優駿", 5, true, 2400, 3, false},
+    {6, 0, "安田記念", 5, true, 1600, 0, false},
+    {6, 3, "宝塚記念", 9, true, 2200, 0, false},
+    {10, 0, "スプリンターズステークス", 6, true, 1200, 0, false},
+    {10, 1, "秋華賞", 9, true, 2000, 3, true},
+    {10, 3, "菊花賞", 9, true, 3000, 3, false},
+    {11, 0, "天皇賞（秋）", 5, true, 2000, 0, false},
+    {11, 1, "エリザベス女王杯", 8, true, 2200, 0, true},
+    {11, 2, "マイルチャンピオンシップ", 8, true, 1600, 0, false},
+    {11, 3, "ジャパンカップ", 5, true, 2400, 0, false},
+    {12, 0, "チャンピオンズカップ", 7, false, 1800, 0, false},
+    {12, 1, "阪神ジュベナイルフィリーズ", 9, true, 1600, 2, true},
+    {12, 2, "朝日杯フューチュリティステークス", 9, true, 1600, 2, false},
+    {12, 3, "有馬記念", 6, true, 2500, 0, false},
+};
+
+// The G1 race of a day at a course, if any.
+const TBigRace* BigRaceOf(const QDate& d, int course)
+{
+    if (d.dayOfWeek() != 7) return nullptr;
+    for (const TBigRace& b : BigRaces)
+        if (b.Month == d.month() && b.Nth == (d.day() - 1) / 7 && b.Course == course) return &b;
+    return nullptr;
 }
 
-// The grade of the main race (race 11) of a central course-day: the day's one G1 at a
-// course that holds G1 races, otherwise now and then a G2, G3 or listed race.
+// A race day's place in every year: month, its week and the day of the week. The
+// calendar of the main races and their names follow it, so each comes once a year.
+int YearSlot(const QDate& d)
+{
+    return d.month() * 100 + (d.day() - 1) / 7 * 10 + d.dayOfWeek();
+}
+
+// Words of the names of the special races.
+constexpr const char* SpecialWords[] = {
+    "若潮", "鎌倉",   "秩父",   "白井", "習志野", "館山",   "房総",   "九十九里", "南総", "幕張", "府中",   "多摩",
+    "稲城", "相模湖", "八王子", "立川", "調布",   "国分寺", "町田",   "比叡",     "鞍馬", "嵐山", "桂川",   "宇治川",
+    "大原", "清水",   "北野",   "醍醐", "二条",   "宝塚",   "須磨",   "舞子",     "明石", "六甲", "武庫川", "甲東",
+    "夙川", "芦屋",   "西宮",   "犬山", "長良川", "木曽川", "香嵐渓", "豊明",     "知多", "渥美", "浜名湖", "岡崎",
+};
+constexpr const char* MonthWords[] = {"新春", "如月", "弥生", "卯月",   "若葉", "水無月",
+                                      "文月", "葉月", "長月", "神無月", "霜月", "師走"};
+constexpr const char* MainSuffixes[] = {"ステークス", "カップ",           "記念",       "大賞典",    "賞", "杯",
+                                        "トロフィー", "チャレンジカップ", "メモリアル", "スプリント"};
+
+// The races abroad that central horses run, each in its month.
+struct TVenue
+{
+    const char* Code;
+    const char* Title;
+    int Distance;
+    bool Turf;
+    int Month;
+};
+constexpr TVenue Venues[] = {{"A4", "ペガサスワールドカップ", 1800, false, 1},
+                             {"C2", "ドバイシーマクラシック", 2410, true, 3},
+                             {"A8", "凱旋門賞", 2400, true, 10},
+                             {"A4", "ブリーダーズカップクラシック", 2000, false, 11},
+                             {"C0", "香港カップ", 2000, true, 12}};
+
+} // namespace
+
+bool TGenerator::IsOverseasDay(const QDate& d)
+{
+    if (d.dayOfWeek() != 7 || d.day() < 22 || d.day() > 28) return false;
+    for (const TVenue& v : Venues)
+        if (v.Month == d.month()) return true;
+    return false;
+}
+
+// G1 races are run on their Sundays of the year, one a day, at the courses that hold them.
+bool TGenerator::G1Sunday(const QDate& d)
+{
+    for (int c = 0; c < 3; ++c)
+        if (BigRaceOf(d, CentralCourse(d, c))) return true;
+    return false;
+}
+
+// The grade of the main race (race 11) of a central course-day: the day's G1, otherwise
+// now and then a G2, G3 or listed race, the same on the same day of every year.
 char TGenerator::MainRaceGrade(const QDate& d, int course)
 {
-    const std::uint64_t jd = static_cast<std::uint64_t>(d.toJulianDay());
-    if (G1Sunday(d)) {
-        const int first = static_cast<int>(Mix(jd, 3) % 3);
-        for (int k = 0; k < 3; ++k) {
-            const int c = CentralCourse(d, (first + k) % 3);
-            if (HoldsG1(c)) {
-                if (c == course) return 'A';
-                break;
-            }
-        }
-    }
-    const int u = static_cast<int>(Mix(jd, static_cast<std::uint64_t>(course), 11) % 100);
+    if (BigRaceOf(d, course)) return 'A';
+    const int u =
+        static_cast<int>(Mix(static_cast<std::uint64_t>(YearSlot(d)), static_cast<std::uint64_t>(course), 11) % 100);
     if (d.dayOfWeek() == 7) return u < 10 ? 'B' : u < 30 ? 'C' : u < 50 ? 'L' : ' ';
     return u < 6 ? 'B' : u < 22 ? 'C' : u < 40 ? 'L' : ' ';
+}
+
+// The name of a race from race 9 on (CP932): a G1's own; a central main race named for
+// its course and its day of the year; special races with names of their own within the
+// day.
+std::string TGenerator::RaceTitle(const TRaceInfo& r)
+{
+    if (r.RaceNo < 9) return {};
+    const std::string course = Names::CourseName(r.Course);
+    if (!r.Central) return course + Names::Sjis(r.RaceNo == 11 ? "ステークス" : r.RaceNo == 10 ? "賞" : "特別");
+    if (r.RaceNo == 11) {
+        if (const TBigRace* b = BigRaceOf(r.Date, r.Course)) return Names::Sjis(b->Name);
+        const int slot = (r.Date.day() - 1) / 7 * 2 + (r.Date.dayOfWeek() == 7 ? 1 : 0);
+        return course + Names::Sjis(std::string(MonthWords[r.Date.month() - 1]) + MainSuffixes[slot % 10]);
+    }
+    int position = 0;
+    for (int c = 0; c < 3; ++c)
+        if (CentralCourse(r.Date, c) == r.Course) position = c;
+    const int count = static_cast<int>(std::size(SpecialWords));
+    const int word = (r.Date.dayOfYear() * 9 + position * 3 + (r.RaceNo == 12 ? 2 : r.RaceNo - 9)) % count;
+    return Names::Sjis(std::string(SpecialWords[word]) + (r.Condition == "016" ? "ステークス" : "特別"));
 }
 
 // Distance, classes, ages, weight rule, start time and prize of a race.
@@ -137,53 +240,73 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
     if (r.Central) {
         const bool spring = r.Date.month() <= 5, summer = r.Date.month() >= 6 && r.Date.month() <= 8;
         if (r.RaceNo == 11) r.Grade = MainRaceGrade(r.Date, r.Course);
-        // G1 races are long turf races, the February one on dirt.
-        r.Turf = r.Grade == 'A' ? r.Date.month() != 2 : rnd.Below(100) < 55;
+        const TBigRace* big = r.Grade == 'A' ? BigRaceOf(r.Date, r.Course) : nullptr;
+        r.Turf = big ? big->Turf : rnd.Below(100) < 55;
         int count = 0;
         const int* list = DistancesOf(r.Course, r.Turf, count);
-        if (r.Grade == 'A') {
-            int from = 0;
-            while (from + 1 < count && list[from] < 1600)
-                ++from;
-            r.Distance = list[from + rnd.Below(count - from)];
+        if (big) {
+            r.Distance = big->Distance;
         } else {
             // The longest distances are for the main races, the maidens' end at 2000 m.
             int usual = r.RaceNo == 11 || count <= 3 ? count : count - 1;
-            if (r.RaceNo <= 3)
+            if (r.RaceNo <= 5)
                 while (usual > 1 && list[usual - 1] > 2000)
                     --usual;
             r.Distance = list[rnd.Below(usual)];
         }
         const bool left = r.Course == 4 || r.Course == 5 || r.Course == 7;
         r.Track = r.Turf ? (left ? 11 : 17) : (left ? 23 : 24);
-        if (r.RaceNo <= 3) {
+        const bool sunday = r.Date.dayOfWeek() == 7;
+        if (r.RaceNo <= 5) {
             // Maiden races of one age: three-year-olds until the summer, then the
-            // two-year-olds' (their newcomer races from June).
-            const bool young = (summer && r.RaceNo == 1) || r.Date.month() >= 9;
-            r.Condition = r.RaceNo == 1 && (young || r.Date.month() <= 3) ? "701" : "703";
+            // two-year-olds' (their newcomer races from July, their maiden races from August).
+            const bool young =
+                (summer && ((r.RaceNo == 1 && r.Date.month() >= 7) || (r.RaceNo == 4 && r.Date.month() >= 8))) ||
+                r.Date.month() >= 9;
+            const bool debut = r.RaceNo == 1 && (young || r.Date.month() <= 3);
+            r.Class = debut ? ClassUnraced : ClassMaiden;
+            r.Condition = debut ? "701" : "703";
+            // Fillies have maiden races of their own among the three-year-olds, who are many.
+            r.Fillies = !young && r.RaceNo == (sunday ? 5 : 3);
             minAge = maxAge = young ? 2 : 3;
             r.WeightRule = '3';
         } else if (r.RaceNo == 11) {
             r.Condition = "999";
             r.WeightRule = r.Grade == 'A' ? '4' : Mix(r.Date.toJulianDay(), r.Course, 13) % 3 == 0 ? '1' : '2';
-        } else {
-            r.Condition = r.RaceNo <= 8 ? "005" : "010";
-            r.WeightRule = '4';
-            // In spring the three-year-olds race among themselves.
-            if (spring && (r.RaceNo == 5 || r.RaceNo == 9)) {
-                minAge = maxAge = 3;
+            if (big && big->Age != 0) {
+                minAge = maxAge = big->Age;
                 r.WeightRule = '3';
             }
+            r.Fillies = big && big->Fillies;
+        } else {
+            // The classes climb through the day: 1勝クラス first, then 2勝 and 3勝クラス,
+            // about as many races of each as the horses of the class can fill.
+            static const int saturday[13] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 3, ClassOpen, 1};
+            static const int sundays[13] = {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 2, ClassOpen, 1};
+            r.Class = (sunday ? sundays : saturday)[r.RaceNo];
+            r.Fillies = r.RaceNo == 9 && !sunday;
+            r.WeightRule = '4';
+            // In spring the three-year-olds race among themselves, in the 1勝クラス.
+            if (spring && (r.RaceNo == 7 || r.RaceNo == 9)) {
+                minAge = maxAge = 3;
+                r.WeightRule = '3';
+                r.Class = 1;
+            }
+            r.Condition = r.Class == 1 ? "005" : r.Class == 2 ? "010" : "016";
         }
         // Until June the races of older horses are for four-year-olds and up.
         if (minAge != maxAge && spring) minAge = 4;
-        minutes = 10 * 60 + 5 + (r.RaceNo - 1) * 30;
-        static const std::int64_t prize[] = {70000, 55000, 77000, 100000, 180000};
+        // Each course starts at its own minute; a lunch break after race 4, longer waits
+        // before the main race and the last.
+        minutes = 9 * 60 + 50 + 5 * (r.Course % 4) + (r.RaceNo - 1) * 30 + (r.RaceNo >= 5 ? 20 : 0) +
+                  (r.RaceNo >= 11 ? 5 : 0) + (r.RaceNo >= 12 ? 5 : 0);
+        static const std::int64_t prize[] = {70000, 55000, 77000, 100000, 140000, 180000};
         r.Prize1 = r.Condition == "701"   ? prize[0]
                    : r.Condition == "703" ? prize[1]
                    : r.Condition == "005" ? prize[2]
                    : r.Condition == "010" ? prize[3]
-                                          : prize[4];
+                   : r.Condition == "016" ? prize[4]
+                                          : prize[5];
         if (r.Grade == 'A')
             r.Prize1 = 2000000;
         else if (r.Grade == 'B')
@@ -224,18 +347,11 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
 
 void TGenerator::OverseasRace(const QDate& d)
 {
-    struct TVenue
-    {
-        const char* Code;
-        const char* Title;
-        int Distance;
-        bool Turf;
-    };
-    static const TVenue venues[] = {{"C0", "香港カップ", 2000, true},
-                                    {"C2", "ドバイシーマクラシック", 2410, true},
-                                    {"A8", "凱旋門賞", 2400, true},
-                                    {"A4", "ブリーダーズカップクラシック", 2000, false}};
-    const TVenue& v = venues[d.month() % 4];
+    const TVenue* found = nullptr;
+    for (const TVenue& v : Venues)
+        if (v.Month == d.month()) found = &v;
+    if (!found) return;
+    const TVenue& v = *found;
     const std::uint64_t seed = Mix(static_cast<std::uint64_t>(d.toJulianDay()), 99, 11);
     TRandom rnd(seed);
     const std::vector<TRunner> japanese = AbroadRunners(d);

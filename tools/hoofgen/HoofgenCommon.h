@@ -92,7 +92,20 @@ struct THorseStats
     // Its body weight at its latest weighed run, and that run's day (-1: none seen).
     int LastWeight = 0;
     std::int64_t LastWeighed = -1;
+    // Central horses: the class its wins give it (ClassUnraced, ClassMaiden, 1 to 3 for
+    // the 1勝 to 3勝クラス, ClassOpen).
+    std::int8_t Class = -1;
+    std::int32_t Ready = 0, Leaves = 0; // the days it may race from and no more
 };
+
+// The central class ladder: a horse climbs it by its wins and never comes down.
+constexpr int ClassUnraced = -1, ClassMaiden = 0, ClassOpen = 4;
+// The first day of the followed careers: the classes of the horses then are drawn from
+// their age and ability.
+inline QDate CareerEpoch()
+{
+    return QDate(2014, 1, 6);
+}
 
 struct TRunner
 {
@@ -130,6 +143,8 @@ struct TRaceInfo
     int MinAge = 3, MaxAge = 99; // the ages the race is open to
     int DrawMaxAge = 7;          // the oldest horse that still races in it
     char WeightRule = '4';       // 1 handicap, 2 by wins, 3 by age, 4 fixed by age and sex
+    int Class = ClassOpen;       // central: the class the race is for
+    bool Fillies = false;        // central: for fillies and mares only
     std::string Key;             // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
     int StartTime = 1000;
     int Weather = 1, Going = 1;

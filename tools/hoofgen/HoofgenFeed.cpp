@@ -24,7 +24,11 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
     // Nothing is written of the races before the first day.
     FSimStart = FStart.addDays(1 - FStart.dayOfWeek() - 7 * WarmUpWeeks);
     FBaseYear = FBase.year();
-    FFirstBirth = FSimStart.year() - 9;
+    // The central careers are followed from a fixed day, so that a feed of any length
+    // finds each horse in the class its wins give it and feeds agree on the days they
+    // share; a feed reaching back further follows them from its own first week.
+    FCareerStart = std::min(FSimStart, CareerEpoch());
+    FFirstBirth = FCareerStart.year() - 9;
     int years = FBaseYear - FFirstBirth + 1;
     FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
     FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
@@ -46,6 +50,8 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
 bool TGenerator::Run(TGenResult& result)
 {
     Schedules();
+    for (QDate d = FCareerStart; d < FSimStart; d = d.addDays(1))
+        if (d.dayOfWeek() >= 6) CentralDay(d);
     for (QDate d = FSimStart; d <= FEnd; d = d.addDays(1)) {
         if (d.dayOfWeek() >= 6) CentralDay(d);
         LocalDay(d);

@@ -35,9 +35,22 @@ private:
 
     // Registered from the first of June of its second year.
     static std::int64_t RegistrationDay(int birthYear) { return QDate(birthYear + 2, 6, 1).toJulianDay(); }
+    // A central horse is ready to race some time in the half year after its registration,
+    // so that newcomers come through the season.
+    static std::int64_t ReadyDay(int birthYear, std::uint64_t seed)
+    {
+        return RegistrationDay(birthYear) + static_cast<std::int64_t>(seed / 59 % 200);
+    }
     static std::int64_t WeekOf(std::int64_t julianDay) { return julianDay / 7; } // Monday to Sunday
     static bool Due(std::uint64_t seed, std::int64_t week, bool local, bool banei);
     bool MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const;
+    int FirstClass(int birthYear, std::uint64_t seed) const;
+    void Careers(const TRaceInfo& r, std::uint64_t seed, const std::array<TRunner, 18>& run, int n,
+                 const std::array<int, 18>& order);
+    std::vector<int>& ClassList(int birthYear, int cls)
+    {
+        return FClassLists[static_cast<std::size_t>((birthYear - FFirstBirth) * (ClassOpen + 2) + cls + 1)];
+    }
     int DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run);
     void AssignCentralJockeys(const QDate& d);
     void CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const;
@@ -108,6 +121,7 @@ private:
     static bool G1Sunday(const QDate& d);
     static bool HoldsG1(int course) { return course >= 5 && course <= 9; }
     static char MainRaceGrade(const QDate& d, int course);
+    static std::string RaceTitle(const TRaceInfo& r);
     static std::string Clock(int minutes) { return Fmt("%02lld%02lld", minutes / 60, minutes % 60); }
     void SetUpRace(TRaceInfo& r, TRandom& rnd) const;
 
@@ -121,7 +135,7 @@ private:
     // statistics stay as they are.
     // Part of the world whatever the feed's day, so that feeds of different days agree on
     // the runs at home around it; written once run.
-    static bool IsOverseasDay(const QDate& d) { return d.dayOfWeek() == 7 && d.day() >= 22 && d.day() <= 28; }
+    static bool IsOverseasDay(const QDate& d);
     void OverseasRace(const QDate& d);
 
     // ---- the race model (HoofgenRaceModel.cpp) ----------------------------------------
@@ -297,6 +311,8 @@ private:
     std::vector<std::vector<int>> FCourseJockeys;  // by local course index; Banei last
     std::vector<std::vector<int>> FJockeysBySkill; // as FCourseJockeys, best first, then the central ones
     std::vector<std::vector<int>> FLocalByCourse;  // by year slot * courses + course index
+    std::vector<std::vector<int>> FClassLists;     // central serials by year slot * classes + class + 1
+    QDate FCareerStart;                            // the careers are followed from this day
     std::vector<std::int64_t> FKSLicence, FNKLicence;
     std::map<std::int64_t, std::vector<std::int64_t>> FAbroad; // horse id: days of its runs abroad
     std::map<std::int64_t, std::vector<int>> FAbroadJockeys;   // day: central jockeys abroad

@@ -30,8 +30,9 @@ int TGenerator::CarriedWeight(const TRaceInfo& r, const TRunner& h)
     if (r.WeightRule == '3') {
         kg = age == 2 ? 55 : 57;
     } else if (r.WeightRule == '2') {
-        // A base by age and sex, and a kilogram or two more for what the best have won.
-        kg = (age >= 4 ? 57 : 55) + (ability >= 95 ? 2 : ability >= 85 ? 1 : 0);
+        // A base by age and sex, and a kilogram more for what the best have won (an open
+        // race's field is of winners, so most carry the base).
+        kg = (age >= 4 ? 57 : 55) + (ability >= 95 ? 1 : 0);
     } else {
         // Fixed by age and sex; the three-year-olds carry less until the autumn.
         kg = age >= 4 ? 58 : r.Date.month() >= 9 ? 56 : 55;
@@ -115,7 +116,8 @@ void TGenerator::Race(TRaceInfo& r)
     // The field: horses of the right ages that are due to run this week and free.
     std::array<TRunner, 18> run{};
     const int n = DrawField(r, rnd, wanted, run);
-    if (n < 2) return;
+    // A central race that its class cannot fill is not run.
+    if (n < (r.Central ? 5 : 2)) return;
     FJockeyBusy.assign(FJockeyBusy.size(), 0);
     const std::int64_t day = r.Date.toJulianDay();
     for (int i = 0; i < n; ++i) {
@@ -131,6 +133,7 @@ void TGenerator::Race(TRaceInfo& r)
     }
     std::array<int, 18> order{};
     Finish(r, rnd, run, n, order);
+    Careers(r, seed, run, n, order);
     const int winTime = WinningTime(r, rnd);
     LapTimes(r, seed, winTime);
     // The winner finishes about as fast as the last three laps of the race.

@@ -48,9 +48,8 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
 {
     RaceHead(r, "RA", EntryKubun(r));
     FRec.Num(27, 1, r.Date.dayOfWeek() == 7 ? 1 : r.Date.dayOfWeek() == 6 ? 2 : 0);
-    std::string course = Names::CourseName(r.Course);
     if (Special(r)) {
-        std::string title = course + Names::Sjis(r.RaceNo == 11 ? "ステークス" : "特別");
+        const std::string title = RaceTitle(r);
         FRec.Put(32, title, 60);
         FRec.Put(572, title, 20);
         FRec.Put(592, title, 12);
@@ -58,7 +57,7 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     FRec.Num(611, 3, r.Grade != ' ' ? 1 + static_cast<int>(r.Date.year() % 50) : 0);
     FRec.Char(614, r.Grade);
     FRec.Put(616, RaceType(r));
-    FRec.Put(618, "000");
+    FRec.Put(618, r.Fillies ? "020" : "000");
     FRec.Char(621, r.WeightRule);
     // The central service gives the class of each age the race is open to (2, 3, 4,
     // 5 and up) and of the youngest; the local services name theirs in the text.
@@ -73,6 +72,7 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
                                      : r.Condition == "703" ? "未勝利"
                                      : r.Condition == "005" ? "１勝クラス"
                                      : r.Condition == "010" ? "２勝クラス"
+                                     : r.Condition == "016" ? "３勝クラス"
                                      : r.Condition == "999" ? "オープン"
                                                             : "一般")
                        : LocalConditionName(r),
@@ -556,7 +556,7 @@ void TGenerator::JGRecord(const TRaceInfo& r, const TRunner& h)
 void TGenerator::TKRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
 {
     RaceHead(r, "TK", '1');
-    FRec.Put(32, Names::CourseName(r.Course) + Names::Sjis("ステークス"), 60);
+    FRec.Put(32, RaceTitle(r), 60);
     FRec.Num(697, 4, r.Distance);
     FRec.Num(705, 2, r.Track);
     FRec.Num(721, 3, n);

@@ -242,13 +242,15 @@ void Init()
 
 std::string Horse(std::uint64_t seed)
 {
+    static const std::string nasal = Sjis("ン");
     TRandom r(seed);
     int n = 3 + r.Below(6);
     std::string name;
     for (int i = 0; i < n; ++i) {
         const std::string& k = Pick(T().Kana, r.Next());
-        // A long-vowel mark never starts a name nor follows another one.
-        if ((i == 0 || name.ends_with(T().Kana[T().Kana.size() - 2])) && k == T().Kana[T().Kana.size() - 2]) {
+        // A long-vowel mark never starts a name nor follows another one; ン starts none.
+        if (((i == 0 || name.ends_with(T().Kana[T().Kana.size() - 2])) && k == T().Kana[T().Kana.size() - 2]) ||
+            (i == 0 && k == nasal)) {
             --i;
             continue;
         }

@@ -64,10 +64,22 @@ void TGenerator::World()
             FLocalByCourse[static_cast<std::size_t>(y * LocalCourseCount + trainer % LocalCourseCount)].push_back(
                 serial);
         }
+    // Central horses by birth year and class, their classes as of the careers' first day.
+    FClassLists.assign(static_cast<std::size_t>(years * (ClassOpen + 2)), {});
+    for (int y = 0; y < years; ++y)
+        for (int serial = 0; serial < CentralPool; ++serial) {
+            const std::uint64_t seed = Mix(1, FFirstBirth + y, serial);
+            const int cls = FirstClass(FFirstBirth + y, seed);
+            THorseStats& hs = FCentral[static_cast<std::size_t>(y) * CentralPool + serial];
+            hs.Class = static_cast<std::int8_t>(cls);
+            hs.Ready = static_cast<std::int32_t>(ReadyDay(FFirstBirth + y, seed));
+            hs.Leaves = static_cast<std::int32_t>(DeregistrationDay(FFirstBirth + y, seed));
+            ClassList(FFirstBirth + y, cls).push_back(serial);
+        }
     FJockeyCourse.assign(FKS.size(), -1);
     FJockeyBusy.assign(std::max(FKS.size(), FNK.size()), 0);
     // Runs abroad, chosen ahead so that the horses rest at home around them.
-    for (QDate d = FSimStart.addDays(-14); d <= FEnd; d = d.addDays(1))
+    for (QDate d = FCareerStart.addDays(-14); d <= FEnd; d = d.addDays(1))
         if (IsOverseasDay(d))
             for (const TRunner& h : AbroadRunners(d)) {
                 FAbroad[HorseId(h)].push_back(d.toJulianDay());
@@ -101,8 +113,7 @@ bool TGenerator::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) con
 {
     const std::int64_t week = WeekOf(day);
     if (hs.RunWeek == week || !Due(h.Seed, week, h.Local, h.Banei)) return false;
-    if (day < RegistrationDay(h.BirthYear)) return false;
-    if (!h.Local && day >= DeregistrationDay(h.BirthYear, h.Seed)) return false;
+    if (h.Local ? day < RegistrationDay(h.BirthYear) : day < hs.Ready || day >= hs.Leaves) return false;
     if (!h.Local && !FAbroad.empty()) {
         // From a week before its last run at home (eight days before) to a week after.
         auto it = FAbroad.find(HorseId(h));
@@ -111,6 +122,44 @@ bool TGenerator::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) con
                 if (day >= abroad - 8 - 6 && day <= abroad + 7) return false;
     }
     return true;
+}
+
+// The class of a horse on the careers' first day: unraced when registered shortly before,
+// otherwise climbed by its ability over the time it has raced.
+int TGenerator::FirstClass(int birthYear, std::uint64_t seed) const
+{
+    const std::int64_t weeks = (FCareerStart.toJulianDay() - ReadyDay(birthYear, seed)) / 7;
+    if (weeks < 10) return ClassUnraced;
+    const double q = (Ability(seed) - 40) / 60;
+    const double climbed = q * q * 3.5 * static_cast<double>(weeks) / 52 + static_cast<double>(seed / 53 % 100) / 100;
+    return std::min(ClassOpen, static_cast<int>(climbed));
+}
+
+// After a central race: its starters have raced, its winners climb to the class above the
+// race's. Races still to be run count as the feed of a later day will show them (the
+// same incidents), so that feeds of different days draw the same fields.
+void TGenerator::Careers(const TRaceInfo& r, std::uint64_t seed, const std::array<TRunner, 18>& run, int n,
+                         const std::array<int, 18>& order)
+{
+    if (!r.Central) return;
+    TRaceInfo race = r;
+    std::array<TRunner, 18> result = run;
+    race.Finished = true;
+    Incidents(race, seed, result, n, order);
+    if (race.Cancelled) return;
+    const int promoted = std::min(ClassOpen, std::max(r.Class, ClassMaiden) + 1);
+    for (int i = 0; i < n; ++i) {
+        const TRunner& h = result[i];
+        if (NotStarted(h)) continue;
+        THorseStats& hs = Listed(h);
+        int to = std::max<int>(hs.Class, ClassMaiden);
+        if (h.Place == 1) to = std::max(to, promoted);
+        if (to == hs.Class) continue;
+        std::vector<int>& from = ClassList(h.BirthYear, hs.Class);
+        from.erase(std::find(from.begin(), from.end(), h.Serial));
+        ClassList(h.BirthYear, to).push_back(h.Serial);
+        hs.Class = static_cast<std::int8_t>(to);
+    }
 }
 
 int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run)
@@ -136,7 +185,24 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
         h.BirthYear = year - rnd.Range(r.MinAge, r.DrawMaxAge);
         if (h.BirthYear < FFirstBirth) continue;
         if (r.Central) {
-            h.Serial = rnd.Below(CentralPool);
+            // A horse of its class; now and then one of the class below tries a higher one:
+            // maidens the 1勝クラス, horses of the 3勝クラス the open races. The open races
+            // of the young horses take every winner.
+            int cls = r.Class;
+            if (cls == ClassOpen && r.MinAge == r.MaxAge)
+                cls = 1 + rnd.Below(ClassOpen);
+            else if ((cls == 1 || cls == ClassOpen) && rnd.Below(4) == 0)
+                --cls;
+            std::vector<int>& list = ClassList(h.BirthYear, cls);
+            if (list.empty()) continue;
+            const std::size_t at = static_cast<std::size_t>(rnd.Below(static_cast<int>(list.size())));
+            h.Serial = list[at];
+            // A horse that has left central racing leaves its class for good.
+            if (day >= FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + h.Serial].Leaves) {
+                list[at] = list.back();
+                list.pop_back();
+                continue;
+            }
         } else if (r.Banei) {
             h.Serial = BaneiSerial0 + rnd.Below(BaneiPool);
         } else {
@@ -148,6 +214,7 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
         h.Local = !r.Central;
         h.Banei = r.Banei;
         h.Seed = Mix(h.Local ? 3 : 1, h.BirthYear, h.Serial);
+        if (r.Fillies && SexOf(h.Seed) != 2) continue;
         THorseStats& hs = Listed(h);
         if (!MayRun(h, day, hs)) continue;
         // A central horse mostly runs where its own jockey rides that weekend.
@@ -354,12 +421,15 @@ int TGenerator::BreedingBirth(int layer, int index) const
     return FBaseYear - BreedTop(layer) - index % BaneiBreed0 % BreedSpan(layer);
 }
 
-// A parent in the given generation for a foal born in the given year: born 3 to 25
-// years before it, drawn from the seed, of the foal's pool.
+// A parent in the given generation for a foal born in the given year: born 3 (a sire 5)
+// to 25 years before it, drawn from the seed, of the foal's pool.
 std::string TGenerator::Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed, bool banei) const
 {
     const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
-    const int lo = std::clamp(top - foalBirth + 3, 0, span - 1), hi = std::clamp(top - foalBirth + 25, 0, span - 1);
+    // A sire stands at stud from its fourth year, so its first foals come a year later.
+    const int youngest = stallion ? 5 : 3;
+    const int lo = std::clamp(top - foalBirth + youngest, 0, span - 1);
+    const int hi = std::clamp(top - foalBirth + 25, 0, span - 1);
     const int residue = lo + static_cast<int>(seed % static_cast<std::uint64_t>(hi - lo + 1));
     const int blocks = PoolSize(layer, stallion, banei) / span;
     return Breeding(layer, stallion,
@@ -432,7 +502,7 @@ void TGenerator::Pedigree(std::uint64_t horseSeed, int birthYear, long long foal
         for (int step = 0; step < stallions; ++step) {
             const int m = base + (sire + step) % stallions;
             const int age = birthYear - BreedingBirth(0, m);
-            if (age < 3 || age > 25) continue;
+            if (age < 5 || age > 25) continue;
             Parents(Breeding(0, true, m), ss, sd);
             if (ds == ss) {
                 anc[0] = Breeding(0, true, m);
