@@ -411,8 +411,9 @@ TEST_F(HoofgenAutumn, CareersClimbTheClassLadderRaceByRace)
             debutAfterStart += cls == -1 && started ? 1 : 0;
             maidenAfterWin += cls == 0 && floor >= 1 ? 1 : 0;
             belowClass += std::max(cls, 0) < floor ? 1 : 0;
-            // A runner starts unless scratched or its race was called off (no starters).
-            if (se[331] != '1' && se[331] != '2' && ra.compare(883, 2, "00") != 0)
+            // A runner starts unless scratched or excluded, or its race was called off (no
+            // starters).
+            if ((se[331] < '1' || se[331] > '3') && ra.compare(883, 2, "00") != 0)
                 started = true, floor = std::max(floor, 0);
             if (se.compare(334, 2, "01") == 0) floor = std::max(floor, std::min(4, std::max(cls, 0) + 1));
         }
