@@ -249,7 +249,7 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
         } else {
             // The longest distances are for the main races, the maidens' end at 2000 m.
             int usual = r.RaceNo == 11 || count <= 3 ? count : count - 1;
-            if (r.RaceNo <= 5)
+            if (r.RaceNo <= 4)
                 while (usual > 1 && list[usual - 1] > 2000)
                     --usual;
             r.Distance = list[rnd.Below(usual)];
@@ -257,17 +257,18 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
         const bool left = r.Course == 4 || r.Course == 5 || r.Course == 7;
         r.Track = r.Turf ? (left ? 11 : 17) : (left ? 23 : 24);
         const bool sunday = r.Date.dayOfWeek() == 7;
-        if (r.RaceNo <= 5) {
+        if (r.RaceNo <= 4) {
             // Maiden races of one age: three-year-olds until the summer, then the
             // two-year-olds' (their newcomer races from July, their maiden races from August).
             const bool young =
                 (summer && ((r.RaceNo == 1 && r.Date.month() >= 7) || (r.RaceNo == 4 && r.Date.month() >= 8))) ||
                 r.Date.month() >= 9;
-            const bool debut = r.RaceNo == 1 && (young || r.Date.month() <= 3);
+            // The last three-year-olds that never ran get their newcomer races in January.
+            const bool debut = r.RaceNo == 1 && (young || r.Date.month() == 1);
             r.Class = debut ? ClassUnraced : ClassMaiden;
             r.Condition = debut ? "701" : "703";
             // Fillies have maiden races of their own among the three-year-olds, who are many.
-            r.Fillies = !young && r.RaceNo == (sunday ? 5 : 3);
+            r.Fillies = !young && !sunday && r.RaceNo == 3;
             minAge = maxAge = young ? 2 : 3;
             r.WeightRule = '3';
         } else if (r.RaceNo == 11) {
@@ -281,8 +282,8 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
         } else {
             // The classes climb through the day: 1勝クラス first, then 2勝 and 3勝クラス,
             // about as many races of each as the horses of the class can fill.
-            static const int saturday[13] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 3, ClassOpen, 1};
-            static const int sundays[13] = {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 2, ClassOpen, 1};
+            static const int saturday[13] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 3, ClassOpen, 3};
+            static const int sundays[13] = {0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, ClassOpen, 2};
             r.Class = (sunday ? sundays : saturday)[r.RaceNo];
             r.Fillies = r.RaceNo == 9 && !sunday;
             r.WeightRule = '4';
