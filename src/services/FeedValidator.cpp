@@ -449,6 +449,30 @@ bool IsJumpGraded(char grade)
     return grade == 'F' || grade == 'G' || grade == 'H';
 }
 
+// The central class ladder: 0 for 新馬, 未出走 and 未勝利, 1 to 3 for the 1勝 to 3勝クラス
+// (older codes name the earnings ceiling), 4 for open races; -1 for a code it does not know.
+int ClassLevel(int code)
+{
+    if (code >= 701 && code <= 703) return 0;
+    if (code >= 1 && code <= 5) return 1;
+    if (code >= 6 && code <= 10) return 2;
+    if (code >= 11 && code <= 16) return 3;
+    return code == 999 ? 4 : -1;
+}
+
+const char* ClassName(int level)
+{
+    static const char* const names[] = {"未勝利", "1勝クラス", "2勝クラス", "3勝クラス", "オープン"};
+    return names[std::clamp(level, 0, 4)];
+}
+
+// The class of a central race for a runner of an age: its age group's, else the youngest's.
+int RunnerClassCode(std::string_view ra, int age)
+{
+    const int code = Digits(ra, Field::AgeClass(std::clamp(age, 2, 5) - 2));
+    return code > 0 ? code : Digits(ra, RecRA::JyokenCDYoungest);
+}
+
 // The second race symbol: a race for fillies and mares (the local services' selected ones too).
 bool FilliesOnly(std::string_view ra)
 {
@@ -486,6 +510,36 @@ std::string GoingName(int going)
 bool Wet(int weather)
 {
     return weather >= 3 && weather <= 6;
+}
+
+// The months a race abroad is run in, for the races the feeds carry.
+bool AbroadMonths(const std::string& name, int& first, int& last)
+{
+    static const struct
+    {
+        const char* Name;
+        int First, Last;
+    } races[] = {{"凱旋門賞", 10, 10},
+                 {"香港カップ", 12, 12},
+                 {"香港ヴァーズ", 12, 12},
+                 {"香港マイル", 12, 12},
+                 {"香港スプリント", 12, 12},
+                 {"クイーンエリザベス２世カップ", 4, 5},
+                 {"ドバイワールドカップ", 3, 4},
+                 {"ドバイシーマクラシック", 3, 4},
+                 {"ドバイターフ", 3, 4},
+                 {"サウジカップ", 2, 2},
+                 {"ブリーダーズカップクラシック", 10, 11},
+                 {"ブリーダーズカップターフ", 10, 11},
+                 {"コックスプレート", 10, 10},
+                 {"メルボルンカップ", 11, 11}};
+    for (const auto& r : races)
+        if (name == r.Name) {
+            first = r.First;
+            last = r.Last;
+            return true;
+        }
+    return false;
 }
 
 // ---- the check -----------------------------------------------------------------------------
@@ -532,13 +586,23 @@ enum TRule : int
     rJockeyChange,
     rAbilityTest,
     rHill,
+    rDebut,
+    rMaiden,
+    rClass,
+    rSeason,
     rFillies,
+    rWeightChange,
     rGoing,
     rBracket,
     rApprenticeRace,
     rApprenticeJockey,
+    rGradedName,
+    rDayNames,
+    rAbroadRace,
     rFavourites,
     rTrifectaCap,
+    rSireAge,
+    rHorseName,
     rBettei,
     RuleCount
 };
@@ -584,13 +648,23 @@ const char* const RuleTexts[RuleCount] = {
     "horses keep their jockey from one run to the next at least one time in five",
     "ability tests: one horse per jockey in a heat, heats of their own times and jockeys",
     "a training centre's hill list holds the horses of its own trainers",
+    "新馬 and 未出走 races are for horses that never started",
+    "未勝利 races are for horses that never won a central flat race",
+    "a horse runs in no class below the one its wins give it",
+    "a season of central races holds 3勝クラス and fillies-only races",
     "fillies-only races hold fillies and mares only",
+    "a runner's body-weight change is its weight less its last run's",
     "a course-day's going changes at most once, one step, and turns wetter only in rain",
     "枠連 is sold and paid in fields of 9 or more, and paid where sold",
     "no apprentice allowance in graded races, nor in central special or handicap races",
     "an apprentice allowance belongs to a jockey's first five years and never grows",
+    "a graded race's name is its own: once a year, one grade, about the same date",
+    "no two races of a day share a name",
+    "a race abroad is run once a year, in its own months",
     "favourites win about a third of central races (25 to 42 %)",
     "few trifectas of a central race stand at the odds cap",
+    "sires are at least 4 at covering",
+    "horse names start with neither ン, ー nor a small kana",
     "別定 races carry weights about their base (median 51.0 to 58.5 kg)",
 };
 
@@ -676,6 +750,11 @@ public:
             const std::string number = rec.substr(11, 10);
             const bool banei = IsBaneiNumber(number);
             const std::string what = "horse " + number + ": ";
+            static const char* const badStarts[] = {"ン", "ー", "ァ", "ィ", "ゥ", "ェ", "ォ",
+                                                    "ッ", "ャ", "ュ", "ョ", "ヮ", "ヵ", "ヶ"};
+            const std::string name = Text(rec, RecUM::Bamei);
+            for (const char* bad : badStarts)
+                if (name.rfind(bad, 0) == 0) Report(rHorseName, at, what + "named " + name);
             const char breed = rec[Field::HorseBreed.Offset];
             if (IsHeavyBreed(breed) != banei)
                 Report(rBanei, at, what + (banei ? "a Banei number with breed " : "a flat horse of breed ") + breed);
@@ -705,6 +784,7 @@ public:
             for (int k = 0; k < 2; ++k)
                 Parent(at, std::string_view(rec).substr(204 + 46 * k, 10), Digits(rec, RecUM::BirthYear), "horse",
                        std::string_view(rec).substr(11, 10));
+            SireAge(at, rec.substr(204, 10), Digits(rec, RecUM::BirthYear), "horse", rec.substr(11, 10));
         }
         for (const auto& [at, rec] : FOffspring)
             for (int k = 0; k < 14; ++k)
@@ -716,7 +796,19 @@ public:
             for (int k = 0; k < 2; ++k) {
                 const std::string parent = horse.Parents.substr(10 * k, 10);
                 if (parent != "0000000000") Parent({}, parent, horse.Birth, "breeding horse", number);
+                if (k == 0 && parent != "0000000000") SireAge({}, parent, horse.Birth, "breeding horse", number);
             }
+    }
+
+    // A stallion covers from the spring he is 4: his first foals are born the year after.
+    void SireAge(TRecRef at, const std::string& sire, int foalBirth, const char* what, const std::string& foal)
+    {
+        const auto it = FBreeding.find(sire);
+        if (it == FBreeding.end() || it->second.Birth <= 0 || foalBirth <= 0) return;
+        const int age = foalBirth - 1 - it->second.Birth;
+        if (age < 4)
+            Report(rSireAge, at,
+                   std::string(what) + " " + foal + ": sire " + sire + " covered its dam at " + std::to_string(age));
     }
 
     // A dam has at most one foal a year: the foals of the horse masters, the offspring and
@@ -785,6 +877,8 @@ public:
             Day(date, dayFiles);
         FinishAbilityTests();
         JockeyChanges();
+        Seasons();
+        GradedNames();
         Favourites();
     }
 
@@ -863,7 +957,23 @@ private:
     {
         TRun Last;
         int LastHome = NoDay, LastAbroad = NoDay;
-        int Jockey = 0; // the code, negative for a local jockey
+        int Jockey = 0;           // the code, negative for a local jockey
+        int Starts = 0, Wins = 0; // wins of central flat races
+        int Floor = 0;            // the lowest class its wins leave open to it
+        int Body = 0, BodyDay = NoDay;
+        std::string LastStart; // the date of its last start
+    };
+    struct TNamedRace
+    {
+        int Day;
+        char Grade;
+        TRecRef At;
+    };
+    struct TSeason
+    {
+        std::int64_t Races = 0;
+        bool ThirdClass = false, Fillies = false;
+        TRecRef First;
     };
     struct TChangeCount
     {
@@ -1001,8 +1111,38 @@ private:
                    "jockey " + jockey + " rides at " + Joined(names) + " on " + date);
         }
         CourseDays(date, courseDays);
+        DayNames(date, races);
         for (auto& [horse, runs] : horseRuns)
             HorseDay(horse, day, date, runs);
+    }
+
+    // Every named race of a day at home has a name of its own; a race abroad is run once a
+    // year, in its own months.
+    void DayNames(const std::string& date, const std::map<std::string, TRace>& races)
+    {
+        std::map<std::string, const TRace*> named;
+        for (const auto& [key, race] : races) {
+            if (race.Ra.empty()) continue;
+            const std::string name = Text(race.Ra, RecRA::Hondai);
+            if (name.empty()) continue;
+            if (Abroad(race)) {
+                const auto [it, added] = FAbroadRaces.emplace(name + date.substr(0, 4), date);
+                if (!added)
+                    Report(rAbroadRace, race.RaAt,
+                           "the race abroad " + name + " is run on " + it->second + " and on " + date);
+                int first = 0, last = 0;
+                const int month = Digits(date, 4, 2);
+                if (AbroadMonths(name, first, last) && (month < first || month > last))
+                    Report(rAbroadRace, race.RaAt,
+                           "the race abroad " + name + " is run in month " + std::to_string(month));
+                continue;
+            }
+            const auto [it, added] = named.emplace(name, &race);
+            if (!added)
+                Report(rDayNames, race.RaAt,
+                       name + " is the name of " + RaceName(it->second->Ra) + " and " + RaceName(race.Ra) + " on " +
+                           date);
+        }
     }
 
     // The races of each course of a day: start times in race order, graded races.
@@ -1160,12 +1300,136 @@ private:
             }
             h.Jockey = jockey;
         }
+        Career(horse, h, date, runs);
+    }
+
+    // A horse's career from day to day: the class ladder of its central flat races and its
+    // body weight from run to run. The feed's first days cannot see the runs before them.
+    void Career(const std::string& horse, THorseDays& h, const std::string& date,
+                const std::vector<std::pair<const TRace*, std::size_t>>& runs)
+    {
+        for (const auto& [race, i] : runs) {
+            const std::string& se = race->Se[i];
+            const TRecRef at = race->SeAt[i];
+            const bool home = !Abroad(*race);
+            const bool flat = home && !race->Ra.empty() && Digits(race->Key, 8, 2) >= 1 &&
+                              Digits(race->Key, 8, 2) <= 10 &&
+                              TrackCodeToSurfaceKind(Digits(race->Ra, RecRA::TrackCD)) != 3;
+            const int code = flat ? RunnerClassCode(race->Ra, Digits(se, RecSE::Barei)) : -1;
+            const int level = ClassLevel(code);
+            const bool debut = code == 701 || code == 702;
+            const auto where = [&] { return " at " + RaceName(se) + " on " + date; };
+            if (debut && h.Starts > 0)
+                Report(rDebut, at,
+                       "horse " + horse + " runs a race for unraced horses" + where() + " after " +
+                           std::to_string(h.Starts) + (h.Starts == 1 ? " start" : " starts") + ", the last on " +
+                           h.LastStart);
+            else if (code == 703 && h.Wins > 0)
+                Report(rMaiden, at,
+                       "horse " + horse + " runs 未勝利" + where() + " after " + std::to_string(h.Wins) +
+                           " central wins");
+            else if (level >= 1 && level < h.Floor)
+                Report(rClass, at,
+                       "horse " + horse + " runs a " + ClassName(level) + " race" + where() + ", its wins give it " +
+                           ClassName(h.Floor));
+            const bool ran = Ran(se);
+            // A horse excluded at the gate was weighed in the paddock.
+            BodyWeight(horse, h, se, at, home && Delivered(se), where);
+            if (!ran) continue;
+            ++h.Starts;
+            h.LastStart = date;
+            if (level >= 0 && Digits(se, RecSE::KakuteiJyuni) == 1) {
+                ++h.Wins;
+                h.Floor = std::max(h.Floor, std::min(level + 1, 4));
+            }
+        }
+    }
+
+    // The change is from the last run the horse was weighed in, an exclusion at the gate
+    // included; blank (a first weighing) only before any, and "999" says it is not known.
+    // A horse's first weighing in the feed is not judged: it may have been weighed for a
+    // race it was excluded from before the feed's first day.
+    template <class W>
+    void BodyWeight(const std::string& horse, THorseDays& h, std::string_view se, TRecRef at, bool weighed,
+                    const W& where)
+    {
+        const bool hex = IsHeavyBreed(se[RecSE::HinsyuCD.Offset]);
+        const std::string_view body = RecSE::BaTaijyu.Of(se), diff = RecSE::ZogenSa.Of(se);
+        const int weight = !weighed || body == (hex ? "FFF" : "999") ? 0
+                           : hex                                     ? HexToIntDef(body, 0)
+                                                                     : StrToIntDef(body, 0);
+        if (weight <= 0) return;
+        const bool first = diff == "   ";
+        const int size = first ? 0 : hex ? HexToIntDef(diff, -1) : StrToIntDef(diff, -1);
+        const char sign = se[RecSE::ZogenFugo.Offset];
+        const int change = sign == '-' ? -size : size;
+        const auto shown = [&] {
+            return first ? std::string("shown as its first run")
+                         : "shown as " + (sign == '+' || sign == '-' ? std::string(1, sign) : std::string()) +
+                               std::to_string(size);
+        };
+        if (diff != "999" && size >= 0 && h.Body > 0 && (first || change != weight - h.Body))
+            Report(rWeightChange, at,
+                   "horse " + horse + " weighs " + std::to_string(weight) + " kg" + where() + ", " + shown() +
+                       ", after " + std::to_string(h.Body) + " kg on " + DateText(h.BodyDay));
+        h.Body = weight;
+        h.BodyDay = DayNumber(se.substr(11, 8));
     }
 
     static std::string RunName(const TRun& run)
     {
         return CourseName(std::string_view(run.Course, 2)) + " " + std::to_string(run.RaceNo) + "R on " +
                DateText(run.Day);
+    }
+
+    // A season of central racing runs every class and races for fillies; a few hundred
+    // races (a few weeks) hold both.
+    void Seasons()
+    {
+        for (const auto& [year, season] : FSeasons) {
+            if (season.Races < 200) continue;
+            const std::string what = std::to_string(season.Races) + " central flat races of " + year + " hold no ";
+            if (!season.ThirdClass) Report(rSeason, season.First, what + "3勝クラス race");
+            if (!season.Fillies) Report(rSeason, season.First, what + "fillies-only race");
+        }
+    }
+
+    // A graded race's name belongs to one race, run once a year under one grade within ten
+    // days of its date in the first year the feed holds it.
+    void GradedNames()
+    {
+        for (auto& [name, list] : FNamedRaces) {
+            if (std::none_of(list.begin(), list.end(),
+                             [](const TNamedRace& r) { return IsJushoGrade(r.Grade) || r.Grade == 'L'; }))
+                continue;
+            std::sort(list.begin(), list.end(), [](const TNamedRace& a, const TNamedRace& b) { return a.Day < b.Day; });
+            const TNamedRace& first = list[0];
+            const std::string firstDate = DateText(first.Day);
+            const auto gradeText = [](char grade) {
+                std::string text;
+                if (grade != ' ') GradeToText(std::string_view(&grade, 1), "01", text);
+                return text.empty() ? std::string("ungraded") : text;
+            };
+            for (std::size_t k = 1; k < list.size(); ++k) {
+                const TNamedRace& r = list[k];
+                const std::string date = DateText(r.Day), before = DateText(list[k - 1].Day);
+                const int year = Digits(date, 0, 4);
+                int apart = std::numeric_limits<int>::max();
+                for (int y = year - 1; y <= year + 1; ++y) {
+                    int same = DayNumber(std::to_string(y) + firstDate.substr(4));
+                    if (same == NoDay) same = DayNumber(std::to_string(y) + "0228");
+                    apart = std::min(apart, std::abs(r.Day - same));
+                }
+                if (date.compare(0, 4, before, 0, 4) == 0)
+                    Report(rGradedName, r.At, name + " is run on " + before + " and on " + date);
+                else if (r.Grade != first.Grade)
+                    Report(rGradedName, r.At,
+                           name + " is " + gradeText(r.Grade) + " on " + date + ", " + gradeText(first.Grade) + " on " +
+                               firstDate);
+                else if (apart > 10)
+                    Report(rGradedName, r.At, name + " is run on " + date + ", on " + firstDate + " in its first year");
+            }
+        }
     }
 
     // Real favourites win about a third of central races; judged over a few hundred.
@@ -1504,11 +1768,22 @@ private:
         }
     }
 
-    // A 別定 race's weights about their base.
+    // What a central race adds to its season and to its name's years; a 別定 race's
+    // weights about their base.
     void CentralProgramme(const TRace& race)
     {
         const std::string& ra = race.Ra;
+        const int day = DayNumber(race.Key.substr(0, 8));
+        const std::string name = Text(ra, RecRA::Hondai);
+        if (!name.empty() && day != NoDay) FNamedRaces[name].push_back({day, ra[RecRA::GradeCD.Offset], race.RaAt});
         if (TrackCodeToSurfaceKind(Digits(ra, RecRA::TrackCD)) == 3) return;
+        TSeason& season = FSeasons[race.Key.substr(0, 4)];
+        if (season.First.File < 0) season.First = race.RaAt;
+        ++season.Races;
+        for (int g = 0; g < 5; ++g)
+            season.ThirdClass = season.ThirdClass || ClassLevel(g < 4 ? Digits(ra, Field::AgeClass(g))
+                                                                      : Digits(ra, RecRA::JyokenCDYoungest)) == 3;
+        season.Fillies = season.Fillies || FilliesOnly(ra);
         if (ra[RecRA::JyuryoCD.Offset] != '2') return;
         std::vector<int> carried;
         for (const std::string& se : race.Se) {
@@ -1953,6 +2228,9 @@ private:
     std::map<std::string, THeat> FHeats;
     std::pair<std::int64_t, std::int64_t> FFavourites;               // central races, favourites' wins
     std::map<std::string, std::pair<char, std::string>> FAllowances; // jockey: last allowance, its date
+    std::map<std::string, std::vector<TNamedRace>> FNamedRaces;      // central races by name
+    std::map<std::string, TSeason> FSeasons;                         // by year
+    std::map<std::string, std::string> FAbroadRaces;                 // name and year: date
 };
 
 } // namespace

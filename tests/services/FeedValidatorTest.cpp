@@ -930,10 +930,24 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         {"two jockeys of one short name", "names and short names of their own", "KS", ksOf("01002"),
          [&](TWorld& w, std::string& r) { r.replace(139, 8, w.Find("KS", ksOf("01001")).Rec->substr(139, 8)); },
          "KS 01001 and KS 01002 share the short name"},
-        // A fillies-only race.
+        // Careers: the class ladder from a horse's runs and wins.
+        {"a horse that has started in a race for the unraced", "never started", "SE", se("20240121", "06", 1, 1),
+         with({raPut("20240121", "06", 1, 631, "701")}),
+         "horse 2019100010 runs a race for unraced horses at 中山 1R on 20240121 after 1 start, the last on 20240113"},
+        {"a winner in a maiden race", "never won", "SE", se("20240121", "06", 2, 1),
+         with({raPut("20240121", "06", 2, 631, "703")}),
+         "horse 2019100020 runs 未勝利 at 中山 2R on 20240121 after 1 central wins"},
+        {"a winner back in the class it won", "no class below", "SE", se("20240121", "06", 3, 1),
+         with({raPut("20240121", "06", 3, 631, "005")}),
+         "horse 2019100030 runs a 1勝クラス race at 中山 3R on 20240121, its wins give it 2勝クラス"},
         {"a colt in a fillies-only race", "fillies and mares only", "SE", se("20240113", "06", 4, 1),
          with({raPut("20240113", "06", 4, 618, "020")}, 78, "1"),
          "runner 2019100040 of race 2024011306010104: a horse of sex code 1 in a fillies-only race"},
+        // Body weights from run to run.
+        {"a change that is not the difference", "body-weight change", "SE", se("20240121", "06", 5, 4), put(327, "-004"),
+         "horse 2019100053 weighs 484 kg at 中山 5R on 20240121, shown as -4, after 480 kg on 20240113"},
+        {"a first run after a run", "body-weight change", "SE", se("20240121", "06", 6, 2), put(327, "    "),
+         "horse 2019100061 weighs 484 kg at 中山 6R on 20240121, shown as its first run, after 480 kg"},
         // The going of a course-day.
         {"a going that changes twice", "going changes at most once", "RA", ra("20240113", "06", 9),
          with({going(5, 8, "32"), going(9, 12, "31")}),
@@ -950,9 +964,7 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         {"枠連 on sale and not paid", "枠連", "HR", ra("20240113", "06", 1), put(206, std::string(13, ' ')),
          "枠連 on sale but not paid in a field of 9"},
         {"枠連 paid and not on sale", "枠連", "HR", ra("20240113", "06", 1),
-         [](TWorld& w, std::string&) {
-             w.Find("O1", [](const std::string&) { return true; }).Rec->replace(41, 1, "0");
-         },
+         [](TWorld& w, std::string&) { w.Find("O1", [](const std::string&) { return true; }).Rec->replace(41, 1, "0"); },
          "枠連 paid but not on sale in a field of 9"},
         // Apprentice allowances.
         {"an allowance in a graded race", "no apprentice allowance", "SE", se("20240113", "06", 11, 3), put(322, "3"),
@@ -964,22 +976,54 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
          with({raPut("20240113", "06", 9, 621, "1")}, 322, "2"), "an allowance △ in a handicap race"},
         {"an allowance in a jockey's 14th year", "first five years", "SE", se("20240113", "06", 2, 1), put(322, "1"),
          "jockey KS 01001 has an allowance ☆ on 20240113, licensed on 20100401"},
-        {"an allowance that grows", "first five years", "SE", se("20240121", "06", 1, 1),
+        {"an allowance that grows", "first five years", "SE", se("20240121", "06", 1, 1), 
          [](TWorld&, std::string& r) { r.replace(296, 5, "01019").replace(322, 1, "3"); },
          "jockey KS 01019 has an allowance ▲ on 20240121, △ on 20240113"},
-        // Odds and weights.
+        // Race names.
+        {"a graded race's name twice a year", "graded race's name", "RA", ra("20240121", "06", 11),
+         with({raPut("20240113", "06", 11, 32, title("中山金杯"))}, 32, title("中山金杯")),
+         "中山金杯 is run on 20240113 and on 20240121"},
+        {"a graded race's name a month off its date", "graded race's name", "RA", ra("20240113", "06", 11),
+         [&](TWorld& w, std::string& r) {
+             r.replace(32, 60, title("中山金杯"));
+             std::string before = r;
+             w.Add("JV", "RACE", "RA", "20230201", before.replace(2, 1, "1").replace(11, 8, "20230201"));
+         },
+         "中山金杯 is run on 20240113, on 20230201 in its first year"},
+        {"two races of a day of one name", "share a name", "RA", ra("20240113", "06", 10),
+         with({raPut("20240113", "06", 9, 32, title("中山特別"))}, 32, title("中山特別")),
+         "中山特別 is the name of 中山 9R and 中山 10R on 20240113"},
+        {"a race abroad out of its month", "race abroad", "RA", [](const std::string& r) { return r[2] == 'B'; },
+         put(32, title("凱旋門賞")), "the race abroad 凱旋門賞 is run in month 1"},
+        {"a race abroad twice a year", "race abroad", "RA", [](const std::string& r) { return r[2] == 'B'; },
+         [&](TWorld& w, std::string& r) {
+             r.replace(32, 60, title("サンタアニタ杯"));
+             std::string earlier = r;
+             w.Add("JV", "RACE", "RA", "20240105", earlier.replace(11, 8, "20240105"));
+         },
+         "the race abroad サンタアニタ杯 is run on 20240105 and on 20240128"},
+        // Odds, pedigrees, names and weights.
         {"trifectas at the odds cap", "odds cap", "O6", any,
          [](TWorld&, std::string& r) {
              for (std::size_t at = 40 + 17 * 480; at < 40 + 17 * 504; at += 17)
                  r.replace(at + 6, 7, "9999999");
          },
          "３連単 odds 24 of 504 combinations at the cap 999999.9"},
+        {"a sire that covered at 2", "sires are at least 4", "UM", umOf("2019100010"),
+         [](TWorld& w, std::string&) {
+             w.Find("HN", [](const std::string& r) { return r.compare(11, 10, "1010000001") == 0; })
+                 .Rec->replace(196, 4, "2016");
+         },
+         "horse 2019100010: sire 1010000001 covered its dam at 2"},
+        {"a name starting with ン", "horse names", "UM", umOf("2019100011"), put(46, Utf8ToSjis("ンガイ")),
+         "horse 2019100011: named ンガイ"},
+        {"a name starting with a small kana", "horse names", "UM", umOf("2019100012"), put(46, Utf8ToSjis("ァバウト")),
+         "horse 2019100012: named ァバウト"},
         {"a 別定 race of top weights", "別定 races", "RA", ra("20240113", "06", 11),
          [](TWorld& w, std::string&) {
              for (auto& [path, recs] : w.Files)
                  for (std::string& r : recs)
-                     if (r.compare(0, 2, "SE") == 0 && r.compare(11, 16, "2024011306010111") == 0)
-                         r.replace(288, 3, "600");
+                     if (r.compare(0, 2, "SE") == 0 && r.compare(11, 16, "2024011306010111") == 0) r.replace(288, 3, "600");
          },
          "race 2024011306010111: a 別定 race of median weight 60.0 kg"},
     };
@@ -1005,11 +1049,33 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
     }
 }
 
-// Rules judged over a feed: the favourites' wins need a few hundred races before they speak.
+// Rules judged over a feed: a season's classes and the favourites' wins need a few hundred
+// races before they speak.
 TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
 {
     TTempProgramFolder folder;
     const std::string root = folder / "feed";
+    // Races at 中山, twelve a day from the 1st of February, drawn but not run: 1勝クラス
+    // unless `each` makes one otherwise.
+    const auto programme = [](int races, const std::function<void(int, TBuilt&)>& each) {
+        TWorld w;
+        for (int k = 0; k < races; ++k) {
+            const std::string date = "202402" + Digits(1 + k / 12, 2);
+            const int minutes = 10 * 60 + 30 * (k % 12);
+            TBuilt ra("RA", '1');
+            ra.Put(11, date + "060101" + Digits(1 + k % 12, 2)).Put(616, "14").Put(621, "4");
+            ra.Put(622, "000000005005").Put(634, "005").Num(697, 4, 1200).Num(705, 2, 17);
+            ra.Num(873, 4, minutes / 60 * 100 + minutes % 60);
+            each(k, ra);
+            w.Add("JV", "RACE", "RA", date, ra.Rec);
+        }
+        return w;
+    };
+    const auto noChange = [](int, TBuilt&) {};
+    const auto thirdClassAndFillies = [](int k, TBuilt& ra) {
+        if (k == 5) ra.Put(622, "000000016016").Put(634, "016");
+        if (k == 7) ra.Put(618, "020");
+    };
     // The favourite alone of each race, at 東京, twelve races a day from the 1st of March:
     // it wins the first `wins` races.
     const auto favourites = [](int races, int wins) {
@@ -1033,6 +1099,11 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         const char* Expected; // a problem's message, or empty
     };
     const std::vector<Case> cases{
+        {"a season of 1勝クラス races only", programme(240, noChange), "3勝クラス and fillies-only", 2,
+         "240 central flat races of 2024 hold no 3勝クラス race"},
+        {"a season of every class and fillies", programme(240, thirdClassAndFillies), "3勝クラス and fillies-only", 0,
+         ""},
+        {"a few weeks without them", programme(150, noChange), "3勝クラス and fillies-only", 0, ""},
         {"favourites winning five races of eight", favourites(320, 200), "favourites win", 1,
          "favourites win 200 of 320 central races (62.5 %)"},
         {"favourites winning a third", favourites(320, 110), "favourites win", 0, ""},
