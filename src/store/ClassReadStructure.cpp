@@ -479,7 +479,7 @@ int TReadStructure::Commit(const std::function<void()>& refuges)
                 if (TCommitJournal::HoldsLength(journal, {path, bytes})) lengths.push_back({path, bytes});
             journaled = true;
             TCommitJournal::Write(journal, group.Renames(), lengths);
-            group.Rename();
+            group.Rename(true);
             TCommitJournal::Remove(journal);
         }
     } catch (const std::exception& e) {

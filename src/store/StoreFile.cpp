@@ -654,7 +654,7 @@ void TReplaceGroup::Prepare()
     }
 }
 
-void TReplaceGroup::Rename()
+void TReplaceGroup::Rename(bool journaled)
 {
     Prepare(); // a no-op once prepared
     std::vector<std::string> renamed;
@@ -664,8 +664,10 @@ void TReplaceGroup::Rename()
         if (::rename(item.Tmp.c_str(), item.Path.c_str()) != 0) {
             const int e = errno;
             const std::string path = item.Path;
-            Abandon(i);
-            FItems.clear();
+            // Before the first rename the caller drops its journal, then the temporaries
+            // go with the group; after it they are what the journal still names.
+            if (!journaled) Abandon(i);
+            if (!journaled || FRenamed > 0) FItems.clear();
             SyncFoldersOf(renamed);
             throw TSyncError(e, "cannot replace " + path, path);
         }

@@ -193,9 +193,11 @@ public:
     void Commit();
     // Commit in two steps, so that a journal naming the renames can be made durable
     // between them: Prepare syncs every temporary file (nothing is renamed when one
-    // fails), Rename renames them in order and syncs their folders.
+    // fails), Rename renames them in order and syncs their folders. Once a journal names
+    // the renames (journaled), a rename failing after the first keeps the temporaries
+    // not yet renamed: the journal's roll-forward puts them in place at the next open.
     void Prepare();
-    void Rename();
+    void Rename(bool journaled = false);
     struct TRename
     {
         std::string Path, Tmp;

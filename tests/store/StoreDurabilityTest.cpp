@@ -477,6 +477,42 @@ TEST(StoreCommit, EachStepIsDurableBeforeTheNextAndAFailedSyncStopsTheCommit)
     EXPECT_EQ(fx.ReadFile(GetSEMaxRowIdxPath()), "20100000001\r\n");
 }
 
+// A rename failing once others are in place leaves the journal and every temporary it
+// still names, so the next open finishes the commit instead of keeping it half done.
+TEST(StoreCommit, ARenameFailingAfterTheFirstLeavesTheJournalWhatItNames)
+{
+    const std::string se = MakeSE(Race, "07", "2019104321");
+    const std::string entry = "2019104321" + Race + "07" "201" "00000000\r\n";
+    TStoreFixture fx;
+    const std::string counter = GetSEMaxRowIdxPath(), counts = GetProgramFolder() + "/Data/IndexCounts.lst";
+    const std::string journal = GetProgramFolder() + "/Data/Commit.jnl";
+    ASSERT_EQ(fx.Rs->SetIndexSE(se), 1);
+    fx.Rs->DataFiles.Get(GetSEDatPath("201"), StoreWidth::SE).Append(se.data(), StoreWidth::SE);
+    {
+        // A folder takes the counter's place once its temporary is written: the index
+        // is renamed first, the counter's rename fails.
+        TScopedSyncFailure failure([&](const std::string& name) {
+            if (name != counter + ".tmp") return false;
+            fs::remove(counter);
+            TStoreFixture::WriteFile(counter + "/in", "a folder in the way");
+            return false;
+        });
+        EXPECT_EQ(fx.Rs->Commit(), -999);
+    }
+    EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), entry);
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_TRUE(fs::exists(counter + ".tmp"));
+    EXPECT_TRUE(fs::exists(counts + ".tmp"));
+
+    fs::remove_all(counter);
+    fx.Reload();
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(fx.ReadFile(counter), "20100000001\r\n");
+    EXPECT_NE(fx.ReadFile(counts).find("SE"), std::string::npos) << fx.ReadFile(counts);
+    EXPECT_EQ(fx.ReadFile(GetSEIdxPath()), entry);
+    EXPECT_EQ(TStoreFixture::SortedRecords(GetSEDatPath("201"), StoreWidth::SE), std::vector<std::string>{se});
+}
+
 // A counter save killed between its temporary and the rename leaves the old counters in
 // place; the next run, handing out no new row, must not leave the temporary behind.
 TEST(StoreCommit, ACounterTemporaryLeftByAKilledSaveGoesAtTheNextLoad)
