@@ -97,17 +97,22 @@ TfrmSeiseki::~TfrmSeiseki() = default;
 
 namespace {
 
-// A read-only text box as high as the given number of its lines.
+// A read-only text box as high as the given number of its lines, and no higher: its
+// scroll bar shows only for more lines than that.
 void SetTextLines(QPlainTextEdit* text, int lines)
 {
-    // The line a layout gives Japanese text, taller than the Latin font's own.
-    QTextLayout sample(QStringLiteral("1角"), text->font());
+    // The lines as the box lays them out (leading included), in the fonts its digits,
+    // marks and kanji fall back to: taller than the Latin font's own line.
+    QTextLayout sample(QStringLiteral("1角: (2,3)-4=5*6"), text->font());
     sample.beginLayout();
-    const QTextLine line = sample.createLine();
+    QTextLine line = sample.createLine();
+    line.setLeadingIncluded(true);
     sample.endLayout();
     const int height = std::max(text->fontMetrics().lineSpacing(), static_cast<int>(std::ceil(line.height())));
     const int margin = static_cast<int>(std::ceil(text->document()->documentMargin()));
-    text->setFixedHeight(height * lines + 2 * (margin + text->frameWidth()));
+    // The box counts a line as seen only with its margins above and below and one pixel
+    // more to spare; with less it scrolls by the last line.
+    text->setFixedHeight(height * lines + 2 * (margin + text->frameWidth()) + 1);
 }
 
 } // namespace

@@ -20,10 +20,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMoveEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -33,6 +35,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -93,6 +97,29 @@ std::string NameOf(const QWidget* w)
     if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
         name += " \"" + Text(b->text().simplified()) + "\"";
     return name;
+}
+
+// A text box shows a scroll bar only when its lines do not fit: its last line, scrolled
+// to the top, ends within the box exactly when no bar shows. Empty when it does so.
+std::string TextBoxBarFault(QAbstractScrollArea& box)
+{
+    auto* plain = qobject_cast<QPlainTextEdit*>(&box);
+    auto* rich = qobject_cast<QTextEdit*>(&box);
+    if (!plain && !rich) return {};
+    QScrollBar* bar = box.verticalScrollBar();
+    bar->setValue(bar->minimum());
+    QApplication::processEvents();
+    QTextCursor end(plain ? plain->document() : rich->document());
+    end.movePosition(QTextCursor::End);
+    const int bottom = (plain ? plain->cursorRect(end) : rich->cursorRect(end)).bottom();
+    const bool fits = bottom < box.viewport()->height();
+    const bool shown = bar->isVisibleTo(&box) && bar->maximum() > bar->minimum();
+    if (shown && fits)
+        return NameOf(&box) + " shows a scroll bar its lines do not need (they end at " + std::to_string(bottom) +
+               " in " + std::to_string(box.viewport()->height()) + ")";
+    if (!shown && !fits && box.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        return NameOf(&box) + " cuts its lines without a scroll bar";
+    return {};
 }
 
 // Looks at one window as it is shown now.
@@ -212,6 +239,8 @@ private:
 
     static bool IsControl(const QWidget* w)
     {
+        if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty();
+        if (qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w)) return true;
         if (qobject_cast<const QLineEdit*>(w))
             return !qobject_cast<const QComboBox*>(w->parentWidget()) &&
                    !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
@@ -232,6 +261,7 @@ private:
             std::string where;
             if (!Reachable(w, w->rect(), where)) Fault(NameOf(w) + " out of reach (" + where + ")");
             CheckUncovered(w, grid);
+            if (auto* box = qobject_cast<QAbstractScrollArea*>(w)) CheckTextBoxBar(*box);
             if (grid) {
                 grids.push_back(grid);
                 // A list opens at its first column, not scrolled sideways under its fixed ones.
@@ -275,6 +305,11 @@ private:
                 return;
             }
         }
+    }
+
+    void CheckTextBoxBar(QAbstractScrollArea& box)
+    {
+        if (const std::string fault = TextBoxBarFault(box); !fault.empty()) Fault(fault);
     }
 
     void CheckCells(QAbstractItemView& view)
@@ -932,6 +967,13 @@ TEST_F(SavedFitInner, TheResultsShowTheirRunners)
     std::printf("  frmSeiseki %s: %d of %d runners in view\n", Describe(results->parentWidget()->geometry()).c_str(),
                 shown, runners);
     EXPECT_GE(shown, std::min(8, runners));
+    // The corner positions: a bar only when the box's lines do not fit, with four lines
+    // and with one more.
+    for (const bool more : {false, true}) {
+        if (more) results->memJun->appendPlainText(QStringLiteral("5角: 1,2,3"));
+        QApplication::processEvents();
+        EXPECT_EQ(TextBoxBarFault(*results->memJun), "") << results->memJun->document()->lineCount() << " lines";
+    }
     ExpectButtonsInView(results, "frmSeiseki");
     main.close();
 }
