@@ -134,16 +134,17 @@ std::string IndexDisagreement(const TIndexShape& k, std::string_view idx, const 
             bytes = data(tag);
             lastTag.assign(tag);
         }
-        const std::string file = Shown(k.DataPath(tag));
-        if (!bytes) return where(i) + " names a row of " + file + ", which is not there";
+        // Named only in a message: a path per entry would cost more than the check.
+        auto file = [&] { return Shown(k.DataPath(tag)); };
+        if (!bytes) return where(i) + " names a row of " + file() + ", which is not there";
         const std::int64_t rows = static_cast<std::int64_t>(bytes->size() / k.RecordWidth);
         const std::int64_t at = DigitsValue(row);
         if (at >= rows)
-            return where(i) + " names row " + std::to_string(at) + " of " + file + ", which holds " +
+            return where(i) + " names row " + std::to_string(at) + " of " + file() + ", which holds " +
                    std::to_string(rows) + " records";
         k.KeyOf(bytes->substr(static_cast<std::size_t>(at) * k.RecordWidth, k.RecordWidth), key);
         if (key != e.substr(0, keyLength))
-            return where(i) + " names row " + std::to_string(at) + " of " + file + ", which holds " +
+            return where(i) + " names row " + std::to_string(at) + " of " + file() + ", which holds " +
                    PrintableText(key);
     }
     // The offspring index keeps one entry for a horse found in two year files: its
