@@ -1051,13 +1051,13 @@ void TfrmMain::FormKeyDown(int key)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window previews the keys of its children: F9 to F12 of any widget inside the
-    // main window, seen once (at the widget the key was sent to), and not consumed.
     // The area shrinks or grows: its children fit it again.
     if (event->type() == QEvent::Resize && mdiArea && watched == mdiArea->viewport() && !FClosed) {
         for (QMdiSubWindow* child : mdiArea->subWindowList())
             FitChildToArea(child);
     }
+    // The window previews the keys of its children: F9 to F12 of any widget inside the
+    // main window, seen once (at the widget the key was sent to), and not consumed.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const int key = static_cast<QKeyEvent*>(event)->key();
