@@ -9,11 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QTextLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "foundation/ClassConfig.h"
