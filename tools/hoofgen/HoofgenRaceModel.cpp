@@ -67,7 +67,8 @@ void TGenerator::Incidents(TRaceInfo& r, std::uint64_t seed, std::array<TRunner,
         const int heat = static_cast<int>(Mix(seed, 702) % 100);
         tie = heat < 1 ? 1 : heat < 3 ? 2 : heat < 6 ? 3 : 0;
     }
-    if (tie > 0) {
+    // A field too small for the drawn dead heat has none.
+    if (tie > 0 && tie < n) {
         TRunner& h = run[order[tie]];
         const TRunner& ahead = run[order[tie - 1]];
         h.Time = ahead.Time;
