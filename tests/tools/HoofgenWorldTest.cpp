@@ -66,19 +66,10 @@ bool Abroad(const std::string& r)
     return r[2] == 'B';
 }
 
-// Three weeks to a Thursday, generated once for the suite: the fourth Sunday of
-// November brings a race abroad.
-class HoofgenWorld : public ::testing::Test
+// A feed generated once for a whole suite into its own folder, removed after it.
+template <class Suite> class HoofgenFeedSuite : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Root = fs::temp_directory_path() / ("hoofgen-world-" + std::to_string(QCoreApplication::applicationPid()));
-        fs::remove_all(Root);
-        if (fs::exists(Tool("hoofgen")))
-            Made = RunTool("hoofgen", {"--date", "20241212", "--days", "21", "--out",
-                                       QString::fromStdString((Root / "feed").string())});
-    }
     static void TearDownTestSuite()
     {
         std::error_code ec;
@@ -91,6 +82,21 @@ protected:
     }
     static inline fs::path Root;
     static inline bool Made = false;
+};
+
+// Three weeks to a Thursday, generated once for the suite: the fourth Sunday of
+// November brings a race abroad.
+class HoofgenWorld : public HoofgenFeedSuite<HoofgenWorld>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Root = fs::temp_directory_path() / ("hoofgen-world-" + std::to_string(QCoreApplication::applicationPid()));
+        fs::remove_all(Root);
+        if (fs::exists(Tool("hoofgen")))
+            Made = RunTool("hoofgen", {"--date", "20241212", "--days", "21", "--out",
+                                       QString::fromStdString((Root / "feed").string())});
+    }
 };
 
 } // namespace
@@ -333,7 +339,7 @@ TEST_F(HoofgenWorld, OneFigurePerFactAndBetsAndAllowancesByTheRules)
 
 // Five weeks of autumn racing to the last day of October of two years, generated once for
 // the suite.
-class HoofgenAutumn : public ::testing::Test
+class HoofgenAutumn : public HoofgenFeedSuite<HoofgenAutumn>
 {
 protected:
     static void SetUpTestSuite()
@@ -345,19 +351,7 @@ protected:
             Made = Made && RunTool("hoofgen", {"--date", date, "--days", "35", "--out",
                                                QString::fromStdString((Root / date).string())});
     }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
-    }
-    void SetUp() override
-    {
-        if (!fs::exists(Tool("hoofgen"))) GTEST_SKIP() << "the generator is not built";
-        ASSERT_TRUE(Made);
-    }
     static TFeed Feed(const char* date) { return TFeed{Root / date}; }
-    static inline fs::path Root;
-    static inline bool Made = false;
 };
 
 // Careers follow the class ladder: a horse's wins give its class, it runs no race below
