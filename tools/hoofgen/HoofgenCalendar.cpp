@@ -419,7 +419,7 @@ void TGenerator::OverseasRace(const QDate& d)
         h.Serial = star.Serial;
         h.Seed = star.Seed;
         h.Local = false;
-        h.Frame = FrameOf(h.Number, n);
+        h.Frame = TRaceModel::FrameOf(h.Number, n);
         h.Jockey = star.Jockey;
         Listed(h).Listed = true;
         h.Trainer = static_cast<int>(h.Seed % CHCount);

@@ -113,6 +113,10 @@ struct TRunner
     bool Banei = false;
     int BirthYear = 0, Serial = 0;
     std::uint64_t Seed = 0;
+    // What the race model reads of the horse and its jockey: the horse's ability (40 to
+    // 100), its sex (1 colt, 2 filly or mare, 3 gelding) and the jockey's skill (0 to 1).
+    double Ability = 0, Skill = 0;
+    int Sex = 1;
     int Number = 0, Frame = 0;
     double Score = 0, Belief = 0, P = 0;
     int Order = 0;    // finishing position as drawn

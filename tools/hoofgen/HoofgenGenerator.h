@@ -10,14 +10,16 @@
 
 #include "HoofgenCommon.h"
 #include "HoofgenFeed.h"
+#include "HoofgenRaceModel.h"
 #include "HoofgenRecord.h"
 
 namespace Hoofgen {
 
 // The generator of one feed: simulates the world from the first week to a few days
 // after the base date and writes the records of both services as it goes. Its members
-// are defined by concern in HoofgenWorld, HoofgenCalendar, HoofgenRaceModel,
-// HoofgenRaceRecords and HoofgenMasters.
+// are defined by concern in HoofgenWorld, HoofgenCalendar, HoofgenRace,
+// HoofgenRaceRecords and HoofgenMasters; a race runs through the race model
+// (HoofgenRaceModel).
 class TGenerator
 {
 public:
@@ -138,21 +140,12 @@ private:
     static bool IsOverseasDay(const QDate& d);
     void OverseasRace(const QDate& d);
 
-    // ---- the race model (HoofgenRaceModel.cpp) ----------------------------------------
-    static int CarriedWeight(const TRaceInfo& r, const TRunner& h);
-    void Incidents(TRaceInfo& r, std::uint64_t seed, std::array<TRunner, 18>& run, int n,
-                   const std::array<int, 18>& order) const;
-    static bool NotStarted(const TRunner& h) { return h.Abnormal >= 1 && h.Abnormal <= 3; }
-    static int Starters(const std::array<TRunner, 18>& run, int n);
+    // ---- a race of the world (HoofgenRace.cpp); its run and market are the race
+    // model's (HoofgenRaceModel.*) -------------------------------------------------------
     void Race(TRaceInfo& r);
-    static int BodyWeight(const TRunner& h, std::int64_t day);
     void Weigh(TRunner& h, std::int64_t day);
     static double JockeySkill(bool local, int jockey);
-    void Finish(const TRaceInfo& r, TRandom& rnd, std::array<TRunner, 18>& run, int n,
-                std::array<int, 18>& order) const;
-    static void Market(std::array<TRunner, 18>& run, int n);
-    static int WinningTime(const TRaceInfo& r, TRandom& rnd);
-    static void LapTimes(TRaceInfo& r, std::uint64_t seed, int winTime);
+    using TCombo = TRaceModel::TCombo;
 
     // The weather, the going of each surface and a Banei course's moisture of one
     // course-day: in the morning ([0]) and from the race Change on ([1]).
@@ -163,57 +156,6 @@ private:
     };
     static TCourseDay CourseDayOf(const QDate& d, int course, int races);
     static void DayWeather(TRaceInfo& r);
-    static int FrameOf(int number, int n);
-    static double Exacta(const std::array<TRunner, 18>& run, int a, int b);
-    static double FrameProb(const std::array<TRunner, 18>& run, int n, int f1, int f2);
-    static double Jitter(std::uint64_t seed, int type, std::size_t k);
-    static int PoolOdds(double payback, double total, double stake, int maxTenths);
-
-    // Combinations of one bet type with their odds (tenths), in the order of the odds lines.
-    struct TCombo
-    {
-        int A = 0, B = 0, C = 0; // horse or frame numbers
-        int Odds = 0, Low = 0, High = 0;
-        int Pop = 0;
-        double Stake = 0;
-        bool Gone = false; // a runner of it did not start: refunded, no odds
-    };
-
-    // The pools of the race being written, built when first asked for.
-    struct TPools
-    {
-        std::uint64_t Seed = 0;
-        std::array<std::vector<TCombo>, 9> Type;
-        std::array<bool, 9> Built{};
-        std::array<bool, 9> Ranked{};
-        std::array<double, 9> Total{};
-        // The chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
-        std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
-        std::array<bool, 18> Refunded{}; // by runner
-        bool TriBuilt = false;
-        void Reset(std::uint64_t seed)
-        {
-            Seed = seed;
-            Built.fill(false);
-            Ranked.fill(false);
-            TriBuilt = false;
-            Refunded.fill(false);
-        }
-    };
-    static void TopChances(const std::array<TRunner, 18>& run, int n, int places, std::array<double, 18>& out);
-    static int ShareOdds(double payback, double total, double winning, int winners, double stake);
-    static int PlacePaid(int starters) { return starters <= 7 ? 2 : 3; }
-    static bool BracketSold(int entered) { return entered >= 9; }
-    int PoolStarters(int n) const;
-    const std::vector<double>& Trifectas(const std::array<TRunner, 18>& run, int n);
-    static double TrioOf(const std::vector<double>& tri, int a, int b, int c);
-    void BuildPool(const std::array<TRunner, 18>& run, int n, int type);
-    static double WideStake(const std::vector<TCombo>& wide, int n, int x, int y);
-    const std::vector<TCombo>& Pool(const std::array<TRunner, 18>& run, int n, int type);
-    static bool MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j);
-    const std::vector<TCombo>& RankedPool(const std::array<TRunner, 18>& run, int n, int type);
-    static long long PoolVotes(const TRaceInfo& r, int type);
-    std::pair<int, int> ComboOdds(const std::array<TRunner, 18>& run, int n, int type, int a, int b, int c);
 
     // ---- the records of a race (HoofgenRaceRecords.cpp) -------------------------------
     // The feed is taken on the base day after the central races 1 to 6 and the local
@@ -300,7 +242,7 @@ private:
     std::vector<TPersonStats> FKS, FCH, FBN, FBR, FNK, FNC, FNN, FNB;
     std::map<long long, std::pair<std::string, int>> FRecords;
     std::vector<std::string> FVideo;
-    TPools FPools;
+    TRaceModel FModel; // the market of the race being written
     // The world's state: which central jockeys ride at which course today (-1: none),
     // who rides in the race being drawn, the local and Banei jockeys by course, the
     // local horses of each birth year by their home course, the licence days, the runs

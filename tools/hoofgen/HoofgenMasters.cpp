@@ -39,7 +39,7 @@ void TGenerator::Accumulate(const TRaceInfo& r, const std::array<TRunner, 18>& r
     static const int share[5] = {100, 40, 25, 15, 10};
     for (int i = 0; i < n; ++i) {
         const TRunner& h = run[i];
-        if (NotStarted(h)) continue;
+        if (TRaceModel::NotStarted(h)) continue;
         // A stopped runner counts as unplaced.
         const int place = h.Place == 0 ? 6 : h.Place;
         std::int64_t prize = place <= 5 ? r.Prize1 * share[place - 1] / 100 : 0;

@@ -1,22 +1,24 @@
-#include "HoofgenGenerator.h"
+#include "HoofgenRaceModel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
-// The race model: carried weights, incidents, outcomes, the pools and their odds.
+// The race model: carried and body weights, the finish, times, incidents, the pools and
+// their odds.
 
 namespace Hoofgen {
 
 // The weight a runner carries by the race's weight rule: tenths of a kilogram, at a
 // Banei course whole kilograms (the sledge and its load).
-int TGenerator::CarriedWeight(const TRaceInfo& r, const TRunner& h)
+int TRaceModel::CarriedWeight(const TRaceInfo& r, const TRunner& h)
 {
     const int age = r.Date.year() - h.BirthYear;
-    const bool female = SexOf(h.Seed) == 2;
-    const double ability = Ability(h.Seed);
+    const bool female = h.Sex == 2;
+    const double ability = h.Ability;
     if (r.Banei) {
         if (age == 2) return 480 + 10 * static_cast<int>(h.Seed / 53 % 8) - (female ? 20 : 0);
         return 560 + 30 * (r.RaceNo - 1) + 10 * static_cast<int>(ability / 20) - (female ? 20 : 0);
@@ -46,8 +48,7 @@ int TGenerator::CarriedWeight(const TRaceInfo& r, const TRunner& h)
 // neighbouring places, so the places and times of the others stay as drawn. Banei
 // races have fixed cases: a scratched and a stopped runner in race 2, a dead heat for
 // second in race 3.
-void TGenerator::Incidents(TRaceInfo& r, std::uint64_t seed, std::array<TRunner, 18>& run, int n,
-                           const std::array<int, 18>& order) const
+void TRaceModel::Incidents(TRaceInfo& r, std::uint64_t seed, TField& run, int n, const TOrder& order)
 {
     for (int k = 0; k < n; ++k)
         run[order[k]].Place = k + 1;
@@ -83,7 +84,7 @@ void TGenerator::Incidents(TRaceInfo& r, std::uint64_t seed, std::array<TRunner,
         }
 }
 
-int TGenerator::Starters(const std::array<TRunner, 18>& run, int n)
+int TRaceModel::Starters(const TField& run, int n)
 {
     int count = 0;
     for (int i = 0; i < n; ++i)
@@ -91,183 +92,12 @@ int TGenerator::Starters(const std::array<TRunner, 18>& run, int n)
     return count;
 }
 
-void TGenerator::Race(TRaceInfo& r)
-{
-    const std::uint64_t seed = Mix(static_cast<std::uint64_t>(r.Date.toJulianDay()), r.Course, r.RaceNo);
-    TRandom rnd(seed);
-    const std::string date = D8(r.Date);
-    r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
-    r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
-    r.Cancelled = false;
-    SetUpRace(r, rnd);
-    const int limit = FieldLimit(r.Course, r.Banei);
-    // Graded races draw full fields. One draw a statement: the order of the operands
-    // of + is the compiler's, and the feed must not depend on it.
-    int field = 0;
-    if (!r.Central)
-        field = r.Banei ? rnd.Range(7, 10) : rnd.Range(8, 12);
-    else if (r.Grade != ' ' && r.Grade != 'L')
-        field = rnd.Range(14, 18);
-    else {
-        field = rnd.Range(10, 16);
-        field += rnd.Below(3) == 0 ? 2 : 0;
-    }
-    const int wanted = std::min(limit, field);
-
-    // The field: horses of the right ages that are due to run this week and free.
-    std::array<TRunner, 18> run{};
-    const int n = DrawField(r, rnd, wanted, run);
-    // A central race that its class cannot fill is not run.
-    if (n < (r.Central ? 5 : 2)) return;
-    FJockeyBusy.assign(FJockeyBusy.size(), 0);
-    const std::int64_t day = r.Date.toJulianDay();
-    for (int i = 0; i < n; ++i) {
-        TRunner& h = run[i];
-        h.Number = i + 1;
-        h.Frame = FrameOf(h.Number, n);
-        h.Jockey = JockeyFor(r, h);
-        h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
-        h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
-        h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
-        Weigh(h, day);
-        h.Carried = CarriedWeight(r, h);
-    }
-    std::array<int, 18> order{};
-    Finish(r, rnd, run, n, order);
-    Careers(r, seed, run, n, order);
-    const int winTime = WinningTime(r, rnd);
-    LapTimes(r, seed, winTime);
-    // The winner finishes about as fast as the last three laps of the race.
-    const int laps = r.Banei ? 0 : (r.Distance + 199) / 200;
-    const int baseL3 = laps < 3 ? 0 : r.Laps[laps - 1] + r.Laps[laps - 2] + r.Laps[laps - 3] - 6;
-    int t = winTime;
-    for (int k = 0; k < n; ++k) {
-        TRunner& h = run[order[k]];
-        h.Order = k + 1;
-        if (k > 0) t += r.Banei ? rnd.Below(k < 3 ? 40 : 90) : rnd.Below(k < 3 ? 4 : 7);
-        h.Time = t;
-        // Banei races have no furlong times and no corners.
-        h.Last3F = r.Banei ? 0 : baseL3 + rnd.Below(12) + (h.Time - winTime) / 3;
-        int style = static_cast<int>(h.Seed / 17 % 4);
-        for (int c = 0; c < 4; ++c)
-            h.Corner[c] = r.Banei ? 0 : style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
-    }
-    if (r.Finished) Incidents(r, seed, run, n, order);
-    // What the horses carry to their next run, whether or not the feed shows this one.
-    if (r.Finished)
-        for (int i = 0; i < n; ++i)
-            if (run[i].Abnormal != 1) {
-                THorseStats& hs = Listed(run[i]);
-                hs.LastWeight = run[i].Weight;
-                hs.LastWeighed = day;
-            }
-    if (r.Date < FStart) return; // simulated for the horses' state only
-    Market(run, n);
-    // The final odds: the bets on a runner that did not start are refunded, so the
-    // pools hold the stakes on the starters only.
-    FPools.Reset(seed);
-    for (int i = 0; i < n; ++i)
-        FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
-    {
-        const auto stake = [&](int i) { return run[i].P * Jitter(seed, 1, static_cast<std::size_t>(i)); };
-        double total = 0;
-        for (int i = 0; i < n; ++i)
-            if (!NotStarted(run[i])) total += stake(i);
-        // A runner that did not start has no odds and no popularity; popularity goes by
-        // the odds of the starters, equal odds by the stakes.
-        for (int i = 0; i < n; ++i)
-            run[i].WinOdds = NotStarted(run[i]) ? 0 : PoolOdds(0.8, total, stake(i), 9999);
-        for (int i = 0; i < n; ++i) {
-            run[i].WinPop = 0;
-            if (NotStarted(run[i])) continue;
-            run[i].WinPop = 1;
-            for (int k = 0; k < n; ++k)
-                if (k != i && !NotStarted(run[k]) &&
-                    std::make_tuple(run[k].WinOdds, -stake(k), k) < std::make_tuple(run[i].WinOdds, -stake(i), i))
-                    ++run[i].WinPop;
-        }
-    }
-    if (!r.Cancelled) AddKijunTime(r, seed, winTime);
-    for (int c = 0; c < 4 && !r.Banei; ++c) {
-        // A runner that did not start passes no corner, a stopped one not the last two.
-        auto passes = [&](const TRunner& h) { return !NotStarted(h) && !(h.Abnormal == 4 && c >= 2); };
-        std::array<int, 18> byCorner{};
-        std::iota(byCorner.begin(), byCorner.begin() + n, 0);
-        std::stable_sort(byCorner.begin(), byCorner.begin() + n, [&](int a, int b) {
-            return std::make_pair(!passes(run[a]), run[a].Corner[c]) <
-                   std::make_pair(!passes(run[b]), run[b].Corner[c]);
-        });
-        for (int k = 0; k < n; ++k)
-            run[byCorner[k]].Corner[c] = passes(run[byCorner[k]]) ? k + 1 : 0;
-    }
-
-    ++FRaces;
-    FRunnerCount += n;
-    TFeedWriter& w = r.Central ? FJV : FNV;
-    const std::string stamp = RaceStamp(r);
-    // Final odds of the last two weeks, so that feeds of a week each, taken one after
-    // the other, hold the same odds as one feed of their two weeks.
-    const bool recent = r.Date >= FBase.addDays(-14) && r.Date <= FBase.addDays(1);
-    const bool sokuhoDay = r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3) && !BeforeDraw(r);
-
-    RARecord(r, run, n, order);
-    w.Add("RACE", date, stamp, FRec);
-    if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
-    if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
-    for (int i = 0; i < n; ++i) {
-        SERecord(r, run, n, order, i);
-        w.Add("RACE", date, stamp, FRec);
-        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
-        if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
-        Listed(run[i]).Listed = true;
-    }
-    if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
-        HRRecord(r, run, n);
-        w.Add("RACE", date, stamp, FRec);
-        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
-        if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
-        if (r.Date >= FBase.addDays(-2)) {
-            VoteRecord(r, run, n, "H1");
-            w.Add("RACE", date, stamp, FRec);
-            VoteRecord(r, run, n, "H6");
-            w.Add("RACE", date, stamp, FRec);
-        }
-        if (r.Date < FBase) Accumulate(r, run, n);
-    }
-    if (recent && !r.Cancelled) {
-        // Final odds of recent races go with the stored data; the odds of the base day
-        // and later days come realtime.
-        std::string folder = r.Date < FBase ? std::string("RACE") : "RT/0B30/" + RaceKey12(r);
-        for (int kind = 1; kind <= 6; ++kind) {
-            OddsRecord(r, run, n, kind);
-            w.Add(folder, date, stamp, FRec);
-        }
-    }
-    if (r.Central && r.Finished && r.Date >= FBase.addDays(-30)) FVideo.push_back(RaceKey12(r));
-    if (r.Central && sokuhoDay) MiningRecords(r, run, n);
-    if (r.Date == FBase) Realtime(r, run, n);
-    if (r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)) {
-        JGRecord(r, run[0]);
-        w.Add("RACE", date, stamp, FRec);
-    }
-    if (r.Central && r.RaceNo == 11 && r.Date >= FBase.addDays(-7)) {
-        TKRecord(r, run, n);
-        QDate sat = r.Date.addDays(6 - r.Date.dayOfWeek());
-        w.Add("TOKU", D8(sat), D8(r.Date.addDays(-3)) + "120000", FRec);
-    }
-    if (r.Central && r.RaceNo == 11 && r.Date.dayOfWeek() == 7 && r.Course == 5) {
-        WFRecord(r);
-        w.Add("RACE", date, stamp, FRec);
-    }
-    if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
-}
-
 // ---- body weights ----------------------------------------------------------------
 // A horse's weight on a day: its grown weight, less what it has still to fill out until
 // its fifth year, a slow swing with its training and a few kilograms from day to day.
 // Drawn from the horse and the day alone, so that every run shows the weight the next
 // run's change starts from.
-int TGenerator::BodyWeight(const TRunner& h, std::int64_t day)
+int TRaceModel::BodyWeight(const TRunner& h, std::int64_t day)
 {
     const double grown = 440 + static_cast<double>(h.Seed / 13 % 90) + (h.Banei ? 560 : 0);
     const std::int64_t age = day - QDate(h.BirthYear, 4, 1).toJulianDay();
@@ -278,38 +108,12 @@ int TGenerator::BodyWeight(const TRunner& h, std::int64_t day)
     return static_cast<int>(std::lround(grown - filling + swing)) + daily;
 }
 
-// The weight and its change from the horse's last weighed run. A horse registered after
-// the simulation began has never run before its first run seen; for an older horse whose
-// last run lies before the simulation the change is taken from five weeks before.
-void TGenerator::Weigh(TRunner& h, std::int64_t day)
-{
-    const THorseStats& hs = Listed(h);
-    h.Weight = BodyWeight(h, day);
-    h.FirstRun = false;
-    if (hs.LastWeighed >= 0)
-        h.WeightDiff = h.Weight - hs.LastWeight;
-    else if (RegistrationDay(h.BirthYear) >= FSimStart.toJulianDay())
-        h.FirstRun = true, h.WeightDiff = 0;
-    else
-        h.WeightDiff = h.Weight - BodyWeight(h, day - 35);
-}
-
 // ---- the finish and the market -----------------------------------------------------
-// A jockey's skill, 0 to 1: a few are much better than the rest; apprentices are still
-// learning.
-double TGenerator::JockeySkill(bool local, int jockey)
-{
-    const double u =
-        static_cast<double>(Mix(local ? 31 : 17, static_cast<std::uint64_t>(jockey), 53) >> 11) / 9007199254740992.0;
-    return u * u * u * (ApprenticeOf(local, jockey) != 0 ? 0.4 : 1.0);
-}
-
 // The runners' true chances come from their ability, age and jockey, measured against
 // the field; the finish draws from them (each runner's strength plus a Gumbel draw, so
 // that a runner wins with its share of the strengths' exponentials). The market sees
 // every strength with an error of its own: the belief the pools are built from.
-void TGenerator::Finish(const TRaceInfo& r, TRandom& rnd, std::array<TRunner, 18>& run, int n,
-                        std::array<int, 18>& order) const
+void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TOrder& order)
 {
     std::array<double, 18> rating{};
     double mean = 0;
@@ -317,9 +121,9 @@ void TGenerator::Finish(const TRaceInfo& r, TRandom& rnd, std::array<TRunner, 18
         const TRunner& h = run[i];
         // The ability's rank among all horses as a logistic rating: most horses are much
         // alike, a few far better or worse.
-        const double u = std::clamp((Ability(h.Seed) - 40) / 60, 0.001, 0.999);
+        const double u = std::clamp((h.Ability - 40) / 60, 0.001, 0.999);
         const int age = r.Date.year() - h.BirthYear;
-        rating[i] = 5.5 * std::log(u / (1 - u)) + 0.9 * std::min(age, 5) + 6 * JockeySkill(h.Local, h.Jockey);
+        rating[i] = 5.5 * std::log(u / (1 - u)) + 0.9 * std::min(age, 5) + 6 * h.Skill;
         mean += rating[i] / n;
     }
     double spread = 0;
@@ -350,7 +154,7 @@ void TGenerator::Finish(const TRaceInfo& r, TRandom& rnd, std::array<TRunner, 18
 // The market's chance of each horse to win: its belief, never so sure of one horse that
 // the favourite would pay back less than its stake, and some money on every horse. The
 // win pool follows it.
-void TGenerator::Market(std::array<TRunner, 18>& run, int n)
+void TRaceModel::Market(TField& run, int n)
 {
     double top = run[0].Belief;
     for (int i = 1; i < n; ++i)
@@ -369,7 +173,7 @@ void TGenerator::Market(std::array<TRunner, 18>& run, int n)
 // The winner's time: speed falls with the distance; a wet turf is slow, a wet dirt
 // track fast; the better classes run faster. Banei horses pull their sledges over the
 // 200 m with its two slopes in two minutes or so, faster on a wetter course.
-int TGenerator::WinningTime(const TRaceInfo& r, TRandom& rnd)
+int TRaceModel::WinningTime(const TRaceInfo& r, TRandom& rnd)
 {
     if (r.Banei) return 1000 + std::max(0, 90 - r.Moisture) * 3 + rnd.Below(300);
     const double stretch = std::log(r.Distance / 1600.0);
@@ -392,7 +196,7 @@ int TGenerator::WinningTime(const TRaceInfo& r, TRandom& rnd)
 // The laps of the winner's time: a standing start, the fastest lap as the field
 // settles, an easier middle the longer the race, and a finish that quickens in a race
 // run slowly early and fades in a sprint. The pace of each race is its own.
-void TGenerator::LapTimes(TRaceInfo& r, std::uint64_t seed, int winTime)
+void TRaceModel::LapTimes(TRaceInfo& r, std::uint64_t seed, int winTime)
 {
     r.Laps.fill(0);
     if (r.Banei) return;
@@ -426,68 +230,7 @@ void TGenerator::LapTimes(TRaceInfo& r, std::uint64_t seed, int winTime)
     }
 }
 
-// ---- the weather and going of a course-day ------------------------------------------
-// A morning state and at most one change at one race: one step of going on each surface,
-// heavier in rain, lighter as a wet course dries under a dry sky, or a shower that sets
-// in. The morning going follows the sky and the days before, so most days are good;
-// dirt holds the water longer than turf.
-TGenerator::TCourseDay TGenerator::CourseDayOf(const QDate& d, int course, int races)
-{
-    TCourseDay day;
-    TRandom rnd(Mix(static_cast<std::uint64_t>(d.toJulianDay()), static_cast<std::uint64_t>(course), 71));
-    const int month = d.month();
-    const int rainy = month == 6 || month == 7 || month == 9 ? 28 : 16; // days of rain in a hundred
-    const int sky = rnd.Below(100);
-    int weather = 1;
-    if (sky < rainy)
-        weather = rnd.Below(100) < 55 ? 4 : 3;
-    else if (sky < rainy + 30)
-        weather = 2;
-    const int wet = weather == 1 ? 0 : weather == 2 ? 1 : 2;
-    // Per hundred days of each sky, cumulative: 良, 稍重, 重; the rest 不良.
-    static const int turf[3][3] = {{93, 99, 100}, {82, 96, 100}, {25, 65, 88}};
-    static const int dirt[3][3] = {{80, 96, 100}, {62, 88, 97}, {12, 45, 75}};
-    const int soak = rnd.Below(100); // one draw: both surfaces had the same rain
-    const auto going = [soak](const int(&table)[3]) {
-        int g = 1;
-        while (g <= 3 && soak >= table[g - 1])
-            ++g;
-        return g;
-    };
-    day.Weather[0] = day.Weather[1] = weather;
-    day.Turf[0] = going(turf[wet]);
-    day.Dirt[0] = going(dirt[wet]);
-    const int event = rnd.Below(100);
-    const int at = 2 + rnd.Below(std::max(1, races - 1));
-    int step = 0;
-    if (wet == 2) {
-        step = event < 45 ? 1 : 0;
-    } else if (day.Dirt[0] > 1 || day.Turf[0] > 1) {
-        step = event < 35 ? -1 : 0;
-    } else if (event < 7) {
-        step = 1;
-        day.Weather[1] = 4;
-    }
-    day.Turf[1] = std::clamp(day.Turf[0] + step, 1, 4);
-    day.Dirt[1] = std::clamp(day.Dirt[0] + step, 1, 4);
-    day.Change = step != 0 ? at : 99;
-    // A Banei course reads its going as the moisture of its sand, in tenths of a percent.
-    day.Moisture[0] = 10 + 18 * (day.Dirt[0] - 1) + rnd.Below(15);
-    day.Moisture[1] = std::max(5, day.Moisture[0] + 16 * step);
-    return day;
-}
-
-// The race's weather and going: the course-day's, as it stands at the race.
-void TGenerator::DayWeather(TRaceInfo& r)
-{
-    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Banei ? 6 : r.Central ? 12 : 11);
-    const int k = r.RaceNo >= day.Change ? 1 : 0;
-    r.Weather = day.Weather[k];
-    r.Going = r.Turf ? day.Turf[k] : day.Dirt[k];
-    r.Moisture = r.Banei ? day.Moisture[k] : 0;
-}
-
-int TGenerator::FrameOf(int number, int n)
+int TRaceModel::FrameOf(int number, int n)
 {
     if (n <= 8) return number;
     int base = n / 8, extra = n % 8;
@@ -500,17 +243,87 @@ int TGenerator::FrameOf(int number, int n)
     return 8;
 }
 
+// Behind the winner each runner finishes a little later than the one ahead; the last
+// three furlongs and the corners follow the finish and the horse's running style.
+void TRaceModel::Times(const TRaceInfo& r, TRandom& rnd, TField& run, int n, const TOrder& order, int winTime)
+{
+    // The winner finishes about as fast as the last three laps of the race.
+    const int laps = r.Banei ? 0 : (r.Distance + 199) / 200;
+    const int baseL3 = laps < 3 ? 0 : r.Laps[laps - 1] + r.Laps[laps - 2] + r.Laps[laps - 3] - 6;
+    int t = winTime;
+    for (int k = 0; k < n; ++k) {
+        TRunner& h = run[order[k]];
+        h.Order = k + 1;
+        if (k > 0) t += r.Banei ? rnd.Below(k < 3 ? 40 : 90) : rnd.Below(k < 3 ? 4 : 7);
+        h.Time = t;
+        // Banei races have no furlong times and no corners.
+        h.Last3F = r.Banei ? 0 : baseL3 + rnd.Below(12) + (h.Time - winTime) / 3;
+        int style = static_cast<int>(h.Seed / 17 % 4);
+        for (int c = 0; c < 4; ++c)
+            h.Corner[c] = r.Banei ? 0 : style * 4 + rnd.Below(6) + (c == 3 ? k : 0);
+    }
+}
+
+// The drawn corner positions as places at each corner, once the incidents are known.
+void TRaceModel::PassingOrder(const TRaceInfo& r, TField& run, int n)
+{
+    for (int c = 0; c < 4 && !r.Banei; ++c) {
+        // A runner that did not start passes no corner, a stopped one not the last two.
+        auto passes = [&](const TRunner& h) { return !NotStarted(h) && !(h.Abnormal == 4 && c >= 2); };
+        TOrder byCorner{};
+        std::iota(byCorner.begin(), byCorner.begin() + n, 0);
+        std::stable_sort(byCorner.begin(), byCorner.begin() + n, [&](int a, int b) {
+            return std::make_pair(!passes(run[a]), run[a].Corner[c]) <
+                   std::make_pair(!passes(run[b]), run[b].Corner[c]);
+        });
+        for (int k = 0; k < n; ++k)
+            run[byCorner[k]].Corner[c] = passes(run[byCorner[k]]) ? k + 1 : 0;
+    }
+}
+
+// ---- the pools -----------------------------------------------------------------------
+void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
+{
+    Market(run, n);
+    // The final odds: the bets on a runner that did not start are refunded, so the
+    // pools hold the stakes on the starters only.
+    FPools.Seed = seed;
+    FPools.Built.fill(false);
+    FPools.Ranked.fill(false);
+    FPools.TriBuilt = false;
+    FPools.Refunded.fill(false);
+    for (int i = 0; i < n; ++i)
+        FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
+    double total = 0;
+    for (int i = 0; i < n; ++i)
+        if (!NotStarted(run[i])) total += WinStake(run[i], i);
+    // A runner that did not start has no odds and no popularity; popularity goes by
+    // the odds of the starters, equal odds by the stakes.
+    for (int i = 0; i < n; ++i)
+        run[i].WinOdds = NotStarted(run[i]) ? 0 : PoolOdds(Payback[1], total, WinStake(run[i], i), 9999);
+    for (int i = 0; i < n; ++i) {
+        run[i].WinPop = 0;
+        if (NotStarted(run[i])) continue;
+        run[i].WinPop = 1;
+        for (int k = 0; k < n; ++k)
+            if (k != i && !NotStarted(run[k]) &&
+                std::make_tuple(run[k].WinOdds, -WinStake(run[k], k), k) <
+                    std::make_tuple(run[i].WinOdds, -WinStake(run[i], i), i))
+                ++run[i].WinPop;
+    }
+}
+
 // One pool per bet type: the stakes on each combination follow the market's chance of
 // it (the finishes of the first two and three by Harville) with a little noise of the
 // bettors, and each combination's odds are the pool after the take divided by its
 // stakes, cut to tenths. So popularity follows the odds, every payout is its odds,
 // and each book adds up to one over the payback.
-double TGenerator::Exacta(const std::array<TRunner, 18>& run, int a, int b)
+double TRaceModel::Exacta(const TField& run, int a, int b)
 {
     return run[a].P * run[b].P / std::max(1e-9, 1 - run[a].P);
 }
 
-double TGenerator::FrameProb(const std::array<TRunner, 18>& run, int n, int f1, int f2)
+double TRaceModel::FrameProb(const TField& run, int n, int f1, int f2)
 {
     double p = 0;
     for (int a = 0; a < n; ++a)
@@ -521,7 +334,7 @@ double TGenerator::FrameProb(const std::array<TRunner, 18>& run, int n, int f1, 
 }
 
 // The bettors' noise on the stakes of one combination: 0.85 to 1.15, from the race.
-double TGenerator::Jitter(std::uint64_t seed, int type, std::size_t k)
+double TRaceModel::Jitter(std::uint64_t seed, int type, std::size_t k)
 {
     std::uint64_t z = seed ^ (static_cast<std::uint64_t>(type) * 0x9E3779B97F4A7C15ull) ^
                       (static_cast<std::uint64_t>(k + 1) * 0xBF58476D1CE4E5B9ull);
@@ -532,14 +345,14 @@ double TGenerator::Jitter(std::uint64_t seed, int type, std::size_t k)
 
 // Odds in tenths: what the pool pays back per unit staked on it, cut to tenths, at
 // least the stake itself.
-int TGenerator::PoolOdds(double payback, double total, double stake, int maxTenths)
+int TRaceModel::PoolOdds(double payback, double total, double stake, int maxTenths)
 {
     const double odds = payback * total / std::max(stake, 1e-12);
     return static_cast<int>(std::clamp(std::floor(odds * 10 + 1e-9), 10.0, static_cast<double>(maxTenths)));
 }
 
 // The runners' chances of finishing in the first `places`.
-void TGenerator::TopChances(const std::array<TRunner, 18>& run, int n, int places, std::array<double, 18>& out)
+void TRaceModel::TopChances(const TField& run, int n, int places, std::array<double, 18>& out)
 {
     out.fill(0);
     for (int a = 0; a < n; ++a)
@@ -566,13 +379,13 @@ void TGenerator::TopChances(const std::array<TRunner, 18>& run, int n, int place
 // take and the winning stakes: odds = 1 + (payback x pool - winning stakes) /
 // (winners x stake). The range shown before the race runs from the dearest other
 // winners to the cheapest.
-int TGenerator::ShareOdds(double payback, double total, double winning, int winners, double stake)
+int TRaceModel::ShareOdds(double payback, double total, double winning, int winners, double stake)
 {
     const double odds = 1 + (payback * total - winning) / (winners * std::max(stake, 1e-12));
     return static_cast<int>(std::clamp(std::floor(odds * 10 + 1e-9), 10.0, 99999.0));
 }
 
-int TGenerator::PoolStarters(int n) const
+int TRaceModel::PoolStarters(int n) const
 {
     int starters = 0;
     for (int i = 0; i < n; ++i)
@@ -580,7 +393,7 @@ int TGenerator::PoolStarters(int n) const
     return starters;
 }
 
-const std::vector<double>& TGenerator::Trifectas(const std::array<TRunner, 18>& run, int n)
+const std::vector<double>& TRaceModel::Trifectas(const TField& run, int n)
 {
     if (!FPools.TriBuilt) {
         for (int a = 0; a < n; ++a)
@@ -596,13 +409,13 @@ const std::vector<double>& TGenerator::Trifectas(const std::array<TRunner, 18>& 
     return FPools.Tri;
 }
 
-double TGenerator::TrioOf(const std::vector<double>& tri, int a, int b, int c)
+double TRaceModel::TrioOf(const std::vector<double>& tri, int a, int b, int c)
 {
     auto at = [&](int x, int y, int z) { return tri[static_cast<std::size_t>((x * 18 + y) * 18 + z)]; };
     return at(a, b, c) + at(a, c, b) + at(b, a, c) + at(b, c, a) + at(c, a, b) + at(c, b, a);
 }
 
-void TGenerator::BuildPool(const std::array<TRunner, 18>& run, int n, int type)
+void TRaceModel::BuildPool(const TField& run, int n, int type)
 {
     std::vector<TCombo>& out = FPools.Type[static_cast<std::size_t>(type)];
     out.clear();
@@ -695,9 +508,8 @@ void TGenerator::BuildPool(const std::array<TRunner, 18>& run, int n, int type)
     }
     std::sort(live.begin(), live.end());
     FPools.Total[static_cast<std::size_t>(type)] = total;
-    static const double payback[9] = {0, 0.8, 0.8, 0.775, 0.775, 0.775, 0.75, 0.75, 0.725};
     static const int most[9] = {0, 9999, 9999, 99999, 999999, 99999, 999999, 999999, 9999999};
-    const double back = payback[type];
+    const double back = Payback[type];
     if (type == 2 || type == 5) {
         // The other winners' stakes bound the share: the dearest others give the lower
         // odds, the cheapest the upper. Taken from the whole pool, so both bounds fall
@@ -739,30 +551,42 @@ void TGenerator::BuildPool(const std::array<TRunner, 18>& run, int n, int type)
     FPools.Built[static_cast<std::size_t>(type)] = true;
 }
 
-// The stake on the wide pair of horses x and y (either order) of a built wide pool.
-double TGenerator::WideStake(const std::vector<TCombo>& wide, int n, int x, int y)
+// Pairs run (0,1), (0,2), ..., (1,2), ...: the pairs before row a, then b's place.
+std::size_t TRaceModel::WideIndex(int n, int x, int y)
 {
     const int a = std::min(x, y) - 1, b = std::max(x, y) - 1;
-    // Pairs run (0,1), (0,2), ..., (1,2), ...: the pairs before row a, then b's place.
-    const std::size_t at = static_cast<std::size_t>(a * (2 * n - a - 1) / 2 + (b - a - 1));
+    return static_cast<std::size_t>(a * (2 * n - a - 1) / 2 + (b - a - 1));
+}
+
+double TRaceModel::WideStake(const TField& run, int n, int x, int y)
+{
+    const std::vector<TCombo>& wide = Pool(run, n, 5);
+    const std::size_t at = WideIndex(n, x, y);
     return at < wide.size() ? wide[at].Stake : 0;
 }
 
-const std::vector<TGenerator::TCombo>& TGenerator::Pool(const std::array<TRunner, 18>& run, int n, int type)
+int TRaceModel::SharePayout(int type, std::size_t k, double winning, int winners) const
+{
+    const TCombo& c = FPools.Type[static_cast<std::size_t>(type)][k];
+    return std::clamp(ShareOdds(Payback[type], FPools.Total[static_cast<std::size_t>(type)], winning, winners, c.Stake),
+                      c.Low, c.High);
+}
+
+const std::vector<TRaceModel::TCombo>& TRaceModel::Pool(const TField& run, int n, int type)
 {
     if (!FPools.Built[static_cast<std::size_t>(type)]) BuildPool(run, n, type);
     return FPools.Type[static_cast<std::size_t>(type)];
 }
 
 // The order of popularity: by the odds, equal odds by the stakes, as the pool ranks.
-bool TGenerator::MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j)
+bool TRaceModel::MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j)
 {
     return std::make_tuple(x.Odds, x.High, -x.Stake, i) < std::make_tuple(y.Odds, y.High, -y.Stake, j);
 }
 
 // The pool with every combination's popularity: the rank of its odds among the
 // combinations still in the pool (0 for one that is refunded).
-const std::vector<TGenerator::TCombo>& TGenerator::RankedPool(const std::array<TRunner, 18>& run, int n, int type)
+const std::vector<TRaceModel::TCombo>& TRaceModel::RankedPool(const TField& run, int n, int type)
 {
     Pool(run, n, type);
     std::vector<TCombo>& combos = FPools.Type[static_cast<std::size_t>(type)];
@@ -782,7 +606,7 @@ const std::vector<TGenerator::TCombo>& TGenerator::RankedPool(const std::array<T
 }
 
 // The total sold of a pool, in hundreds of yen: more for main races and central ones.
-long long TGenerator::PoolVotes(const TRaceInfo& r, int type)
+long long TRaceModel::PoolVotes(const TRaceInfo& r, int type)
 {
     static const int share[9] = {0, 8, 10, 3, 12, 8, 8, 15, 30};
     const long long base = r.Central ? (r.RaceNo == 11 ? 4000000 : 800000) : r.Banei ? 60000 : 150000;
@@ -791,7 +615,7 @@ long long TGenerator::PoolVotes(const TRaceInfo& r, int type)
 }
 
 // Odds (the payout basis) and popularity of one combination among all of its bet type.
-std::pair<int, int> TGenerator::ComboOdds(const std::array<TRunner, 18>& run, int n, int type, int a, int b, int c)
+std::pair<int, int> TRaceModel::ComboOdds(const TField& run, int n, int type, int a, int b, int c)
 {
     const std::vector<TCombo>& combos = Pool(run, n, type);
     std::size_t target = combos.size();

@@ -93,8 +93,8 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     int stopped = 0;
     for (int i = 0; i < n; ++i)
         stopped += run[i].Abnormal == 4 ? 1 : 0;
-    FRec.Num(883, 2, r.Finished ? Starters(run, n) : 0);
-    FRec.Num(885, 2, r.Finished ? Starters(run, n) - stopped : 0);
+    FRec.Num(883, 2, r.Finished ? TRaceModel::Starters(run, n) : 0);
+    FRec.Num(885, 2, r.Finished ? TRaceModel::Starters(run, n) - stopped : 0);
     FRec.Num(887, 1, r.Weather);
     // A Banei course gives the moisture of its sand in the two going places, in
     // hexadecimal tenths of a percent.
@@ -295,9 +295,9 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
     };
     if (kind == 1) {
         // 枠連 is sold in fields of nine or more only.
-        FRec.Put(39, BracketSold(n) ? "777" : "770");
-        FRec.Char(42, PlacePaid(PoolStarters(n)) == 2 ? '2' : '3');
-        const std::vector<TCombo>& place = RankedPool(run, n, 2);
+        FRec.Put(39, TRaceModel::BracketSold(n) ? "777" : "770");
+        FRec.Char(42, TRaceModel::PlacePaid(FModel.PoolStarters(n)) == 2 ? '2' : '3');
+        const std::vector<TCombo>& place = FModel.RankedPool(run, n, 2);
         for (int i = 0; i < n; ++i) {
             const TRunner& h = run[i];
             std::size_t at = 43 + 8 * (h.Number - 1);
@@ -312,8 +312,8 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
             value(at + 6, 4, std::min(9999, p.High), p.Gone, mark);
             value(at + 10, 2, p.Pop, p.Gone, mark);
         }
-        const std::vector<TCombo>& frames = RankedPool(run, n, 3);
-        for (std::size_t k = 0; k < frames.size() && k < 36 && BracketSold(n); ++k) {
+        const std::vector<TCombo>& frames = FModel.RankedPool(run, n, 3);
+        for (std::size_t k = 0; k < frames.size() && k < 36 && TRaceModel::BracketSold(n); ++k) {
             const TCombo& c = frames[k];
             const char mark = gone(c, 3);
             std::size_t at = 603 + 9 * k;
@@ -324,14 +324,14 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
         }
         // Votes (the pools' totals) in hundreds of yen.
         for (int t = 0; t < 3; ++t)
-            FRec.Num(927 + 11 * t, 11, t == 2 && !BracketSold(n) ? 0 : PoolVotes(r, t + 1));
+            FRec.Num(927 + 11 * t, 11, t == 2 && !TRaceModel::BracketSold(n) ? 0 : TRaceModel::PoolVotes(r, t + 1));
         return;
     }
     FRec.Char(39, '7');
     static const int type[] = {0, 0, 4, 5, 6, 7, 8};
     static const std::size_t width[] = {0, 0, 13, 17, 13, 15, 17};
     std::size_t at = 40;
-    for (const TCombo& c : RankedPool(run, n, type[kind])) {
+    for (const TCombo& c : FModel.RankedPool(run, n, type[kind])) {
         FRec.Num(at, 2, c.A);
         FRec.Num(at + 2, 2, c.B);
         std::size_t p = at + 4;
@@ -353,7 +353,7 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
         }
         at += width[kind];
     }
-    FRec.Num(FRec.Length() - 13, 11, PoolVotes(r, type[kind]));
+    FRec.Num(FRec.Length() - 13, 11, TRaceModel::PoolVotes(r, type[kind]));
 }
 
 // The payouts of a race as the payout record lays them out: every winning
@@ -364,7 +364,7 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
 void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
 {
     RaceHead(r, "HR", '2');
-    const int starters = Starters(run, n);
+    const int starters = TRaceModel::Starters(run, n);
     FRec.Num(27, 2, n);
     FRec.Num(29, 2, starters);
     FRec.Num(31, 9, 0);
@@ -374,19 +374,19 @@ void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     FRec.Num(86, 8, 0);
     FRec.Num(94, 8, 0);
     for (int i = 0; i < n; ++i) {
-        if (!NotStarted(run[i])) continue;
+        if (!TRaceModel::NotStarted(run[i])) continue;
         // win, place, bracket quinella, quinella, wide, (unused), exacta, trio, trifecta
-        FRec.Put(49, BracketSold(n) ? "111110111" : "110110111");
+        FRec.Put(49, TRaceModel::BracketSold(n) ? "111110111" : "110110111");
         FRec.Char(58 + static_cast<std::size_t>(run[i].Number - 1), '1');
         int inFrame = 0, running = 0;
         for (int k = 0; k < n; ++k)
             if (run[k].Frame == run[i].Frame) {
                 ++inFrame;
-                running += NotStarted(run[k]) ? 0 : 1;
+                running += TRaceModel::NotStarted(run[k]) ? 0 : 1;
             }
         const std::size_t frame = static_cast<std::size_t>(run[i].Frame - 1);
-        if (running == 0 && BracketSold(n)) FRec.Char(86 + frame, '1');
-        if (inFrame >= 2 && running < 2 && BracketSold(n)) FRec.Char(94 + frame, '1');
+        if (running == 0 && TRaceModel::BracketSold(n)) FRec.Char(86 + frame, '1');
+        if (inFrame >= 2 && running < 2 && TRaceModel::BracketSold(n)) FRec.Char(94 + frame, '1');
     }
     auto entry = [&](std::size_t at, std::string combo, long long tenths, int pop, int popWidth) {
         FRec.Put(at, combo);
@@ -434,56 +434,44 @@ void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     for (int i : byNumber)
         if (run[i].Place == 1 && slot < 3)
             entry(102 + 13 * slot++, Fmt("%02lld", run[i].Number), run[i].WinOdds, run[i].WinPop, 2);
-    const int paid = PlacePaid(starters);
+    const int paid = TRaceModel::PlacePaid(starters);
     // The place and wide pools share out among their winning tickets: the payout of
     // each lies within the range its odds showed.
     double placeWinning = 0, wideWinning = 0;
-    {
-        const std::vector<TCombo>& place = Pool(run, n, 2);
-        for (int i = 0; i < n; ++i)
-            if (run[i].Place >= 1 && run[i].Place <= paid) placeWinning += place[static_cast<std::size_t>(i)].Stake;
-        const std::vector<TCombo>& wide = Pool(run, n, 5);
-        for (const auto& w : wides)
-            wideWinning += WideStake(wide, n, w.first, w.second);
-    }
-    auto share = [&](int type, std::size_t k, double winning, int winners) {
-        const TCombo& c = FPools.Type[static_cast<std::size_t>(type)][k];
-        return std::clamp(
-            ShareOdds(type == 2 ? 0.8 : 0.775, FPools.Total[static_cast<std::size_t>(type)], winning, winners, c.Stake),
-            c.Low, c.High);
-    };
+    for (int i = 0; i < n; ++i)
+        if (run[i].Place >= 1 && run[i].Place <= paid) placeWinning += FModel.PlaceStake(run, n, i);
+    for (const auto& w : wides)
+        wideWinning += FModel.WideStake(run, n, w.first, w.second);
     slot = 0;
     for (int i : byNumber) {
         const TRunner& h = run[i];
         if (h.Place < 1 || h.Place > paid || slot >= 5) continue;
-        const auto [odds, pop] = ComboOdds(run, n, 2, h.Number, 0, 0);
+        const auto [odds, pop] = FModel.ComboOdds(run, n, 2, h.Number, 0, 0);
         (void)odds;
-        entry(141 + 13 * slot++, Fmt("%02lld", h.Number), share(2, static_cast<std::size_t>(i), placeWinning, paid),
-              pop, 2);
+        entry(141 + 13 * slot++, Fmt("%02lld", h.Number),
+              FModel.SharePayout(2, static_cast<std::size_t>(i), placeWinning, paid), pop, 2);
     }
     // The pair bets: entries from `at`, `width` bytes each, at most `most` of them.
     auto pairs = [&](std::size_t at, std::size_t width, int most, int type,
                      const std::vector<std::pair<int, int>>& list, const char* format, int popWidth) {
         for (std::size_t k = 0; k < list.size() && k < static_cast<std::size_t>(most); ++k) {
-            auto [odds, pop] = ComboOdds(run, n, type, list[k].first, list[k].second, 0);
-            if (type == 5) {
-                const int a = list[k].first - 1, b = list[k].second - 1;
-                odds = share(5, static_cast<std::size_t>(a * (2 * n - a - 1) / 2 + (b - a - 1)), wideWinning, 3);
-            }
+            auto [odds, pop] = FModel.ComboOdds(run, n, type, list[k].first, list[k].second, 0);
+            if (type == 5)
+                odds = FModel.SharePayout(5, TRaceModel::WideIndex(n, list[k].first, list[k].second), wideWinning, 3);
             entry(at + width * k, Fmt(format, list[k].first, list[k].second), odds, pop, popWidth);
         }
     };
-    if (BracketSold(n)) pairs(206, 13, 3, 3, frames, "%lld%lld", 2);
+    if (TRaceModel::BracketSold(n)) pairs(206, 13, 3, 3, frames, "%lld%lld", 2);
     pairs(245, 16, 3, 4, quinellas, "%02lld%02lld", 3);
     pairs(293, 16, 7, 5, wides, "%02lld%02lld", 3);
     pairs(453, 16, 6, 6, exactas, "%02lld%02lld", 3);
     for (std::size_t k = 0; k < trios.size() && k < 3; ++k) {
-        auto [odds, pop] = ComboOdds(run, n, 7, trios[k][0], trios[k][1], trios[k][2]);
+        auto [odds, pop] = FModel.ComboOdds(run, n, 7, trios[k][0], trios[k][1], trios[k][2]);
         entry(549 + 18 * k, Fmt("%02lld%02lld%02lld", trios[k][0], trios[k][1], trios[k][2]), odds, pop, 3);
     }
     for (std::size_t k = 0; k < trifectas.size() && k < 6; ++k) {
         const int a = run[trifectas[k][0]].Number, b = run[trifectas[k][1]].Number, c = run[trifectas[k][2]].Number;
-        auto [odds, pop] = ComboOdds(run, n, 8, a, b, c);
+        auto [odds, pop] = FModel.ComboOdds(run, n, 8, a, b, c);
         entry(603 + 19 * k, Fmt("%02lld%02lld%02lld", a, b, c), odds, pop, 4);
     }
 }
@@ -493,12 +481,11 @@ void TGenerator::VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
     RaceHead(r, kind, '4');
     FRec.Num(27, 2, n);
     FRec.Num(29, 2, n);
-    FRec.Put(31, BracketSold(n) ? "7777777" : "7707777");
+    FRec.Put(31, TRaceModel::BracketSold(n) ? "7777777" : "7707777");
     long long total = 0;
     for (int i = 0; i < n; ++i) {
         // The win pool's stakes, which its odds came from.
-        long long votes =
-            static_cast<long long>(run[i].P * Jitter(FPools.Seed, 1, static_cast<std::size_t>(i)) * 5000000);
+        long long votes = static_cast<long long>(FModel.WinStake(run[i], i) * 5000000);
         total += votes;
         if (kind[1] == '1') {
             std::size_t at = 38 + 15 * i;

@@ -145,12 +145,12 @@ void TGenerator::Careers(const TRaceInfo& r, std::uint64_t seed, const std::arra
     TRaceInfo race = r;
     std::array<TRunner, 18> result = run;
     race.Finished = true;
-    Incidents(race, seed, result, n, order);
+    TRaceModel::Incidents(race, seed, result, n, order);
     if (race.Cancelled) return;
     const int promoted = std::min(ClassOpen, std::max(r.Class, ClassMaiden) + 1);
     for (int i = 0; i < n; ++i) {
         const TRunner& h = result[i];
-        if (NotStarted(h)) continue;
+        if (TRaceModel::NotStarted(h)) continue;
         THorseStats& hs = Listed(h);
         int to = std::max<int>(hs.Class, ClassMaiden);
         if (h.Place == 1) to = std::max(to, promoted);

@@ -1,0 +1,224 @@
+#include "HoofgenGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+// A race of the world: its field, its run through the race model and its records, the
+// runners' weights and the course-day's weather.
+
+namespace Hoofgen {
+
+void TGenerator::Race(TRaceInfo& r)
+{
+    const std::uint64_t seed = Mix(static_cast<std::uint64_t>(r.Date.toJulianDay()), r.Course, r.RaceNo);
+    TRandom rnd(seed);
+    const std::string date = D8(r.Date);
+    r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
+    r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
+    r.Cancelled = false;
+    SetUpRace(r, rnd);
+    const int limit = FieldLimit(r.Course, r.Banei);
+    // Graded races draw full fields. One draw a statement: the order of the operands
+    // of + is the compiler's, and the feed must not depend on it.
+    int field = 0;
+    if (!r.Central)
+        field = r.Banei ? rnd.Range(7, 10) : rnd.Range(8, 12);
+    else if (r.Grade != ' ' && r.Grade != 'L')
+        field = rnd.Range(14, 18);
+    else {
+        field = rnd.Range(10, 16);
+        field += rnd.Below(3) == 0 ? 2 : 0;
+    }
+    const int wanted = std::min(limit, field);
+
+    // The field: horses of the right ages that are due to run this week and free.
+    std::array<TRunner, 18> run{};
+    const int n = DrawField(r, rnd, wanted, run);
+    // A central race that its class cannot fill is not run.
+    if (n < (r.Central ? 5 : 2)) return;
+    FJockeyBusy.assign(FJockeyBusy.size(), 0);
+    const std::int64_t day = r.Date.toJulianDay();
+    for (int i = 0; i < n; ++i) {
+        TRunner& h = run[i];
+        h.Number = i + 1;
+        h.Frame = TRaceModel::FrameOf(h.Number, n);
+        h.Jockey = JockeyFor(r, h);
+        h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
+        h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
+        h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
+        // What the race model reads of the horse and its jockey.
+        h.Ability = Ability(h.Seed);
+        h.Sex = SexOf(h.Seed);
+        h.Skill = JockeySkill(h.Local, h.Jockey);
+        Weigh(h, day);
+        h.Carried = TRaceModel::CarriedWeight(r, h);
+    }
+    std::array<int, 18> order{};
+    TRaceModel::Finish(r, rnd, run, n, order);
+    Careers(r, seed, run, n, order);
+    const int winTime = TRaceModel::WinningTime(r, rnd);
+    TRaceModel::LapTimes(r, seed, winTime);
+    TRaceModel::Times(r, rnd, run, n, order, winTime);
+    if (r.Finished) TRaceModel::Incidents(r, seed, run, n, order);
+    // What the horses carry to their next run, whether or not the feed shows this one.
+    if (r.Finished)
+        for (int i = 0; i < n; ++i)
+            if (run[i].Abnormal != 1) {
+                THorseStats& hs = Listed(run[i]);
+                hs.LastWeight = run[i].Weight;
+                hs.LastWeighed = day;
+            }
+    if (r.Date < FStart) return; // simulated for the horses' state only
+    FModel.Open(seed, run, n);
+    if (!r.Cancelled) AddKijunTime(r, seed, winTime);
+    TRaceModel::PassingOrder(r, run, n);
+
+    ++FRaces;
+    FRunnerCount += n;
+    TFeedWriter& w = r.Central ? FJV : FNV;
+    const std::string stamp = RaceStamp(r);
+    // Final odds of the last two weeks, so that feeds of a week each, taken one after
+    // the other, hold the same odds as one feed of their two weeks.
+    const bool recent = r.Date >= FBase.addDays(-14) && r.Date <= FBase.addDays(1);
+    const bool sokuhoDay = r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3) && !BeforeDraw(r);
+
+    RARecord(r, run, n, order);
+    w.Add("RACE", date, stamp, FRec);
+    if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+    if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+    for (int i = 0; i < n; ++i) {
+        SERecord(r, run, n, order, i);
+        w.Add("RACE", date, stamp, FRec);
+        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+        if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+        Listed(run[i]).Listed = true;
+    }
+    if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
+        HRRecord(r, run, n);
+        w.Add("RACE", date, stamp, FRec);
+        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+        if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
+        if (r.Date >= FBase.addDays(-2)) {
+            VoteRecord(r, run, n, "H1");
+            w.Add("RACE", date, stamp, FRec);
+            VoteRecord(r, run, n, "H6");
+            w.Add("RACE", date, stamp, FRec);
+        }
+        if (r.Date < FBase) Accumulate(r, run, n);
+    }
+    if (recent && !r.Cancelled) {
+        // Final odds of recent races go with the stored data; the odds of the base day
+        // and later days come realtime.
+        std::string folder = r.Date < FBase ? std::string("RACE") : "RT/0B30/" + RaceKey12(r);
+        for (int kind = 1; kind <= 6; ++kind) {
+            OddsRecord(r, run, n, kind);
+            w.Add(folder, date, stamp, FRec);
+        }
+    }
+    if (r.Central && r.Finished && r.Date >= FBase.addDays(-30)) FVideo.push_back(RaceKey12(r));
+    if (r.Central && sokuhoDay) MiningRecords(r, run, n);
+    if (r.Date == FBase) Realtime(r, run, n);
+    if (r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)) {
+        JGRecord(r, run[0]);
+        w.Add("RACE", date, stamp, FRec);
+    }
+    if (r.Central && r.RaceNo == 11 && r.Date >= FBase.addDays(-7)) {
+        TKRecord(r, run, n);
+        QDate sat = r.Date.addDays(6 - r.Date.dayOfWeek());
+        w.Add("TOKU", D8(sat), D8(r.Date.addDays(-3)) + "120000", FRec);
+    }
+    if (r.Central && r.RaceNo == 11 && r.Date.dayOfWeek() == 7 && r.Course == 5) {
+        WFRecord(r);
+        w.Add("RACE", date, stamp, FRec);
+    }
+    if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
+}
+
+// The weight and its change from the horse's last weighed run. A horse registered after
+// the simulation began has never run before its first run seen; for an older horse whose
+// last run lies before the simulation the change is taken from five weeks before.
+void TGenerator::Weigh(TRunner& h, std::int64_t day)
+{
+    const THorseStats& hs = Listed(h);
+    h.Weight = TRaceModel::BodyWeight(h, day);
+    h.FirstRun = false;
+    if (hs.LastWeighed >= 0)
+        h.WeightDiff = h.Weight - hs.LastWeight;
+    else if (RegistrationDay(h.BirthYear) >= FSimStart.toJulianDay())
+        h.FirstRun = true, h.WeightDiff = 0;
+    else
+        h.WeightDiff = h.Weight - TRaceModel::BodyWeight(h, day - 35);
+}
+
+// A jockey's skill, 0 to 1: a few are much better than the rest; apprentices are still
+// learning.
+double TGenerator::JockeySkill(bool local, int jockey)
+{
+    const double u =
+        static_cast<double>(Mix(local ? 31 : 17, static_cast<std::uint64_t>(jockey), 53) >> 11) / 9007199254740992.0;
+    return u * u * u * (ApprenticeOf(local, jockey) != 0 ? 0.4 : 1.0);
+}
+
+// ---- the weather and going of a course-day ------------------------------------------
+// A morning state and at most one change at one race: one step of going on each surface,
+// heavier in rain, lighter as a wet course dries under a dry sky, or a shower that sets
+// in. The morning going follows the sky and the days before, so most days are good;
+// dirt holds the water longer than turf.
+TGenerator::TCourseDay TGenerator::CourseDayOf(const QDate& d, int course, int races)
+{
+    TCourseDay day;
+    TRandom rnd(Mix(static_cast<std::uint64_t>(d.toJulianDay()), static_cast<std::uint64_t>(course), 71));
+    const int month = d.month();
+    const int rainy = month == 6 || month == 7 || month == 9 ? 28 : 16; // days of rain in a hundred
+    const int sky = rnd.Below(100);
+    int weather = 1;
+    if (sky < rainy)
+        weather = rnd.Below(100) < 55 ? 4 : 3;
+    else if (sky < rainy + 30)
+        weather = 2;
+    const int wet = weather == 1 ? 0 : weather == 2 ? 1 : 2;
+    // Per hundred days of each sky, cumulative: 良, 稍重, 重; the rest 不良.
+    static const int turf[3][3] = {{93, 99, 100}, {82, 96, 100}, {25, 65, 88}};
+    static const int dirt[3][3] = {{80, 96, 100}, {62, 88, 97}, {12, 45, 75}};
+    const int soak = rnd.Below(100); // one draw: both surfaces had the same rain
+    const auto going = [soak](const int(&table)[3]) {
+        int g = 1;
+        while (g <= 3 && soak >= table[g - 1])
+            ++g;
+        return g;
+    };
+    day.Weather[0] = day.Weather[1] = weather;
+    day.Turf[0] = going(turf[wet]);
+    day.Dirt[0] = going(dirt[wet]);
+    const int event = rnd.Below(100);
+    const int at = 2 + rnd.Below(std::max(1, races - 1));
+    int step = 0;
+    if (wet == 2) {
+        step = event < 45 ? 1 : 0;
+    } else if (day.Dirt[0] > 1 || day.Turf[0] > 1) {
+        step = event < 35 ? -1 : 0;
+    } else if (event < 7) {
+        step = 1;
+        day.Weather[1] = 4;
+    }
+    day.Turf[1] = std::clamp(day.Turf[0] + step, 1, 4);
+    day.Dirt[1] = std::clamp(day.Dirt[0] + step, 1, 4);
+    day.Change = step != 0 ? at : 99;
+    // A Banei course reads its going as the moisture of its sand, in tenths of a percent.
+    day.Moisture[0] = 10 + 18 * (day.Dirt[0] - 1) + rnd.Below(15);
+    day.Moisture[1] = std::max(5, day.Moisture[0] + 16 * step);
+    return day;
+}
+
+// The race's weather and going: the course-day's, as it stands at the race.
+void TGenerator::DayWeather(TRaceInfo& r)
+{
+    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Banei ? 6 : r.Central ? 12 : 11);
+    const int k = r.RaceNo >= day.Change ? 1 : 0;
+    r.Weather = day.Weather[k];
+    r.Going = r.Turf ? day.Turf[k] : day.Dirt[k];
+    r.Moisture = r.Banei ? day.Moisture[k] : 0;
+}
+} // namespace Hoofgen

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "HoofgenCommon.h"
+#include "HoofgenRecord.h"
+
+namespace Hoofgen {
+
+// The race model: from a field (each runner's ability, age, sex, jockey's skill and
+// weights), the race's conditions and a seed it draws the finish, the times and the
+// market: one pool per bet type with its odds and payouts. It knows nothing of the
+// world or the records, so it runs over simulated fields alone.
+class TRaceModel
+{
+public:
+    using TField = std::array<TRunner, 18>;
+    using TOrder = std::array<int, 18>;
+
+    // ---- weights ----
+    static int CarriedWeight(const TRaceInfo& r, const TRunner& h);
+    static int BodyWeight(const TRunner& h, std::int64_t day);
+
+    // ---- the run ----
+    // The finish order (run indices, winner first), the market's belief in each runner
+    // and the runners' strengths (Score).
+    static void Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TOrder& order);
+    static int WinningTime(const TRaceInfo& r, TRandom& rnd);
+    static void LapTimes(TRaceInfo& r, std::uint64_t seed, int winTime);
+    // Each runner's time, last three furlongs and corner positions as drawn (before the
+    // corners are ranked), behind the winner's time.
+    static void Times(const TRaceInfo& r, TRandom& rnd, TField& run, int n, const TOrder& order, int winTime);
+    // The drawn corner positions as places at each corner, once the incidents are known.
+    static void PassingOrder(const TRaceInfo& r, TField& run, int n);
+    static void Incidents(TRaceInfo& r, std::uint64_t seed, TField& run, int n, const TOrder& order);
+    static bool NotStarted(const TRunner& h) { return h.Abnormal >= 1 && h.Abnormal <= 3; }
+    static int Starters(const TField& run, int n);
+
+    // ---- the market ----
+    // Opens the pools of a run race: the market's chances, the refunds of the runners
+    // that did not start, the win odds and popularity.
+    void Open(std::uint64_t seed, TField& run, int n);
+
+    // Combinations of one bet type with their odds (tenths), in the order of the odds lines.
+    struct TCombo
+    {
+        int A = 0, B = 0, C = 0; // horse or frame numbers
+        int Odds = 0, Low = 0, High = 0;
+        int Pop = 0;
+        double Stake = 0;
+        bool Gone = false; // a runner of it did not start: refunded, no odds
+    };
+    // The share of each pool paid back, by bet type.
+    static constexpr double Payback[9] = {0, 0.8, 0.8, 0.775, 0.775, 0.775, 0.75, 0.75, 0.725};
+    // Bet types: 1 win, 2 place, 3 bracket quinella, 4 quinella, 5 wide, 6 exacta,
+    // 7 trio, 8 trifecta.
+    const std::vector<TCombo>& Pool(const TField& run, int n, int type);
+    // The pool with every combination's popularity (0 for one that is refunded).
+    const std::vector<TCombo>& RankedPool(const TField& run, int n, int type);
+    // Odds (the payout basis) and popularity of one combination among all of its bet type.
+    std::pair<int, int> ComboOdds(const TField& run, int n, int type, int a, int b, int c);
+    // The payout (tenths per unit) of the k-th combination of the place (2) or wide (5)
+    // pool when the winning tickets hold `winning` of it, shared by `winners`.
+    int SharePayout(int type, std::size_t k, double winning, int winners) const;
+    // The stake on the wide pair of horses x and y (either order) and its index.
+    static std::size_t WideIndex(int n, int x, int y);
+    double WideStake(const TField& run, int n, int x, int y);
+    double PlaceStake(const TField& run, int n, int i) { return Pool(run, n, 2)[static_cast<std::size_t>(i)].Stake; }
+    // The win pool's stake on a runner, which its odds came from.
+    double WinStake(const TRunner& h, int i) const { return h.P * Jitter(FPools.Seed, 1, static_cast<std::size_t>(i)); }
+    int PoolStarters(int n) const;
+    // What a built pool holds, before the take.
+    double Total(int type) const { return FPools.Total[static_cast<std::size_t>(type)]; }
+    static int PlacePaid(int starters) { return starters <= 7 ? 2 : 3; }
+    static bool BracketSold(int entered) { return entered >= 9; }
+    static long long PoolVotes(const TRaceInfo& r, int type);
+    static int FrameOf(int number, int n);
+
+private:
+    static void Market(TField& run, int n);
+    static double Exacta(const TField& run, int a, int b);
+    static double FrameProb(const TField& run, int n, int f1, int f2);
+    static void TopChances(const TField& run, int n, int places, std::array<double, 18>& out);
+    static double Jitter(std::uint64_t seed, int type, std::size_t k);
+    static int PoolOdds(double payback, double total, double stake, int maxTenths);
+    static int ShareOdds(double payback, double total, double winning, int winners, double stake);
+    const std::vector<double>& Trifectas(const TField& run, int n);
+    static double TrioOf(const std::vector<double>& tri, int a, int b, int c);
+    void BuildPool(const TField& run, int n, int type);
+    static bool MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j);
+
+    // The pools of the race being written, built when first asked for.
+    struct TPools
+    {
+        std::uint64_t Seed = 0;
+        std::array<std::vector<TCombo>, 9> Type;
+        std::array<bool, 9> Built{};
+        std::array<bool, 9> Ranked{};
+        std::array<double, 9> Total{};
+        // The market's chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
+        std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
+        std::array<bool, 18> Refunded{}; // by runner
+        bool TriBuilt = false;
+    };
+    TPools FPools;
+};
+
+} // namespace Hoofgen
