@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/FeedValidator.h"
+#include "FeedValidator.h"
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,284 @@
+#include "FeedCheckCommon.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
+#include "services/SimulatedFeed.h"
+#include "store/UnitRecordTeigi.h"
+
+namespace FeedCheck {
+
+// Real favourites win about a third of central races; judged over a few hundred.
+void TReferenceCheck::Favourites()
+{
+    const auto [races, wins] = FFavourites;
+    if (races < 300) return;
+    const double rate = 100.0 * static_cast<double>(wins) / static_cast<double>(races);
+    if (rate >= 25 && rate <= 42) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", rate);
+    Report(rFavourites, {},
+           "favourites win " + std::to_string(wins) + " of " + std::to_string(races) + " central races (" + text +
+               " %)");
+}
+
+// Favourites of central races at home: counted here, judged over the feed.
+void TReferenceCheck::Favourite(const TRace& race)
+{
+    if (Digits(race.Key, 8, 2) < 1 || Digits(race.Key, 8, 2) > 10) return;
+    for (const std::string& se : race.Se)
+        if (Digits(se, RecSE::Ninki) == 1 && Ran(se) && Digits(se, RecSE::KakuteiJyuni) > 0) {
+            ++FFavourites.first;
+            FFavourites.second += Digits(se, RecSE::KakuteiJyuni) == 1 ? 1 : 0;
+            return;
+        }
+}
+
+const TReferenceCheck::TBook* TReferenceCheck::BookOf(int type)
+{
+    static const TBook books[] = {
+        {"O1", 1, RecOddsLine::Tansyo, 2, 4, 2, false},     {"O1", 2, RecOddsLine::Fukusyo, 2, 4, 2, true},
+        {"O1", 3, RecOddsLine::Wakuren, 2, 5, 2, false},    {"O2", 4, RecOddsLine::Umaren, 4, 6, 3, false},
+        {"O3", 5, RecOddsLine::Wide, 4, 5, 3, true},        {"O4", 6, RecOddsLine::Umatan, 4, 6, 3, false},
+        {"O5", 7, RecOddsLine::Sanrenpuku, 6, 6, 3, false}, {"O6", 8, RecOddsLine::Sanrentan, 6, 7, 4, false},
+    };
+    return &books[type - 1];
+}
+
+std::string TReferenceCheck::TypeName(int type)
+{
+    std::string name;
+    BetTypeToText(type, name);
+    return name;
+}
+
+// The priced entries of one bet type of an odds record.
+std::vector<TReferenceCheck::TOdds> TReferenceCheck::ReadBook(const std::string& rec, const TBook& b)
+{
+    std::vector<TOdds> out;
+    if (rec.empty()) return out;
+    for (int i = 0; i < b.Part.Count; ++i) {
+        const TRecordField e = b.Part.Entry(i);
+        if (e.Offset + e.Width > rec.size()) break;
+        const std::string_view entry = e.Of(rec);
+        TOdds o;
+        o.Combo = entry.substr(0, b.ComboWidth);
+        o.Odds = Digits(entry, b.ComboWidth, b.OddsWidth);
+        std::size_t at = b.ComboWidth + b.OddsWidth;
+        if (b.Range) {
+            o.High = Digits(entry, at, b.OddsWidth);
+            at += b.OddsWidth;
+        }
+        o.Pop = Digits(entry, at, b.PopWidth);
+        if (Digits(o.Combo, 0, o.Combo.size()) <= 0 || o.Odds <= 0) continue;
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+// Each odds book: popularity follows the odds, the book adds up to the payout rate,
+// and no exacta or trifecta is cheaper than its first horse's win odds allow. The
+// combinations of a runner that did not start are refunded and take no part: the
+// final odds show them as not on sale ("----" or "****"), and a book or popularity
+// of the odds during the sale, before the scratching, is counted without them.
+void TReferenceCheck::Books(const TRace& race)
+{
+    const std::string what = "race " + race.Key + ": ";
+    const bool central = Digits(race.Key, 8, 2) >= 1 && Digits(race.Key, 8, 2) <= 10;
+    std::array<bool, 100> out{};
+    std::array<int, 10> inFrame{}, runningInFrame{};
+    for (const std::string& se : race.Se) {
+        const int number = Digits(se, RecSE::Umaban), frame = Digits(se, RecSE::Wakuban),
+                  code = Digits(se, RecSE::IJyoCD);
+        const bool started = !(code >= 1 && code <= 3);
+        if (number >= 0 && number < 100 && !started) out[static_cast<std::size_t>(number)] = true;
+        if (frame >= 1 && frame <= 9) {
+            ++inFrame[static_cast<std::size_t>(frame)];
+            runningInFrame[static_cast<std::size_t>(frame)] += started ? 1 : 0;
+        }
+    }
+    // A frame is gone when its runners did not start; a same-frame pair when fewer
+    // than two of them start.
+    const auto gone = [&](int type, const std::string& combo) {
+        if (type == 3) {
+            const int a = combo[0] - '0', b = combo[1] - '0';
+            if (a < 1 || a > 9 || b < 1 || b > 9) return false;
+            const auto lost = [&](int f, bool pair) {
+                const std::size_t i = static_cast<std::size_t>(f);
+                return inFrame[i] > 0 && runningInFrame[i] < (pair ? 2 : 1);
+            };
+            return lost(a, a == b) || lost(b, a == b);
+        }
+        for (std::size_t k = 0; k + 2 <= combo.size(); k += 2) {
+            const int number = Digits(combo, k, 2);
+            if (number >= 0 && out[static_cast<std::size_t>(number)]) return true;
+        }
+        return false;
+    };
+    std::map<std::string, int> win;
+    for (int type = 1; type <= 8; ++type) {
+        const TBook& b = *BookOf(type);
+        const int kind = b.Kind[1] - '0';
+        std::vector<TOdds> book = ReadBook(race.Odds[kind], b);
+        const TRecRef at = race.OddsAt[kind];
+        const std::string name = what + TypeName(type) + " odds ";
+        const std::string& rec = race.Odds[kind];
+        const bool final = !rec.empty() && (rec[2] == '4' || rec[2] == '5');
+        bool named = false;
+        std::erase_if(book, [&](const TOdds& o) {
+            if (!gone(type, o.Combo)) return false;
+            if (final && !named) {
+                Report(rScratchedOdds, at, name + o.Combo + " at " + Odds(o.Odds) + ": a runner of it did not start");
+                named = true;
+            }
+            return true;
+        });
+        if (type == 8 && central && book.size() >= 100) {
+            const auto capped =
+                std::count_if(book.begin(), book.end(), [](const TOdds& o) { return o.Odds >= 9999999; });
+            if (capped * 50 > static_cast<std::ptrdiff_t>(book.size()))
+                Report(rTrifectaCap, at,
+                       name + std::to_string(capped) + " of " + std::to_string(book.size()) +
+                           " combinations at the cap 999999.9");
+        }
+        if (book.size() < 2) continue;
+        if (type == 1)
+            for (const TOdds& o : book)
+                win[o.Combo] = o.Odds;
+        std::vector<const TOdds*> sorted;
+        for (const TOdds& o : book)
+            if (o.Pop > 0) sorted.push_back(&o);
+        std::sort(sorted.begin(), sorted.end(), [](const TOdds* a, const TOdds* b) { return a->Odds < b->Odds; });
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            if (sorted[i]->Odds > sorted[i - 1]->Odds && sorted[i]->Pop < sorted[i - 1]->Pop) {
+                Report(rPopularity, at,
+                       name + sorted[i]->Combo + " at " + Odds(sorted[i]->Odds) + " is more popular (" +
+                           std::to_string(sorted[i]->Pop) + ") than " + sorted[i - 1]->Combo + " at " +
+                           Odds(sorted[i - 1]->Odds) + " (" + std::to_string(sorted[i - 1]->Pop) + ")");
+                break;
+            }
+        if (!b.Range) {
+            // sum(1 / odds) = 1 / payout rate; odds cut down to tenths add a little, a
+            // favourite held up at 1.0 takes some away.
+            double sum = 0;
+            bool atFloor = false;
+            for (const TOdds& o : book) {
+                sum += 10.0 / o.Odds;
+                atFloor = atFloor || o.Odds <= 10;
+            }
+            const double low = 1 / MostPayoutRate - 0.05, high = 1 / LeastPayoutRate + 0.15;
+            if ((sum < low && !atFloor) || sum > high) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f", sum);
+                Report(rBookSum, at,
+                       name + "add up to sum(1 / odds) = " + text + " over " + std::to_string(book.size()) +
+                           " combinations, the lowest " + Odds(sorted.empty() ? book[0].Odds : sorted[0]->Odds));
+            }
+        }
+        // P(a first, then b [, c]) <= P(a wins): a third of the win odds leaves room
+        // for the pools' different bettors.
+        if ((type == 6 || type == 8) && !win.empty())
+            for (const TOdds& o : book) {
+                const auto it = win.find(o.Combo.substr(0, 2));
+                if (it != win.end() && o.Odds * 3 < it->second) {
+                    Report(rExoticOdds, at,
+                           name + o.Combo + " at " + Odds(o.Odds) + ", its first horse " + it->first + " at win odds " +
+                               Odds(it->second));
+                    break;
+                }
+            }
+    }
+}
+
+// The payouts of a race against their popularity, the final odds books and the
+// runners' final win odds.
+void TReferenceCheck::Payouts(const TRace& race)
+{
+    const std::string what = "race " + race.Key + ": ";
+    std::map<std::string, std::pair<int, int>> seOdds; // horse number: win odds, popularity
+    for (const std::string& se : race.Se)
+        seOdds[se.substr(RecSE::Umaban.Offset, 2)] = {Digits(se, RecSE::Odds), Digits(se, RecSE::Ninki)};
+    for (int type = 1; type <= 8; ++type) {
+        const THRPayKind& kind = RecHR::PayKinds[type - 1];
+        struct TPaid
+        {
+            std::string Combo;
+            int Pay, Pop;
+        };
+        std::vector<TPaid> paid;
+        for (int i = 0; i < kind.Count; ++i) {
+            const std::string combo(kind.Kumi(i).Of(race.Hr));
+            const int pay = Digits(race.Hr, kind.Pay(i)), pop = Digits(race.Hr, kind.Ninki(i));
+            if (Digits(combo, 0, combo.size()) > 0 && pay > 0) paid.push_back({combo, pay, pop});
+        }
+        if (paid.empty()) continue;
+        const std::string name = what + TypeName(type) + " ";
+        // One pool: the more popular a combination, the less it pays; the p most
+        // popular combinations together cannot take more than the whole pool.
+        const bool single = type != 2 && type != 5;
+        const auto dearer = [&]() -> std::pair<const TPaid*, const TPaid*> {
+            for (const TPaid& a : paid)
+                for (const TPaid& b : paid)
+                    if (a.Pop > 0 && b.Pop > a.Pop && b.Pay < a.Pay) return {&a, &b};
+            return {nullptr, nullptr};
+        }();
+        if (dearer.first)
+            Report(rPayoutPopularity, race.HrAt,
+                   name + dearer.second->Combo + " pays " + std::to_string(dearer.second->Pay) + " yen at popularity " +
+                       std::to_string(dearer.second->Pop) + ", " + dearer.first->Combo + " " +
+                       std::to_string(dearer.first->Pay) + " yen at popularity " + std::to_string(dearer.first->Pop));
+        for (const TPaid& p : paid) {
+            const int least = single && paid.size() == 1 && p.Pop > 0
+                                  ? std::max(100, static_cast<int>(100 * p.Pop * LeastPayoutRate) - 10)
+                                  : 100;
+            if (p.Pay < least) {
+                Report(rPayoutPopularity, race.HrAt,
+                       name + p.Combo + " pays " + std::to_string(p.Pay) + " yen at popularity " +
+                           std::to_string(p.Pop) + ": less than " + std::to_string(least) + " yen");
+                break;
+            }
+        }
+        // A payout follows from its final odds: odds x 100 yen for a single winner, within
+        // the range for place and wide; a dead heat shares the pool.
+        const TBook& b = *BookOf(type);
+        const int oddsKind = b.Kind[1] - '0';
+        const std::string& odds = race.Odds[oddsKind];
+        const bool final = !odds.empty() && (odds[2] == '4' || odds[2] == '5');
+        std::map<std::string, TOdds> book;
+        if (final)
+            for (TOdds& o : ReadBook(odds, b))
+                book[o.Combo] = o;
+        if (type == 1 && book.empty() && paid.size() == 1) {
+            const auto it = seOdds.find(paid[0].Combo);
+            if (it != seOdds.end() && it->second.first > 0)
+                book[paid[0].Combo] = {paid[0].Combo, it->second.first, 0, it->second.second};
+        }
+        if (single && paid.size() > 1) continue;
+        for (const TPaid& p : paid) {
+            const auto it = book.find(p.Combo);
+            if (it == book.end()) continue;
+            const TOdds& o = it->second;
+            const bool fits = b.Range ? p.Pay >= o.Odds * 10 && p.Pay <= o.High * 10 : p.Pay == o.Odds * 10;
+            if (!fits || (o.Pop > 0 && p.Pop > 0 && o.Pop != p.Pop)) {
+                Report(rPayoutOdds, race.HrAt,
+                       name + p.Combo + " pays " + std::to_string(p.Pay) + " yen at popularity " +
+                           std::to_string(p.Pop) + ", its final odds " + Odds(o.Odds) +
+                           (b.Range ? "-" + Odds(o.High) : std::string()) + " at popularity " + std::to_string(o.Pop));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace FeedCheck

@@ -1,0 +1,158 @@
+#include "FeedCheckCommon.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "foundation/UnitGeneralCodes.h"
+#include "foundation/UnitGeneralFormat.h"
+#include "foundation/UnitSjis.h"
+#include "services/SimulatedFeed.h"
+#include "store/UnitRecordTeigi.h"
+
+namespace fs = std::filesystem;
+
+namespace FeedCheck {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::vector<TFeedFile> DataFiles(const fs::path& folder, bool central)
+{
+    std::vector<TFeedFile> files;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return files;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        TFeedFile f;
+        if (!it->is_regular_file(ec) || !ParseFeedFileName(it->path().filename().string(), f.Name) || f.Name.Realtime)
+            continue;
+        f.Path = it->path().string();
+        f.Central = central;
+        files.push_back(std::move(f));
+    }
+    // By name within a folder: a later time stamp comes later, and its records replace.
+    std::sort(files.begin(), files.end(), [](const TFeedFile& a, const TFeedFile& b) { return a.Path < b.Path; });
+    return files;
+}
+
+int Digits(std::string_view rec, std::size_t at, std::size_t width)
+{
+    if (at + width > rec.size()) return -1;
+    int v = 0;
+    for (std::size_t i = at; i < at + width; ++i) {
+        if (!IsDigit(rec[i])) return -1;
+        v = v * 10 + (rec[i] - '0');
+    }
+    return v;
+}
+
+int Digits(std::string_view rec, const TRecordField& f)
+{
+    return Digits(rec, f.Offset, f.Width);
+}
+
+std::string Text(std::string_view rec, std::size_t at, std::size_t width)
+{
+    return SjisToUtf8(TrimSjis(rec.substr(at, width)));
+}
+
+std::string Text(std::string_view rec, const TRecordField& f)
+{
+    return SjisToUtf8(TrimSjis(f.Of(rec)));
+}
+
+bool IsHeavyBreed(char c)
+{
+    return c >= 'A' && c <= 'I';
+}
+
+bool IsBaneiNumber(std::string_view horse)
+{
+    return horse.substr(0, 2) == "21";
+}
+
+bool RaceTypeAges(int code, int& low, int& high)
+{
+    std::string text;
+    RaceShubetsuToText(code, text);
+    if (text.empty()) return false;
+    low = 0;
+    high = 99;
+    if (text.find("一般") != std::string::npos) return true;
+    static const std::string digits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    auto digitAt = [&](std::size_t at) {
+        for (int d = 0; d < 10; ++d)
+            if (text.compare(at, digits[d].size(), digits[d]) == 0) return d;
+        return -1;
+    };
+    std::size_t at = 0;
+    while (at < text.size() && digitAt(at) < 0)
+        ++at;
+    if (at >= text.size()) return true;
+    low = high = digitAt(at);
+    const std::string rest = text.substr(at + digits[0].size());
+    if (rest.rfind("・", 0) == 0) high = digitAt(at + digits[0].size() + std::string("・").size());
+    if (rest.rfind("歳上", 0) == 0) high = 99;
+    return true;
+}
+
+int DayNumber(std::string_view date)
+{
+    using namespace std::chrono;
+    const int y = Digits(date, 0, 4), m = Digits(date, 4, 2), d = Digits(date, 6, 2);
+    if (y <= 0 || m <= 0 || d <= 0) return std::numeric_limits<int>::min();
+    const year_month_day day{year{y}, month{static_cast<unsigned>(m)}, std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return std::numeric_limits<int>::min();
+    return static_cast<int>(sys_days{day}.time_since_epoch().count());
+}
+
+std::string DateText(int dayNumber)
+{
+    using namespace std::chrono;
+    const year_month_day d{sys_days{days{dayNumber}}};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(d.year()), unsigned(d.month()), unsigned(d.day()));
+    return buf;
+}
+
+bool IsDate(std::string_view date)
+{
+    return DayNumber(date) != std::numeric_limits<int>::min();
+}
+
+int Tenths(std::string_view rec, std::size_t at)
+{
+    const int m = Digits(rec, at, 1), s = Digits(rec, at + 1, 2), f = Digits(rec, at + 3, 1);
+    return m < 0 || s < 0 || f < 0 ? -1 : m * 600 + s * 10 + f;
+}
+
+std::string CourseName(std::string_view code)
+{
+    std::string name;
+    CourseCodeToName(code, name);
+    return name;
+}
+
+std::string Odds(int tenths)
+{
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return out;
+}
+
+} // namespace FeedCheck
