@@ -36,10 +36,12 @@ int TRaceModel::CarriedWeight(const TRaceInfo& r, const TRunner& h)
         // race's field is of winners, so most carry the base).
         kg = (age >= 4 ? 57 : 55) + (ability >= 95 ? 1 : 0);
     } else {
-        // Fixed by age and sex; the three-year-olds carry less until the autumn.
-        kg = age >= 4 ? 58 : r.Date.month() >= 9 ? 56 : 55;
+        // Fixed by age and sex; the two-year-olds carry their age's weight, the
+        // three-year-olds less than their elders until the autumn.
+        kg = age >= 4 ? 58 : age == 2 ? 55 : r.Date.month() >= 9 ? 56 : 55;
     }
-    if (female) kg -= 2;
+    // Fillies and mares carry less: a kilogram at two, two from three on.
+    if (female) kg -= age == 2 ? 1 : 2;
     return kg * 10;
 }
 
@@ -93,13 +95,13 @@ int TRaceModel::Starters(const TField& run, int n)
 }
 
 // ---- body weights ----------------------------------------------------------------
-// A horse's weight on a day: its grown weight, less what it has still to fill out until
-// its fifth year, a slow swing with its training and a few kilograms from day to day.
-// Drawn from the horse and the day alone, so that every run shows the weight the next
-// run's change starts from.
+// A horse's weight on a day: its grown weight (fillies and mares some 25 kg under colts
+// and geldings), less what it has still to fill out until its fifth year, a slow swing
+// with its training and a few kilograms from day to day. Drawn from the horse and the
+// day alone, so that every run shows the weight the next run's change starts from.
 int TRaceModel::BodyWeight(const TRunner& h, std::int64_t day)
 {
-    const double grown = 440 + static_cast<double>(h.Seed / 13 % 90) + (h.Banei ? 560 : 0);
+    const double grown = 440 + static_cast<double>(h.Seed / 13 % 90) + (h.Sex == 2 ? -17 : 8) + (h.Banei ? 560 : 0);
     const std::int64_t age = day - QDate(h.BirthYear, 4, 1).toJulianDay();
     const double filling = static_cast<double>(std::max<std::int64_t>(0, 1650 - age)) / 365.0 * 9;
     const double phase = static_cast<double>(h.Seed / 29 % 360) * 3.14159265358979 / 180;
@@ -110,9 +112,12 @@ int TRaceModel::BodyWeight(const TRunner& h, std::int64_t day)
 
 // ---- the finish and the market -----------------------------------------------------
 // The runners' true chances come from their ability, age and jockey, measured against
-// the field; the finish draws from them (each runner's strength plus a Gumbel draw, so
-// that a runner wins with its share of the strengths' exponentials). The market sees
-// every strength with an error of its own: the belief the pools are built from.
+// the field. The finish is drawn place by place: the winner with its share of the
+// strengths' exponentials, each later place likewise among the runners left but with
+// the strengths counted less (Placing[k]), for the race behind the winner is more open
+// than the win: beaten favourites spread over the places as the sport's do. The market
+// sees every strength with an error of its own: the belief the pools are built from,
+// which prices the places by the same rule.
 void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TOrder& order)
 {
     std::array<double, 18> rating{};
@@ -133,22 +138,29 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
     const double scale = (r.Central ? 1.18 : 1.35) / std::max(3.0, std::sqrt(spread));
     for (int i = 0; i < n; ++i) {
         TRunner& h = run[i];
-        const double strength = scale * (rating[i] - mean);
-        const double luck = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
-        h.Score = strength - std::log(-std::log(luck));
+        h.Score = scale * (rating[i] - mean);
         const double error = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
-        h.Belief = strength + 0.22 * std::log(error / (1 - error));
+        h.Belief = h.Score + 0.22 * std::log(error / (1 - error));
     }
     std::iota(order.begin(), order.begin() + n, 0);
-    std::sort(order.begin(), order.begin() + n,
-              [&](int a, int b) { return run[a].Score != run[b].Score ? run[a].Score > run[b].Score : a < b; });
-    // Behind the winner the beaten runners finish nearer their form: the places go by the
-    // same draws with the strengths counted more.
-    std::array<double, 18> behind{};
-    for (int i = 0; i < n; ++i)
-        behind[i] = run[i].Score + 0.4 * scale * (rating[i] - mean);
-    std::sort(order.begin() + 1, order.begin() + n,
-              [&](int a, int b) { return behind[a] != behind[b] ? behind[a] > behind[b] : a < b; });
+    for (int k = 0; k + 1 < n; ++k) {
+        const double power = Placing[static_cast<std::size_t>(std::min(k, 3))];
+        double top = run[order[k]].Score;
+        for (int j = k + 1; j < n; ++j)
+            top = std::max(top, run[order[j]].Score);
+        std::array<double, 18> weight{};
+        double sum = 0;
+        for (int j = k; j < n; ++j)
+            sum += (weight[j] = std::exp(power * (run[order[j]].Score - top)));
+        double pick = rnd.Unit() * sum;
+        int at = n - 1;
+        for (int j = k; j < n; ++j)
+            if ((pick -= weight[j]) < 0) {
+                at = j;
+                break;
+            }
+        std::swap(order[k], order[at]);
+    }
 }
 
 // The market's chance of each horse to win: its belief, never so sure of one horse that
@@ -294,6 +306,11 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     FPools.Refunded.fill(false);
     for (int i = 0; i < n; ++i)
         FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
+    FPools.SecondSum = FPools.ThirdSum = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        FPools.SecondSum += FPools.Second[i] = std::pow(run[i].P, Placing[1]);
+        FPools.ThirdSum += FPools.Third[i] = std::pow(run[i].P, Placing[2]);
+    }
     double total = 0;
     for (int i = 0; i < n; ++i)
         if (!NotStarted(run[i])) total += WinStake(run[i], i);
@@ -314,16 +331,18 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 }
 
 // One pool per bet type: the stakes on each combination follow the market's chance of
-// it (the finishes of the first two and three by Harville) with a little noise of the
-// bettors, and each combination's odds are the pool after the take divided by its
+// it (the finishes of the first two and three by the finish's own rule: the winner by
+// its chance, the later places with the chances counted less) with a little noise of
+// the bettors, and each combination's odds are the pool after the take divided by its
 // stakes, cut to tenths. So popularity follows the odds, every payout is its odds,
 // and each book adds up to one over the payback.
-double TRaceModel::Exacta(const TField& run, int a, int b)
+double TRaceModel::Exacta(const TField& run, int a, int b) const
 {
-    return run[a].P * run[b].P / std::max(1e-9, 1 - run[a].P);
+    const std::size_t x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
+    return run[x].P * FPools.Second[y] / std::max(1e-12, FPools.SecondSum - FPools.Second[x]);
 }
 
-double TRaceModel::FrameProb(const TField& run, int n, int f1, int f2)
+double TRaceModel::FrameProb(const TField& run, int n, int f1, int f2) const
 {
     double p = 0;
     for (int a = 0; a < n; ++a)
@@ -351,30 +370,6 @@ int TRaceModel::PoolOdds(double payback, double total, double stake, int maxTent
     return static_cast<int>(std::clamp(std::floor(odds * 10 + 1e-9), 10.0, static_cast<double>(maxTenths)));
 }
 
-// The runners' chances of finishing in the first `places`.
-void TRaceModel::TopChances(const TField& run, int n, int places, std::array<double, 18>& out)
-{
-    out.fill(0);
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b) {
-            if (a == b) continue;
-            const double ab = Exacta(run, a, b);
-            if (places == 2) {
-                out[a] += ab;
-                out[b] += ab;
-                continue;
-            }
-            const double rest = std::max(1e-9, 1 - run[a].P - run[b].P);
-            for (int c = 0; c < n; ++c) {
-                if (c == a || c == b) continue;
-                const double abc = ab * run[c].P / rest;
-                out[a] += abc;
-                out[b] += abc;
-                out[c] += abc;
-            }
-        }
-}
-
 // The place and wide pools pay each winning ticket its share of the pool after the
 // take and the winning stakes: odds = 1 + (payback x pool - winning stakes) /
 // (winners x stake). The range shown before the race runs from the dearest other
@@ -399,10 +394,12 @@ const std::vector<double>& TRaceModel::Trifectas(const TField& run, int n)
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b) {
                 if (a == b) continue;
-                const double ab = Exacta(run, a, b), rest = std::max(1e-9, 1 - run[a].P - run[b].P);
+                const double ab = Exacta(run, a, b);
+                const double rest = std::max(1e-12, FPools.ThirdSum - FPools.Third[static_cast<std::size_t>(a)] -
+                                                        FPools.Third[static_cast<std::size_t>(b)]);
                 for (int c = 0; c < n; ++c)
                     FPools.Tri[static_cast<std::size_t>((a * 18 + b) * 18 + c)] =
-                        c == a || c == b ? 0 : ab * run[c].P / rest;
+                        c == a || c == b ? 0 : ab * FPools.Third[static_cast<std::size_t>(c)] / rest;
             }
         FPools.TriBuilt = true;
     }
@@ -413,6 +410,122 @@ double TRaceModel::TrioOf(const std::vector<double>& tri, int a, int b, int c)
 {
     auto at = [&](int x, int y, int z) { return tri[static_cast<std::size_t>((x * 18 + y) * 18 + z)]; };
     return at(a, b, c) + at(a, c, b) + at(b, a, c) + at(b, c, a) + at(c, a, b) + at(c, b, a);
+}
+
+// The place and wide pools share out among several winners, so a ticket's payout
+// depends on what the others hold. Most bettors stake where a ticket pays back about
+// what the pool keeps for it: the stakes are moved, a few rounds, toward those whose
+// expected return, each winning ticket its share, is the payback; the rest of the
+// money follows the chances alone. `others(k, stakes)` is the chance of k times what
+// the other winning tickets hold when k wins.
+template <class TOthers>
+static void Settle(const std::vector<double>& chance, double payback, int winners, TOthers others,
+                   std::vector<double>& stakes)
+{
+    const std::size_t m = chance.size();
+    std::vector<double> settled(chance), next(m);
+    double chances = 0;
+    for (double c : chance)
+        chances += c;
+    for (int round = 0; round < 10; ++round) {
+        double total = 0;
+        for (double v : settled)
+            total += v;
+        for (std::size_t k = 0; k < m; ++k) {
+            const double s = std::max(settled[k], 1e-15);
+            const double back = chance[k] + (chance[k] * (payback * total - s) - others(k, settled)) / (winners * s);
+            next[k] = s * std::clamp(back / payback, 0.2, 5.0);
+        }
+        settled.swap(next);
+    }
+    double total = 0;
+    for (double v : settled)
+        total += v;
+    stakes.resize(m);
+    for (std::size_t k = 0; k < m; ++k)
+        stakes[k] = chances * (0.6 * settled[k] / std::max(total, 1e-15) + 0.4 * chance[k] / std::max(chances, 1e-15));
+}
+
+// The place pool's stakes by runner: each runner's chance of the first `paid` places,
+// and of each pair of runners together, settled.
+void TRaceModel::PlaceStakes(const TField& run, int n, std::vector<double>& stakes)
+{
+    const int paid = PlacePaid(PoolStarters(n));
+    const std::size_t m = static_cast<std::size_t>(n);
+    std::vector<double> chance(m), pair(m * m);
+    auto both = [&](int a, int b, double v) {
+        pair[static_cast<std::size_t>(a) * m + static_cast<std::size_t>(b)] += v;
+        pair[static_cast<std::size_t>(b) * m + static_cast<std::size_t>(a)] += v;
+    };
+    if (paid == 2) {
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                if (a != b) {
+                    const double ab = Exacta(run, a, b);
+                    chance[static_cast<std::size_t>(a)] += ab;
+                    chance[static_cast<std::size_t>(b)] += ab;
+                    both(a, b, ab);
+                }
+    } else {
+        const std::vector<double>& tri = Trifectas(run, n);
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b)
+                for (int c = b + 1; c < n; ++c) {
+                    const double abc = TrioOf(tri, a, b, c);
+                    chance[static_cast<std::size_t>(a)] += abc;
+                    chance[static_cast<std::size_t>(b)] += abc;
+                    chance[static_cast<std::size_t>(c)] += abc;
+                    both(a, b, abc);
+                    both(a, c, abc);
+                    both(b, c, abc);
+                }
+    }
+    Settle(
+        chance, Payback[2], paid,
+        [&](std::size_t k, const std::vector<double>& s) {
+            double held = 0;
+            for (std::size_t j = 0; j < m; ++j)
+                held += s[j] * pair[k * m + j];
+            return held;
+        },
+        stakes);
+}
+
+// The wide pool's stakes by pair, in the order of WideIndex: each pair's chance of the
+// first three, settled against the pairs that come in with it (those sharing a runner
+// with it and the third runner).
+void TRaceModel::WideStakes(const TField& run, int n, std::vector<double>& stakes)
+{
+    const std::vector<double>& tri = Trifectas(run, n);
+    const std::size_t m = static_cast<std::size_t>(n);
+    std::vector<double> trio(m * m * m), chance;
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b) {
+            double p = 0;
+            for (int c = 0; c < n; ++c)
+                if (c != a && c != b) {
+                    const double abc = TrioOf(tri, a, b, c);
+                    trio[(static_cast<std::size_t>(a) * m + static_cast<std::size_t>(b)) * m +
+                         static_cast<std::size_t>(c)] = abc;
+                    p += abc;
+                }
+            pairs.emplace_back(a, b);
+            chance.push_back(p);
+        }
+    Settle(
+        chance, Payback[5], 3,
+        [&](std::size_t k, const std::vector<double>& s) {
+            const auto [a, b] = pairs[k];
+            double held = 0;
+            for (int c = 0; c < n; ++c)
+                if (c != a && c != b)
+                    held += trio[(static_cast<std::size_t>(a) * m + static_cast<std::size_t>(b)) * m +
+                                 static_cast<std::size_t>(c)] *
+                            (s[WideIndex(n, a + 1, c + 1)] + s[WideIndex(n, b + 1, c + 1)]);
+            return held;
+        },
+        stakes);
 }
 
 void TRaceModel::BuildPool(const TField& run, int n, int type)
@@ -432,10 +545,10 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     };
     switch (type) {
     case 2: { // place
-        std::array<double, 18> top{};
-        TopChances(run, n, PlacePaid(PoolStarters(n)), top);
+        std::vector<double> stakes;
+        PlaceStakes(run, n, stakes);
         for (int a = 0; a < n; ++a)
-            add(a + 1, 0, 0, top[static_cast<std::size_t>(a)]);
+            add(a + 1, 0, 0, stakes[static_cast<std::size_t>(a)]);
         break;
     }
     case 3: // bracket quinella
@@ -456,14 +569,11 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
                 add(a + 1, b + 1, 0, Exacta(run, a, b) + Exacta(run, b, a));
         break;
     case 5: { // wide: both in the first three
-        const std::vector<double>& tri = Trifectas(run, n);
+        std::vector<double> stakes;
+        WideStakes(run, n, stakes);
         for (int a = 0; a < n; ++a)
-            for (int b = a + 1; b < n; ++b) {
-                double p = 0;
-                for (int c = 0; c < n; ++c)
-                    if (c != a && c != b) p += TrioOf(tri, a, b, c);
-                add(a + 1, b + 1, 0, p);
-            }
+            for (int b = a + 1; b < n; ++b)
+                add(a + 1, b + 1, 0, stakes[WideIndex(n, a + 1, b + 1)]);
         break;
     }
     case 6:

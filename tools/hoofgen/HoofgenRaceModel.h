@@ -24,6 +24,10 @@ public:
     static int CarriedWeight(const TRaceInfo& r, const TRunner& h);
     static int BodyWeight(const TRunner& h, std::int64_t day);
 
+    // How much the strengths count for each place of the finish, the winner's first; the
+    // fourth place's holds for all below.
+    static constexpr std::array<double, 4> Placing = {1.0, 0.81, 0.65, 0.5};
+
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
     // and the runners' strengths (Score).
@@ -81,9 +85,10 @@ public:
 
 private:
     static void Market(TField& run, int n);
-    static double Exacta(const TField& run, int a, int b);
-    static double FrameProb(const TField& run, int n, int f1, int f2);
-    static void TopChances(const TField& run, int n, int places, std::array<double, 18>& out);
+    double Exacta(const TField& run, int a, int b) const;
+    double FrameProb(const TField& run, int n, int f1, int f2) const;
+    void PlaceStakes(const TField& run, int n, std::vector<double>& stakes);
+    void WideStakes(const TField& run, int n, std::vector<double>& stakes);
     static double Jitter(std::uint64_t seed, int type, std::size_t k);
     static int PoolOdds(double payback, double total, double stake, int maxTenths);
     static int ShareOdds(double payback, double total, double winning, int winners, double stake);
@@ -102,6 +107,10 @@ private:
         std::array<double, 9> Total{};
         // The market's chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
         std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
+        // The market's chances raised to the powers of the second and third places, and
+        // their sums.
+        std::array<double, 18> Second{}, Third{};
+        double SecondSum = 0, ThirdSum = 0;
         std::array<bool, 18> Refunded{}; // by runner
         bool TriBuilt = false;
     };

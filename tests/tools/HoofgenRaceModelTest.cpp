@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QDate>
+
+#include "HoofgenRaceModel.h"
+
+using namespace Hoofgen;
+
+// The race model over many simulated fields, without a feed: a fan who runs a statistic
+// over the sample meets the sport's figures (favourites' places, the returns of the win,
+// place and wide pools) and payouts that the pools can pay.
+namespace {
+
+enum class TKind
+{
+    Central,
+    Local,
+    Banei
+};
+
+const char* KindName(TKind k)
+{
+    return k == TKind::Central ? "central" : k == TKind::Local ? "local" : "Banei";
+}
+
+// What a statistic over the races reads of the favourite (popularity 1) and of all bets.
+struct TFigures
+{
+    int Races = 0;
+    int Won = 0, FirstTwo = 0, FirstThree = 0, SixthOrWorse = 0, SecondWhenBeaten = 0;
+    double FavWin = 0, FavPlace = 0, FavWide = 0; // paid per unit on the favourite
+    double AllWin = 0, AllPlace = 0, AllWide = 0; // paid per unit on every ticket
+    double WinTickets = 0, PlaceTickets = 0, WideTickets = 0;
+    std::vector<long long> WinPayouts, TrifectaPayouts; // yen per 100
+    int Problems = 0;
+    std::string FirstProblem;
+    void Problem(const std::string& what)
+    {
+        if (Problems++ == 0) FirstProblem = what;
+    }
+    double Rate(int count) const { return static_cast<double>(count) / Races; }
+    static long long Median(std::vector<long long> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+};
+
+// A field of the kind: horses of every ability and of two to six years, jockeys of every
+// skill.
+int DrawField(TKind kind, TRandom& rnd, TRaceInfo& r, TRaceModel::TField& run)
+{
+    r.Central = kind == TKind::Central;
+    r.Banei = kind == TKind::Banei;
+    r.Date = QDate(2026, 6, 7);
+    r.Course = r.Central ? 5 : r.Banei ? BaneiCourse : 44;
+    int n = 0;
+    if (kind == TKind::Central)
+        n = std::min(18, rnd.Range(10, 16) + (rnd.Below(3) == 0 ? 2 : 0));
+    else
+        n = kind == TKind::Banei ? rnd.Range(7, 10) : rnd.Range(8, 12);
+    for (int i = 0; i < n; ++i) {
+        TRunner& h = run[static_cast<std::size_t>(i)];
+        h = TRunner{};
+        h.Local = !r.Central;
+        h.Banei = r.Banei;
+        h.Seed = rnd.Next();
+        h.BirthYear = r.Date.year() - rnd.Range(2, 6);
+        h.Ability = 40 + rnd.Unit() * 60;
+        const double u = rnd.Unit();
+        h.Skill = u * u * u;
+        h.Sex = 1 + rnd.Below(2);
+        h.Number = i + 1;
+        h.Frame = TRaceModel::FrameOf(h.Number, n);
+    }
+    return n;
+}
+
+// One race run and paid as the records pay it: places and wide pairs of the first three
+// (two places in fields of seven or fewer), each winning ticket its share of its pool.
+void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
+{
+    TRandom rnd(seed);
+    TRaceInfo r;
+    TRaceModel::TField run{};
+    const int n = DrawField(kind, rnd, r, run);
+    TRaceModel::TOrder order{};
+    TRaceModel::Finish(r, rnd, run, n, order);
+    for (int k = 0; k < n; ++k)
+        run[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])].Place = k + 1;
+    TRaceModel model;
+    model.Open(seed, run, n);
+    ++f.Races;
+
+    int fav = 0;
+    for (int i = 0; i < n; ++i)
+        if (run[static_cast<std::size_t>(i)].WinPop == 1) fav = i;
+    const TRunner& favourite = run[static_cast<std::size_t>(fav)];
+    f.Won += favourite.Place == 1;
+    f.FirstTwo += favourite.Place <= 2;
+    f.FirstThree += favourite.Place <= 3;
+    f.SixthOrWorse += favourite.Place >= 6;
+    f.SecondWhenBeaten += favourite.Place == 2;
+    for (int i = 0; i < n; ++i) {
+        const TRunner& h = run[static_cast<std::size_t>(i)];
+        if (h.WinOdds < 10) f.Problem("win odds below 1.0");
+        if (h.WinOdds < favourite.WinOdds) f.Problem("a runner shorter than the favourite");
+    }
+    const TRunner& winner = run[static_cast<std::size_t>(order[0])];
+    f.AllWin += winner.WinOdds / 10.0;
+    f.WinTickets += n;
+    f.FavWin += favourite.Place == 1 ? favourite.WinOdds / 10.0 : 0;
+    f.WinPayouts.push_back(winner.WinOdds * 10LL);
+
+    // Place: the winning stakes are shared out; the pool pays back its share, less what
+    // is cut to tenths, unless a payout has to return the stake itself.
+    const int paid = TRaceModel::PlacePaid(n);
+    double winning = 0;
+    for (int i = 0; i < n; ++i)
+        if (run[static_cast<std::size_t>(i)].Place <= paid) winning += model.PlaceStake(run, n, i);
+    const std::vector<TRaceModel::TCombo>& place = model.RankedPool(run, n, 2);
+    double placeOut = 0;
+    bool placeFloor = false;
+    for (int i = 0; i < n; ++i) {
+        const TRunner& h = run[static_cast<std::size_t>(i)];
+        if (h.Place > paid) continue;
+        const TRaceModel::TCombo& c = place[static_cast<std::size_t>(i)];
+        const int payout = model.SharePayout(2, static_cast<std::size_t>(i), winning, paid);
+        if (payout < c.Low || payout > c.High) f.Problem("a place payout outside the range its odds showed");
+        placeFloor = placeFloor || payout == 10;
+        placeOut += c.Stake * payout / 10.0;
+        f.AllPlace += payout / 10.0;
+        if (i == fav) f.FavPlace += payout / 10.0;
+    }
+    f.PlaceTickets += n;
+    const double placeBack = TRaceModel::Payback[2] * model.Total(2);
+    if (placeOut > placeBack * 1.0001 && !placeFloor) f.Problem("the place winners take more than the pool");
+    if (placeOut < placeBack - 0.1 * winning - 1e-9) f.Problem("the place pool keeps more than its take");
+
+    // Wide: the three pairs of the first three.
+    std::vector<int> top;
+    for (int k = 0; k < 3 && k < n; ++k)
+        top.push_back(run[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])].Number);
+    std::vector<std::pair<int, int>> pairs;
+    for (std::size_t a = 0; a < top.size(); ++a)
+        for (std::size_t b = a + 1; b < top.size(); ++b)
+            pairs.emplace_back(std::min(top[a], top[b]), std::max(top[a], top[b]));
+    double wideWinning = 0;
+    for (const auto& p : pairs)
+        wideWinning += model.WideStake(run, n, p.first, p.second);
+    const std::vector<TRaceModel::TCombo>& wide = model.RankedPool(run, n, 5);
+    std::size_t favPair = 0;
+    for (std::size_t k = 0; k < wide.size(); ++k)
+        if (wide[k].Pop == 1) favPair = k;
+    double wideOut = 0;
+    bool wideFloor = false;
+    for (const auto& p : pairs) {
+        const std::size_t k = TRaceModel::WideIndex(n, p.first, p.second);
+        const int payout = model.SharePayout(5, k, wideWinning, 3);
+        if (payout < wide[k].Low || payout > wide[k].High) f.Problem("a wide payout outside the range its odds showed");
+        wideFloor = wideFloor || payout == 10;
+        wideOut += wide[k].Stake * payout / 10.0;
+        f.AllWide += payout / 10.0;
+        if (k == favPair) f.FavWide += payout / 10.0;
+    }
+    f.WideTickets += static_cast<double>(wide.size());
+    if (wideOut > TRaceModel::Payback[5] * model.Total(5) * 1.0001 && !wideFloor)
+        f.Problem("the wide winners take more than the pool");
+
+    if (n >= 3) {
+        const auto [odds, pop] = model.ComboOdds(run, n, 8, top[0], top[1], top[2]);
+        if (pop < 1) f.Problem("the trifecta that came in has no popularity");
+        f.TrifectaPayouts.push_back(odds * 10LL);
+    }
+}
+
+class HoofgenRaceModel : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        for (TKind kind : {TKind::Central, TKind::Local, TKind::Banei}) {
+            TFigures& f = Sample[kind];
+            for (int k = 0; k < RacesPerKind; ++k)
+                RunRace(kind, Mix(static_cast<std::uint64_t>(kind) + 1, static_cast<std::uint64_t>(k), 80), f);
+        }
+    }
+    static constexpr int RacesPerKind = 4000;
+    static inline std::map<TKind, TFigures> Sample;
+};
+
+} // namespace
+
+// The favourite wins about a third of the races, is in the first two about half the
+// time, in the first three about two in three and sixth or worse about one in five;
+// beaten, it is second no more often than the sport's favourites are.
+TEST_F(HoofgenRaceModel, FavouritesFinishWhereTheSportsDo)
+{
+    struct TBand
+    {
+        TKind Kind;
+        double Win[2], Two[2], Three[2], Sixth[2];
+    };
+    const TBand bands[] = {
+        {TKind::Central, {0.29, 0.37}, {0.46, 0.56}, {0.59, 0.69}, {0.16, 0.27}},
+        // Local favourites run more to form, as the sport's do.
+        {TKind::Local, {0.34, 0.48}, {0.52, 0.70}, {0.64, 0.82}, {0.05, 0.18}},
+        {TKind::Banei, {0.34, 0.50}, {0.52, 0.72}, {0.64, 0.85}, {0.03, 0.18}},
+    };
+    for (const TBand& b : bands) {
+        const TFigures& f = Sample.at(b.Kind);
+        SCOPED_TRACE(KindName(b.Kind));
+        EXPECT_GE(f.Rate(f.Won), b.Win[0]);
+        EXPECT_LE(f.Rate(f.Won), b.Win[1]);
+        EXPECT_GE(f.Rate(f.FirstTwo), b.Two[0]);
+        EXPECT_LE(f.Rate(f.FirstTwo), b.Two[1]);
+        EXPECT_GE(f.Rate(f.FirstThree), b.Three[0]);
+        EXPECT_LE(f.Rate(f.FirstThree), b.Three[1]);
+        EXPECT_GE(f.Rate(f.SixthOrWorse), b.Sixth[0]);
+        EXPECT_LE(f.Rate(f.SixthOrWorse), b.Sixth[1]);
+        // Beaten, the favourite is second in about a quarter to a third of its races, not
+        // nearly all.
+        EXPECT_LT(static_cast<double>(f.SecondWhenBeaten) / (f.Races - f.Won), 0.45);
+    }
+}
+
+// Every pool keeps its take: a bet on every favourite, and on every ticket, returns less
+// than its stakes, the favourites about what the sport's return.
+TEST_F(HoofgenRaceModel, BetsOnFavouritesAndOnEverythingReturnLessThanTheirStakes)
+{
+    for (TKind kind : {TKind::Central, TKind::Local, TKind::Banei}) {
+        const TFigures& f = Sample.at(kind);
+        SCOPED_TRACE(KindName(kind));
+        const double favWin = f.FavWin / f.Races, favPlace = f.FavPlace / f.Races, favWide = f.FavWide / f.Races;
+        EXPECT_GT(favWin, 0.70);
+        EXPECT_LT(favWin, 0.92);
+        EXPECT_GT(favPlace, 0.72);
+        EXPECT_LT(favPlace, 0.92);
+        EXPECT_GT(favWide, 0.65);
+        EXPECT_LT(favWide, 0.95);
+        EXPECT_LT(f.AllWin / f.WinTickets, 0.85);
+        EXPECT_LT(f.AllPlace / f.PlaceTickets, 0.85);
+        EXPECT_LT(f.AllWide / f.WideTickets, 0.85);
+        EXPECT_GT(f.AllPlace / f.PlaceTickets, 0.55);
+    }
+}
+
+// What the records pay can be paid: each payout lies within the range its odds showed,
+// the winners of a pool share no more than the pool after the take and no less than it
+// less the tenths cut off; the favourite is the shortest price.
+TEST_F(HoofgenRaceModel, PayoutsShareOutThePoolsAfterTheTake)
+{
+    for (TKind kind : {TKind::Central, TKind::Local, TKind::Banei}) {
+        const TFigures& f = Sample.at(kind);
+        EXPECT_EQ(f.Problems, 0) << KindName(kind) << ": " << f.FirstProblem;
+    }
+}
+
+// The central payouts a fan sees most often: a win about 5.6 times the stake, a
+// trifecta some hundreds of times.
+TEST_F(HoofgenRaceModel, CentralMediansPayLikeTheSport)
+{
+    const TFigures& f = Sample.at(TKind::Central);
+    EXPECT_GE(TFigures::Median(f.WinPayouts), 450);
+    EXPECT_LE(TFigures::Median(f.WinPayouts), 700);
+    EXPECT_GE(TFigures::Median(f.TrifectaPayouts), 10000);
+    EXPECT_LE(TFigures::Median(f.TrifectaPayouts), 60000);
+}
+
+// The weight rules of the central flat races by age and sex: fillies carry a kilogram
+// under the colts at two and two kilograms from three on, whatever the rule; the
+// two-year-olds carry their age's weight under the rules fixed by age. Banei fillies pull
+// 20 kg less.
+TEST(HoofgenRaceModelWeights, FilliesCarryLessByTheirAge)
+{
+    struct TCase
+    {
+        char Rule;
+        bool Banei;
+        int Age, Month, Allowance; // tenths of a kilogram, Banei whole kilograms
+    };
+    const TCase cases[] = {
+        {'3', false, 2, 7, 10},  {'3', false, 2, 12, 10}, {'3', false, 3, 5, 20},  {'4', false, 2, 12, 10},
+        {'4', false, 3, 10, 20}, {'4', false, 5, 6, 20},  {'2', false, 2, 11, 10}, {'2', false, 4, 3, 20},
+        {'4', true, 2, 11, 20},  {'4', true, 5, 11, 20},
+    };
+    for (const TCase& c : cases) {
+        TRaceInfo r;
+        r.Central = !c.Banei;
+        r.Banei = c.Banei;
+        r.WeightRule = c.Rule;
+        r.Date = QDate(2026, c.Month, 14);
+        TRunner colt;
+        colt.Banei = c.Banei;
+        colt.BirthYear = 2026 - c.Age;
+        colt.Ability = 70;
+        colt.Seed = 12345;
+        colt.Sex = 1;
+        TRunner filly = colt;
+        filly.Sex = 2;
+        const int coltKg = TRaceModel::CarriedWeight(r, colt), fillyKg = TRaceModel::CarriedWeight(r, filly);
+        EXPECT_EQ(coltKg - fillyKg, c.Allowance) << c.Rule << " age " << c.Age << " month " << c.Month;
+        if (!c.Banei && c.Age == 2 && c.Rule != '2') EXPECT_EQ(coltKg, 550) << c.Rule << " month " << c.Month;
+    }
+}
+
+// Grown horses: fillies and mares weigh some 20 to 30 kg less than colts.
+TEST(HoofgenRaceModelWeights, FilliesWeighLessThanColts)
+{
+    std::array<std::vector<int>, 2> weights;
+    TRandom rnd(80);
+    const std::int64_t day = QDate(2026, 10, 4).toJulianDay();
+    for (int k = 0; k < 4000; ++k) {
+        TRunner h;
+        h.Seed = rnd.Next();
+        h.BirthYear = 2021;
+        h.Sex = 1 + k % 2;
+        weights[static_cast<std::size_t>(k % 2)].push_back(TRaceModel::BodyWeight(h, day));
+    }
+    const long long colts = TFigures::Median(std::vector<long long>(weights[0].begin(), weights[0].end()));
+    const long long fillies = TFigures::Median(std::vector<long long>(weights[1].begin(), weights[1].end()));
+    EXPECT_GE(colts - fillies, 20);
+    EXPECT_LE(colts - fillies, 30);
+    EXPECT_GE(colts, 470);
+    EXPECT_LE(colts, 500);
+}
