@@ -15,6 +15,7 @@
 
 #include "services/FeedTestSupport.h"
 #include "foundation/UnitSjis.h"
+#include "FeedFigures.h"
 #include "FeedValidator.h"
 
 namespace fs = std::filesystem;
@@ -1032,6 +1033,27 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         ASSERT_NE(rule, check.Rules.end()) << c.Name;
         EXPECT_GT(rule->Faults, 0) << c.Name << ": " << problem->Message;
     }
+}
+
+// The figures report counts what the records show: in the small world every runner
+// finishes where its popularity puts it, and the favourite's win pays its odds.
+TEST(FeedFigures, CountWhatTheRecordsShow)
+{
+    TTempProgramFolder folder;
+    const std::string root = folder / "world";
+    TWorldBuilder().World.Write(root);
+    const std::string figures = FeedFigures(root);
+    for (const char* line :
+         {"central favourites: 26 races\n", "central favourites 1st: 100.0 %\n",
+          "central favourites first three: 100.0 %\n", "central favourites 6th or worse: 0.0 %\n",
+          // Fields of nine pay 400 yen, the two fields of five 310 yen.
+          "central 単勝 return on every favourite: 393.1 %\n", "central median 単勝 payout: 400 yen\n",
+          // Only 中山's first race pays a trifecta; 複勝 and ワイド are sold nowhere.
+          "central 複勝 return on every favourite: -\n", "local favourites: 1 races\n",
+          "Banei median 単勝 payout: 310 yen\n",
+          // The horses of 中山 run on the 13th and the 21st.
+          "central starts per horse a year (max, 99th percentile, median): 2, 2, 2\n"})
+        EXPECT_NE(figures.find(line), std::string::npos) << line << "\n" << figures;
 }
 
 // Rules judged over a feed: a season's classes and the favourites' wins need a few hundred

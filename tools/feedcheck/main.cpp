@@ -4,20 +4,32 @@
 // Exit code 0 when everything is in order, 1 with one line per problem otherwise (at most
 // ten of a kind, then how many more). A problem line names the file and the record, counted
 // from 1 as an editor's line numbers are.
+// "feedcheck --figures <feed folder>" prints instead the figures a fan reads over the feed.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "FeedFigures.h"
 #include "FeedValidator.h"
 
 int main(int argc, char** argv)
 {
     const auto usage = [] {
-        std::fprintf(stderr, "usage: feedcheck <feed folder or data file>...\n");
+        std::fprintf(stderr, "usage: feedcheck <feed folder or data file>...\n"
+                             "       feedcheck --figures <feed folder>\n");
         return 2;
     };
     if (argc < 2) return usage();
+    if (std::strcmp(argv[1], "--figures") == 0) {
+        std::error_code ec;
+        const std::filesystem::path feed = argc == 3 ? argv[2] : "";
+        if (argc != 3 ||
+            !(std::filesystem::is_directory(feed / "JV", ec) || std::filesystem::is_directory(feed / "NV", ec)))
+            return usage();
+        std::fputs(FeedFigures(argv[2]).c_str(), stdout);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage();
     TFeedCheck total;
