@@ -1005,6 +1005,21 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
          "horse 2019100011: named ンガイ"},
         {"a name starting with a small kana", "horse names", "UM", umOf("2019100012"), put(46, Utf8ToSjis("ァバウト")),
          "horse 2019100012: named ァバウト"},
+        // Careers and weights the sport keeps to.
+        {"a 2-year-old filly 2 kg under the colts", "2-year-old fillies carry 1 kg", "SE", se("20240113", "06", 4, 2),
+         with({raPut("20240113", "06", 4, 616, "11"), raPut("20240113", "06", 4, 621, "3"),
+               [&](TWorld& w) { w.Find("SE", se("20240113", "06", 4, 2)).Rec->replace(78, 1, "2").replace(288, 3, "550"); }}),
+         "a 2-year-old filly carries 55.0 kg, the colts 57.0 kg"},
+        {"a filly's allowance left out", "2-year-old fillies carry 1 kg", "SE", se("20240113", "06", 4, 3),
+         with({raPut("20240113", "06", 4, 616, "11"), raPut("20240113", "06", 4, 621, "3"),
+               [&](TWorld& w) {
+                   w.Find("SE", se("20240113", "06", 4, 2)).Rec->replace(78, 1, "2").replace(288, 3, "540").replace(322, 1, "1");
+               }},
+              78, "2"),
+         "a 2-year-old filly carries 57.0 kg, the colts 57.0 kg"},
+        {"a master short of the feed's wins", "master holds the wins", "UM", umOf("2019100010"),
+         [](TWorld&, std::string& r) { r.replace(1052, 9, "000000000").replace(1106, 18, std::string(18, '0')).replace(1106, 3, "001"); },
+         "horse 2019100010: the master holds 1 wins and 0 yen, the feed's runs 2 wins and 0 yen"},
         {"a 別定 race of top weights", "別定 races", "RA", ra("20240113", "06", 11),
          [](TWorld& w, std::string&) {
              for (auto& [path, recs] : w.Files)
@@ -1097,6 +1112,42 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         }
         return w;
     };
+    // Races of a course, twelve a day from the 1st of April, each with its favourite and
+    // second favourite: the favourite finishes in the first three of the first `placed`
+    // races, where its 複勝 and the 1-2 ワイド pay `pay` yen.
+    const auto market = [](const char* course, int races, int placed, int pay) {
+        TWorld w;
+        const bool central = std::string(course) <= "10";
+        for (int k = 0; k < races; ++k) {
+            const std::string date = "202404" + Digits(1 + k / 12, 2);
+            const std::string key = date + course + "0101" + Digits(1 + k % 12, 2);
+            for (int n = 1; n <= 2; ++n) {
+                TBuilt se("SE", '7');
+                se.Put(11, key).Num(27, 1, n).Num(28, 2, n).Num(30, 10, 2019160000 + 2 * k + n);
+                se.Put(79, "1").Num(82, 2, 5).Put(331, "0");
+                const int place = n == 2 ? 1 : k < placed ? 2 : 5;
+                se.Num(332, 2, place).Num(334, 2, place).Num(359, 4, 20 * n).Num(363, 2, n);
+                w.Add(central ? "JV" : "NV", "RACE", "SE", date, se.Rec);
+            }
+            TBuilt hr("HR", '2');
+            hr.Put(11, key).Num(27, 2, 8).Num(29, 2, 8);
+            hr.Put(141, (k < placed ? "01" : "03") + Digits(pay, 9) + "01");
+            hr.Put(293, (k < placed ? "0102" : "0203") + Digits(pay, 9) + "001");
+            w.Add(central ? "JV" : "NV", "RACE", "HR", date, hr.Rec);
+        }
+        return w;
+    };
+    // A thousand colts of 480 kg and a thousand fillies of the weight given, in one race.
+    const auto bodies = [](int filly) {
+        TWorld w;
+        for (int k = 0; k < 2000; ++k) {
+            TBuilt se("SE", '7');
+            se.Put(11, "2024060105010101").Num(28, 2, 1).Num(30, 10, 2019190000 + k).Put(79, "1");
+            se.Put(78, k % 2 ? "2" : "1").Num(324, 3, k % 2 ? filly : 480).Put(331, "0");
+            w.Add("JV", "RACE", "SE", "20240601", se.Rec);
+        }
+        return w;
+    };
     struct Case
     {
         const char* Name;
@@ -1115,6 +1166,17 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
          "favourites win 200 of 320 central races (62.5 %)"},
         {"favourites winning a third", favourites(320, 110), "favourites win", 0, ""},
         {"too few races to judge", favourites(299, 299), "favourites win", 0, ""},
+        {"favourites placing four races in five", market("05", 320, 256, 120), "the first three of 55 to 72 %", 1,
+         "favourites finish in the first three of 256 of 320 central races (80.0 %)"},
+        {"favourites placing two races in three", market("05", 320, 208, 120), "the first three of 55 to 72 %", 0, ""},
+        {"a place bet on central favourites that gains", market("05", 320, 208, 160), "returns less than it stakes", 2,
+         "複勝 on every favourite of 320 central races returns 104.0 %"},
+        {"a wide bet on local favourites that gains", market("44", 320, 208, 160), "returns less than it stakes", 2,
+         "ワイド (the first two favourites) on every favourite of 320 local races returns 104.0 %"},
+        {"bets on favourites that lose", market("44", 320, 208, 150), "returns less than it stakes", 0, ""},
+        {"fillies as heavy as colts", bodies(476), "fillies weigh at least 8 kg", 1,
+         "central fillies weigh 476 kg, colts 480 kg (medians of 1000 and 1000 weighings)"},
+        {"fillies 8 kg lighter", bodies(472), "fillies weigh at least 8 kg", 0, ""},
     };
     for (const Case& c : cases) {
         c.World.Write(root);

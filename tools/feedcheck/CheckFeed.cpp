@@ -80,6 +80,11 @@ const char* const RuleTexts[RuleCount] = {
     "sires are at least 4 at covering",
     "horse names start with neither ン, ー nor a small kana",
     "別定 races carry weights about their base (median 51.0 to 58.5 kg)",
+    "favourites finish in the first three of 55 to 72 % of central races",
+    "a place or wide bet on every favourite returns less than it stakes",
+    "2-year-old fillies carry 1 kg under colts in races of weight by age",
+    "a horse's master holds the wins and prizes of its central runs",
+    "central fillies weigh at least 8 kg under colts (medians)",
 };
 
 int TReferenceCheck::AddFile(const std::string& path)
@@ -113,6 +118,8 @@ void TReferenceCheck::Days(const std::vector<TFeedFile>& files)
     Seasons();
     GradedNames();
     Favourites();
+    Careers();
+    FilliesWeight();
 }
 
 // At most ten problems of one kind are listed (the kind: the rule and the message

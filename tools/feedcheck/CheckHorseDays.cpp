@@ -121,10 +121,35 @@ void TReferenceCheck::Career(const std::string& horse, THorseDays& h, const std:
         if (!ran) continue;
         ++h.Starts;
         h.LastStart = date;
-        if (level >= 0 && Digits(se, RecSE::KakuteiJyuni) == 1) {
+        const int place = Digits(se, RecSE::KakuteiJyuni);
+        if (level >= 0 && place == 1) {
             ++h.Wins;
             h.Floor = std::max(h.Floor, std::min(level + 1, 4));
         }
+        if (level >= 0) {
+            h.Prize += std::max(0, Digits(se, RecSE::Honsyokin));
+        }
+    }
+}
+
+// A central horse's master holds at least what the feed shows of its flat career.
+void TReferenceCheck::Careers()
+{
+    // In the order of the horses' numbers, so that the problems listed are the same each time.
+    std::vector<const std::pair<const std::string, THorseDays>*> horses;
+    for (const auto& entry : FHorseDays)
+        horses.push_back(&entry);
+    std::sort(horses.begin(), horses.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : horses) {
+        const auto& [horse, h] = *entry;
+        const auto it = FHorses.find(horse);
+        if (it == FHorses.end() || it->second.MasterWins < 0 || it->second.MasterPrize < 0) continue;
+        const THorse& master = it->second;
+        if (h.Wins > master.MasterWins || h.Prize > master.MasterPrize)
+            Report(rMasterCareer, master.At,
+                   "horse " + horse + ": the master holds " + std::to_string(master.MasterWins) + " wins and " +
+                       std::to_string(100LL * master.MasterPrize) + " yen, the feed's runs " + std::to_string(h.Wins) +
+                       " wins and " + std::to_string(100 * h.Prize) + " yen");
     }
 }
 

@@ -22,6 +22,33 @@ namespace FeedCheck {
 // Real favourites win about a third of central races; judged over a few hundred.
 void TReferenceCheck::Favourites()
 {
+    // Favourites place about two races in three; the pools' take leaves a bet on them
+    // short of its stake, as on every other runner.
+    static const char* const services[] = {"central", "local", "Banei"};
+    for (int g = 0; g < 3; ++g) {
+        const TFavouriteBets& b = FFavouriteBets[g];
+        if (b.Races < 300) continue;
+        const auto percent = [](std::int64_t part, std::int64_t whole) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+            return std::string(text);
+        };
+        if (g == 0 && (b.FirstThree * 100 < b.Races * 55 || b.FirstThree * 100 > b.Races * 72))
+            Report(rFavouritePlaces, {},
+                   "favourites finish in the first three of " + std::to_string(b.FirstThree) + " of " +
+                       std::to_string(b.Races) + " central races (" + percent(b.FirstThree, b.Races) + ")");
+        const struct
+        {
+            const char* Bet;
+            std::int64_t Races, Paid;
+        } bets[] = {{"複勝", b.PlaceRaces, b.PlacePaid},
+                    {"ワイド (the first two favourites)", b.WideRaces, b.WidePaid}};
+        for (const auto& bet : bets)
+            if (bet.Races >= 300 && bet.Paid >= 100 * bet.Races)
+                Report(rFavouriteReturns, {},
+                       std::string(bet.Bet) + " on every favourite of " + std::to_string(bet.Races) + " " +
+                           services[g] + " races returns " + percent(bet.Paid, 100 * bet.Races));
+    }
     const auto [races, wins] = FFavourites;
     if (races < 300) return;
     const double rate = 100.0 * static_cast<double>(wins) / static_cast<double>(races);
@@ -33,16 +60,36 @@ void TReferenceCheck::Favourites()
                " %)");
 }
 
-// Favourites of central races at home: counted here, judged over the feed.
+// Favourites of races at home: counted here, judged over the feed.
 void TReferenceCheck::Favourite(const TRace& race)
 {
-    if (Digits(race.Key, 8, 2) < 1 || Digits(race.Key, 8, 2) > 10) return;
+    const int course = Digits(race.Key, 8, 2);
+    const bool central = course >= 1 && course <= 10;
+    const std::string *favourite = nullptr, *second = nullptr;
     for (const std::string& se : race.Se)
-        if (Digits(se, RecSE::Ninki) == 1 && Ran(se) && Digits(se, RecSE::KakuteiJyuni) > 0) {
-            ++FFavourites.first;
-            FFavourites.second += Digits(se, RecSE::KakuteiJyuni) == 1 ? 1 : 0;
-            return;
-        }
+        if (Ran(se) && Digits(se, RecSE::Ninki) == 1 && !favourite)
+            favourite = &se;
+        else if (Ran(se) && Digits(se, RecSE::Ninki) == 2 && !second)
+            second = &se;
+    const int place = favourite ? Digits(*favourite, RecSE::KakuteiJyuni) : 0;
+    if (place <= 0) return;
+    if (central) {
+        ++FFavourites.first;
+        FFavourites.second += place == 1 ? 1 : 0;
+    }
+    if (race.Hr.empty()) return;
+    TFavouriteBets& bets = FFavouriteBets[central ? 0 : IsBaneiCourse(race.Key.substr(8, 2)) ? 2 : 1];
+    ++bets.Races;
+    bets.FirstThree += place <= 3 ? 1 : 0;
+    const std::string number(RecSE::Umaban.Of(*favourite));
+    bool sold = false;
+    bets.PlacePaid += PaidOn(race.Hr, RecHR::Fukusyo, number, sold);
+    bets.PlaceRaces += sold ? 1 : 0;
+    if (!second) return;
+    const std::string other(RecSE::Umaban.Of(*second));
+    sold = false;
+    bets.WidePaid += PaidOn(race.Hr, RecHR::Wide, std::min(number, other) + std::max(number, other), sold);
+    bets.WideRaces += sold ? 1 : 0;
 }
 
 const TReferenceCheck::TBook* TReferenceCheck::BookOf(int type)

@@ -195,6 +195,7 @@ void TReferenceCheck::Race(const TRace& race)
     if (ra.size() > 1000) {
         RaceType(race);
         if (!abroad) RaceRules(race);
+        if (!abroad && Digits(course, 0, 2) >= 1 && Digits(course, 0, 2) <= 10) TwoYearOldWeights(race);
     }
     int notStarted = 0, winners = 0;
     std::set<int> refunded;

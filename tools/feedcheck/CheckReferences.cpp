@@ -35,7 +35,12 @@ void TReferenceCheck::Masters(const std::vector<TFeedFile>& files)
                 h.Breed = rec[Field::HorseBreed.Offset];
                 (k == "UM" ? h.CentralDeleted : h.LocalDeleted) =
                     IsDate(RecUM::DeleteDate.Of(rec)) ? DayNumber(RecUM::DeleteDate.Of(rec)) : 0;
-                if (k == "UM") h.Affiliation = rec[RecUM::SyozokuCD.Offset];
+                if (k == "UM") {
+                    h.Affiliation = rec[RecUM::SyozokuCD.Offset];
+                    h.MasterPrize = Digits(rec, RecUM::HonSyokinHeichi);
+                    h.MasterWins = Digits(rec, Field::HorseWins);
+                    h.At = at;
+                }
                 FHorseRecords.push_back({at, std::string(rec.substr(0, 900))});
                 Foal(RecUM::DamBreedingNum.Of(rec), h.Birth, number, at);
             } else if (k == "KS" || k == "NK" || k == "CH" || k == "NC") {

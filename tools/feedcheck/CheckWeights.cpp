@@ -40,6 +40,55 @@ void TReferenceCheck::Weights(const TRace& race, std::size_t i, bool banei)
     if (weight != 0 && (hex ? weight < 600 || weight > 1400 : weight < 300 || weight > 700))
         Report(rBodyWeight, race.SeAt[i],
                what() + "body weight \"" + std::string(body) + "\" reads " + std::to_string(weight) + " kg");
+    const int course = Digits(race.Key, 8, 2);
+    const char sex = se[RecSE::SexCD.Offset];
+    if (weight > 0 && course >= 1 && course <= 10 && (sex == '1' || sex == '2'))
+        FBodyWeights[sex - '1'].push_back(weight);
+}
+
+// In a central 2-year-olds' race of weight by age (馬齢, 定量) a filly carries 1 kg under
+// the colts; runners with an apprentice's allowance are left out.
+void TReferenceCheck::TwoYearOldWeights(const TRace& race)
+{
+    const std::string& ra = race.Ra;
+    const char rule = ra[RecRA::JyuryoCD.Offset];
+    int low = 0, high = 0;
+    if ((rule != '3' && rule != '4') || FilliesOnly(ra) || !RaceTypeAges(Digits(ra, RecRA::SyubetuCD), low, high) ||
+        low != 2 || high != 2)
+        return;
+    int colts = 0;
+    for (const std::string& se : race.Se)
+        if (se[RecSE::SexCD.Offset] != '2' &&
+            (se[RecSE::MinaraiCD.Offset] == '0' || se[RecSE::MinaraiCD.Offset] == ' '))
+            colts = std::max(colts, Digits(se, RecSE::Futan));
+    if (colts <= 0) return;
+    for (std::size_t i = 0; i < race.Se.size(); ++i) {
+        const std::string& se = race.Se[i];
+        const int kg = Digits(se, RecSE::Futan);
+        if (se[RecSE::SexCD.Offset] != '2' || kg <= 0 ||
+            (se[RecSE::MinaraiCD.Offset] != '0' && se[RecSE::MinaraiCD.Offset] != ' ') || kg == colts - 10)
+            continue;
+        Report(rTwoYearOldWeights, race.SeAt[i],
+               "race " + race.Key + ": a 2-year-old filly carries " + Odds(kg) + " kg, the colts " + Odds(colts) +
+                   " kg");
+        return;
+    }
+}
+
+// Fillies and mares run 20 to 30 kg lighter than colts; judged over a thousand weighings.
+void TReferenceCheck::FilliesWeight()
+{
+    std::vector<int>&colts = FBodyWeights[0], &fillies = FBodyWeights[1];
+    if (colts.size() < 1000 || fillies.size() < 1000) return;
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const int c = median(colts), f = median(fillies);
+    if (f > c - 8)
+        Report(rFilliesWeight, {},
+               "central fillies weigh " + std::to_string(f) + " kg, colts " + std::to_string(c) + " kg (medians of " +
+                   std::to_string(fillies.size()) + " and " + std::to_string(colts.size()) + " weighings)");
 }
 
 } // namespace FeedCheck

@@ -147,6 +147,18 @@ std::string Odds(int tenths)
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
+int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, bool& sold)
+{
+    int paid = 0;
+    for (int i = 0; i < kind.Count; ++i) {
+        const int pay = Digits(hr, kind.Pay(i));
+        if (pay <= 0) continue;
+        sold = true;
+        if (kind.Kumi(i).Of(hr) == combo) paid += pay;
+    }
+    return paid;
+}
+
 std::string Joined(const std::vector<std::string>& items)
 {
     std::string out;

@@ -43,6 +43,7 @@ inline constexpr TRecordField TrainerRegion{195, 20};
 // Horse masters (UM, NU).
 inline constexpr TRecordField HorseBreed{201, 1};
 inline constexpr TRecordField HorseSire{204, 10};
+inline constexpr TRecordField HorseWins{1106, 3}; // the first of the central master's places
 // Breeding horses (HN).
 inline constexpr TRecordField BreedingRaced{29, 10};
 inline constexpr TRecordField BreedingBirthYear{196, 4};
@@ -120,6 +121,10 @@ std::string CourseName(std::string_view code);
 std::string Odds(int tenths);
 
 std::string Joined(const std::vector<std::string>& items);
+
+// What a payout record pays on a combination of one bet type (0 when nothing); sold is
+// set when the pool paid anything at all.
+int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, bool& sold);
 
 // ---- what real racing holds ------------------------------------------------------------
 
@@ -226,6 +231,11 @@ enum TRule : int
     rSireAge,
     rHorseName,
     rBettei,
+    rFavouritePlaces,
+    rFavouriteReturns,
+    rTwoYearOldWeights,
+    rMasterCareer,
+    rFilliesWeight,
     RuleCount
 };
 
@@ -260,6 +270,9 @@ private:
         char Breed = ' ';
         char Affiliation = ' ';
         int CentralDeleted = 0, LocalDeleted = 0; // day numbers; 0 while registered
+        // A central master's flat prize (100 yen) and wins; -1 where it states none.
+        int MasterPrize = -1, MasterWins = -1;
+        TRecRef At;
     };
     struct TBreeding
     {
@@ -302,7 +315,14 @@ private:
         int Starts = 0, Wins = 0; // wins of central flat races
         int Floor = 0;            // the lowest class its wins leave open to it
         int Body = 0, BodyDay = NoDay;
-        std::string LastStart; // the date of its last start
+        std::string LastStart;  // the date of its last start
+        std::int64_t Prize = 0; // central flat prizes won, 100 yen
+    };
+    // Bets of 100 yen on every favourite of a service, and where it finished.
+    struct TFavouriteBets
+    {
+        std::int64_t Races = 0, FirstThree = 0;
+        std::int64_t PlaceRaces = 0, PlacePaid = 0, WideRaces = 0, WidePaid = 0;
     };
     struct TNamedRace
     {
@@ -363,6 +383,8 @@ private:
     std::map<std::string, std::vector<TNamedRace>> FNamedRaces;      // central races by name
     std::map<std::string, TSeason> FSeasons;                         // by year
     std::map<std::string, std::string> FAbroadRaces;                 // name and year: date
+    TFavouriteBets FFavouriteBets[3];                                // central, local, Banei
+    std::vector<int> FBodyWeights[2];                                // central colts', fillies'
 
     // CheckFeed.cpp: the walk over the feed day by day, the problem list
     static bool Abroad(const TRace& race);
@@ -393,6 +415,7 @@ private:
     void AbilityTests(const TFeedFile& f);
     void FinishAbilityTests();
     void HillRuns(const TFeedFile& f);
+    void Careers();
 
     // CheckRaces.cpp: races, courses and the programme
     void DayNames(const std::string& date, const std::map<std::string, TRace>& races);
@@ -408,6 +431,8 @@ private:
 
     // CheckWeights.cpp: weights
     void Weights(const TRace& race, std::size_t i, bool banei);
+    void TwoYearOldWeights(const TRace& race);
+    void FilliesWeight();
 
     // CheckMarket.cpp: odds, pools and payouts
     void Favourites();

@@ -254,12 +254,7 @@ private:
         const auto paid = [&](const THRPayKind& kind, const std::string& combo, std::int64_t& races,
                               std::int64_t& total) {
             bool sold = false;
-            for (int i = 0; i < kind.Count; ++i) {
-                const int pay = Digits(race.Hr, kind.Pay(i));
-                if (pay <= 0) continue;
-                sold = true;
-                if (kind.Kumi(i).Of(race.Hr) == combo) total += pay;
-            }
+            total += PaidOn(race.Hr, kind, combo, sold);
             races += sold;
         };
         paid(RecHR::Tansyo, number, f.WinRaces, f.WinPaid);
