@@ -93,9 +93,12 @@ protected:
     {
         Root = fs::temp_directory_path() / ("hoofgen-world-" + std::to_string(QCoreApplication::applicationPid()));
         fs::remove_all(Root);
+        // And a week of the same world to a week before, for the masters as they were then.
         if (fs::exists(Tool("hoofgen")))
             Made = RunTool("hoofgen", {"--date", "20241212", "--days", "21", "--out",
-                                       QString::fromStdString((Root / "feed").string())});
+                                       QString::fromStdString((Root / "feed").string())}) &&
+                   RunTool("hoofgen", {"--date", "20241205", "--days", "7", "--out",
+                                       QString::fromStdString((Root / "early").string())});
     }
 };
 
@@ -457,4 +460,382 @@ TEST_F(HoofgenAutumn, GradedRacesKeepTheirNamesAndDaysYearByYear)
     }
     // The five weeks of each year cover the same days but for the week's shift.
     EXPECT_GT(everyYear * 2, static_cast<int>(gradedDays.size()));
+}
+
+// The masters carry whole careers: every finished run at home before the feed's day
+// counts for its horse, jockey and trainer whether or not the feed shows it, so what the
+// feed shows lies within the masters' figures, block by block as the records split them.
+namespace {
+
+int Num(const std::string& r, std::size_t at, std::size_t width)
+{
+    const std::string digits = r.substr(at, width);
+    if (digits.find_first_not_of("0123456789 ") != std::string::npos) {
+        ADD_FAILURE() << r.substr(0, 2) << " at " << at << ": " << digits;
+        return 0;
+    }
+    return digits.find_first_not_of(' ') == std::string::npos ? 0 : std::stoi(digits);
+}
+
+// Counts by place (1st to 5th, unplaced) of some blocks of a record.
+using TBlocks = std::vector<std::array<int, 6>>;
+
+// Horse masters: UM (27 blocks from 1106) or NU (the total at 1079), prize and earnings.
+struct THorseMaster
+{
+    TBlocks Blocks;
+    long long Prize = 0, Earned = 0;
+};
+THorseMaster HorseMaster(const std::string& r, bool local)
+{
+    THorseMaster m;
+    m.Blocks.resize(local ? 1 : 27);
+    for (std::size_t b = 0; b < m.Blocks.size(); ++b)
+        for (std::size_t k = 0; k < 6; ++k)
+            m.Blocks[b][k] = Num(r, (local ? 1079 : 1106) + 18 * b + 3 * k, 3);
+    m.Prize = Num(r, 1052, 9);
+    m.Earned = Num(r, local ? 1070 : 1088, 9);
+    return m;
+}
+
+// A person block: all runs, then by course and by distance band.
+struct TPersonBlock
+{
+    std::array<int, 6> All{};
+    TBlocks Course, Band;
+    long long Prize = 0;
+};
+TPersonBlock PersonBlock(const std::string& r, std::size_t at, bool local)
+{
+    auto counts = [&](std::size_t p) {
+        std::array<int, 6> c{};
+        for (std::size_t k = 0; k < 6; ++k)
+            c[k] = Num(r, p + 6 * k, 6);
+        return c;
+    };
+    TPersonBlock b;
+    b.Prize = Num(r, at + 4, 10);
+    b.All = counts(at + (local ? 24 : 44));
+    for (std::size_t c = 0; c < (local ? 33u : 10u); ++c)
+        b.Course.push_back(counts(at + (local ? 60 + 36 * c : 116 + 72 * c)));
+    for (std::size_t d = 0; d < 6; ++d)
+        b.Band.push_back(counts(at + (local ? 1248 : 836) + 36 * d));
+    return b;
+}
+// The blocks of this year, last year and the career.
+std::array<TPersonBlock, 3> PersonBlocks(const std::string& r, const std::string& kind)
+{
+    static const std::map<std::string, std::array<std::size_t, 3>> at = {
+        {"KS", {1015, 2067, 3119}}, {"CH", {704, 1756, 2808}}, {"NK", {1135, 2599, 4063}}, {"NC", {704, 2168, 3632}}};
+    const bool local = kind[0] == 'N';
+    return {PersonBlock(r, at.at(kind)[0], local), PersonBlock(r, at.at(kind)[1], local),
+            PersonBlock(r, at.at(kind)[2], local)};
+}
+
+std::array<int, 6> Sum(const TBlocks& blocks, std::size_t from, std::size_t count)
+{
+    std::array<int, 6> s{};
+    for (std::size_t b = from; b < from + count; ++b)
+        for (std::size_t k = 0; k < 6; ++k)
+            s[k] += blocks[b][k];
+    return s;
+}
+
+// One finished run the feed shows, as the masters count it.
+struct TRun
+{
+    std::string Horse, Jockey, Trainer, Date;
+    bool Central = true, Abroad = false, Graded = false;
+    int Place = 6, Course = 0, Band = 0, Track = 0, Going = 0, ClassWins = 0;
+    long long Prize = 0;
+};
+
+// The runs before the feed's day that started: not scratched or excluded, their race
+// not called off.
+std::vector<TRun> FinishedRuns(const TFeed& feed, const std::string& base)
+{
+    std::map<std::string, std::string> races;
+    for (const std::string& r : feed.Both("RA"))
+        races[r.substr(11, 16)] = r;
+    std::vector<TRun> runs;
+    for (const std::string& se : feed.Both("SE")) {
+        if ((se[2] != '7' && se[2] != 'B') || se.substr(11, 8) >= base || (se[331] >= '1' && se[331] <= '3')) continue;
+        const std::string& ra = races.at(se.substr(11, 16));
+        if (ra[2] == '9') continue;
+        TRun run;
+        run.Horse = se.substr(30, 10);
+        run.Jockey = se.substr(296, 5);
+        run.Trainer = se.substr(85, 5);
+        run.Date = se.substr(11, 8);
+        run.Abroad = Abroad(se);
+        run.Course = run.Abroad ? 0 : Num(se, 19, 2); // abroad: a code of letters
+        run.Central = run.Abroad || run.Course <= 10;
+        run.Place = Num(se, 334, 2) == 0 ? 6 : std::min(6, Num(se, 334, 2));
+        run.Prize = Num(se, 365, 8);
+        const int distance = Num(ra, 697, 4);
+        run.Track = Num(ra, 705, 2);
+        const bool turf = run.Track < 23;
+        run.Band = (distance <= 1600 ? 0 : distance <= 2200 ? 1 : 2) + (turf ? 0 : 3);
+        // The going (a Banei course tells its sand's moisture there).
+        if (run.Central && !run.Abroad) run.Going = turf ? Num(ra, 888, 1) : Num(ra, 889, 1);
+        run.Graded = ra[614] != ' ';
+        // The fewest wins that lead to a runner's class: a win in a race lifts a horse to
+        // the class above the race's, and maidens try the 1勝クラス now and then, so the
+        // 2勝クラス takes one win, the 3勝クラス two; open races take winners.
+        const std::string cls = ra.substr(634, 3);
+        run.ClassWins = cls == "010" ? 1 : cls == "016" ? 2 : cls == "999" || run.Graded ? 1 : 0;
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// The central horse blocks a run counts in: total, central, track, going, distance.
+std::vector<std::size_t> BlocksOf(const TRun& run)
+{
+    if (run.Abroad) return {0};
+    const int t = run.Track;
+    const std::size_t track = t == 10 ? 0 : t <= 16 ? 2 : t <= 22 ? 1 : t == 29 ? 3 : t == 24 || t == 26 ? 4 : 5;
+    const std::size_t surface = t < 23 ? 0 : 1;
+    return {0, 1, 2 + track, 9 + 4 * surface + static_cast<std::size_t>(run.Going - 1),
+            21 + static_cast<std::size_t>(run.Band)};
+}
+
+std::map<std::string, THorseMaster> HorseMasters(const TFeed& feed)
+{
+    std::map<std::string, THorseMaster> out;
+    for (const std::string& r : feed.Records("JV", "UM"))
+        out[r.substr(11, 10)] = HorseMaster(r, false);
+    // A central horse that moved on has a local record of the same number: its central
+    // one holds the blocks.
+    for (const std::string& r : feed.Records("NV", "NU"))
+        if (out.count(r.substr(11, 10)) == 0) out[r.substr(11, 10)] = HorseMaster(r, true);
+    return out;
+}
+
+std::map<std::string, std::array<TPersonBlock, 3>> PersonMasters(const TFeed& feed)
+{
+    std::map<std::string, std::array<TPersonBlock, 3>> out;
+    for (const char* kind : {"KS", "CH"})
+        for (const std::string& r : feed.Records("JV", kind))
+            out[std::string(kind) + r.substr(11, 5)] = PersonBlocks(r, kind);
+    for (const char* kind : {"NK", "NC"})
+        for (const std::string& r : feed.Records("NV", kind))
+            out[std::string(kind) + r.substr(11, 5)] = PersonBlocks(r, kind);
+    return out;
+}
+
+std::string Counts(const std::array<int, 6>& c)
+{
+    std::string s;
+    for (int v : c)
+        s += (s.empty() ? "" : "-") + std::to_string(v);
+    return s;
+}
+
+} // namespace
+
+TEST_F(HoofgenWorld, HorseMastersHoldEveryRunTheFeedShowsAndTheClassesTheirWinsGive)
+{
+    const TFeed feed{Root / "feed"};
+    const std::vector<TRun> runs = FinishedRuns(feed, "20241212");
+    const auto masters = HorseMasters(feed);
+    ASSERT_GT(runs.size(), 10000u);
+
+    // The feed's runs of each horse, in the master's blocks; the fewest wins its classes
+    // take.
+    std::map<std::string, THorseMaster> shown;
+    std::map<std::string, int> classWins;
+    for (const TRun& run : runs) {
+        THorseMaster& s = shown[run.Horse];
+        const bool local = !run.Central;
+        s.Blocks.resize(local ? 1 : 27);
+        for (std::size_t b : local ? std::vector<std::size_t>{0} : BlocksOf(run))
+            ++s.Blocks[b][static_cast<std::size_t>(run.Place - 1)];
+        s.Prize += run.Prize;
+        classWins[run.Horse] = std::max(classWins[run.Horse], run.ClassWins);
+    }
+    int missing = 0, fewer = 0, lessPrize = 0, fewerWins = 0, withEarlierRuns = 0, central = 0;
+    for (const auto& [horse, s] : shown) {
+        const auto it = masters.find(horse);
+        if (it == masters.end()) {
+            ++missing;
+            continue;
+        }
+        const THorseMaster& m = it->second;
+        ASSERT_EQ(m.Blocks.size(), s.Blocks.size()) << horse;
+        for (std::size_t b = 0; b < s.Blocks.size(); ++b)
+            for (std::size_t k = 0; k < 6; ++k)
+                if (m.Blocks[b][k] < s.Blocks[b][k]) {
+                    ADD_FAILURE() << horse << " block " << b << ": master " << Counts(m.Blocks[b]) << ", feed "
+                                  << Counts(s.Blocks[b]);
+                    ++fewer;
+                }
+        lessPrize += m.Prize < s.Prize ? 1 : 0;
+        fewerWins += m.Blocks[0][0] < classWins[horse] ? 1 : 0;
+        // Winners keep earnings, never more than they won.
+        if (m.Blocks[0][0] > 0) {
+            EXPECT_GT(m.Earned, 0) << horse;
+        }
+        EXPECT_LE(m.Earned, m.Prize) << horse;
+        if (s.Blocks.size() == 27) {
+            ++central;
+            withEarlierRuns += Sum(m.Blocks, 0, 1) != Sum(s.Blocks, 0, 1) ? 1 : 0;
+            // Every central run falls in one block of each split.
+            const std::array<int, 6> home = m.Blocks[1];
+            EXPECT_EQ(Sum(m.Blocks, 2, 7), home) << horse << " by track";
+            EXPECT_EQ(Sum(m.Blocks, 9, 12), home) << horse << " by going";
+            EXPECT_EQ(Sum(m.Blocks, 21, 6), home) << horse << " by distance";
+            for (std::size_t k = 0; k < 6; ++k)
+                EXPECT_GE(m.Blocks[0][k], home[k]) << horse << ": more runs at home than in all";
+        }
+    }
+    EXPECT_EQ(missing, 0) << "runners without a master";
+    EXPECT_EQ(fewer, 0);
+    EXPECT_EQ(lessPrize, 0) << "masters with less prize money than the feed's runs won";
+    EXPECT_EQ(fewerWins, 0) << "horses in classes above the wins their masters hold";
+    // Three weeks show a part of most careers.
+    EXPECT_GT(withEarlierRuns * 10, central * 9) << withEarlierRuns << " of " << central;
+}
+
+TEST_F(HoofgenWorld, PersonMastersCountTheirYearsFromTheRacesTheyRode)
+{
+    const TFeed feed{Root / "feed"};
+    const std::vector<TRun> runs = FinishedRuns(feed, "20241212");
+    const auto masters = PersonMasters(feed);
+    // The feed's runs of each person this year: all, by course slot and band.
+    std::map<std::string, TPersonBlock> shown;
+    for (const TRun& run : runs) {
+        if (run.Abroad || run.Date.substr(0, 4) != "2024") continue;
+        // The local masters' course slots are their own order: checked centrally only.
+        const int slot = run.Central ? run.Course - 1 : 0;
+        for (const std::string& who : {std::string(run.Central ? "KS" : "NK") + run.Jockey,
+                                       std::string(run.Central ? "CH" : "NC") + run.Trainer}) {
+            TPersonBlock& b = shown[who];
+            b.Course.resize(run.Central ? 10 : 33);
+            b.Band.resize(6);
+            const std::size_t k = static_cast<std::size_t>(run.Place - 1);
+            ++b.All[k];
+            ++b.Course[static_cast<std::size_t>(slot)][k];
+            ++b.Band[static_cast<std::size_t>(run.Band)][k];
+            b.Prize += run.Prize;
+        }
+    }
+    ASSERT_GT(shown.size(), 300u);
+    const auto central = [](const std::string& who) { return who[0] != 'N'; };
+    for (const auto& [who, s] : shown) {
+        ASSERT_TRUE(masters.count(who)) << who;
+        const TPersonBlock& year = masters.at(who)[0];
+        for (std::size_t k = 0; k < 6; ++k) {
+            EXPECT_GE(year.All[k], s.All[k]) << who;
+            for (std::size_t c = 0; c < s.Course.size() && central(who); ++c)
+                EXPECT_GE(year.Course[c][k], s.Course[c][k]) << who << " course slot " << c;
+            for (std::size_t d = 0; d < 6; ++d)
+                EXPECT_GE(year.Band[d][k], s.Band[d][k]) << who << " band " << d;
+        }
+        EXPECT_GE(year.Prize, s.Prize) << who;
+    }
+    // Every block splits its runs by course and by band; the career holds both years.
+    int ridersOfManyCourses = 0, riders = 0;
+    for (const auto& [who, blocks] : masters) {
+        for (const TPersonBlock& b : blocks) {
+            EXPECT_EQ(Sum(b.Course, 0, b.Course.size()), b.All) << who;
+            EXPECT_EQ(Sum(b.Band, 0, 6), b.All) << who;
+        }
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_GE(blocks[2].All[k], blocks[0].All[k] + blocks[1].All[k]) << who;
+        // Central jockeys ride a meeting at a time: a year of riding takes them to
+        // several courses and every distance.
+        const TPersonBlock& last = blocks[1];
+        if (who.rfind("KS", 0) != 0 || Sum({last.All}, 0, 1)[0] < 20) continue;
+        ++riders;
+        int courses = 0, bands = 0;
+        for (const auto& c : last.Course)
+            courses += Sum({c}, 0, 1) != std::array<int, 6>{} ? 1 : 0;
+        for (const auto& d : last.Band)
+            bands += Sum({d}, 0, 1) != std::array<int, 6>{} ? 1 : 0;
+        ridersOfManyCourses += courses >= 3 && bands >= 4 ? 1 : 0;
+    }
+    ASSERT_GT(riders, 50);
+    EXPECT_GT(ridersOfManyCourses * 10, riders * 9) << ridersOfManyCourses << " of " << riders;
+}
+
+// The masters a week apart differ by the week's runs and nothing else: a career does
+// not depend on where a feed begins. Central horses and people; the local careers are
+// followed from the feed's own simulated years.
+TEST_F(HoofgenWorld, MastersAWeekLaterAddTheWeeksRunsAndNothingElse)
+{
+    const TFeed before{Root / "early"}, after{Root / "feed"};
+    const auto early = HorseMasters(before), late = HorseMasters(after);
+    std::map<std::string, THorseMaster> added; // central runs from the 5th to the 11th
+    std::map<std::string, TPersonBlock> rode;  // the same by jockey and trainer
+    for (const TRun& run : FinishedRuns(after, "20241212")) {
+        if (!run.Central || run.Date < "20241205") continue;
+        THorseMaster& s = added[run.Horse];
+        s.Blocks.resize(27);
+        for (std::size_t b : BlocksOf(run))
+            ++s.Blocks[b][static_cast<std::size_t>(run.Place - 1)];
+        s.Prize += run.Prize;
+        if (run.Abroad) continue;
+        for (const std::string& who : {"KS" + run.Jockey, "CH" + run.Trainer}) {
+            TPersonBlock& b = rode[who];
+            b.Course.resize(10);
+            b.Band.resize(6);
+            const std::size_t k = static_cast<std::size_t>(run.Place - 1);
+            ++b.All[k];
+            ++b.Course[static_cast<std::size_t>(run.Course - 1)][k];
+            ++b.Band[static_cast<std::size_t>(run.Band)][k];
+            b.Prize += run.Prize;
+        }
+    }
+    ASSERT_GT(added.size(), 1000u);
+    int both = 0;
+    for (const auto& [horse, m] : late) {
+        const auto it = early.find(horse);
+        if (m.Blocks.size() != 27 || it == early.end()) continue;
+        ++both;
+        THorseMaster expected = it->second;
+        const auto a = added.find(horse);
+        if (a != added.end()) {
+            for (std::size_t b = 0; b < 27; ++b)
+                for (std::size_t k = 0; k < 6; ++k)
+                    expected.Blocks[b][k] += a->second.Blocks[b][k];
+            expected.Prize += a->second.Prize;
+        }
+        for (std::size_t b = 0; b < 27; ++b)
+            EXPECT_EQ(Counts(m.Blocks[b]), Counts(expected.Blocks[b])) << horse << " block " << b;
+        EXPECT_EQ(m.Prize, expected.Prize) << horse;
+    }
+    ASSERT_GT(both, 1000);
+
+    const auto was = PersonMasters(before), is = PersonMasters(after);
+    int people = 0;
+    for (const auto& [who, blocks] : is) {
+        if (who[0] == 'N') continue;
+        ASSERT_TRUE(was.count(who)) << who;
+        ++people;
+        const auto& old = was.at(who);
+        const auto r = rode.find(who);
+        for (int y : {0, 2}) {
+            TPersonBlock expected = old[static_cast<std::size_t>(y)];
+            if (r != rode.end()) {
+                for (std::size_t k = 0; k < 6; ++k) {
+                    expected.All[k] += r->second.All[k];
+                    for (std::size_t c = 0; c < 10; ++c)
+                        expected.Course[c][k] += r->second.Course[c][k];
+                    for (std::size_t d = 0; d < 6; ++d)
+                        expected.Band[d][k] += r->second.Band[d][k];
+                }
+                expected.Prize += r->second.Prize;
+            }
+            const TPersonBlock& got = blocks[static_cast<std::size_t>(y)];
+            EXPECT_EQ(Counts(got.All), Counts(expected.All)) << who << " block " << y;
+            for (std::size_t c = 0; c < 10; ++c)
+                EXPECT_EQ(Counts(got.Course[c]), Counts(expected.Course[c])) << who << " course " << c + 1;
+            for (std::size_t d = 0; d < 6; ++d)
+                EXPECT_EQ(Counts(got.Band[d]), Counts(expected.Band[d])) << who << " band " << d;
+            EXPECT_EQ(got.Prize, expected.Prize) << who << " block " << y;
+        }
+        EXPECT_EQ(Counts(blocks[1].All), Counts(old[1].All)) << who << " last year";
+    }
+    EXPECT_GT(people, 300);
 }

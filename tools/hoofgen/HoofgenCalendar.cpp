@@ -396,17 +396,21 @@ void TGenerator::OverseasRace(const QDate& d)
 
     // The race record of a race at home, then what a race abroad lacks: laps, prize
     // money in yen and the edition of a Japanese graded race.
-    RARecord(r, run, n, order);
-    FRec.Char(2, 'B');
-    FRec.Put(32, title, 60);
-    FRec.Put(572, title, 20);
-    FRec.Put(592, title, 12);
-    FRec.Num(611, 3, 0);
-    for (int p = 0; p < 7 + 5 + 5 + 3; ++p)
-        FRec.Num(713 + 8 * p, 8, 0);
-    for (int i = 0; i < 25; ++i)
-        FRec.Num(890 + 3 * i, 3, 0);
-    FJV.Add("RACE", date, stamp, FRec);
+    // Run before the feed's first day, it counts in the careers only.
+    const bool shown = d >= FStart;
+    if (shown) {
+        RARecord(r, run, n, order);
+        FRec.Char(2, 'B');
+        FRec.Put(32, title, 60);
+        FRec.Put(572, title, 20);
+        FRec.Put(592, title, 12);
+        FRec.Num(611, 3, 0);
+        for (int p = 0; p < 7 + 5 + 5 + 3; ++p)
+            FRec.Num(713 + 8 * p, 8, 0);
+        for (int i = 0; i < 25; ++i)
+            FRec.Num(890 + 3 * i, 3, 0);
+        FJV.Add("RACE", date, stamp, FRec);
+    }
 
     for (std::size_t j = 0; j < japanese.size(); ++j) {
         // The Japanese horse takes the place of a field member drawn for it.
@@ -421,12 +425,14 @@ void TGenerator::OverseasRace(const QDate& d)
         h.Local = false;
         h.Frame = TRaceModel::FrameOf(h.Number, n);
         h.Jockey = star.Jockey;
-        Listed(h).Listed = true;
+        if (shown) Listed(h).Listed = true;
+        FBook->AddAbroad(h);
         h.Trainer = static_cast<int>(h.Seed % CHCount);
         h.Owner = static_cast<int>((h.Seed / 7) % BNCount);
         h.Breeder = static_cast<int>((h.Seed / 11) % BRCount);
         h.Carried = 570;
     }
+    if (!shown) return;
     for (int i = 0; i < n; ++i) {
         const TRunner& h = run[i];
         if (h.BirthYear == 0) continue;

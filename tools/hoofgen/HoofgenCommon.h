@@ -83,10 +83,9 @@ struct TPersonStats
     TStatBlock Block[3];
 };
 
+// A horse's state in the simulated world (its career: TCareerBook).
 struct THorseStats
 {
-    TCounts All;
-    std::int64_t Prize = 0;
     bool Listed = false;
     std::int64_t RunWeek = -1; // the week of its latest run (weeks from Monday)
     // Its body weight at its latest weighed run, and that run's day (-1: none seen).

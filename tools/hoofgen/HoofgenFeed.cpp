@@ -33,14 +33,7 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
     FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
     FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
     FBanei.resize(static_cast<std::size_t>(years) * BaneiPool);
-    FKS.resize(KSCount + Withdrawn);
-    FCH.resize(CHCount + Withdrawn);
-    FBN.resize(BNCount);
-    FBR.resize(BRCount);
-    FNK.resize(NKCount + BaneiJockeys + Withdrawn);
-    FNC.resize(NCCount + BaneiTrainers + Withdrawn);
-    FNN.resize(NNCount);
-    FNB.resize(NBCount);
+    FBook = std::make_unique<TCareerBook>(FBaseYear, FFirstBirth);
     FMake = D8(FBase.addDays(-1));
     FJV.SetNow(Now(true));
     FNV.SetNow(Now(false));
@@ -50,13 +43,16 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
 bool TGenerator::Run(TGenResult& result)
 {
     Schedules();
-    for (QDate d = FCareerStart; d < FSimStart; d = d.addDays(1))
+    // Runs abroad count in the careers from their first day; the feed shows its own.
+    for (QDate d = FCareerStart; d < FSimStart; d = d.addDays(1)) {
         if (d.dayOfWeek() >= 6) CentralDay(d);
+        if (IsOverseasDay(d)) OverseasRace(d);
+    }
     for (QDate d = FSimStart; d <= FEnd; d = d.addDays(1)) {
         if (d.dayOfWeek() >= 6) CentralDay(d);
         LocalDay(d);
         BaneiDay(d);
-        if (IsOverseasDay(d) && d >= FStart && d < FBase) OverseasRace(d);
+        if (IsOverseasDay(d) && d < FBase) OverseasRace(d);
         FJV.CloseAll();
         FNV.CloseAll();
     }

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QDate>
 
+#include "HoofgenCareers.h"
 #include "HoofgenCommon.h"
 #include "HoofgenFeed.h"
 #include "HoofgenRaceModel.h"
@@ -196,21 +198,11 @@ private:
     bool WriteKijunTimes();
     void AddKijunTime(const TRaceInfo& r, std::uint64_t seed, int winTime);
 
-    // ---- statistics, masters and the other records (HoofgenMasters.cpp) ---------------
-    static int Band(const TRaceInfo& r);
-    void AddStat(TPersonStats& p, const TRaceInfo& r, int place, std::int64_t prize, bool apart = false);
-    void Accumulate(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
-    void PutCounts(std::size_t at, const TCounts& c);
-    int BlockYear(int b) const { return b == 0 ? FBaseYear : b == 1 ? FBaseYear - 1 : 0; }
+    // ---- the masters and the other records (HoofgenMasters.cpp) -----------------------
     void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer, const TPersonKind& k,
                     int master, int i);
-    static TStatBlock History(std::uint64_t seed, double years, int slot, int band, int perYear);
-    static void AddBlock(TStatBlock& to, const TStatBlock& from);
-    double LastYearBeforeFeed() const;
-    TPersonStats WithHistory(const TPersonStats& p, const TPersonKind& k, std::uint64_t seed, int slot) const;
-    void PersonBlocks(const TPersonStats& p, const std::size_t at[3], bool central);
     void Masters();
-    void HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs, bool moved = false);
+    void HorseRecord(bool local, int birthYear, int serial, bool moved = false);
     void Horses();
     void BaneiHorses();
     void CourseRecords();
@@ -239,7 +231,7 @@ private:
     int FBaseYear = 0, FFirstBirth = 0;
     std::string FMake;
     std::vector<THorseStats> FCentral, FLocal, FBanei;
-    std::vector<TPersonStats> FKS, FCH, FBN, FBR, FNK, FNC, FNN, FNB;
+    std::unique_ptr<TCareerBook> FBook; // what the masters show of every simulated race
     std::map<long long, std::pair<std::string, int>> FRecords;
     std::vector<std::string> FVideo;
     TRaceModel FModel; // the market of the race being written

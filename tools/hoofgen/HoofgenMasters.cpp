@@ -10,56 +10,6 @@
 
 namespace Hoofgen {
 
-int TGenerator::Band(const TRaceInfo& r)
-{
-    int b = r.Distance <= 1600 ? 0 : r.Distance <= 2200 ? 1 : 2;
-    return r.Turf ? b : b + 3;
-}
-
-void TGenerator::AddStat(TPersonStats& p, const TRaceInfo& r, int place, std::int64_t prize, bool apart)
-{
-    int year = r.Date.year();
-    for (int b = 0; b < 3; ++b) {
-        if ((b == 0 && year != FBaseYear) || (b == 1 && year != FBaseYear - 1)) continue;
-        TStatBlock& s = p.Block[b];
-        if (apart) {
-            s.Banei.Add(place);
-            s.BaneiPrize += prize;
-            continue;
-        }
-        s.All.Add(place);
-        s.Course[r.Central ? r.Course - 1 : LocalCourseSlot(r.Course)].Add(place);
-        s.Band[Band(r)].Add(place);
-        s.Prize += prize;
-    }
-}
-
-void TGenerator::Accumulate(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
-{
-    static const int share[5] = {100, 40, 25, 15, 10};
-    for (int i = 0; i < n; ++i) {
-        const TRunner& h = run[i];
-        if (TRaceModel::NotStarted(h)) continue;
-        // A stopped runner counts as unplaced.
-        const int place = h.Place == 0 ? 6 : h.Place;
-        std::int64_t prize = place <= 5 ? r.Prize1 * share[place - 1] / 100 : 0;
-        THorseStats& hs = Listed(h);
-        hs.All.Add(place);
-        hs.Prize += prize;
-        AddStat((r.Central ? FKS : FNK)[h.Jockey], r, place, prize);
-        AddStat((r.Central ? FCH : FNC)[h.Trainer], r, place, prize);
-        // Owners and breeders keep their Banei results apart from the others.
-        AddStat((r.Central ? FBN : FNN)[h.Owner], r, place, prize, r.Banei);
-        AddStat((r.Central ? FBR : FNB)[h.Breeder], r, place, prize, r.Banei);
-    }
-}
-
-void TGenerator::PutCounts(std::size_t at, const TCounts& c)
-{
-    for (int k = 0; k < 6; ++k)
-        FRec.Num(at + 6 * k, 6, c.C[k]);
-}
-
 void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer,
                             const TPersonKind& k, int master, int i)
 {
@@ -89,99 +39,6 @@ void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint
     }
 }
 
-// Results from before the feed: a person's years of riding or training that the feed
-// does not cover, so that career and last year's figures are not empty in a short
-// feed. Drawn from the person's seed.
-TStatBlock TGenerator::History(std::uint64_t seed, double years, int slot, int band, int perYear)
-{
-    TStatBlock h;
-    const long long runs = std::llround(years * (perYear / 2 + static_cast<int>(seed / 5 % perYear)));
-    const double win = 0.04 + static_cast<double>(seed / 11 % 9) / 100.0;
-    const long long first = std::llround(runs * win), second = std::llround(runs * win * 0.95),
-                    third = std::llround(runs * win * 0.9), fourth = runs / 12, fifth = runs / 13;
-    TCounts c;
-    c.C = {static_cast<std::int32_t>(first),
-           static_cast<std::int32_t>(second),
-           static_cast<std::int32_t>(third),
-           static_cast<std::int32_t>(fourth),
-           static_cast<std::int32_t>(fifth),
-           static_cast<std::int32_t>(std::max(0LL, runs - first - second - third - fourth - fifth))};
-    h.All = c;
-    h.Course[static_cast<std::size_t>(slot)] = c;
-    h.Band[static_cast<std::size_t>(band)] = c;
-    h.Prize = first * 60000 + second * 24000 + third * 15000;
-    return h;
-}
-
-void TGenerator::AddBlock(TStatBlock& to, const TStatBlock& from)
-{
-    auto add = [](TCounts& a, const TCounts& b) {
-        for (int k = 0; k < 6; ++k)
-            a.C[k] += b.C[k];
-    };
-    add(to.All, from.All);
-    for (std::size_t c = 0; c < to.Course.size(); ++c)
-        add(to.Course[c], from.Course[c]);
-    for (std::size_t d = 0; d < to.Band.size(); ++d)
-        add(to.Band[d], from.Band[d]);
-    add(to.Banei, from.Banei);
-    to.Prize += from.Prize;
-    to.BaneiPrize += from.BaneiPrize;
-}
-
-// The share of last year that lies before the feed.
-double TGenerator::LastYearBeforeFeed() const
-{
-    const QDate from(FBaseYear - 1, 1, 1), to(FBaseYear, 1, 1);
-    const QDate end = std::min(std::max(FStart, from), to);
-    return static_cast<double>(from.daysTo(end)) / static_cast<double>(from.daysTo(to));
-}
-
-// The feed's figures of a jockey or trainer with the years before it added.
-TPersonStats TGenerator::WithHistory(const TPersonStats& p, const TPersonKind& k, std::uint64_t seed, int slot) const
-{
-    TPersonStats out = p;
-    const int perYear = 200;
-    const int lastYear = FBaseYear - 1;
-    const int endYear = k.Withdrawn ? k.WithdrawalYear : FStart.year();
-    double before = std::max(0.0, static_cast<double>(endYear - k.IssueYear));
-    if (!k.Withdrawn) before += static_cast<double>(QDate(FStart.year(), 1, 1).daysTo(FStart)) / 365.0;
-    const int band = static_cast<int>(seed / 7 % 6);
-    AddBlock(out.Block[2], History(seed, before, slot, band, perYear));
-    if (!k.Withdrawn && k.IssueYear <= lastYear)
-        AddBlock(out.Block[1], History(seed, LastYearBeforeFeed(), slot, band, perYear));
-    return out;
-}
-
-void TGenerator::PersonBlocks(const TPersonStats& p, const std::size_t at[3], bool central)
-{
-    for (int b = 0; b < 3; ++b) {
-        const TStatBlock& s = p.Block[b];
-        std::size_t base = at[b];
-        FRec.Num(base, 4, BlockYear(b));
-        if (central) {
-            FRec.Num(base + 4, 10, s.Prize);
-            FRec.Num(base + 14, 30, 0);
-            PutCounts(base + 44, s.All);
-            PutCounts(base + 80, TCounts{});
-            for (int c = 0; c < 10; ++c) {
-                PutCounts(base + 116 + 72 * c, s.Course[c]);
-                PutCounts(base + 116 + 72 * c + 36, TCounts{});
-            }
-            for (int d = 0; d < 6; ++d)
-                PutCounts(base + 836 + 36 * d, s.Band[d]);
-        } else {
-            FRec.Num(base + 4, 10, s.Prize);
-            FRec.Num(base + 14, 10, 0);
-            PutCounts(base + 24, s.All);
-            for (int c = 0; c < 33; ++c)
-                PutCounts(base + 60 + 36 * c, s.Course[c]);
-            for (int d = 0; d < 6; ++d)
-                PutCounts(base + 1248 + 36 * d, s.Band[d]);
-        }
-    }
-}
-
 void TGenerator::Masters()
 {
     const std::string year = Fmt("%04lld9999", FBaseYear);
@@ -190,8 +47,7 @@ void TGenerator::Masters()
     for (int svc = 0; svc < 2; ++svc) {
         bool local = svc == 1;
         TFeedWriter& w = local ? FNV : FJV;
-        const auto& jockeys = local ? FNK : FKS;
-        for (int i = 0; i < static_cast<int>(jockeys.size()); ++i) {
+        for (int i = 0; i < TCareerBook::PersonCount(local ? TCareerBook::NK : TCareerBook::KS); ++i) {
             const std::uint64_t seed = Mix(local ? 21 : 11, i);
             const TPersonKind k = PersonKindOf(local, true, i, seed);
             PersonHead(local ? "NK" : "KS", JockeyCode(local, i), seed, false, k, local ? 2 : 0, i);
@@ -200,33 +56,32 @@ void TGenerator::Masters()
             const int trainer = k.Banei ? NCCount + i % BaneiTrainers : i % (local ? NCCount : CHCount);
             if (!k.Withdrawn && i % 4 != 0) FRec.Put(256, TrainerShort(local, trainer), 8);
             static const std::size_t ks[3] = {1015, 2067, 3119}, nk[3] = {1135, 2599, 4063};
-            PersonBlocks(WithHistory(jockeys[i], k, seed, HomeSlot(local, k, i)), local ? nk : ks, !local);
+            FBook->PutPersonBlocks(FRec, local ? TCareerBook::NK : TCareerBook::KS, i, local ? nk : ks);
             w.Add("DIFN", year, stamp, FRec);
             if (!local) FJV.Add("RCVN", year, stamp, FRec);
         }
-        const auto& trainers = local ? FNC : FCH;
-        for (int i = 0; i < static_cast<int>(trainers.size()); ++i) {
+        for (int i = 0; i < TCareerBook::PersonCount(local ? TCareerBook::NC : TCareerBook::CH); ++i) {
             const std::uint64_t seed = Mix(local ? 22 : 12, i);
             const TPersonKind k = PersonKindOf(local, false, i, seed);
             PersonHead(local ? "NC" : "CH", TrainerCode(local, i), seed, true, k, local ? 3 : 1, i);
             FRec.Num(194, 1, local ? 3 : 1 + i % 2);
             if (local) FRec.Put(195, Region(local, k, i), 20);
             static const std::size_t ch[3] = {704, 1756, 2808}, nc[3] = {704, 2168, 3632};
-            PersonBlocks(WithHistory(trainers[i], k, seed, HomeSlot(local, k, i)), local ? nc : ch, !local);
+            FBook->PutPersonBlocks(FRec, local ? TCareerBook::NC : TCareerBook::CH, i, local ? nc : ch);
             w.Add("DIFN", year, stamp, FRec);
             if (!local) FJV.Add("RCVN", year, stamp, FRec);
         }
         // Owners and breeders.
         for (int kind = 0; kind < 2; ++kind) {
             bool owner = kind == 0;
-            const auto& people = owner ? (local ? FNN : FBN) : (local ? FNB : FBR);
+            const TCareerBook::TMaster master =
+                owner ? (local ? TCareerBook::NN : TCareerBook::BN) : (local ? TCareerBook::NB : TCareerBook::BR);
             const char* name = owner ? (local ? "NN" : "BN") : (local ? "NB" : "BR");
             std::size_t blocks = owner ? (local ? 475 : 355) : 423;
             std::size_t blockLength = local ? 116 : 60;
-            for (int i = 0; i < static_cast<int>(people.size()); ++i) {
+            for (int i = 0; i < TCareerBook::PersonCount(master); ++i) {
                 FRec.Begin(name, '1', FMake);
                 const Names::TOwnerName full = owner ? Owner(local, i) : Breeder(local, i);
-                const std::uint64_t nameSeed = Mix(owner ? (local ? 24 : 14) : (local ? 25 : 15), i);
                 if (owner) {
                     FRec.Put(11, OwnerCode(i));
                     FRec.Put(17, (full.Company ? Names::Sjis("株式会社") : std::string()) + full.Name, 64);
@@ -245,18 +100,17 @@ void TGenerator::Masters()
                     FRec.Put(403, Names::Place(Mix(15, i)), 20);
                 }
                 for (int b = 0; b < 2; ++b) {
-                    TStatBlock s = people[i].Block[b == 0 ? 0 : 2];
-                    if (b == 1) AddBlock(s, History(nameSeed, 6, 0, 0, 12));
+                    const TStatBlock& s = FBook->Person(master, i).Block[b == 0 ? 0 : 2];
                     std::size_t at = blocks + blockLength * b;
                     FRec.Num(at, 4, b == 0 ? FBaseYear : 0);
                     FRec.Num(at + 4, 10, s.Prize);
                     FRec.Num(at + 14, 10, local ? s.BaneiPrize : 0);
                     if (local) {
                         FRec.Num(at + 24, 20, 0);
-                        PutCounts(at + 44, s.All);
-                        PutCounts(at + 80, s.Banei);
+                        TCareerBook::PutCounts(FRec, at + 44, s.All);
+                        TCareerBook::PutCounts(FRec, at + 80, s.Banei);
                     } else {
-                        PutCounts(at + 24, s.All);
+                        TCareerBook::PutCounts(FRec, at + 24, s.All);
                     }
                 }
                 w.Add("DIFN", year, stamp, FRec);
@@ -269,7 +123,7 @@ void TGenerator::Masters()
 }
 
 // movedKetto: the central number of a horse moved to local racing (its local record).
-void TGenerator::HorseRecord(bool local, int birthYear, int serial, const THorseStats& hs, bool moved)
+void TGenerator::HorseRecord(bool local, int birthYear, int serial, bool moved)
 {
     std::uint64_t seed = Mix(local && !moved ? 3 : 1, birthYear, serial);
     FRec.Begin(local ? "NU" : "UM", '1', moved ? Fmt("%04lld0102", FBaseYear) : FMake);
@@ -307,10 +161,11 @@ void TGenerator::HorseRecord(bool local, int birthYear, int serial, const THorse
     FRec.Put(962, Names::Place(seed / 19), 20);
     FRec.Put(982, OwnerCode(owner));
     FRec.Put(988, OwnerName(local, owner), 64);
-    FRec.Num(1052, 9, hs.Prize);
-    FRec.Num(local ? 1070 : 1088, 9, hs.Prize / 2);
-    for (int k = 0; k < 6; ++k)
-        FRec.Num((local ? 1079 : 1106) + 3 * k, 3, hs.All.C[k]);
+    THorseCareer career = FBook->Horse(local && !moved, banei, birthYear, serial);
+    // The local record of a horse that moved on holds its runs, but the prizes stay
+    // with its central record: a profile adds the two records' prizes.
+    if (moved) career.Prize = career.Earned = 0;
+    TCareerBook::PutHorse(FRec, local, career);
 }
 
 void TGenerator::Horses()
@@ -322,15 +177,13 @@ void TGenerator::Horses()
         for (std::size_t slot = 0; slot < stats.size(); ++slot) {
             if (!stats[slot].Listed) continue;
             int birthYear = FFirstBirth + static_cast<int>(slot / pool), serial = static_cast<int>(slot % pool);
-            HorseRecord(local, birthYear, serial, stats[slot]);
+            HorseRecord(local, birthYear, serial);
             std::string file = Fmt("%04lld9999", birthYear);
             (local ? FNV : FJV).Add("DIFN", file, FMake + "200000", FRec);
             if (!local && MovedToLocal(birthYear, serial)) {
-                THorseStats later = stats[slot];
-                later.Prize /= 3;
-                HorseRecord(true, birthYear, serial, later, true);
+                HorseRecord(true, birthYear, serial, true);
                 FNV.Add("DIFN", file, FMake + "200000", FRec);
-                HorseRecord(false, birthYear, serial, stats[slot]);
+                HorseRecord(false, birthYear, serial);
             }
             if (!local && birthYear >= FBaseYear - 7 && serial % 10 == 0) FJV.Add("TCVN", file, FMake + "200000", FRec);
             if (!local) {
@@ -361,7 +214,7 @@ void TGenerator::BaneiHorses()
         if (!FBanei[slot].Listed) continue;
         const int birthYear = FFirstBirth + static_cast<int>(slot / BaneiPool);
         const int serial = BaneiSerial0 + static_cast<int>(slot % BaneiPool);
-        HorseRecord(true, birthYear, serial, FBanei[slot]);
+        HorseRecord(true, birthYear, serial);
         FNV.Add("DIFN", Fmt("%04lld9999", birthYear), FMake + "200000", FRec);
     }
 }

@@ -62,6 +62,8 @@ void TGenerator::Race(TRaceInfo& r)
     TRaceModel::LapTimes(r, seed, winTime);
     TRaceModel::Times(r, rnd, run, n, order, winTime);
     if (r.Finished) TRaceModel::Incidents(r, seed, run, n, order);
+    // The masters carry every race run before the feed's day, shown or not.
+    if (r.Finished && !r.Cancelled && r.Date < FBase) FBook->AddRace(r, run, n);
     // What the horses carry to their next run, whether or not the feed shows this one.
     if (r.Finished)
         for (int i = 0; i < n; ++i)
@@ -106,7 +108,6 @@ void TGenerator::Race(TRaceInfo& r)
             VoteRecord(r, run, n, "H6");
             w.Add("RACE", date, stamp, FRec);
         }
-        if (r.Date < FBase) Accumulate(r, run, n);
     }
     if (recent && !r.Cancelled) {
         // Final odds of recent races go with the stored data; the odds of the base day

@@ -64,11 +64,19 @@ void TFeedWriter::Add(const std::string& folder, std::string_view dataDate, std:
     if (it == FOpen.end()) {
         it = FOpen.emplace(key, TOut{}).first;
         it->second.Path = FRoot + "/" + key;
-        it->second.Buffer.reserve(1 << 16);
+        // The buffers of the files closed before serve the next ones: a buffer that
+        // never grows and is never given back costs no copies and no fresh pages.
+        if (FSpare.empty()) {
+            it->second.Buffer.reserve(BufferSize);
+        } else {
+            it->second.Buffer = std::move(FSpare.back());
+            FSpare.pop_back();
+        }
     }
-    it->second.Buffer.append(rec.View());
+    TOut& out = it->second;
+    if (out.Buffer.size() + rec.Length() > out.Buffer.capacity() && !out.Buffer.empty()) Flush(out);
+    out.Buffer.append(rec.View());
     FBytes += static_cast<std::int64_t>(rec.Length());
-    if (it->second.Buffer.size() >= (8u << 20)) Flush(it->second);
 }
 
 void TFeedWriter::Flush(TOut& out)
@@ -94,6 +102,7 @@ void TFeedWriter::CloseAll()
     for (auto& [key, out] : FOpen) {
         Flush(out);
         if (out.File && std::fclose(out.File) != 0) FFailed = true;
+        FSpare.push_back(std::move(out.Buffer));
     }
     FOpen.clear();
 }

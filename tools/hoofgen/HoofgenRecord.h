@@ -62,7 +62,9 @@ private:
     std::string FRoot;
     TFeedService FService;
     std::string FNow = "99999999999999", FLateStamp;
+    static constexpr std::size_t BufferSize = 1 << 20;
     std::map<std::string, TOut> FOpen;
+    std::vector<std::string> FSpare; // empty buffers of closed files
     std::set<std::string> FCreated;
     bool FFailed = false;
     std::int64_t FBytes = 0;

@@ -16,8 +16,8 @@ void TGenerator::World()
     // People: each of a master takes its own place of the name table; the short name
     // is the family name, with the given name's first character where two of the
     // master share the family.
-    const int sizes[4] = {static_cast<int>(FKS.size()), static_cast<int>(FCH.size()), static_cast<int>(FNK.size()),
-                          static_cast<int>(FNC.size())};
+    const int sizes[4] = {TCareerBook::PersonCount(TCareerBook::KS), TCareerBook::PersonCount(TCareerBook::CH),
+                          TCareerBook::PersonCount(TCareerBook::NK), TCareerBook::PersonCount(TCareerBook::NC)};
     for (int m = 0; m < 4; ++m) {
         const int count = Names::PersonNameCount();
         int step = 37 + 2 * m;
@@ -35,7 +35,7 @@ void TGenerator::World()
     // Licences: nobody rides before the first of April of the licence's year.
     for (bool local : {false, true}) {
         auto& out = local ? FNKLicence : FKSLicence;
-        const int count = static_cast<int>((local ? FNK : FKS).size());
+        const int count = TCareerBook::PersonCount(local ? TCareerBook::NK : TCareerBook::KS);
         for (int i = 0; i < count; ++i)
             out.push_back(QDate(PersonKindOf(local, true, i, Mix(local ? 21 : 11, i)).IssueYear, 4, 1).toJulianDay());
     }
@@ -76,8 +76,9 @@ void TGenerator::World()
             hs.Leaves = static_cast<std::int32_t>(DeregistrationDay(FFirstBirth + y, seed));
             ClassList(FFirstBirth + y, cls).push_back(serial);
         }
-    FJockeyCourse.assign(FKS.size(), -1);
-    FJockeyBusy.assign(std::max(FKS.size(), FNK.size()), 0);
+    const int jockeys[2] = {TCareerBook::PersonCount(TCareerBook::KS), TCareerBook::PersonCount(TCareerBook::NK)};
+    FJockeyCourse.assign(static_cast<std::size_t>(jockeys[0]), -1);
+    FJockeyBusy.assign(static_cast<std::size_t>(std::max(jockeys[0], jockeys[1])), 0);
     // Runs abroad, chosen ahead so that the horses rest at home around them.
     for (QDate d = FCareerStart.addDays(-14); d <= FEnd; d = d.addDays(1))
         if (IsOverseasDay(d))
