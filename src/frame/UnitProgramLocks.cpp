@@ -1,41 +1,29 @@
 #include "frame/UnitProgramLocks.h"
 
-#include <QDir>
-
-TProgramLocks AcquireStoreLock(const QString& programFolder)
-{
-    using R = TSingleInstance::TAcquireResult;
-    TProgramLocks locks;
-    locks.Store = std::make_unique<TStoreLock>(programFolder);
-    switch (locks.Store->TryAcquire()) {
-    case R::Acquired:
-        break;
-    case R::HeldByOther:
-        locks.Outcome = TProgramLocks::TOutcome::StoreInUse;
-        locks.Message = QString::fromUtf8(StoreInUseMessage) + QStringLiteral("\r\n") +
-                        QDir::toNativeSeparators(programFolder);
-        break;
-    case R::Unavailable:
-        locks.Outcome = TProgramLocks::TOutcome::CannotLock;
-        locks.Message = QString::fromUtf8(CannotLockMessage) + QStringLiteral("\r\n") +
-                        TStoreLock::LockPathFor(programFolder);
-        break;
-    }
-    return locks;
-}
-
 TProgramLocks AcquireProgramLocks(const QString& instanceLockPath, const QString& programFolder)
 {
     using R = TSingleInstance::TAcquireResult;
     auto instance = std::make_unique<TSingleInstance>(instanceLockPath);
+    TProgramLocks locks;
     if (instance->TryAcquire() == R::HeldByOther) {
         instance->AskRunningToRaise();
-        TProgramLocks locks;
         locks.Outcome = TProgramLocks::TOutcome::RaiseOther;
         return locks;
     }
-    TProgramLocks locks = AcquireStoreLock(programFolder);
-    // A copy that does not run must not keep its user's lock either.
-    if (locks.Outcome == TProgramLocks::TOutcome::Run) locks.Instance = std::move(instance);
+    locks.Store = std::make_unique<TStoreLock>(programFolder.toStdString());
+    switch (locks.Store->TryAcquire()) {
+    case TLockFile::TResult::Acquired:
+        // A copy that does not run must not keep its user's lock either.
+        locks.Instance = std::move(instance);
+        return locks;
+    case TLockFile::TResult::HeldByOther:
+        locks.Outcome = TProgramLocks::TOutcome::StoreInUse;
+        break;
+    case TLockFile::TResult::NotAFile:
+    case TLockFile::TResult::Unavailable:
+        locks.Outcome = TProgramLocks::TOutcome::CannotLock;
+        break;
+    }
+    locks.Message = QString::fromStdString(locks.Store->Message());
     return locks;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/SingleInstance.h"
+#include "store/StoreLock.h"
 
 // The locks the main program takes before it creates its window: one copy per user
 // (a second copy asks the first to come forward) and one copy per program folder,
@@ -13,10 +14,10 @@ struct TProgramLocks
 {
     enum class TOutcome
     {
-        Run,         // both locks are held: start
-        RaiseOther,  // the user's own copy runs: it was asked to come forward; end quietly
-        StoreInUse,  // another copy (another user, another session) has this folder's store
-        CannotLock   // the store cannot be locked: it is not opened
+        Run,        // both locks are held: start
+        RaiseOther, // the user's own copy runs: it was asked to come forward; end quietly
+        StoreInUse, // another copy (another user, another session) has this folder's store
+        CannotLock  // the store cannot be locked: it is not opened
     };
 
     TOutcome Outcome = TOutcome::Run;
@@ -26,14 +27,6 @@ struct TProgramLocks
     std::unique_ptr<TStoreLock> Store;
 };
 
-inline constexpr const char* StoreInUseMessage = "このフォルダのデータは他のHooflineが使用中のため、起動できません。";
-inline constexpr const char* CannotLockMessage = "データフォルダをロックできないため、起動できません。";
-
-// Takes both locks. The user's lock may be unavailable (no usable folder): the store
-// lock alone then keeps the store safe.
+// Takes both locks. The user's lock may be unavailable (no usable folder, or something
+// other than a file in its place): the store lock alone then keeps the store safe.
 TProgramLocks AcquireProgramLocks(const QString& instanceLockPath, const QString& programFolder);
-
-// The store lock alone, for a program that writes the store without a window (the import
-// tool): Run, StoreInUse or CannotLock, with the message. Whoever holds it, the main
-// program, the updater or another import, keeps the others out.
-TProgramLocks AcquireStoreLock(const QString& programFolder);

@@ -5,11 +5,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,41 +16,6 @@ const QByteArray RaiseMessage = QByteArrayLiteral("raise\n");
 // A request is one short line; anything longer is not ours.
 constexpr qint64 MaxRequestSize = 64;
 
-std::unique_ptr<QLockFile> MakeLock(const QString& path)
-{
-    auto lock = std::make_unique<QLockFile>(path);
-    // The program runs for hours: a lock is stale only when its process is gone.
-    lock->setStaleLockTime(0);
-    return lock;
-}
-
-// QLockFile takes over the lock of a process that is gone, but not a lock file cut off
-// before its contents were written (whose it is cannot be read), which would keep every
-// copy out for good. The holder of a lock keeps an flock on its file while it lives: a
-// plain file at the lock's name that nobody holds so is stale, whatever it says, and is
-// removed. False when there is none, or it is held, or it cannot be told.
-bool RemoveUnheldLockFile(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat opened
-    {
-    }, named{};
-    bool removed = false;
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(name.constData(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
-        removed = ::unlink(name.constData()) == 0;
-    ::close(fd);
-    return removed;
-}
-
-bool TryLock(QLockFile& lock, const QString& path)
-{
-    if (lock.tryLock(0)) return true;
-    return lock.error() == QLockFile::LockFailedError && RemoveUnheldLockFile(path) && lock.tryLock(0);
-}
-
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& lockPath, QObject* parent) : QObject(parent), FLockPath(lockPath) {}
@@ -61,7 +23,6 @@ TSingleInstance::TSingleInstance(const QString& lockPath, QObject* parent) : QOb
 TSingleInstance::~TSingleInstance()
 {
     if (FServer) FServer->close();
-    if (FLock && FOwner) FLock->unlock();
 }
 
 QString TSingleInstance::FallbackFolder()
@@ -99,12 +60,11 @@ TSingleInstance::TAcquireResult TSingleInstance::TryAcquire()
     } else {
         QDir().mkpath(folder);
     }
-    FLock = MakeLock(FLockPath);
-    if (!TryLock(*FLock, FLockPath)) {
-        TAcquireResult result =
-            FLock->error() == QLockFile::LockFailedError ? TAcquireResult::HeldByOther : TAcquireResult::Unavailable;
+    FLock = std::make_unique<TLockFile>(QFile::encodeName(FLockPath).toStdString());
+    if (const TLockFile::TResult taken = FLock->TryAcquire(); taken != TLockFile::TResult::Acquired) {
+        const bool held = taken == TLockFile::TResult::HeldByOther;
         FLock.reset();
-        return result;
+        return held ? TAcquireResult::HeldByOther : TAcquireResult::Unavailable;
     }
     FOwner = true;
 
@@ -150,41 +110,5 @@ bool TSingleInstance::AskRunningToRaise(int timeoutMs) const
 
 bool TSingleInstance::IsRunning(const QString& lockPath)
 {
-    auto lock = MakeLock(lockPath);
-    if (TryLock(*lock, lockPath)) {
-        lock->unlock();
-        return false;
-    }
-    return lock->error() == QLockFile::LockFailedError;
-}
-
-TStoreLock::TStoreLock(const QString& programFolder) : FLockPath(LockPathFor(programFolder)) {}
-
-TStoreLock::~TStoreLock()
-{
-    if (FLock && FOwner) FLock->unlock();
-}
-
-QString TStoreLock::LockPathFor(const QString& programFolder)
-{
-    return QDir(programFolder).absoluteFilePath(QStringLiteral("HOOFVIEW.lock"));
-}
-
-TSingleInstance::TAcquireResult TStoreLock::TryAcquire()
-{
-    using R = TSingleInstance::TAcquireResult;
-    if (FOwner) return R::Acquired;
-    FLock = MakeLock(FLockPath);
-    if (!TryLock(*FLock, FLockPath)) {
-        const R result = FLock->error() == QLockFile::LockFailedError ? R::HeldByOther : R::Unavailable;
-        FLock.reset();
-        return result;
-    }
-    FOwner = true;
-    return R::Acquired;
-}
-
-bool TStoreLock::IsHeld(const QString& programFolder)
-{
-    return TSingleInstance::IsRunning(LockPathFor(programFolder));
+    return TLockFile::IsHeld(QFile::encodeName(lockPath).toStdString());
 }

@@ -5,8 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/LockFile.h"
+
 class QLocalServer;
-class QLockFile;
 
 // One running copy of the main program per user session: a lock file says whether a
 // copy runs, and a local socket beside it lets a second copy ask the first to raise
@@ -36,7 +37,8 @@ public:
     static QString ServerNameFor(const QString& lockPath);
 
     // Takes the lock and, on success, listens for raise requests. The lock is held
-    // until the object goes; a copy that died leaves a lock that is taken over.
+    // until the object goes; a copy that died holds nothing, so its file is taken over.
+    // Something other than a plain file at the lock's name makes it Unavailable.
     TAcquireResult TryAcquire();
     bool IsOwner() const { return FOwner; }
 
@@ -54,30 +56,7 @@ private:
     void OnNewConnection();
 
     QString FLockPath;
-    std::unique_ptr<QLockFile> FLock;
+    std::unique_ptr<TLockFile> FLock;
     QLocalServer* FServer = nullptr;
-    bool FOwner = false;
-};
-
-// Guards the store of one program folder, whoever runs the program: two copies started
-// by different users, or with different runtime folders, must not write one store.
-// A lock file in the program folder, held until the object goes.
-class TStoreLock
-{
-public:
-    explicit TStoreLock(const QString& programFolder);
-    ~TStoreLock();
-    TStoreLock(const TStoreLock&) = delete;
-    TStoreLock& operator=(const TStoreLock&) = delete;
-
-    static QString LockPathFor(const QString& programFolder);
-    TSingleInstance::TAcquireResult TryAcquire();
-    bool IsOwner() const { return FOwner; }
-    // Whether a copy holds the store of that folder at this moment.
-    static bool IsHeld(const QString& programFolder);
-
-private:
-    QString FLockPath;
-    std::unique_ptr<QLockFile> FLock;
     bool FOwner = false;
 };

@@ -11,6 +11,7 @@
 
 #include "foundation/MessageBoxes.h"
 #include "platform/SingleInstance.h"
+#include "store/StoreLock.h"
 #include "updater/FormGetDirectory.h"
 #include "updater/UnitUpdater.h"
 
@@ -24,11 +25,19 @@ const char* const ErrorTitle = "Hoofline アップデータ・エラー\r\n\r\n"
 const char* const DoneText = "ソフトウェアの更新が完了しました";
 const char* const NoFolderText = "指定されたHooflineインストールフォルダは存在しません";
 const char* const FailedText = "ソフトウェアの更新に失敗しました";
-const char* const RunningText = "「Hoofline」が起動中です。\r\nアップデートは「HOOFVIEW」を終了させてから行って下さい。";
+// At the window's opening the product is named; at the click, the program's file.
+const char* const RunningAtOpenText =
+    "「Hoofline」が起動中です。\r\nアップデートは「Hoofline」を終了させてから行って下さい。";
 
 QString U(const char* text)
 {
     return QString::fromUtf8(text);
+}
+
+QString RunningText()
+{
+    return QStringLiteral("「Hoofline」が起動中です。\r\nアップデートは「") + U(ProgramFileName) +
+           QStringLiteral("」を終了させてから行って下さい。");
 }
 
 } // namespace
@@ -88,9 +97,7 @@ void TfrmMain::FormCreate()
     if (InstallFolderExists()) {
         SetFolderFixed(true);
         if (IsMainProgramRunning())
-            ShowWarningBox(U(ErrorTitle) + QStringLiteral("「Hoofline」が起動中です。\r\n"
-                                                          "アップデートは「Hoofline」を終了させてから行って下さい。"),
-                           this);
+            ShowWarningBox(U(ErrorTitle) + U(RunningAtOpenText), this);
         else if (FinishInterruptedUpdate())
             btnUpdate->setEnabled(true);
         return;
@@ -135,7 +142,7 @@ bool TfrmMain::IsMainProgramRunning() const
     const std::string folder = edtInstallDir->text().toStdString();
     if (FHooks.IsRunning) return FHooks.IsRunning(folder);
     // The lock of the user's running copy, or the store lock of that installation.
-    return TSingleInstance::IsRunning() || (!folder.empty() && TStoreLock::IsHeld(QString::fromStdString(folder)));
+    return TSingleInstance::IsRunning() || (!folder.empty() && TStoreLock::IsHeld(folder));
 }
 
 void TfrmMain::btnInstallDirClick()
@@ -169,7 +176,7 @@ void TfrmMain::btnUpdateClick()
         return;
     }
     if (IsMainProgramRunning()) {
-        ShowWarningBox(U(RunningText), this);
+        ShowWarningBox(RunningText(), this);
         return;
     }
     if (install.empty() || !InstallFolderExists()) {
@@ -201,7 +208,7 @@ void TfrmMain::btnUpdateClick()
     case TUpdateResult::InUse:
         // Started since the check above: nothing was done.
         btnUpdate->setEnabled(true);
-        ShowWarningBox(U(RunningText), this);
+        ShowWarningBox(RunningText(), this);
         return;
     case TUpdateResult::ProgramMissing:
         ShowWarningBox(missing + QString::fromUtf8(ProgramFileName), this);

@@ -22,13 +22,13 @@
 #include "foundation/UnitGeneral.h"
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
-#include "platform/SingleInstance.h"
 #include "store/ClassCommitJournal.h"
 #include "store/ClassKijunTime.h"
 #include "store/MappedView.h"
 #include "store/StoreAgreement.h"
 #include "store/StoreFile.h"
 #include "store/StoreLayout.h"
+#include "store/StoreLock.h"
 #include "store/UnitRecordTeigi.h"
 #include "store/UnitFolders.h"
 
@@ -641,18 +641,11 @@ namespace {
 // it was taken; else why not.
 std::string LockStore(TStoreLock& lock, const std::string& install, bool& inUse)
 {
-    inUse = false;
-    switch (lock.TryAcquire()) {
-    case TSingleInstance::TAcquireResult::Acquired:
-        return {};
-    case TSingleInstance::TAcquireResult::HeldByOther:
-        inUse = true;
-        return TStoreLock::LockPathFor(QString::fromStdString(install)).toStdString() +
-               " is held: the main program or an import has the store";
-    case TSingleInstance::TAcquireResult::Unavailable:
-        break;
-    }
-    return "cannot lock " + TStoreLock::LockPathFor(QString::fromStdString(install)).toStdString();
+    const TLockFile::TResult taken = lock.TryAcquire();
+    inUse = taken == TLockFile::TResult::HeldByOther;
+    if (taken == TLockFile::TResult::Acquired) return {};
+    if (inUse) return TStoreLock::LockPathFor(install) + " is held: the main program or an import has the store";
+    return "cannot lock the store: " + lock.Problem();
 }
 
 bool FinishLocked(const std::string& install, std::vector<std::string>& done, std::string* error)
@@ -705,7 +698,7 @@ bool FinishLocked(const std::string& install, std::vector<std::string>& done, st
 bool FinishInterruptedUpdate(const std::string& installFolder, std::vector<std::string>& done, std::string* error)
 {
     const std::string install = WithoutTrailingSeparator(installFolder);
-    TStoreLock lock(QString::fromStdString(install));
+    TStoreLock lock(install);
     bool inUse = false;
     if (const std::string why = LockStore(lock, install, inUse); !why.empty()) {
         if (error) *error = why;
@@ -728,7 +721,7 @@ TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& inst
         std::error_code ec;
         std::string error;
         // Nobody opens the store while the update works on it, nor starts writing it.
-        TStoreLock lock(QString::fromStdString(installRoot));
+        TStoreLock lock(installRoot);
         bool inUse = false;
         if (const std::string why = LockStore(lock, installRoot, inUse); !why.empty()) {
             if (message) *message = why;

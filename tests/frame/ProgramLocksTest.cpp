@@ -1,3 +1,7 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,10 +12,12 @@
 
 #include "frame/UnitProgramLocks.h"
 #include "platform/SingleInstance.h"
+#include "support/SideFileShapes.h"
 #include "support/StaleLocks.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using TOutcome = TProgramLocks::TOutcome;
 
 } // namespace
@@ -24,7 +30,7 @@ TEST(ProgramLocks, OneStorePerProgramFolderWhateverTheRuntimeFolder)
     {
         TProgramLocks first = AcquireProgramLocks(lockA, program.path());
         ASSERT_EQ(first.Outcome, TOutcome::Run);
-        EXPECT_TRUE(TStoreLock::IsHeld(program.path()));
+        EXPECT_TRUE(TStoreLock::IsHeld(program.path().toStdString()));
 
         // Another session (another runtime folder, or another user) on the same store.
         TProgramLocks second = AcquireProgramLocks(lockB, program.path());
@@ -40,7 +46,7 @@ TEST(ProgramLocks, OneStorePerProgramFolderWhateverTheRuntimeFolder)
         QTemporaryDir otherProgram;
         EXPECT_EQ(AcquireProgramLocks(lockB, otherProgram.path()).Outcome, TOutcome::Run);
     }
-    EXPECT_FALSE(TStoreLock::IsHeld(program.path()));
+    EXPECT_FALSE(TStoreLock::IsHeld(program.path().toStdString()));
     EXPECT_EQ(AcquireProgramLocks(lockB, program.path()).Outcome, TOutcome::Run);
 }
 
@@ -94,9 +100,45 @@ TEST(ProgramLocks, AStaleStoreLockIsTakenOver)
         user.close();
         EXPECT_FALSE(TSingleInstance::IsRunning(userLock));
         PlantStoreLock(program.path(), bytes);
-        EXPECT_FALSE(TStoreLock::IsHeld(program.path()));
+        EXPECT_FALSE(TStoreLock::IsHeld(program.path().toStdString()));
         TProgramLocks locks = AcquireProgramLocks(userLock, program.path());
         EXPECT_EQ(locks.Outcome, TOutcome::Run) << locks.Message.toStdString();
-        EXPECT_EQ(AcquireStoreLock(program.path()).Outcome, TOutcome::StoreInUse);
+        EXPECT_EQ(TStoreLock(program.path().toStdString()).TryAcquire(), TLockFile::TResult::HeldByOther);
+    }
+}
+
+// Something other than a file at a lock's name is never waited on. At the store lock's
+// name it keeps the store closed, and the user is told what stands where; at the user's
+// own lock's name the store lock alone keeps the store safe and the program runs.
+TEST(ProgramLocks, SomethingOtherThanAFileAtALocksNameIsToldNeverWaitedOn)
+{
+    using namespace SideFileShapes;
+    std::vector<TShape> shapes = Shapes();
+    shapes.push_back({"a link to nothing", [](const std::string& path, const std::string& outside) {
+                          fs::create_symlink(outside + "-missing", path);
+                      }});
+    for (const TShape& shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        QTemporaryDir runtime, program, outside;
+        const std::string storeLock = TStoreLock::LockPathFor(program.path().toStdString());
+        shape.Make(storeLock, outside.path().toStdString() + "/file");
+        const QString userLock = runtime.path() + QStringLiteral("/Hoofline.lock");
+        {
+            TProgramLocks locks = AcquireProgramLocks(userLock, program.path());
+            EXPECT_EQ(locks.Outcome, TOutcome::CannotLock);
+            EXPECT_TRUE(locks.Message.startsWith(QString::fromUtf8(CannotLockMessage)));
+            EXPECT_TRUE(locks.Message.contains(QString::fromStdString(storeLock))) << locks.Message.toStdString();
+            EXPECT_TRUE(locks.Message.contains(QStringLiteral("はファイルではありません")))
+                << locks.Message.toStdString();
+            EXPECT_FALSE(TSingleInstance::IsRunning(userLock));
+        }
+        fs::remove_all(storeLock);
+        // The user's lock file the first try left.
+        fs::remove(userLock.toStdString());
+        shape.Make(userLock.toStdString(), outside.path().toStdString() + "/file");
+        TProgramLocks locks = AcquireProgramLocks(userLock, program.path());
+        EXPECT_EQ(locks.Outcome, TOutcome::Run) << locks.Message.toStdString();
+        EXPECT_TRUE(TStoreLock::IsHeld(program.path().toStdString()));
+        EXPECT_TRUE(SideFileShapes::Exists(userLock.toStdString()));
     }
 }

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/UnitProgramLocks.h"
-#include "platform/SingleInstance.h"
+#include "store/StoreLock.h"
 #include "support/SampleStore.h"
+#include "support/SideFileShapes.h"
 #include "support/StaleLocks.h"
 
 namespace fs = std::filesystem;
@@ -49,15 +49,15 @@ TEST(ImportLock, TheImportWritesOnlyAStoreNobodyElseHas)
     {
         QTemporaryDir program;
         const fs::path folder = program.path().toStdString();
-        TStoreLock running(program.path());
-        ASSERT_EQ(running.TryAcquire(), TSingleInstance::TAcquireResult::Acquired);
+        TStoreLock running(program.path().toStdString());
+        ASSERT_EQ(running.TryAcquire(), TLockFile::TResult::Acquired);
         const TImportRun run = ImportInto(program.path(), feed.path());
         EXPECT_EQ(run.Exit, 1) << run.Err;
         EXPECT_NE(run.Err.find(StoreInUseMessage), std::string::npos) << run.Err;
         EXPECT_FALSE(fs::exists(folder / "Data"));
         EXPECT_FALSE(fs::exists(folder / "hoofview.ini"));
         EXPECT_TRUE(running.IsOwner());
-        EXPECT_TRUE(TStoreLock::IsHeld(program.path()));
+        EXPECT_TRUE(TStoreLock::IsHeld(program.path().toStdString()));
     }
     for (const auto& [name, bytes] : StaleLockFiles()) {
         SCOPED_TRACE(name);
@@ -67,6 +67,26 @@ TEST(ImportLock, TheImportWritesOnlyAStoreNobodyElseHas)
         EXPECT_EQ(run.Exit, 0) << run.Err;
         EXPECT_TRUE(fs::is_directory(program.path().toStdString() + "/Data"));
         // Let go when the tool ends.
-        EXPECT_FALSE(TStoreLock::IsHeld(program.path()));
+        EXPECT_FALSE(TStoreLock::IsHeld(program.path().toStdString()));
+    }
+}
+
+// A FIFO, a folder or a link at the lock's name keeps the tool out at once, told what
+// stands there (it is never waited on), and nothing is written.
+TEST(ImportLock, SomethingOtherThanAFileAtTheLocksNameIsToldAtOnce)
+{
+    if (!fs::exists(SampleStore::Tool("hoofimport"))) GTEST_SKIP() << "the tools are not built";
+    QTemporaryDir feed;
+    for (const SideFileShapes::TShape& shape : SideFileShapes::Shapes()) {
+        SCOPED_TRACE(shape.Name);
+        QTemporaryDir program, outside;
+        const std::string lock = TStoreLock::LockPathFor(program.path().toStdString());
+        shape.Make(lock, outside.path().toStdString() + "/missing");
+        const TImportRun run = ImportInto(program.path(), feed.path());
+        EXPECT_EQ(run.Exit, 1) << run.Err;
+        EXPECT_NE(run.Err.find(CannotLockMessage), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(lock + " はファイルではありません"), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(fs::path(program.path().toStdString()) / "Data"));
+        EXPECT_FALSE(fs::exists(outside.path().toStdString() + "/missing"));
     }
 }

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QProcess>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,12 +101,11 @@ TEST_F(SingleInstanceTest, LockOfACopyThatDiedIsTakenOver)
     // A lock file as a copy writes it, but naming a process that has ended.
     QByteArray content;
     {
-        QLockFile probe(lockPath());
-        ASSERT_TRUE(probe.tryLock(0));
+        TSingleInstance probe(lockPath());
+        ASSERT_EQ(probe.TryAcquire(), TResult::Acquired);
         QFile file(lockPath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         content = file.readAll();
-        probe.unlock();
     }
     QProcess child;
     child.start(QStringLiteral("true"), {});

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/SingleInstance.h"
+#include "store/StoreLock.h"
 
 // Store lock files a copy that is gone may leave, by name: one of a process that ended
 // (as a lock of this process reads, with the ended process's number), the same in a
@@ -18,9 +18,9 @@ inline std::vector<std::pair<std::string, QByteArray>> StaleLockFiles()
     QByteArray own;
     {
         QTemporaryDir probe;
-        TStoreLock lock(probe.path());
-        EXPECT_EQ(lock.TryAcquire(), TSingleInstance::TAcquireResult::Acquired);
-        QFile file(TStoreLock::LockPathFor(probe.path()));
+        TStoreLock lock(probe.path().toStdString());
+        EXPECT_EQ(lock.TryAcquire(), TLockFile::TResult::Acquired);
+        QFile file(QString::fromStdString(TStoreLock::LockPathFor(probe.path().toStdString())));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         own = file.readAll();
     }
@@ -42,7 +42,7 @@ inline std::vector<std::pair<std::string, QByteArray>> StaleLockFiles()
 // Puts the lock file in the program folder's lock's place.
 inline void PlantStoreLock(const QString& programFolder, const QByteArray& bytes)
 {
-    QFile file(TStoreLock::LockPathFor(programFolder));
+    QFile file(QString::fromStdString(TStoreLock::LockPathFor(programFolder.toStdString())));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }

@@ -23,6 +23,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitGeneral.h"
 #include "platform/SingleInstance.h"
+#include "store/StoreLock.h"
 #include "StoreSnapshot.h"
 #include "store/ClassReadStructure.h"
 #include "store/ClassStoreCheck.h"
@@ -264,8 +265,8 @@ TEST_F(UpdaterTest, ARunningMainProgramIsWarnedOfAndNothingIsCopied)
     TfrmMain::THooks hooks = Hooks();
     hooks.IsRunning = nullptr; // the real locks
     // The main program of that folder holds its store lock.
-    TStoreLock store(QString::fromStdString(install.string()));
-    ASSERT_EQ(store.TryAcquire(), TSingleInstance::TAcquireResult::Acquired);
+    TStoreLock store(install.string());
+    ASSERT_EQ(store.TryAcquire(), TLockFile::TResult::Acquired);
     TfrmMain form(hooks);
     EXPECT_TRUE(Boxed("「Hoofline」が起動中です。\r\nアップデートは「Hoofline」を終了させてから行って下さい。"));
     boxes.clear();
@@ -273,7 +274,8 @@ TEST_F(UpdaterTest, ARunningMainProgramIsWarnedOfAndNothingIsCopied)
     form.btnUpdateClick();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtWarning);
-    EXPECT_NE(boxes[0].Text.find("起動中"), std::string::npos);
+    // The click's box names the program's file, as the window's opening box names the product.
+    EXPECT_EQ(boxes[0].Text, "「Hoofline」が起動中です。\r\nアップデートは「HOOFVIEW」を終了させてから行って下さい。");
     EXPECT_EQ(ReadFileBytes((install / "HOOFVIEW").string()), "old program");
     EXPECT_EQ(ReadFileBytes((install / "Data/UM1/UM.DAT").string()), "old store data\r\n");
 }
@@ -870,6 +872,8 @@ std::map<std::string, std::string> Tree(const fs::path& root)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string rel = fs::relative(it->path(), root).string();
+        // The store lock's file stays where any holder made it, naming the last holder.
+        if (rel == "HOOFVIEW.lock") continue;
         const fs::file_status st = it->symlink_status();
         if (fs::is_symlink(st))
             tree[rel] = "link to " + fs::read_symlink(it->path()).string();
@@ -1116,10 +1120,10 @@ TEST_F(UpdaterTest, ALinkAmongTheStoresFoldersIsRefusedBeforeAnythingIsWritten)
 TEST_F(UpdaterTest, TheUpdateHoldsTheStoreLock)
 {
     OldStoreAndPackage();
-    const QString folder = QString::fromStdString(install.string());
+    const std::string folder = install.string();
     {
         TStoreLock other(folder);
-        ASSERT_EQ(other.TryAcquire(), TSingleInstance::TAcquireResult::Acquired);
+        ASSERT_EQ(other.TryAcquire(), TLockFile::TResult::Acquired);
         const auto before = Tree(install);
         std::string message;
         const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
@@ -1140,5 +1144,22 @@ TEST_F(UpdaterTest, TheUpdateHoldsTheStoreLock)
     SetUpdateFaultForTesting(nullptr);
     EXPECT_TRUE(heldMeanwhile);
     EXPECT_FALSE(TStoreLock::IsHeld(folder));
+    ExpectNewStore();
+}
+
+// A FIFO at the store lock's name is never waited on: the update does nothing and says
+// what stands there; once it is gone, the update runs.
+TEST_F(UpdaterTest, AFifoAtTheStoreLocksNameIsToldNotWaitedOn)
+{
+    OldStoreAndPackage();
+    const std::string lock = TStoreLock::LockPathFor(install.string());
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+    const auto before = Tree(install);
+    std::string message;
+    EXPECT_EQ(RunUpdate(source.string(), install.string(), true, false, &message), TUpdateResult::Failed);
+    EXPECT_NE(message.find(lock + " はファイルではありません（FIFO）"), std::string::npos) << message;
+    EXPECT_EQ(Tree(install), before);
+    fs::remove(lock);
+    EXPECT_EQ(RunUpdate(source.string(), install.string(), true, false, &message), TUpdateResult::Done) << message;
     ExpectNewStore();
 }

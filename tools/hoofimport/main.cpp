@@ -21,7 +21,6 @@
 #include "foundation/ClassConfig.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/UnitGeneral.h"
-#include "frame/UnitProgramLocks.h"
 #include "platform/IniFile.h"
 #include "import/ClassGatewayCommon.h"
 #include "import/ClassJVImport.h"
@@ -31,6 +30,7 @@
 #include "services/SimulatedFeed.h"
 #include "store/ClassReadStructure.h"
 #include "store/ClassStoreCheck.h"
+#include "store/StoreLock.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +91,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // One writer per store, as HOOFVIEW takes it: an open program would go on answering
     // from what it read before the import.
-    const TProgramLocks lock = AcquireStoreLock(QString::fromStdString(folder));
-    if (lock.Outcome != TProgramLocks::TOutcome::Run) {
-        std::fprintf(stderr, "%s\n", lock.Message.toStdString().c_str());
+    TStoreLock lock(folder);
+    if (lock.TryAcquire() != TLockFile::TResult::Acquired) {
+        std::fprintf(stderr, "%s\n", lock.Message().c_str());
         return 1;
     }
     SetProgramFolder(folder);
