@@ -169,7 +169,18 @@ THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address
         answer.Message = limitFailure + ": " + address;
     } else if (answer.Status >= 200 && answer.Status < 300 && error == QNetworkReply::NoError) {
         QByteArray body = reply->readAll();
-        answer.Body.assign(body.constData(), static_cast<size_t>(body.size()));
+        // The network layer may end a reply whose connection closed early as finished:
+        // a body shorter than the length the server promised is a dropped connection.
+        // (A chunked body has no such header: its end is the protocol's own.)
+        const QVariant promised = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (promised.isValid() && promised.toLongLong() != body.size()) {
+            answer.Failed = true;
+            answer.Dropped = true;
+            answer.Message = "応答が途中で切れました（" + std::to_string(body.size()) + " / " +
+                             std::to_string(promised.toLongLong()) + " バイト）: " + address;
+        } else {
+            answer.Body.assign(body.constData(), static_cast<size_t>(body.size()));
+        }
     } else if (answer.Status != 401 && answer.Status != 404) {
         answer.Failed = true;
         answer.Dropped = error == QNetworkReply::RemoteHostClosedError;

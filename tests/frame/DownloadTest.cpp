@@ -116,6 +116,28 @@ TEST_F(DownloadTest, DroppedConnectionIsTriedAgainUpToThreeTimes)
     EXPECT_EQ(download.RetryCount(), 0);
 }
 
+// A body shorter than the server promised (1,000 bytes, then the connection closes
+// after 7) is a dropped connection however the network layer ends the reply: tried
+// again, and never saved over a good file. Many downloads, so that no way of ending
+// such a reply slips through.
+TEST_F(DownloadTest, ACutBodyIsTriedAgainAndNeverSaved)
+{
+    const std::string local = folder / "Temp/KijunTime/2024.DAT";
+    WriteAll(local, "good file");
+    server.SetAnswer("cut", 200, "whole");
+    constexpr int Downloads = 20;
+    server.DropConnection("cut", 3 * Downloads);
+    int saved = 0;
+    for (int i = 0; i < Downloads; ++i)
+        saved += download.Get(local, server.Address("cut")) != -900;
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(ReadFileBytes(local), "good file");
+    EXPECT_EQ(server.CountRequests("cut"), 3 * Downloads);
+    // Whole, it is saved.
+    EXPECT_EQ(download.Get(local, server.Address("cut")), 0);
+    EXPECT_EQ(ReadFileBytes(local), "whole");
+}
+
 TEST_F(DownloadTest, RetryIsShownAndTheBoxSwitchIsRestoredAfterADownload)
 {
     server.SetAnswer("drop", 200, "x");
@@ -242,7 +264,7 @@ TEST(TextForLog, EscapesAndCuts)
     EXPECT_EQ(TextForLog("plain"), "plain");
     EXPECT_EQ(TextForLog("a\r\nb\x7F"), "a\\x0D\\x0Ab\\x7F");
     EXPECT_EQ(TextForLog("\x82\xA0x"), "\\x82\\xA0x"); // not UTF-8: every high byte
-    EXPECT_EQ(TextForLog("日本", 4), "日本");           // cut after a whole character
+    EXPECT_EQ(TextForLog("日本", 4), "日本");          // cut after a whole character
     EXPECT_EQ(TextForLog("abcdef", 3), "abc...");
 }
 
