@@ -35,6 +35,9 @@ inline void RunOnScreensUsersHave(const std::string& folder, const char* screenV
         file.close();
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The run takes every test of the filter, whichever share of the tests this one is.
+        for (const char* sharding : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            env.remove(QString::fromLatin1(sharding));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
         env.insert(QString::fromLatin1(screenVariable), name);
         for (const auto& [variable, value] : variables)

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include "foundation/ClassConfig.h"
 #include "services/SimulatedFeed.h"
@@ -35,6 +37,12 @@ struct TWork
     QString operator/(const char* rel) const { return QString::fromStdString((Root / rel).string()); }
     fs::path Root;
 };
+
+// A run started earlier ended well.
+bool Ended(QProcess& run)
+{
+    return run.waitForFinished(240000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
 
 bool Import(const QString& program, const QString& feed, const char* service, bool setup)
 {
@@ -92,9 +100,22 @@ TEST(ConsecutiveFeeds, AWeekAfterASetUpLeavesNoRaceRecordUnread)
 {
     if (!fs::exists(Tool("hoofgen")) || !fs::exists(Tool("hoofimport"))) GTEST_SKIP() << "the tools are not built";
     TWork w;
-    ASSERT_TRUE(RunTool("hoofgen", {"--date", "20240111", "--days", "7", "--out", w / "first"}));
-    ASSERT_TRUE(RunTool("hoofgen", {"--date", "20240118", "--days", "7", "--out", w / "second"}));
-    ASSERT_TRUE(RunTool("hoofgen", {"--date", "20240118", "--days", "14", "--out", w / "both"}));
+    // The feeds are made side by side, and the store of both weeks is set up while the
+    // stepwise imports run: the runs share nothing but the feeds they read.
+    {
+        std::vector<std::unique_ptr<QProcess>> gens;
+        for (const QStringList& args : {QStringList{"--date", "20240111", "--days", "7", "--out", w / "first"},
+                                        QStringList{"--date", "20240118", "--days", "7", "--out", w / "second"},
+                                        QStringList{"--date", "20240118", "--days", "14", "--out", w / "both"}}) {
+            gens.push_back(std::make_unique<QProcess>());
+            gens.back()->start(QString::fromStdString(Tool("hoofgen")), args);
+        }
+        for (const auto& gen : gens)
+            ASSERT_TRUE(Ended(*gen)) << gen->arguments().join(' ').toStdString();
+    }
+    QProcess wholeCentral;
+    wholeCentral.start(QString::fromStdString(Tool("hoofimport")),
+                       {"--program-folder", w / "whole", "--feed", w / "both", "--service", "central", "--setup"});
 
     for (const char* service : {"central", "local"})
         ASSERT_TRUE(Import(w / "stepwise", w / "first", service, true)) << service;
@@ -108,8 +129,8 @@ TEST(ConsecutiveFeeds, AWeekAfterASetUpLeavesNoRaceRecordUnread)
     EXPECT_GT(SavedFromTime(w.Root / "stepwise", true), centralFrom);
     EXPECT_GT(SavedFromTime(w.Root / "stepwise", false), localFrom);
 
-    for (const char* service : {"central", "local"})
-        ASSERT_TRUE(Import(w / "whole", w / "both", service, true)) << service;
+    ASSERT_TRUE(Ended(wholeCentral));
+    ASSERT_TRUE(Import(w / "whole", w / "both", "local", true));
 
     // A set-up never stores runners without a horse number; the differential import keeps
     // those of the races still before the draw, and only of those: the draw replaced

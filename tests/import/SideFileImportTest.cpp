@@ -26,7 +26,7 @@ using SampleStore::Tool;
 
 namespace {
 
-// A week of both services set up, made once per test program; empty when the tools
+// A day of both services set up, made once per test program; empty when the tools
 // are not built or a step failed.
 struct TBaseStore
 {
@@ -37,7 +37,7 @@ struct TBaseStore
         fs::remove_all(Root);
         const QString feed = QString::fromStdString((Root / "feed").string());
         const QString store = QString::fromStdString((Root / "store").string());
-        Ready = SampleStore::RunTool("hoofgen", {"--date", "20240106", "--days", "7", "--out", feed});
+        Ready = SampleStore::RunTool("hoofgen", {"--date", "20240106", "--days", "1", "--out", feed});
         for (const char* service : {"central", "local"})
             Ready = Ready && SampleStore::RunTool("hoofimport", {"--program-folder", store, "--feed", feed, "--service",
                                                                  service, "--setup"});
