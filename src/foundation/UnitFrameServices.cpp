@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -197,6 +198,88 @@ bool ScrollWideRowsBesideGrids(QWidget* window, QSize most)
 
 } // namespace
 
+namespace {
+
+// Moves controls onto a page of their own, keeping each shown or hidden as it was.
+void MoveOnto(QWidget* page, const QList<QWidget*>& controls)
+{
+    for (QWidget* control : controls) {
+        const bool shown = !control->isHidden();
+        control->setParent(page);
+        control->setVisible(shown);
+    }
+}
+
+// The scroll area a window's controls scroll in.
+QScrollArea* NewControlsArea(QWidget* window, QWidget* controls, bool resizable)
+{
+    auto* area = new QScrollArea(window);
+    area->setObjectName(QStringLiteral("hoofScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(resizable);
+    area->setWidget(controls);
+    return area;
+}
+
+// A hand-placed window too tall for the room whose buttons lie in a row below all its
+// other controls (a form's 集計, クリア, 閉じる): the controls above scroll and the row
+// stays under them, so the buttons are in view without scrolling. False when the window
+// has no such row or the row alone would not fit.
+bool KeepButtonRowInView(QWidget* window, QSize full, QSize most)
+{
+    if (full.width() > most.width()) return false;
+    QList<QWidget*> row, others;
+    int rowTop = full.height();
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow()) continue;
+        if (qobject_cast<QPushButton*>(control)) {
+            row.append(control);
+            rowTop = std::min(rowTop, control->y());
+        } else {
+            others.append(control);
+        }
+    }
+    int above = 0;
+    for (QWidget* control : others)
+        above = std::max(above, control->geometry().bottom() + 1);
+    for (QWidget* button : row)
+        if (button->geometry().bottom() + 1 <= above) return false;
+    if (row.isEmpty() || rowTop < above) return false;
+    const int stripTop = above;
+    const int stripHeight = full.height() - stripTop;
+    if (stripHeight <= 0 || stripHeight * 3 > most.height()) return false;
+
+    auto* controls = new QWidget;
+    controls->setObjectName(QStringLiteral("hoofScrolledControls"));
+    controls->setFixedSize(full.width(), stripTop);
+    MoveOnto(controls, others);
+    QScrollArea* area = NewControlsArea(window, controls, false);
+    // Made after the controls' page, so Tab still runs from the controls to the buttons.
+    auto* strip = new QWidget(window);
+    strip->setObjectName(QStringLiteral("hoofButtonRow"));
+    strip->setFixedHeight(stripHeight);
+    for (QWidget* button : row) {
+        const bool shown = !button->isHidden();
+        const QPoint at = button->pos();
+        button->setParent(strip);
+        button->move(at.x(), at.y() - stripTop);
+        button->setVisible(shown);
+    }
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(area, 1);
+    outer->addWidget(strip);
+    window->setMinimumSize(0, 0);
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    window->setMaximumSize(full.grownBy(QMargins(0, 0, bar, 0)));
+    window->resize(QSize(full.width() + bar, full.height()).boundedTo(most));
+    window->setProperty(ScrolledProperty, true);
+    return true;
+}
+
+} // namespace
+
 bool ScrollWhenLargerThan(QWidget* window, QSize most)
 {
     if (!window || window->property(ScrolledProperty).toBool()) return false;
@@ -218,6 +301,7 @@ bool ScrollWhenLargerThan(QWidget* window, QSize most)
     if (fits(least)) return false;
     const QSize full = window->size().expandedTo(least);
     const QSize largest = window->maximumSize();
+    if (!layout && KeepButtonRowInView(window, full, most)) return true;
     auto* controls = new QWidget;
     controls->setObjectName(QStringLiteral("hoofScrolledControls"));
     // The layout goes with the controls it places; controls placed by hand keep their
@@ -226,17 +310,11 @@ bool ScrollWhenLargerThan(QWidget* window, QSize most)
         controls->setLayout(layout);
     else
         controls->setFixedSize(full);
-    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (control->isWindow() || control == controls) continue;
-        const bool shown = !control->isHidden();
-        control->setParent(controls);
-        control->setVisible(shown);
-    }
-    auto* area = new QScrollArea(window);
-    area->setObjectName(QStringLiteral("hoofScrollArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(layout != nullptr);
-    area->setWidget(controls);
+    QList<QWidget*> placed;
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!control->isWindow() && control != controls) placed.append(control);
+    MoveOnto(controls, placed);
+    QScrollArea* area = NewControlsArea(window, controls, layout != nullptr);
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(area);
@@ -414,6 +492,14 @@ void FitChildToArea(QMdiSubWindow* child)
 void SetFormMaker(const QString& name, TFormMaker maker)
 {
     FormMakers()[name] = std::move(maker);
+}
+
+std::vector<QString> FormMakerNames()
+{
+    std::vector<QString> names;
+    for (const auto& [name, maker] : FormMakers())
+        names.push_back(name);
+    return names;
 }
 
 void ClearFormMakers()

@@ -179,6 +179,8 @@ void SetFormMaker(const QString& name, TFormMaker maker);
 void ClearFormMakers();
 // Null when no maker is registered under that name.
 const TFormMaker* FindFormMaker(const QString& name);
+// The names makers are registered under, sorted.
+std::vector<QString> FormMakerNames();
 // The open window of that object name (a top-level window or a child of the main
 // window's area), or null.
 QWidget* FindOpenForm(const QString& name);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -1125,6 +1126,19 @@ private:
     QPointer<QMdiSubWindow> FChild;
 };
 
+// The keyboard of a window the frame opens goes into its first grid (the list it is
+// opened for: the arrows, Home, End and the function keys work at once); a window without
+// one keeps the focus its activation gave.
+void TakeKeyboardInto(QWidget* form)
+{
+    for (QAbstractItemView* grid : form->findChildren<QAbstractItemView*>()) {
+        if (grid->isVisibleTo(form) && grid->isEnabled() && (grid->focusPolicy() & Qt::TabFocus)) {
+            grid->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placement)
@@ -1171,6 +1185,24 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     if (placement.Maximized) child->showMaximized();
     form->setProperty("hoofChildPlaced", true);
     BringFormToFront(form);
+    TakeKeyboardInto(form);
+    if (!isActiveWindow() || FInputBlocks > 0) FFrontOwed = child;
+}
+
+void TfrmMain::SettleFront()
+{
+    if (FClosed || !FFrontOwed || FInputBlocks > 0) return;
+    // The command's own window went away and left no window of the program active: the
+    // main window takes the activation (a window manager may give it none).
+    if (!QApplication::activeWindow() && isVisible() && !isMinimized()) activateWindow();
+    if (!isActiveWindow()) return;
+    QMdiSubWindow* child = FFrontOwed;
+    FFrontOwed = nullptr;
+    QWidget* form = child->widget();
+    if (!form || !child->isVisible() || child->isMinimized()) return;
+    BringFormToFront(form);
+    QWidget* focus = QApplication::focusWidget();
+    if (!qobject_cast<QAbstractItemView*>(focus) || !child->isAncestorOf(focus)) TakeKeyboardInto(form);
 }
 
 void TfrmMain::GrowToHold(QSize child)
@@ -1206,6 +1238,9 @@ void TfrmMain::changeEvent(QEvent* event)
     // Activating the main window tells every child; the active one has the last word.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && mdiArea)
         ActivateChildKeys(mdiArea->activeSubWindow());
+    // Once the area has done its own activating.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FFrontOwed)
+        QTimer::singleShot(0, this, [this] { SettleFront(); });
 }
 
 void TfrmMain::SetMainInputBlocked(bool blocked)
@@ -1219,6 +1254,7 @@ void TfrmMain::SetMainInputBlocked(bool blocked)
     if (Panel1) Panel1->setEnabled(enabled);
     if (pnlFooter) pnlFooter->setEnabled(enabled);
     if (frmMainManu) frmMainManu->setEnabled(enabled);
+    if (enabled && FFrontOwed) QTimer::singleShot(0, this, [this] { SettleFront(); });
 }
 
 std::vector<std::string> TfrmMain::GetUmaSignList()

@@ -227,6 +227,9 @@ protected:
 
 private:
     void ActivateChildKeys(QMdiSubWindow* child);
+    // Gives the window a command opened the front, the activation and the keyboard once
+    // the command has ended (the main window active, its input free); see FFrontOwed.
+    void SettleFront();
     void BuildWindow();
     void BuildActions();
     void BuildMenu();
@@ -313,6 +316,11 @@ private:
     bool FClosed = false;
     bool FTerminateRequested = false;
     int FInputBlocks = 0;
+    // The child a command opened while another window was active or the main window's
+    // input was blocked (a search's result): what runs meanwhile (the search hiding, a
+    // progress dialog, the grid hidden while it fills) moves the activation and the focus
+    // elsewhere, often to the start menu, so the front is given once the command is done.
+    QPointer<QMdiSubWindow> FFrontOwed;
 };
 
 extern TfrmMain* frmMain;

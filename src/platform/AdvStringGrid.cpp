@@ -995,7 +995,8 @@ void TAdvStringGrid::MergeCells(int col, int row, int colSpan, int rowSpan)
     rowSpan = std::min(rowSpan, RowCount() - row);
     if (colSpan < 1 || rowSpan < 1 || (colSpan == 1 && rowSpan == 1)) return;
     setSpan(row - first, col, rowSpan, colSpan);
-    if (col < model_->fixedCols) frozen_->setSpan(row - first, col, rowSpan, std::min(colSpan, model_->fixedCols - col));
+    if (col < model_->fixedCols)
+        frozen_->setSpan(row - first, col, rowSpan, std::min(colSpan, model_->fixedCols - col));
 }
 
 void TAdvStringGrid::SplitAllCells()
@@ -1162,12 +1163,14 @@ void TAdvStringGrid::resizeEvent(QResizeEvent* event)
 QModelIndex TAdvStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
-    // Keep the cursor's cell out from under the fixed columns.
-    if (cursorAction == MoveLeft && current.column() >= model_->fixedCols && model_->fixedCols > 0) {
-        const int fixedWidth = frozen_->width();
-        if (visualRect(current).left() < fixedWidth) {
-            const int newValue = horizontalScrollBar()->value() + visualRect(current).left() - fixedWidth;
-            horizontalScrollBar()->setValue(newValue);
+    // The keyboard never puts the current cell into a fixed column (Home, Ctrl+Home and
+    // Left go to the first column): it would sit under the fixed columns' view, the grid
+    // left scrolled where it was and no row drawn as current.
+    if (current.isValid() && current.column() < model_->fixedCols) {
+        for (int c = model_->fixedCols; c < model_->cols; ++c) {
+            if (isColumnHidden(c) || columnWidth(c) == 0) continue;
+            current = model_->index(current.row(), c);
+            break;
         }
     }
     return current;
@@ -1203,5 +1206,25 @@ void TAdvStringGrid::updateGeometries()
 
 void TAdvStringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    if (index.column() >= model_->fixedCols) QTableView::scrollTo(index, hint);
+    if (!index.isValid()) return;
+    QScrollBar* bar = horizontalScrollBar();
+    if (index.column() < model_->fixedCols) {
+        // A fixed column always shows: only its row is scrolled to.
+        const int across = bar->value();
+        QTableView::scrollTo(index, hint);
+        bar->setValue(across);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    if (model_->fixedCols == 0 || !frozen_->isVisible()) return;
+    // The view scrolls as if nothing covered its left part: the fixed columns' view does,
+    // so a cell scrolled to the left edge is brought out from under it.
+    const int fixedWidth = frozen_->width();
+    if (horizontalScrollMode() == ScrollPerPixel) {
+        const int left = visualRect(index).left();
+        if (left < fixedWidth) bar->setValue(bar->value() + left - fixedWidth);
+        return;
+    }
+    while (bar->value() > bar->minimum() && visualRect(index).left() < fixedWidth)
+        bar->setValue(bar->value() - 1);
 }

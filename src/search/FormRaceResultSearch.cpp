@@ -28,6 +28,7 @@
 #include "foundation/UnitSjis.h"
 #include "foundation/UnitWindowWork.h"
 #include "races/ClassFukusuJo.h"
+#include "platform/DefaultButton.h"
 #include "platform/EventPump.h"
 #include "races/FormRaceSearch.h"
 #include "search/ClassKensakuJoken.h"
@@ -209,6 +210,7 @@ void TfrmRaceResultSearch::BuildControls()
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSearch->setGeometry(522, 558, 84, 30);
     btnSearch->setDefault(true);
+    PressDefaultButtonOnEnter(this, btnSearch);
     btnClear = new QPushButton(QStringLiteral("クリア"), this);
     btnClear->setObjectName(QStringLiteral("btnClear"));
     btnClear->setGeometry(612, 558, 84, 30);

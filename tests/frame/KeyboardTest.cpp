@@ -13,11 +13,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -38,6 +40,7 @@
 #include "races/FormRaceIchiran.h"
 #include "races/FormRaceSearch.h"
 #include "races/FormSelectKaisaibi.h"
+#include "search/FormRaceResultSearch.h"
 #include "search/FormSankuSearch.h"
 #include "store/UnitRecordTeigi.h"
 #include "support/SampleStore.h"
@@ -519,6 +522,338 @@ TEST_F(KeyboardInner, EnterPressesTheDefaultButton)
         QApplication::processEvents();
         report("環境設定", "text field", presses, result == QDialog::Accepted ? "saved, closed" : "still open");
     }
+    main.close();
+}
+
+namespace {
+
+// The window manager's part when a window of the program hides or closes: it hands the
+// activation to the main window when no other window of the program took it.
+void WindowManagerActivates(TfrmMain& main)
+{
+    QApplication::processEvents();
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible()) return;
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// Each command that opens a working window, done as a user does it (the start menu's
+// buttons, a search's button clicked in its own window): the window it opened (found by
+// looking at the area, not named) is the active child, above the start menu, the main
+// window active, the keyboard in its grid; the arrows move its current row and F12
+// closes it.
+TEST_F(KeyboardInner, AWindowACommandOpensComesToTheFrontWithTheKeyboard)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    TfrmMain main;
+    ShowMain(main, false);
+    QMdiSubWindow* menu = main.mdiArea->subWindowList().value(0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->widget()->objectName(), QStringLiteral("frmMainManu"));
+
+    // What a command opened: the child frames that were not there before.
+    auto opened = [&](const QList<QMdiSubWindow*>& before) {
+        QList<QMdiSubWindow*> now;
+        for (QMdiSubWindow* w : main.mdiArea->subWindowList())
+            if (!before.contains(w) && w->isVisible()) now.append(w);
+        return now;
+    };
+    auto check = [&](const char* command, const QList<QMdiSubWindow*>& before) {
+        SCOPED_TRACE(command);
+        WindowManagerActivates(main);
+        const QList<QMdiSubWindow*> fresh = opened(before);
+        ASSERT_EQ(fresh.size(), 1) << "one window opened";
+        QMdiSubWindow* frame = fresh.front();
+        const QList<QMdiSubWindow*> stack = main.mdiArea->subWindowList(QMdiArea::StackingOrder);
+        QWidget* focus = QApplication::focusWidget();
+        auto* grid = focus ? qobject_cast<QAbstractItemView*>(focus) : nullptr;
+        const bool inGrid = grid && frame->isAncestorOf(grid);
+        std::printf("%d x %d, %s: %s opened; active window %s, active child %s, %s the start menu, keyboard in %s\n",
+                    screen.width(), screen.height(), command, frame->widget()->objectName().toUtf8().constData(),
+                    QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toUtf8().constData()
+                                                 : "none",
+                    main.mdiArea->activeSubWindow()
+                        ? main.mdiArea->activeSubWindow()->widget()->objectName().toUtf8().constData()
+                        : "none",
+                    stack.indexOf(frame) > stack.indexOf(menu) ? "above" : "BELOW",
+                    focus ? focus->objectName().toUtf8().constData() : "nothing");
+        EXPECT_EQ(QApplication::activeWindow(), &main);
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), frame);
+        EXPECT_EQ(stack.last(), frame) << "in front of every other child";
+        EXPECT_TRUE(inGrid) << "the keyboard in "
+                            << (focus ? focus->metaObject()->className() + std::string(" ") +
+                                            focus->objectName().toStdString()
+                                      : std::string("nothing"));
+        if (inGrid && grid->model()->rowCount() > 2) {
+            const int row = grid->currentIndex().row();
+            PressKey(Qt::Key_Down);
+            EXPECT_EQ(grid->currentIndex().row(), std::max(row, 0) + (row < 0 ? 0 : 1)) << "Down moves the row";
+        }
+        QPointer<QMdiSubWindow> gone = frame;
+        if (QApplication::focusWidget()) PressKey(Qt::Key_F12);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(!gone || !gone->isVisible()) << "F12 closes it";
+        if (gone) gone->close();
+        QApplication::processEvents();
+    };
+
+    // The start menu's lists, opened by their buttons.
+    for (const char* button : {"btnKisyu", "btnChokyosi", "btnBanusi", "btnSeisansya"}) {
+        const QList<QMdiSubWindow*> before = main.mdiArea->subWindowList();
+        auto* b = menu->widget()->findChild<QAbstractButton*>(QLatin1String(button));
+        ASSERT_NE(b, nullptr) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+        check(button, before);
+    }
+
+    // レース検索 → 検索.
+    {
+        const QList<QMdiSubWindow*> before = main.mdiArea->subWindowList();
+        main.actFormRaceSearch->trigger();
+        QApplication::processEvents();
+        auto* search = qobject_cast<TfrmRaceSearch*>(FindOpenForm(QStringLiteral("frmRaceSearch")));
+        ASSERT_NE(search, nullptr);
+        FocusOn(search->edtYear1);
+        search->edtYear1->setText(QStringLiteral("2024"));
+        QTest::mouseClick(search->btnRaceBrowseShow, Qt::LeftButton);
+        check("レース検索 → 検索", before);
+        search->close();
+        QApplication::processEvents();
+    }
+    // 条件別集計 → 集計.
+    {
+        const QList<QMdiSubWindow*> before = main.mdiArea->subWindowList();
+        main.actFormRaceResultSearch->trigger();
+        QApplication::processEvents();
+        auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+        ASSERT_NE(search, nullptr);
+        search->SetThisYearProvider([] { return 2024; });
+        FocusOn(search->edtYear1);
+        search->edtYear1->setText(QStringLiteral("2024"));
+        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        check("条件別集計 → 集計", before);
+    }
+    // 馬データ検索 → 検索: the first year of birth with offspring.
+    {
+        const QList<QMdiSubWindow*> before = main.mdiArea->subWindowList();
+        main.actFormSankuSearch->trigger();
+        QApplication::processEvents();
+        QPointer<TfrmSankuSearch> search =
+            qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
+        ASSERT_NE(search, nullptr);
+        for (int i = 0; i < search->cmbYear->count() && opened(before).isEmpty(); ++i) {
+            FocusOn(search->cmbYear);
+            search->cmbYear->setCurrentIndex(i);
+            QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        check("馬データ検索 → 検索", before);
+        if (search) search->close();
+        QApplication::processEvents();
+    }
+    main.close();
+}
+
+// Every list of the start menu, in the first start's main window and the maximised one,
+// the keyboard where the opening put it: after End (the grid scrolled right), Home and
+// Ctrl+Home each keep a current row drawn as current, its cell clear of the fixed columns
+// and in view, and the row's first column that scrolls (the names) in view; End and
+// Ctrl+End keep theirs in view too.
+TEST_F(KeyboardInner, HomeAndEndKeepTheCurrentRowAndItsNamesInEveryList)
+{
+    WriteCheckFiles(Store->FeedRecords("JV", "SE", '7'));
+    const QSize screen = QApplication::primaryScreen()->size();
+    const char* const buttons[] = {"btnKisyu",   "btnChokyosi",    "btnBanusi",       "btnSeisansya",
+                                   "btnKyosoba", "btnNosiIchiran", "btnHanroIchiran", "btnCheckUma"};
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "first start");
+        TfrmMain main;
+        ShowMain(main, maximised);
+        QMdiSubWindow* menu = main.mdiArea->subWindowList().value(0);
+        ASSERT_NE(menu, nullptr);
+        for (const char* button : buttons) {
+            SCOPED_TRACE(button);
+            const QList<QMdiSubWindow*> before = main.mdiArea->subWindowList();
+            QTest::mouseClick(menu->widget()->findChild<QAbstractButton*>(QLatin1String(button)), Qt::LeftButton);
+            QApplication::processEvents();
+            QMdiSubWindow* frame = nullptr;
+            for (QMdiSubWindow* w : main.mdiArea->subWindowList())
+                if (!before.contains(w)) frame = w;
+            ASSERT_NE(frame, nullptr) << "no window opened";
+            // The horse list shows horses once searched.
+            if (auto* search = frame->widget()->findChild<QAbstractButton*>(QStringLiteral("btnSearch"))) {
+                QTest::mouseClick(search, Qt::LeftButton);
+                QApplication::processEvents();
+            }
+            WindowManagerActivates(main);
+            auto* grid = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
+            if (!grid || grid->model()->rowCount() < 2) {
+                // The search filled another page's grid: the user clicks into it.
+                for (TAdvStringGrid* g : frame->widget()->findChildren<TAdvStringGrid*>())
+                    if (g->isVisible() && g->model()->rowCount() >= 2 && !grid) grid = g;
+                ASSERT_NE(grid, nullptr);
+                grid->setFocus(Qt::MouseFocusReason);
+            }
+            std::printf("%d x %d, %s: %s, keyboard in %s, %d rows\n", screen.width(), screen.height(), button,
+                        frame->widget()->objectName().toUtf8().constData(), grid->objectName().toUtf8().constData(),
+                        grid->model()->rowCount());
+            if (grid->model()->rowCount() < 2) continue;
+            int scrolling = grid->FixedCols();
+            while (scrolling < grid->ColCount() &&
+                   (grid->isColumnHidden(scrolling) || grid->columnWidth(scrolling) == 0))
+                ++scrolling;
+            ASSERT_LT(scrolling, grid->ColCount());
+            int fixedWidth = 0;
+            for (int c = 0; c < grid->FixedCols(); ++c)
+                if (!grid->isColumnHidden(c)) fixedWidth += grid->columnWidth(c);
+            struct TKey
+            {
+                int Key;
+                Qt::KeyboardModifiers Modifiers;
+                const char* Name;
+            };
+            for (const TKey& k : {TKey{Qt::Key_End, Qt::NoModifier, "End"}, TKey{Qt::Key_Home, Qt::NoModifier, "Home"},
+                                  TKey{Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
+                                  TKey{Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"}}) {
+                PressKey(k.Key, k.Modifiers);
+                const QModelIndex current = grid->currentIndex();
+                ASSERT_TRUE(current.isValid()) << k.Name;
+                QRect cell = grid->visualRect(current);
+                const QRect view = grid->viewport()->rect();
+                const QRect names = grid->visualRect(grid->model()->index(current.row(), scrolling));
+                const bool drawn = grid->selectionModel()->isRowSelected(current.row(), {}) ||
+                                   grid->selectionModel()->isSelected(current);
+                std::printf("%d x %d, %s, %s in %s: row %d col %d at x %d (fixed part %d, view %d wide), names "
+                            "column at x %d, %s\n",
+                            screen.width(), screen.height(), maximised ? "maximised" : "first start", k.Name,
+                            frame->widget()->objectName().toUtf8().constData(), current.row(), current.column(),
+                            cell.x(), fixedWidth, view.width(), names.x(), drawn ? "row highlighted" : "NO ROW");
+                EXPECT_GE(current.column(), grid->FixedCols()) << k.Name << ": the current cell in a fixed column";
+                EXPECT_TRUE(drawn) << k.Name << ": no row drawn as current";
+                cell.setWidth(std::min(cell.width(), view.width() - fixedWidth));
+                // Less the grid line under and right of it, which the next cell draws over.
+                if (grid->showGrid()) cell.adjust(0, 0, -1, -1);
+                // The last row's height at End is the saved-size checks' (ScreenFitTest); here the
+                // column the cell lies in.
+                if (k.Key == Qt::Key_End) cell.setHeight(std::min(cell.height(), view.bottom() - cell.top() + 1));
+                EXPECT_TRUE(view.contains(cell) && cell.left() >= fixedWidth)
+                    << k.Name << ": the current cell at " << Text(cell) << ", view " << Text(view) << ", fixed part "
+                    << fixedWidth;
+                if (k.Key == Qt::Key_Home)
+                    EXPECT_TRUE(names.left() >= fixedWidth && names.left() < view.width())
+                        << k.Name << ": the names at x " << names.left();
+            }
+            frame->close();
+            QApplication::processEvents();
+        }
+        main.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Every window the program opens by name, and every window those open in turn when Enter
+// presses their default button, is looked at for a default button; where one that is no
+// dialog has one, Enter pressed in its first field (a text field, a drop-down list or a
+// grid, as the user leaves the focus) presses it once.
+TEST_F(KeyboardInner, EnterPressesTheDefaultButtonOfEveryWindowThatHasOne)
+{
+    WriteCheckFiles(Store->FeedRecords("JV", "SE", '7'));
+    const QSize screen = QApplication::primaryScreen()->size();
+    TfrmMain main;
+    ShowMain(main, false);
+    // Boxes and modal dialogs a press brings are answered by closing them.
+    TModalAnswers answers("", [](QDialog*) {});
+    QSet<QWidget*> seen{&main};
+    auto windows = [&] {
+        QList<QWidget*> all;
+        for (QMdiSubWindow* w : main.mdiArea->subWindowList())
+            if (w->widget() && w->isVisible() && w->widget()->objectName() != QLatin1String("frmMainManu"))
+                all.append(w->widget());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != &main && !qobject_cast<QMenu*>(w) && !w->objectName().isEmpty()) all.append(w);
+        return all;
+    };
+    QList<QPointer<QWidget>> queue;
+    auto look = [&] {
+        for (QWidget* w : windows())
+            if (!seen.contains(w)) {
+                seen.insert(w);
+                queue.append(w);
+            }
+    };
+    int withDefault = 0;
+    const std::vector<QString> names = FormMakerNames();
+    ASSERT_FALSE(names.empty());
+    for (const QString& name : names) {
+        ShowSingleForm(name);
+        QApplication::processEvents();
+        look();
+        while (!queue.isEmpty()) {
+            QPointer<QWidget> window = queue.takeFirst();
+            if (!window || !window->isVisible()) continue;
+            const std::string title = window->objectName().toStdString();
+            QPushButton* button = nullptr;
+            for (QPushButton* b : window->findChildren<QPushButton*>())
+                if (b->isDefault() && b->isVisibleTo(window) && !button) button = b;
+            if (!button) {
+                std::printf("%d x %d, %s: no default button\n", screen.width(), screen.height(), title.c_str());
+                continue;
+            }
+            // A dialog presses its default button itself (Qt's own); the windows that are
+            // no dialog are the program's to make do so.
+            if (qobject_cast<QDialog*>(window.data())) {
+                std::printf("%d x %d, %s: a dialog, default button %s\n", screen.width(), screen.height(),
+                            title.c_str(), button->text().toUtf8().constData());
+                continue;
+            }
+            ++withDefault;
+            QWidget* field = nullptr;
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                const bool usable = w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+                auto* edit = qobject_cast<QLineEdit*>(w);
+                if (usable &&
+                    ((edit && !edit->isReadOnly()) || qobject_cast<QComboBox*>(w) ||
+                     qobject_cast<QAbstractItemView*>(w)) &&
+                    !field)
+                    field = w;
+            }
+            const std::string caption = button->text().toStdString();
+            int presses = 0;
+            const QMetaObject::Connection counted =
+                QObject::connect(button, &QPushButton::clicked, [&presses] { ++presses; });
+            if (field) {
+                FocusOn(field);
+            } else {
+                window->window()->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+            }
+            std::printf("%d x %d, Enter in %s (focus in %s): ", screen.width(), screen.height(), title.c_str(),
+                        field ? field->metaObject()->className() : "the window");
+            PressKey(Qt::Key_Return);
+            QApplication::processEvents();
+            std::printf("%s pressed %d times\n", caption.c_str(), presses);
+            EXPECT_EQ(presses, 1) << title << ": " << caption;
+            QObject::disconnect(counted);
+            // A window the press opened is looked at in turn.
+            WindowManagerActivates(main);
+            look();
+        }
+        // Every window goes before the next name.
+        for (QWidget* w : windows())
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+                frame->close();
+            else
+                w->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        seen = {&main};
+    }
+    EXPECT_GT(withDefault, 0);
     main.close();
 }
 
