@@ -1137,6 +1137,27 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         }
         return w;
     };
+    // Horses of open races at 東京 that never won there; `empty` of their masters hold
+    // neither a win nor a prize.
+    const auto openHorses = [](int count, int empty) {
+        TWorld w;
+        for (int k = 0; k < count; ++k) {
+            const std::string date = "202405" + Digits(1 + k / 12, 2), horse = Digits(2019180000 + k, 10);
+            const std::string key = date + "050101" + Digits(1 + k % 12, 2);
+            TBuilt ra("RA", '7');
+            ra.Put(11, key).Put(616, "14").Put(621, "4").Put(622, "000000999999").Put(634, "999");
+            ra.Num(697, 4, 1600).Num(705, 2, 11);
+            w.Add("JV", "RACE", "RA", date, ra.Rec);
+            TBuilt se("SE", '7');
+            se.Put(11, key).Num(27, 1, 1).Num(28, 2, 1).Put(30, horse).Put(79, "1").Num(82, 2, 5).Put(331, "0");
+            se.Num(332, 2, 4).Num(334, 2, 4).Num(365, 8, 0);
+            w.Add("JV", "RACE", "SE", date, se.Rec);
+            TBuilt um("UM");
+            um.Put(11, horse).Num(1052, 9, k < empty ? 0 : 150000).Num(1106, 18, 0);
+            w.Add("JV", "DIFN", "UM", "20199999", um.Rec);
+        }
+        return w;
+    };
     // A thousand colts of 480 kg and a thousand fillies of the weight given, in one race.
     const auto bodies = [](int filly) {
         TWorld w;
@@ -1174,6 +1195,10 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"a wide bet on local favourites that gains", market("44", 320, 208, 160), "returns less than it stakes", 2,
          "ワイド (the first two favourites) on every favourite of 320 local races returns 104.0 %"},
         {"bets on favourites that lose", market("44", 320, 208, 150), "returns less than it stakes", 0, ""},
+        {"six open horses in a hundred with empty masters", openHorses(100, 6), "in their masters (19 in 20)", 1,
+         "6 of 100 horses of open or graded races have no win and no prize in their masters"},
+        {"five open horses in a hundred with empty masters", openHorses(100, 5), "in their masters (19 in 20)", 0, ""},
+        {"too few open horses to judge", openHorses(99, 99), "in their masters (19 in 20)", 0, ""},
         {"fillies as heavy as colts", bodies(476), "fillies weigh at least 8 kg", 1,
          "central fillies weigh 476 kg, colts 480 kg (medians of 1000 and 1000 weighings)"},
         {"fillies 8 kg lighter", bodies(472), "fillies weigh at least 8 kg", 0, ""},

@@ -84,6 +84,7 @@ const char* const RuleTexts[RuleCount] = {
     "a place or wide bet on every favourite returns less than it stakes",
     "2-year-old fillies carry 1 kg under colts in races of weight by age",
     "a horse's master holds the wins and prizes of its central runs",
+    "horses of open and graded races hold a win or a prize in their masters (19 in 20)",
     "central fillies weigh at least 8 kg under colts (medians)",
 };
 

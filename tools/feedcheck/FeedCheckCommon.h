@@ -235,6 +235,7 @@ enum TRule : int
     rFavouriteReturns,
     rTwoYearOldWeights,
     rMasterCareer,
+    rOpenCareers,
     rFilliesWeight,
     RuleCount
 };
@@ -317,6 +318,7 @@ private:
         int Body = 0, BodyDay = NoDay;
         std::string LastStart;  // the date of its last start
         std::int64_t Prize = 0; // central flat prizes won, 100 yen
+        bool Open = false;      // ran an open or graded central race
     };
     // Bets of 100 yen on every favourite of a service, and where it finished.
     struct TFavouriteBets
