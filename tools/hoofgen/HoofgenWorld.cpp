@@ -339,10 +339,20 @@ int TGenerator::ApprenticeOf(bool local, int jockey)
     return jockey % 11 == 4 ? 1 + jockey / 11 % 3 : 0;
 }
 
+// A horse's stable, drawn apart from what its ability is drawn from, so that no stable
+// takes only the best horses. The leading stables (the first tenth) take none of the
+// weaker horses and a third of the good ones first.
 int TGenerator::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
 {
-    if (banei) return NCCount + static_cast<int>(horseSeed % BaneiTrainers);
-    return static_cast<int>(horseSeed % (local ? NCCount : CHCount));
+    const std::uint64_t pick = Mix(horseSeed, 41);
+    if (banei) return NCCount + static_cast<int>(pick % BaneiTrainers);
+    const int count = local ? NCCount : CHCount, leading = count / 10;
+    const bool good = Ability(horseSeed) >= 82;
+    if (good && pick % 3 == 0) return static_cast<int>(pick / 3 % static_cast<std::uint64_t>(leading));
+    const int any = static_cast<int>(pick / 3 % static_cast<std::uint64_t>(count));
+    if (any >= leading || good) return any;
+    return leading +
+           static_cast<int>(pick / 3 / static_cast<std::uint64_t>(count) % static_cast<std::uint64_t>(count - leading));
 }
 
 const std::string& TGenerator::JockeyShort(bool local, int i) const
