@@ -1,152 +1,17 @@
-#include "HoofgenGenerator.h"
+#include "HoofgenCalendar.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 // The calendar and programmes: the meetings of each day and the races they hold.
 
 namespace Hoofgen {
 
-int TGenerator::CentralCourse(const QDate& d, int c)
-{
-    static const int byMonth[12][3] = {{6, 8, 7}, {5, 8, 10}, {6, 9, 7},  {6, 9, 3}, {5, 8, 3}, {5, 9, 1},
-                                       {3, 7, 2}, {4, 10, 1}, {4, 10, 1}, {6, 9, 4}, {5, 8, 3}, {6, 9, 7}};
-    return byMonth[d.month() - 1][c];
-}
-
-int TGenerator::CentralNichiji(const QDate& d)
-{
-    return std::min(12, ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1));
-}
-
-// The racing schedule is published for the whole year at its start, so every feed
-// of that year carries the same schedule, later days included.
-void TGenerator::Schedules()
-{
-    for (int year = FStart.year(); year <= FBase.year(); ++year) {
-        for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1)) {
-            if (d.dayOfWeek() < 6) continue;
-            for (int c = 0; c < 3; ++c) {
-                TRaceInfo r;
-                r.Date = d;
-                r.Course = CentralCourse(d, c);
-                r.Kaiji = (d.month() - 1) / 2 + 1;
-                r.Nichiji = CentralNichiji(d);
-                YSRecord(r);
-            }
-        }
-        FJV.CloseAll();
-    }
-}
-
-void TGenerator::CentralDay(const QDate& d)
-{
-    AssignCentralJockeys(d);
-    for (int c = 0; c < 3; ++c) {
-        for (int no = 1; no <= 12; ++no) {
-            // Each race starts afresh: nothing of race 11 (grade, prize, title) passes on.
-            TRaceInfo r;
-            r.Central = true;
-            r.Date = d;
-            r.Course = CentralCourse(d, c);
-            r.Kaiji = (d.month() - 1) / 2 + 1;
-            r.Nichiji = CentralNichiji(d);
-            r.RaceNo = no;
-            Race(r);
-        }
-    }
-}
-
-void TGenerator::LocalDay(const QDate& d)
-{
-    int dayIndex = static_cast<int>(d.toJulianDay());
-    int count = 3 + dayIndex % 2;
-    for (int c = 0; c < count; ++c) {
-        for (int no = 1; no <= 11; ++no) {
-            TRaceInfo r;
-            r.Central = false;
-            r.Date = d;
-            r.Course = LocalCourses[(dayIndex * 3 + c * 5) % LocalCourseCount];
-            r.Kaiji = d.month();
-            r.Nichiji = (d.day() - 1) % 6 + 1;
-            r.RaceNo = no;
-            Race(r);
-        }
-    }
-}
-
-// Banei racing on Saturdays and Sundays at Obihiro. Besides ordinary results its races carry the
-// cases the statistics and race views must cope with: a scratched and a stopped
-// runner (race 2), a dead heat for second (race 3) and a finished race without a
-// payout record (race 6). Its horses and people's statistics stay apart from the
-// other races', so nothing else in the feed changes.
-void TGenerator::BaneiDay(const QDate& d)
-{
-    if (d.dayOfWeek() < 6) return;
-    for (int no = 1; no <= 6; ++no) {
-        TRaceInfo r;
-        r.Central = false;
-        r.Banei = true;
-        r.Date = d;
-        r.Course = BaneiCourse;
-        r.Kaiji = d.month();
-        r.Nichiji = ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1);
-        r.RaceNo = no;
-        Race(r);
-    }
-}
-
 namespace {
-
-// The G1 races: each on its Sunday of the year (the nth Sunday of its month, from 0), at
-// its course, over its distance, for its ages (0: three-year-olds and up, four and up
-// until June) and sexes.
-struct TBigRace
-{
-    int Month, Nth;
-    const char* Name;
-    int Course;
-    bool Turf;
-    int Distance, Age;
-    bool Fillies;
-};
-constexpr TBigRace BigRaces[] = {
-    {2, 3, "フェブラリーステークス", 5, false, 1600, 0, false},
-    {3, 3, "高松宮記念", 7, true, 1200, 0, false},
-    {4, 0, "大阪杯", 9, true, 2000, 0, false},
-    {4, 1, "桜花賞", 9, true, 1600, 3, true},
-    {4, 2, "皐月賞", 6, true, 2000, 3, false},
-    {4, 3, "天皇賞（春）", 9, true, 3200, 0, false},
-    {5, 0, "ＮＨＫマイルカップ", 5, true, 1600, 3, false},
-    {5, 1, "ヴィクトリアマイル", 5, true, 1600, 0, true},
-    {5, 2, "優駿牝馬", 5, true, 2400, 3, true},
-    {5, 3, "東京優駿", 5, true, 2400, 3, false},
-    {6, 0, "安田記念", 5, true, 1600, 0, false},
-    {6, 3, "宝塚記念", 9, true, 2200, 0, false},
-    {10, 0, "スプリンターズステークス", 6, true, 1200, 0, false},
-    {10, 1, "秋華賞", 9, true, 2000, 3, true},
-    {10, 3, "菊花賞", 9, true, 3000, 3, false},
-    {11, 0, "天皇賞（秋）", 5, true, 2000, 0, false},
-    {11, 1, "エリザベス女王杯", 8, true, 2200, 0, true},
-    {11, 2, "マイルチャンピオンシップ", 8, true, 1600, 0, false},
-    {11, 3, "ジャパンカップ", 5, true, 2400, 0, false},
-    {12, 0, "チャンピオンズカップ", 7, false, 1800, 0, false},
-    {12, 1, "阪神ジュベナイルフィリーズ", 9, true, 1600, 2, true},
-    {12, 2, "朝日杯フューチュリティステークス", 9, true, 1600, 2, false},
-    {12, 3, "有馬記念", 6, true, 2500, 0, false},
-};
-
-// The G1 race of a day at a course, if any.
-const TBigRace* BigRaceOf(const QDate& d, int course)
-{
-    if (d.dayOfWeek() != 7) return nullptr;
-    for (const TBigRace& b : BigRaces)
-        if (b.Month == d.month() && b.Nth == (d.day() - 1) / 7 && b.Course == course) return &b;
-    return nullptr;
-}
 
 // A race day's place in every year: month, its week and the day of the week. The
 // calendar of the main races and their names follow it, so each comes once a year.
@@ -167,42 +32,146 @@ constexpr const char* MonthWords[] = {"新春", "如月", "弥生", "卯月",   
 constexpr const char* MainSuffixes[] = {"ステークス", "カップ",           "記念",       "大賞典",    "賞", "杯",
                                         "トロフィー", "チャレンジカップ", "メモリアル", "スプリント"};
 
-// The races abroad that central horses run, each in its month.
-struct TVenue
-{
-    const char* Code;
-    const char* Title;
-    int Distance;
-    bool Turf;
-    int Month;
-};
 constexpr TVenue Venues[] = {{"A4", "ペガサスワールドカップ", 1800, false, 1},
                              {"C2", "ドバイシーマクラシック", 2410, true, 3},
                              {"A8", "凱旋門賞", 2400, true, 10},
                              {"A4", "ブリーダーズカップクラシック", 2000, false, 11},
                              {"C0", "香港カップ", 2000, true, 12}};
 
-} // namespace
-
-bool TGenerator::IsOverseasDay(const QDate& d)
+// The months each local course races in (bit m for month m); the Banei course races
+// all year.
+struct TLocalSeason
 {
-    if (d.dayOfWeek() != 7 || d.day() < 22 || d.day() > 28) return false;
-    for (const TVenue& v : Venues)
-        if (v.Month == d.month()) return true;
-    return false;
+    int Course;
+    int Months;
+};
+constexpr int AllYear = 0x1FFE;
+constexpr int MonthsFrom(int first, int last)
+{
+    int bits = 0;
+    for (int m = first; m <= last; ++m)
+        bits |= 1 << m;
+    return bits;
+}
+constexpr TLocalSeason LocalSeasons[] = {
+    {30, MonthsFrom(4, 11)},                    // 門別: April to November
+    {35, MonthsFrom(4, 11)},                    // 盛岡: spring to autumn
+    {36, MonthsFrom(3, 12) | MonthsFrom(1, 1)}, // 水沢: the winter break from January to March
+    {42, AllYear},
+    {43, AllYear},
+    {44, AllYear},
+    {45, AllYear},
+    {46, MonthsFrom(3, 12)}, // 金沢: March to December
+    {47, AllYear},
+    {48, AllYear},
+    {50, AllYear},
+    {51, MonthsFrom(1, 3)}, // 姫路: the winter meetings of 兵庫
+    {54, AllYear},
+    {55, AllYear},
+};
+
+// The first prizes of the races without a grade by their condition, units of 100 yen.
+std::int64_t ClassPrize(const std::string& condition)
+{
+    return condition == "701"   ? 70000
+           : condition == "703" ? 55000
+           : condition == "005" ? 77000
+           : condition == "010" ? 100000
+           : condition == "016" ? 140000
+                                : 180000;
 }
 
-// G1 races are run on their Sundays of the year, one a day, at the courses that hold them.
-bool TGenerator::G1Sunday(const QDate& d)
+// The ages of a main race without a G1 (0: older horses) and whether it is for fillies:
+// the three-year-olds' trials in spring, the two-year-olds' races from July, now and
+// then a race of fillies and mares; the same on the same day of every year.
+std::pair<int, bool> MainAges(const QDate& d, int course)
+{
+    const std::uint64_t h = Mix(static_cast<std::uint64_t>(YearSlot(d)), static_cast<std::uint64_t>(course), 17);
+    const int u = static_cast<int>(h % 100), v = static_cast<int>(h / 100 % 100);
+    const int month = d.month();
+    if (month <= 5 && u < 35) return {3, v < 40};
+    if (month >= (u < 8 ? 7 : 9) && u < 25) return {2, v < 30};
+    return {0, v < 12};
+}
+
+// The day's position (0 to 2) of a central course.
+int Position(const QDate& d, int course)
 {
     for (int c = 0; c < 3; ++c)
-        if (BigRaceOf(d, CentralCourse(d, c))) return true;
-    return false;
+        if (TCalendar::CentralCourse(d, c) == course) return c;
+    return 0;
 }
 
-// The grade of the main race (race 11) of a central course-day: the day's G1, otherwise
-// now and then a G2, G3 or listed race, the same on the same day of every year.
-char TGenerator::MainRaceGrade(const QDate& d, int course)
+} // namespace
+
+int TCalendar::CentralCourse(const QDate& d, int c)
+{
+    static const int byMonth[12][3] = {{6, 8, 7}, {5, 8, 10}, {6, 9, 7},  {6, 9, 3}, {5, 8, 3}, {5, 9, 1},
+                                       {3, 7, 2}, {4, 10, 1}, {4, 10, 1}, {6, 9, 4}, {5, 8, 3}, {6, 9, 7}};
+    const int month = d.month();
+    int course = byMonth[month - 1][c];
+    // 東京 and 京都 open their spring meetings in the last week of April and their autumn
+    // ones in the second week of October.
+    if (c < 2 && ((month == 4 && d.day() >= 22) || (month == 10 && d.day() >= 8))) course = c == 0 ? 5 : 8;
+    return Closed(course, d) ? 9 : course;
+}
+
+int TCalendar::CentralNichiji(const QDate& d)
+{
+    return std::min(12, ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1));
+}
+
+bool TCalendar::Closed(int course, const QDate& d)
+{
+    return course == 8 && d >= QDate(2020, 11, 1) && d < QDate(2023, 4, 22);
+}
+
+const std::vector<TBigRace>& TCalendar::BigRaces()
+{
+    static const std::vector<TBigRace> races{
+        {2, 3, 7, "フェブラリーステークス", 5, false, 1600, 0, false, 12000, 17, 1},
+        {3, 3, 7, "高松宮記念", 7, true, 1200, 0, false, 17000, 30, 1},
+        {4, 0, 7, "大阪杯", 9, true, 2000, 0, false, 30000, 44, 1},
+        {4, 1, 7, "桜花賞", 9, true, 1600, 3, true, 15000, 60, 1},
+        {4, 2, 7, "皐月賞", 6, true, 2000, 3, false, 20000, 60, 1},
+        {4, 3, 7, "天皇賞（春）", 8, true, 3200, 0, false, 30000, 121, 2},
+        {5, 0, 7, "ＮＨＫマイルカップ", 5, true, 1600, 3, false, 13000, 5, 1},
+        {5, 1, 7, "ヴィクトリアマイル", 5, true, 1600, 0, true, 13000, -5, 1},
+        {5, 2, 7, "優駿牝馬", 5, true, 2400, 3, true, 15000, 61, 1},
+        {5, 3, 7, "東京優駿", 5, true, 2400, 3, false, 30000, 67, 1},
+        {6, 0, 7, "安田記念", 5, true, 1600, 0, false, 18000, 50, 1},
+        {6, 3, 7, "宝塚記念", 9, true, 2200, 0, false, 22000, 41, 1},
+        {10, 0, 7, "スプリンターズステークス", 6, true, 1200, 0, false, 17000, 34, 1},
+        {10, 1, 7, "秋華賞", 8, true, 2000, 3, true, 11000, 5, 1},
+        {10, 3, 7, "菊花賞", 8, true, 3000, 3, false, 20000, 61, 1},
+        {11, 0, 7, "天皇賞（秋）", 5, true, 2000, 0, false, 30000, 122, 2},
+        {11, 1, 7, "エリザベス女王杯", 8, true, 2200, 0, true, 13000, 25, 1},
+        {11, 2, 7, "マイルチャンピオンシップ", 8, true, 1600, 0, false, 18000, 17, 1},
+        {11, 3, 7, "ジャパンカップ", 5, true, 2400, 0, false, 50000, 20, 1},
+        {12, 0, 7, "チャンピオンズカップ", 7, false, 1800, 0, false, 12000, 1, 1},
+        {12, 1, 7, "阪神ジュベナイルフィリーズ", 9, true, 1600, 2, true, 6500, 52, 1},
+        {12, 2, 7, "朝日杯フューチュリティステークス", 9, true, 1600, 2, false, 7000, 52, 1},
+        {12, 3, 6, "ホープフルステークス", 6, true, 2000, 2, false, 7000, 17, 1},
+        {12, 3, 7, "有馬記念", 6, true, 2500, 0, false, 50000, 45, 1},
+    };
+    return races;
+}
+
+int TCalendar::BigRaceCourse(const TBigRace& b, const QDate& d)
+{
+    return Closed(b.Course, d) ? 9 : b.Course;
+}
+
+const TBigRace* TCalendar::BigRaceOf(const QDate& d, int course)
+{
+    for (const TBigRace& b : BigRaces())
+        if (b.Month == d.month() && b.Nth == (d.day() - 1) / 7 && b.Weekday == d.dayOfWeek() &&
+            BigRaceCourse(b, d) == course)
+            return &b;
+    return nullptr;
+}
+
+char TCalendar::MainRaceGrade(const QDate& d, int course)
 {
     if (BigRaceOf(d, course)) return 'A';
     const int u =
@@ -211,10 +180,34 @@ char TGenerator::MainRaceGrade(const QDate& d, int course)
     return u < 6 ? 'B' : u < 22 ? 'C' : u < 40 ? 'L' : ' ';
 }
 
-// The name of a race from race 9 on (CP932): a G1's own; a central main race named for
-// its course and its day of the year; special races with names of their own within the
-// day.
-std::string TGenerator::RaceTitle(const TRaceInfo& r)
+bool TCalendar::MainRaceAdmits(const QDate& d, int course, int age, bool filly)
+{
+    int ages = 0;
+    bool fillies = false;
+    if (const TBigRace* b = BigRaceOf(d, course)) {
+        ages = b->Age;
+        fillies = b->Fillies;
+    } else {
+        std::tie(ages, fillies) = MainAges(d, course);
+    }
+    if (fillies && !filly) return false;
+    return ages != 0 ? age == ages : age >= (d.month() <= 5 ? 4 : 3);
+}
+
+int TCalendar::Edition(const TRaceInfo& r)
+{
+    if (r.Grade == ' ') return 0;
+    const int year = r.Date.year();
+    if (const TBigRace* b = r.Grade == 'A' ? BigRaceOf(r.Date, r.Course) : nullptr)
+        return std::max(1, b->Edition2000 + b->PerYear * (year - 2000));
+    // The others were first run in a year of their own between 1951 and 2000.
+    const int first =
+        1951 + static_cast<int>(
+                   Mix(static_cast<std::uint64_t>(YearSlot(r.Date)), static_cast<std::uint64_t>(r.Course), 19) % 50);
+    return std::max(1, year - first + 1);
+}
+
+std::string TCalendar::RaceTitle(const TRaceInfo& r)
 {
     if (r.RaceNo < 9) return {};
     const std::string course = Names::CourseName(r.Course);
@@ -224,21 +217,27 @@ std::string TGenerator::RaceTitle(const TRaceInfo& r)
         const int slot = (r.Date.day() - 1) / 7 * 2 + (r.Date.dayOfWeek() == 7 ? 1 : 0);
         return course + Names::Sjis(std::string(MonthWords[r.Date.month() - 1]) + MainSuffixes[slot % 10]);
     }
-    int position = 0;
-    for (int c = 0; c < 3; ++c)
-        if (CentralCourse(r.Date, c) == r.Course) position = c;
+    const int position = Position(r.Date, r.Course);
     const int count = static_cast<int>(std::size(SpecialWords));
     const int word = (r.Date.dayOfYear() * 9 + position * 3 + (r.RaceNo == 12 ? 2 : r.RaceNo - 9)) % count;
-    return Names::Sjis(std::string(SpecialWords[word]) + (r.Condition == "016" ? "ステークス" : "特別"));
+    const bool stakes = r.Condition == "016" || r.Condition == "999";
+    return Names::Sjis(std::string(SpecialWords[word]) + (stakes ? "ステークス" : "特別"));
 }
 
-// Distance, classes, ages, weight rule, start time and prize of a race.
-void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
+std::int64_t TCalendar::PlacePrize(const TRaceInfo& r, int place)
 {
-    int minAge = 3, maxAge = r.Central ? 7 : 9;
+    static const int share[5] = {100, 40, 25, 15, 10};
+    return place >= 1 && place <= 5 ? r.Prize1 * share[place - 1] / 100 : 0;
+}
+
+void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
+{
+    int minAge = 3, maxAge = 9;
     int minutes = 0;
     if (r.Central) {
-        const bool spring = r.Date.month() <= 5, summer = r.Date.month() >= 6 && r.Date.month() <= 8;
+        const int month = r.Date.month();
+        const bool spring = month <= 5, summer = month >= 6 && month <= 8;
+        const bool sunday = r.Date.dayOfWeek() == 7;
         if (r.RaceNo == 11) r.Grade = MainRaceGrade(r.Date, r.Course);
         const TBigRace* big = r.Grade == 'A' ? BigRaceOf(r.Date, r.Course) : nullptr;
         r.Turf = big ? big->Turf : rnd.Below(100) < 55;
@@ -256,29 +255,50 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
         }
         const bool left = r.Course == 4 || r.Course == 5 || r.Course == 7;
         r.Track = r.Turf ? (left ? 11 : 17) : (left ? 23 : 24);
-        const bool sunday = r.Date.dayOfWeek() == 7;
+        // The two-year-olds' races of the day after the maidens': their open race (race
+        // 10 on Sundays from September, at the third course) and their 1勝クラス (race 5
+        // on Sundays from September, on Saturdays too from November), as their winners
+        // grow many. In spring the third course's race 10 is the three-year-olds' open race.
+        const int position = Position(r.Date, r.Course);
+        const bool youngOpen = r.RaceNo == 10 && sunday && position == 2 && (month >= 9 || spring);
+        const bool youngWinners = r.RaceNo == 5 && month >= 9 && (sunday || month >= 11);
         if (r.RaceNo <= 4) {
             // Maiden races of one age: three-year-olds until the summer, then the
-            // two-year-olds' (their newcomer races from July, their maiden races from August).
+            // two-year-olds' (their newcomer races from June, their maiden races from July).
             const bool young =
-                (summer && ((r.RaceNo == 1 && r.Date.month() >= 7) || (r.RaceNo == 4 && r.Date.month() >= 8))) ||
-                r.Date.month() >= 9;
+                (summer && ((r.RaceNo == 1 && month >= 6) || (r.RaceNo == 4 && month >= 7))) || month >= 9;
             // The last three-year-olds that never ran get their newcomer races in January.
-            const bool debut = r.RaceNo == 1 && (young || r.Date.month() == 1);
+            const bool debut = r.RaceNo == 1 && (young || month == 1);
             r.Class = debut ? ClassUnraced : ClassMaiden;
             r.Condition = debut ? "701" : "703";
             // Fillies have maiden races of their own among the three-year-olds, who are many.
             r.Fillies = !young && !sunday && r.RaceNo == 3;
             minAge = maxAge = young ? 2 : 3;
             r.WeightRule = '3';
-        } else if (r.RaceNo == 11) {
+        } else if (r.RaceNo == 11 || youngOpen) {
             r.Condition = "999";
+            r.Class = ClassOpen;
             r.WeightRule = r.Grade == 'A' ? '4' : Mix(r.Date.toJulianDay(), r.Course, 13) % 3 == 0 ? '1' : '2';
-            if (big && big->Age != 0) {
-                minAge = maxAge = big->Age;
-                r.WeightRule = '3';
+            int age = 0;
+            bool fillies = false;
+            if (big) {
+                age = big->Age;
+                fillies = big->Fillies;
+            } else if (r.RaceNo == 11) {
+                std::tie(age, fillies) = MainAges(r.Date, r.Course);
+            } else {
+                age = spring ? 3 : 2;
             }
-            r.Fillies = big && big->Fillies;
+            if (age != 0) {
+                minAge = maxAge = age;
+                r.WeightRule = age == 2 || big ? '3' : r.WeightRule == '1' ? '2' : r.WeightRule;
+            }
+            r.Fillies = fillies;
+        } else if (youngWinners) {
+            r.Class = 1;
+            r.Condition = "005";
+            r.WeightRule = '3';
+            minAge = maxAge = 2;
         } else {
             // The classes climb through the day: 1勝クラス first, then 2勝 and 3勝クラス,
             // about as many races of each as the horses of the class can fill.
@@ -301,21 +321,19 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
         // before the main race and the last.
         minutes = 9 * 60 + 50 + 5 * (r.Course % 4) + (r.RaceNo - 1) * 30 + (r.RaceNo >= 5 ? 20 : 0) +
                   (r.RaceNo >= 11 ? 5 : 0) + (r.RaceNo >= 12 ? 5 : 0);
-        static const std::int64_t prize[] = {70000, 55000, 77000, 100000, 140000, 180000};
-        r.Prize1 = r.Condition == "701"   ? prize[0]
-                   : r.Condition == "703" ? prize[1]
-                   : r.Condition == "005" ? prize[2]
-                   : r.Condition == "010" ? prize[3]
-                   : r.Condition == "016" ? prize[4]
-                                          : prize[5];
-        if (r.Grade == 'A')
-            r.Prize1 = 2000000;
+        r.Prize1 = ClassPrize(r.Condition);
+        // The young horses' graded and open races pay less than the older horses'.
+        const bool young = minAge == maxAge && minAge <= 3;
+        if (big)
+            r.Prize1 = static_cast<std::int64_t>(big->Prize) * 100;
         else if (r.Grade == 'B')
-            r.Prize1 = 600000;
+            r.Prize1 = young ? 500000 : 600000;
         else if (r.Grade == 'C')
-            r.Prize1 = 400000;
+            r.Prize1 = young ? 330000 : 400000;
         else if (r.Grade == 'L')
-            r.Prize1 = 250000;
+            r.Prize1 = young ? 220000 : 250000;
+        else if (r.Condition == "999" && young)
+            r.Prize1 = 160000;
     } else if (r.Banei) {
         r.Turf = false;
         r.Distance = 200;
@@ -338,120 +356,57 @@ void TGenerator::SetUpRace(TRaceInfo& r, TRandom& rnd) const
         minutes = 14 * 60 + 30 + (r.RaceNo - 1) * 30;
         r.Prize1 = r.RaceNo == 11 ? 20000 : 5000;
     }
-    r.StartTime = std::stoi(Clock(minutes));
-    DayWeather(r);
+    r.StartTime = std::stoi(Fmt("%02lld%02lld", minutes / 60, minutes % 60));
+    r.Edition = Edition(r);
     // A race for one age is for that age only; the others are open to older horses.
     r.MinAge = minAge;
     r.MaxAge = minAge == maxAge ? maxAge : 99;
     r.DrawMaxAge = maxAge;
 }
 
-void TGenerator::OverseasRace(const QDate& d)
+bool TCalendar::LocalSeason(int course, int month)
 {
-    const TVenue* found = nullptr;
+    for (const TLocalSeason& s : LocalSeasons)
+        if (s.Course == course) return (s.Months >> month & 1) != 0;
+    return true;
+}
+
+// Three or four local courses a day, of those in their season.
+std::vector<int> TCalendar::LocalCoursesOn(const QDate& d)
+{
+    std::vector<int> open;
+    for (int course : LocalCourses)
+        if (LocalSeason(course, d.month())) open.push_back(course);
+    const int dayIndex = static_cast<int>(d.toJulianDay());
+    const int size = static_cast<int>(open.size());
+    const int count = std::min(size, 3 + dayIndex % 2);
+    int stride = 5;
+    while (std::gcd(stride, size) != 1)
+        ++stride;
+    std::vector<int> out;
+    for (int c = 0; c < count; ++c)
+        out.push_back(open[static_cast<std::size_t>((dayIndex * 3 + c * stride) % size)]);
+    return out;
+}
+
+std::vector<int> TCalendar::LocalCircuit(int course)
+{
+    // 盛岡 and 水沢 share the horses of 岩手, 園田 and 姫路 those of 兵庫.
+    if (course == 35 || course == 36) return {35, 36};
+    if (course == 50 || course == 51) return {50, 51};
+    return {course};
+}
+
+const TVenue* TCalendar::VenueOf(int month)
+{
     for (const TVenue& v : Venues)
-        if (v.Month == d.month()) found = &v;
-    if (!found) return;
-    const TVenue& v = *found;
-    const std::uint64_t seed = Mix(static_cast<std::uint64_t>(d.toJulianDay()), 99, 11);
-    TRandom rnd(seed);
-    const std::vector<TRunner> japanese = AbroadRunners(d);
-    if (japanese.empty()) return;
+        if (v.Month == month) return &v;
+    return nullptr;
+}
 
-    TRaceInfo r;
-    r.Central = true;
-    r.Date = d;
-    r.RaceNo = 11;
-    r.Distance = v.Distance;
-    r.Turf = v.Turf;
-    r.Track = v.Turf ? 17 : 24;
-    r.Condition = "999";
-    r.Grade = 'A';
-    r.Finished = true;
-    r.Key = D8(d) + v.Code + "0000" + "11";
-    r.StartTime = 2340;
-    r.Weather = 1 + rnd.Below(2);
-    r.Going = 1 + rnd.Below(2);
-    // The whole field, foreign horses included, for the places, times and margins.
-    const int n = rnd.Range(10, 14);
-    std::array<TRunner, 18> run{};
-    for (int i = 0; i < n; ++i) {
-        run[i].Number = i + 1;
-        run[i].Score = rnd.Unit();
-    }
-    std::array<int, 18> order{};
-    std::iota(order.begin(), order.begin() + n, 0);
-    std::sort(order.begin(), order.begin() + n, [&](int a, int b) { return run[a].Score > run[b].Score; });
-    const int winTime = static_cast<int>(std::lround(r.Distance / (r.Turf ? 16.6 : 16.2) * 10));
-    for (int k = 0, t = winTime; k < n; ++k) {
-        TRunner& h = run[order[k]];
-        h.Order = h.Place = k + 1;
-        if (k > 0) t += rnd.Below(k < 3 ? 4 : 7);
-        h.Time = t;
-        h.Last3F = (r.Turf ? 340 : 365) + rnd.Below(12) + (h.Time - winTime) / 3;
-        h.Seed = Mix(seed, static_cast<std::uint64_t>(k), 7); // foreign horses: names only
-    }
-    const std::string date = D8(d), stamp = RaceStamp(r);
-    const std::string title = Names::Sjis(v.Title);
-
-    // The race record of a race at home, then what a race abroad lacks: laps, prize
-    // money in yen and the edition of a Japanese graded race.
-    // Run before the feed's first day, it counts in the careers only.
-    const bool shown = d >= FStart;
-    if (shown) {
-        RARecord(r, run, n, order);
-        FRec.Char(2, 'B');
-        FRec.Put(32, title, 60);
-        FRec.Put(572, title, 20);
-        FRec.Put(592, title, 12);
-        FRec.Num(611, 3, 0);
-        for (int p = 0; p < 7 + 5 + 5 + 3; ++p)
-            FRec.Num(713 + 8 * p, 8, 0);
-        for (int i = 0; i < 25; ++i)
-            FRec.Num(890 + 3 * i, 3, 0);
-        FJV.Add("RACE", date, stamp, FRec);
-    }
-
-    for (std::size_t j = 0; j < japanese.size(); ++j) {
-        // The Japanese horse takes the place of a field member drawn for it.
-        int slot = rnd.Below(n);
-        while (run[slot].BirthYear != 0)
-            slot = (slot + 1) % n;
-        TRunner& h = run[slot];
-        const TRunner& star = japanese[j];
-        h.BirthYear = star.BirthYear;
-        h.Serial = star.Serial;
-        h.Seed = star.Seed;
-        h.Local = false;
-        h.Frame = TRaceModel::FrameOf(h.Number, n);
-        h.Jockey = star.Jockey;
-        if (shown) Listed(h).Listed = true;
-        FBook->AddAbroad(h);
-        h.Trainer = static_cast<int>(h.Seed % CHCount);
-        h.Owner = static_cast<int>((h.Seed / 7) % BNCount);
-        h.Breeder = static_cast<int>((h.Seed / 11) % BRCount);
-        h.Carried = 570;
-    }
-    if (!shown) return;
-    for (int i = 0; i < n; ++i) {
-        const TRunner& h = run[i];
-        if (h.BirthYear == 0) continue;
-        SERecord(r, run, n, order, i);
-        FRec.Char(2, 'B');
-        // Not weighed, no betting at home, no prize in yen; corners not delivered.
-        FRec.Num(324, 3, 0);
-        FRec.Put(327, "    ");
-        for (int c = 0; c < 4; ++c)
-            FRec.Num(351 + 2 * c, 2, 0);
-        FRec.Num(359, 4, 0);
-        FRec.Num(363, 2, 0);
-        FRec.Num(365, 16, 0);
-        // A foreign partner has a name but no Japanese number.
-        if (run[order[h.Order == 1 ? 1 : 0]].BirthYear == 0) FRec.Num(393, 10, 0);
-        FJV.Add("RACE", date, stamp, FRec);
-    }
-    ++FRaces;
-    FRunnerCount += static_cast<std::int64_t>(japanese.size());
+bool TCalendar::IsOverseasDay(const QDate& d)
+{
+    return d.dayOfWeek() == 7 && d.day() >= 22 && d.day() <= 28 && VenueOf(d.month());
 }
 
 } // namespace Hoofgen

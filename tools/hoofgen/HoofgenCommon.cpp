@@ -65,12 +65,29 @@ const int* DistancesOf(int course, bool turf, int& count)
     return nullptr;
 }
 
-// The most runners the generator enters at a course, within CourseFieldLimit.
+// The most runners the generator enters at a course, within CourseFieldLimit: the
+// course's own limit.
 int FieldLimit(int course, bool banei)
 {
     if (banei) return 10;
-    if (course == 1 || course == 2 || course == 3 || course == 10) return 16;
-    return course <= 10 ? 18 : 12;
+    switch (course) {
+    case 1:
+    case 2:
+    case 3:
+    case 10:
+        return 16;
+    case 30: // 門別
+    case 35: // 盛岡
+    case 43: // 船橋
+    case 45: // 川崎
+        return 14;
+    case 44: // 大井
+        return 16;
+    case 47: // 笠松
+        return 10;
+    default:
+        return course <= 10 ? 18 : 12;
+    }
 }
 
 // Position of a local course in the local year blocks of NK and NC.

@@ -10,8 +10,9 @@
 
 namespace Hoofgen {
 
-// Horses per birth year: as many as the races keep busy, each running every few weeks.
-constexpr int CentralPool = 2500;
+// Horses per birth year: as many as the races keep busy, each running every few weeks;
+// enough central ones that every class of each age and sex fills its races.
+constexpr int CentralPool = 3200;
 constexpr int LocalPool = 2000;
 // Banei horses: a pool of their own, numbered after the local pool's horses.
 constexpr int BaneiPool = 60;
@@ -20,7 +21,7 @@ constexpr int BaneiCourse = 83;
 constexpr int Stallions[5] = {120, 300, 150, 110, 130}; // breeding horses per generation
 // Enough mares of each age that every foal of a year has a dam of its own (one foal a
 // dam a year): the racehorses of a birth year and the breeding horses of a generation.
-constexpr int Mares[5] = {8600, 1500, 600, 300, 150};
+constexpr int Mares[5] = {10000, 1500, 600, 300, 150};
 // The heavy horses that breed the Banei horses: a pool of their own (numbered from
 // BaneiBreed0 within each generation), so that no Banei horse shares a parent with a
 // flat horse. Each generation holds at least BreedSpan horses of each sex.
@@ -95,6 +96,10 @@ struct THorseStats
     // the 1勝 to 3勝クラス, ClassOpen).
     std::int8_t Class = -1;
     std::int32_t Ready = 0, Leaves = 0; // the days it may race from and no more
+    // Central horses: the prize money of its central places (units of 100 yen), by which
+    // the open and graded races take their fields, and the day of its latest run.
+    std::int64_t Earned = 0;
+    std::int32_t LastRun = -100000;
 };
 
 // The central class ladder: a horse climbs it by its wins and never comes down.
@@ -141,6 +146,7 @@ struct TRaceInfo
     bool Turf = true;
     std::string Condition = "005";
     char Grade = ' ';
+    int Edition = 0; // of a graded or listed race
     bool Finished = false;
     bool Cancelled = false;
     int MinAge = 3, MaxAge = 99; // the ages the race is open to

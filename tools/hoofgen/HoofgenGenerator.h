@@ -9,6 +9,7 @@
 
 #include <QDate>
 
+#include "HoofgenCalendar.h"
 #include "HoofgenCareers.h"
 #include "HoofgenCommon.h"
 #include "HoofgenFeed.h"
@@ -55,14 +56,21 @@ private:
     {
         return FClassLists[static_cast<std::size_t>((birthYear - FFirstBirth) * (ClassOpen + 2) + cls + 1)];
     }
+    static std::int64_t FirstEarnings(int cls, std::uint64_t seed);
     int DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run);
+    bool DrawOfClass(const TRaceInfo& r, int cls, TRandom& rnd, int& birthYear, std::vector<int>*& list,
+                     std::size_t& at);
+    int DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n);
+    void Entered(const TRunner& h, std::int64_t day);
+    bool AbroadNear(const TRunner& h, std::int64_t day) const;
     void AssignCentralJockeys(const QDate& d);
     void CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const;
     std::size_t OwnJockey(const TRaceInfo& r, const TRunner& h) const;
     int JockeyFor(const TRaceInfo& r, const TRunner& h);
     static std::int64_t HorseId(const TRunner& h) { return h.BirthYear * 100000LL + h.Serial; }
     std::vector<TRunner> AbroadRunners(const QDate& d) const;
-    static int SexOf(std::uint64_t seed) { return seed % 20 == 0 ? 3 : seed % 20 < 9 ? 2 : 1; }
+    // Colts and fillies are born alike; one horse in twenty is gelded.
+    static int SexOf(std::uint64_t seed) { return seed % 40 < 2 ? 3 : seed % 40 < 21 ? 2 : 1; }
     static int SymbolOf(std::uint64_t seed, bool banei);
     static int ApprenticeOf(bool local, int jockey);
     static int CoatOf(std::uint64_t seed) { return 1 + static_cast<int>(seed / 3 % 6); }
@@ -116,16 +124,12 @@ private:
     std::string RacedHorse(std::uint64_t seed, int birthYear) const;
 
     // ---- the calendar and programmes (HoofgenCalendar.cpp) ----------------------------
-    static int CentralCourse(const QDate& d, int c);
-    static int CentralNichiji(const QDate& d);
+    // The days' meetings run through the race model; what they hold is TCalendar's.
     void Schedules();
     void CentralDay(const QDate& d);
     void LocalDay(const QDate& d);
     void BaneiDay(const QDate& d);
-    static bool G1Sunday(const QDate& d);
-    static bool HoldsG1(int course) { return course >= 5 && course <= 9; }
-    static char MainRaceGrade(const QDate& d, int course);
-    static std::string RaceTitle(const TRaceInfo& r);
+    static std::string RaceTitle(const TRaceInfo& r) { return TCalendar::RaceTitle(r); }
     static std::string Clock(int minutes) { return Fmt("%02lld%02lld", minutes / 60, minutes % 60); }
     void SetUpRace(TRaceInfo& r, TRandom& rnd) const;
 
@@ -139,7 +143,7 @@ private:
     // statistics stay as they are.
     // Part of the world whatever the feed's day, so that feeds of different days agree on
     // the runs at home around it; written once run.
-    static bool IsOverseasDay(const QDate& d);
+    static bool IsOverseasDay(const QDate& d) { return TCalendar::IsOverseasDay(d); }
     void OverseasRace(const QDate& d);
 
     // ---- a race of the world (HoofgenRace.cpp); its run and market are the race
@@ -242,11 +246,12 @@ private:
     std::vector<int> FJockeyCourse;
     std::vector<char> FJockeyBusy;
     std::vector<int> FJockeyScratch;
-    std::vector<std::vector<int>> FCourseJockeys;  // by local course index; Banei last
-    std::vector<std::vector<int>> FJockeysBySkill; // as FCourseJockeys, best first, then the central ones
-    std::vector<std::vector<int>> FLocalByCourse;  // by year slot * courses + course index
-    std::vector<std::vector<int>> FClassLists;     // central serials by year slot * classes + class + 1
-    QDate FCareerStart;                            // the careers are followed from this day
+    std::vector<std::vector<int>> FCourseJockeys;                // by local course index; Banei last
+    std::vector<std::vector<int>> FJockeysBySkill;               // as FCourseJockeys, best first, then the central ones
+    std::vector<std::vector<int>> FLocalByCourse;                // by year slot * courses + course index
+    std::vector<std::vector<int>> FClassLists;                   // central serials by year slot * classes + class + 1
+    std::vector<std::pair<std::int64_t, TRunner>> FEntryScratch; // an open race's candidates
+    QDate FCareerStart;                                          // the careers are followed from this day
     std::vector<std::int64_t> FKSLicence, FNKLicence;
     std::map<std::int64_t, std::vector<std::int64_t>> FAbroad; // horse id: days of its runs abroad
     std::map<std::int64_t, std::vector<int>> FAbroadJockeys;   // day: central jockeys abroad

@@ -24,7 +24,7 @@ void TGenerator::Race(TRaceInfo& r)
     // of + is the compiler's, and the feed must not depend on it.
     int field = 0;
     if (!r.Central)
-        field = r.Banei ? rnd.Range(7, 10) : rnd.Range(8, 12);
+        field = r.Banei ? rnd.Range(7, 10) : rnd.Range(std::max(6, limit - 5), limit);
     else if (r.Grade != ' ' && r.Grade != 'L')
         field = rnd.Range(14, 18);
     else {

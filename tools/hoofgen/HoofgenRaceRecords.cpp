@@ -54,7 +54,7 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
         FRec.Put(572, title, 20);
         FRec.Put(592, title, 12);
     }
-    FRec.Num(611, 3, r.Grade != ' ' ? 1 + static_cast<int>(r.Date.year() % 50) : 0);
+    FRec.Num(611, 3, r.Edition);
     FRec.Char(614, r.Grade);
     FRec.Put(616, RaceType(r));
     FRec.Put(618, r.Fillies ? "020" : "000");

@@ -74,6 +74,7 @@ void TGenerator::World()
             hs.Class = static_cast<std::int8_t>(cls);
             hs.Ready = static_cast<std::int32_t>(ReadyDay(FFirstBirth + y, seed));
             hs.Leaves = static_cast<std::int32_t>(DeregistrationDay(FFirstBirth + y, seed));
+            hs.Earned = FirstEarnings(cls, seed);
             ClassList(FFirstBirth + y, cls).push_back(serial);
         }
     const int jockeys[2] = {TCareerBook::PersonCount(TCareerBook::KS), TCareerBook::PersonCount(TCareerBook::NK)};
@@ -99,12 +100,13 @@ std::int64_t TGenerator::DeregistrationDay(int birthYear, std::uint64_t seed)
     return d.toJulianDay();
 }
 
-// Horses race every two to six weeks: a horse is due in the weeks of its rotation.
+// Horses race every few weeks, central ones every four to eight (six to thirteen starts
+// a year at most): a horse is due in the weeks of its rotation.
 bool TGenerator::Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
 {
     const int cycle = banei   ? 2 + static_cast<int>(seed / 31 % 2)
                       : local ? 2 + static_cast<int>(seed / 31 % 3)
-                              : 2 + static_cast<int>(seed / 31 % 5);
+                              : 4 + static_cast<int>(seed / 31 % 5);
     return (week + static_cast<std::int64_t>(seed / 37 % cycle)) % cycle == 0;
 }
 
@@ -113,16 +115,21 @@ bool TGenerator::Due(std::uint64_t seed, std::int64_t week, bool local, bool ban
 bool TGenerator::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
 {
     const std::int64_t week = WeekOf(day);
-    if (hs.RunWeek == week || !Due(h.Seed, week, h.Local, h.Banei)) return false;
+    if (hs.RunWeek == week || day - hs.LastRun < 13 || !Due(h.Seed, week, h.Local, h.Banei)) return false;
     if (h.Local ? day < RegistrationDay(h.BirthYear) : day < hs.Ready || day >= hs.Leaves) return false;
-    if (!h.Local && !FAbroad.empty()) {
-        // From a week before its last run at home (eight days before) to a week after.
-        auto it = FAbroad.find(HorseId(h));
-        if (it != FAbroad.end())
-            for (std::int64_t abroad : it->second)
-                if (day >= abroad - 8 - 6 && day <= abroad + 7) return false;
-    }
-    return true;
+    return h.Local || !AbroadNear(h, day);
+}
+
+// Whether a central horse stays away from home racing on the day for a run abroad: from a
+// week before its last run at home (eight days before) to a week after.
+bool TGenerator::AbroadNear(const TRunner& h, std::int64_t day) const
+{
+    if (FAbroad.empty()) return false;
+    auto it = FAbroad.find(HorseId(h));
+    if (it != FAbroad.end())
+        for (std::int64_t abroad : it->second)
+            if (day >= abroad - 8 - 6 && day <= abroad + 7) return true;
+    return false;
 }
 
 // The class of a horse on the careers' first day: unraced when registered shortly before,
@@ -134,6 +141,14 @@ int TGenerator::FirstClass(int birthYear, std::uint64_t seed) const
     const double q = (Ability(seed) - 40) / 60;
     const double climbed = q * q * 3.5 * static_cast<double>(weeks) / 52 + static_cast<double>(seed / 53 % 100) / 100;
     return std::min(ClassOpen, static_cast<int>(climbed));
+}
+
+// The prize money a horse has won by the careers' first day: about what the wins of its
+// class and a few places pay (units of 100 yen).
+std::int64_t TGenerator::FirstEarnings(int cls, std::uint64_t seed)
+{
+    static const std::int64_t byClass[ClassOpen + 2] = {0, 10000, 80000, 200000, 380000, 650000};
+    return byClass[cls + 1] * (70 + static_cast<std::int64_t>(seed / 61 % 80)) / 100;
 }
 
 // After a central race: its starters have raced, its winners climb to the class above the
@@ -153,6 +168,7 @@ void TGenerator::Careers(const TRaceInfo& r, std::uint64_t seed, const std::arra
         const TRunner& h = result[i];
         if (TRaceModel::NotStarted(h)) continue;
         THorseStats& hs = Listed(h);
+        hs.Earned += TCalendar::PlacePrize(race, h.Place);
         int to = std::max<int>(hs.Class, ClassMaiden);
         if (h.Place == 1) to = std::max(to, promoted);
         if (to == hs.Class) continue;
@@ -167,48 +183,59 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
 {
     const std::int64_t day = r.Date.toJulianDay();
     const int year = r.Date.year();
-    const int courseIndex = LocalCourseIndex(r.Course);
     int n = 0;
-    // A horse going abroad runs its last race at home in the main race eight days before.
+    // A horse going abroad runs its last race at home eight days before, in the main race
+    // of the first of the day's courses (from its own) that admits it.
     if (r.Central && r.RaceNo == 11) {
         auto it = FAbroadRuns.find(day + 8);
         if (it != FAbroadRuns.end())
-            for (std::size_t k = 0; k < it->second.size(); ++k)
-                if (CentralCourse(r.Date, static_cast<int>(k)) == r.Course) {
-                    TRunner h = it->second[k];
-                    h.Jockey = 0;
-                    Listed(h).RunWeek = WeekOf(day);
-                    run[static_cast<std::size_t>(n++)] = h;
+            for (std::size_t k = 0; k < it->second.size(); ++k) {
+                TRunner h = it->second[k];
+                const int age = year - h.BirthYear;
+                for (int step = 0; step < 3; ++step) {
+                    const int course = TCalendar::CentralCourse(r.Date, static_cast<int>(k + step) % 3);
+                    if (!TCalendar::MainRaceAdmits(r.Date, course, age, SexOf(h.Seed) == 2)) continue;
+                    if (course == r.Course) {
+                        h.Jockey = 0;
+                        Entered(h, day);
+                        run[static_cast<std::size_t>(n++)] = h;
+                    }
+                    break;
                 }
+            }
     }
+    if (r.Central && r.Class == ClassOpen) return DrawOpenField(r, rnd, wanted, run, n);
+    // The local horses of the course's circuit.
+    const std::vector<int> circuit = r.Central || r.Banei ? std::vector<int>{} : TCalendar::LocalCircuit(r.Course);
     for (int attempt = 0; attempt < wanted * 60 && n < wanted; ++attempt) {
         TRunner h;
-        h.BirthYear = year - rnd.Range(r.MinAge, r.DrawMaxAge);
-        if (h.BirthYear < FFirstBirth) continue;
         if (r.Central) {
-            // A horse of its class; now and then one of the class below tries a higher one:
-            // maidens the 1勝クラス, horses of the 3勝クラス the open races. The open races
-            // of the young horses take every winner.
+            // A horse of its class, all horses of the race's ages alike; now and then a
+            // maiden tries the 1勝クラス.
             int cls = r.Class;
-            if (cls == ClassOpen && r.MinAge == r.MaxAge)
-                cls = 1 + rnd.Below(ClassOpen);
-            else if ((cls == 1 || cls == ClassOpen) && rnd.Below(4) == 0)
-                --cls;
-            std::vector<int>& list = ClassList(h.BirthYear, cls);
-            if (list.empty()) continue;
-            const std::size_t at = static_cast<std::size_t>(rnd.Below(static_cast<int>(list.size())));
-            h.Serial = list[at];
+            if (cls == 1 && rnd.Below(4) == 0) --cls;
+            std::vector<int>* list = nullptr;
+            std::size_t at = 0;
+            if (!DrawOfClass(r, cls, rnd, h.BirthYear, list, at)) break;
+            h.Serial = (*list)[at];
             // A horse that has left central racing leaves its class for good.
             if (day >= FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + h.Serial].Leaves) {
-                list[at] = list.back();
-                list.pop_back();
+                (*list)[at] = list->back();
+                list->pop_back();
                 continue;
             }
         } else if (r.Banei) {
+            h.BirthYear = year - rnd.Range(r.MinAge, r.DrawMaxAge);
+            if (h.BirthYear < FFirstBirth) continue;
             h.Serial = BaneiSerial0 + rnd.Below(BaneiPool);
         } else {
-            const auto& list =
-                FLocalByCourse[static_cast<std::size_t>((h.BirthYear - FFirstBirth) * LocalCourseCount + courseIndex)];
+            h.BirthYear = year - rnd.Range(r.MinAge, r.DrawMaxAge);
+            if (h.BirthYear < FFirstBirth) continue;
+            const int home = circuit.size() > 1
+                                 ? circuit[static_cast<std::size_t>(rnd.Below(static_cast<int>(circuit.size())))]
+                                 : r.Course;
+            const auto& list = FLocalByCourse[static_cast<std::size_t>((h.BirthYear - FFirstBirth) * LocalCourseCount +
+                                                                       LocalCourseIndex(home))];
             if (list.empty()) continue;
             h.Serial = list[static_cast<std::size_t>(rnd.Below(static_cast<int>(list.size())))];
         }
@@ -222,10 +249,94 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
         if (r.Central && FJockeyCourse[OwnJockey(r, h)] != r.Course &&
             Mix(h.Seed, static_cast<std::uint64_t>(WeekOf(day)), 7) % 4 != 0)
             continue;
-        hs.RunWeek = WeekOf(day);
+        Entered(h, day);
         run[static_cast<std::size_t>(n++)] = h;
     }
     return n;
+}
+
+// A central horse of a class and of the race's ages, each horse as likely as any other:
+// its birth year, its class list and its place in it; false when the class is empty.
+bool TGenerator::DrawOfClass(const TRaceInfo& r, int cls, TRandom& rnd, int& birthYear, std::vector<int>*& list,
+                             std::size_t& at)
+{
+    const int year = r.Date.year();
+    std::size_t total = 0;
+    for (int age = r.MinAge; age <= r.DrawMaxAge; ++age)
+        if (year - age >= FFirstBirth) total += ClassList(year - age, cls).size();
+    if (total == 0) return false;
+    std::size_t pick = static_cast<std::size_t>(rnd.Next() % total);
+    for (int age = r.MinAge; age <= r.DrawMaxAge; ++age) {
+        if (year - age < FFirstBirth) continue;
+        std::vector<int>& l = ClassList(year - age, cls);
+        if (pick < l.size()) {
+            birthYear = year - age;
+            list = &l;
+            at = pick;
+            return true;
+        }
+        pick -= l.size();
+    }
+    return false;
+}
+
+// The open races take their fields by earnings, as the sport enters them: of the horses
+// of the race's ages and sex that are ready, rested and due, the richest first, each
+// entering two times in three; a G1 (and a young horses' graded race) takes them whenever
+// they are three weeks from their last run. The young horses' open races are for their winners (the two-year-olds'
+// ungraded ones for their maidens too), the older horses' for the open class and the 3勝クラス (the three-year-olds'
+// 2勝クラス too), whose earnings rank them after the open horses.
+int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n)
+{
+    const std::int64_t day = r.Date.toJulianDay();
+    const bool g1 = r.Grade == 'A', young = r.MinAge == r.MaxAge;
+    // The young horses' graded races are their trials: they are aimed at like a G1.
+    const bool aimed = g1 || (young && r.Grade != ' ');
+    auto& pool = FEntryScratch;
+    pool.clear();
+    for (int age = r.MinAge; age <= r.DrawMaxAge; ++age) {
+        const int birthYear = r.Date.year() - age;
+        if (birthYear < FFirstBirth) continue;
+        const int lowest = young ? (age == 2 && r.Grade == ' ' ? ClassMaiden : 1) : age == 3 ? 2 : 3;
+        for (int cls = lowest; cls <= ClassOpen; ++cls) {
+            // Horses that have left central racing leave their class for good.
+            std::vector<int>& list = ClassList(birthYear, cls);
+            std::erase_if(list, [&](int serial) {
+                return day >= FCentral[static_cast<std::size_t>(birthYear - FFirstBirth) * CentralPool + serial].Leaves;
+            });
+            for (int serial : list) {
+                const THorseStats& hs =
+                    FCentral[static_cast<std::size_t>(birthYear - FFirstBirth) * CentralPool + serial];
+                if (day < hs.Ready || hs.RunWeek == WeekOf(day) || day - hs.LastRun < (aimed ? 20 : 13)) continue;
+                TRunner h;
+                h.BirthYear = birthYear;
+                h.Serial = serial;
+                h.Seed = Mix(1, birthYear, serial);
+                if (r.Fillies && SexOf(h.Seed) != 2) continue;
+                if (!aimed && !Due(h.Seed, WeekOf(day), false, false)) continue;
+                if (AbroadNear(h, day)) continue;
+                pool.emplace_back(hs.Earned, h);
+            }
+        }
+    }
+    std::sort(pool.begin(), pool.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : HorseId(a.second) < HorseId(b.second);
+    });
+    for (const auto& [earned, h] : pool) {
+        if (n >= wanted) break;
+        if (rnd.Below(g1 ? 8 : 3) == 0) continue;
+        Entered(h, day);
+        run[static_cast<std::size_t>(n++)] = h;
+    }
+    return n;
+}
+
+// A drawn horse has run this week, on this day.
+void TGenerator::Entered(const TRunner& h, std::int64_t day)
+{
+    THorseStats& hs = Listed(h);
+    hs.RunWeek = WeekOf(day);
+    hs.LastRun = static_cast<std::int32_t>(day);
 }
 
 // The central jockeys ride at one course through a meeting of two months (the course
@@ -238,7 +349,7 @@ void TGenerator::AssignCentralJockeys(const QDate& d)
     for (int j = 0; j < static_cast<int>(FJockeyCourse.size()); ++j) {
         int course = -1;
         if (j < KSCount && day >= FKSLicence[static_cast<std::size_t>(j)])
-            course = CentralCourse(
+            course = TCalendar::CentralCourse(
                 d, static_cast<int>(Mix(static_cast<std::uint64_t>(d.year() * 6 + (d.month() - 1) / 2), j, 61) % 3));
         if (abroad != FAbroadJockeys.end() &&
             std::find(abroad->second.begin(), abroad->second.end(), j) != abroad->second.end())
