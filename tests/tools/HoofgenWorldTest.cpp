@@ -839,3 +839,52 @@ TEST_F(HoofgenWorld, MastersAWeekLaterAddTheWeeksRunsAndNothingElse)
     }
     EXPECT_GT(people, 300);
 }
+
+namespace {
+
+// Ten days of spring 2018 to the Monday after 桜花賞, generated once for the suite: a year
+// whose fillies once could not fill their classic.
+class HoofgenSpring : public HoofgenFeedSuite<HoofgenSpring>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Root = fs::temp_directory_path() / ("hoofgen-spring-" + std::to_string(QCoreApplication::applicationPid()));
+        fs::remove_all(Root);
+        if (fs::exists(Tool("hoofgen")))
+            Made = RunTool("hoofgen", {"--date", "20180409", "--days", "9", "--out",
+                                       QString::fromStdString((Root / "feed").string())});
+    }
+};
+
+} // namespace
+
+// The G1 races take full fields of the horses they are for, as the sport enters them by
+// earnings: 大阪杯 older horses, 桜花賞 three-year-old fillies.
+TEST_F(HoofgenSpring, G1RacesFillWithTheHorsesTheyAreFor)
+{
+    TFeed feed{Root / "feed"};
+    std::map<std::string, std::string> g1; // race key: name
+    for (const std::string& r : feed.Records("JV", "RA"))
+        if (!Abroad(r) && r[2] == '7' && r[614] == 'A') g1[r.substr(11, 16)] = SjisToUtf8(r.substr(32, 60));
+    std::map<std::string, std::vector<std::string>> fields; // name: runners
+    for (const std::string& se : feed.Records("JV", "SE"))
+        if (const auto it = g1.find(se.substr(11, 16)); it != g1.end()) fields[it->second].push_back(se);
+    const struct
+    {
+        const char* Name;
+        int MinAge, MaxAge;
+        bool Fillies;
+    } races[] = {{"大阪杯", 4, 9, false}, {"桜花賞", 3, 3, true}};
+    for (const auto& race : races) {
+        const auto it =
+            std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first.rfind(race.Name, 0) == 0; });
+        ASSERT_NE(it, fields.end()) << race.Name << " is not run";
+        EXPECT_GE(it->second.size(), 14u) << race.Name;
+        for (const std::string& se : it->second) {
+            const int age = std::stoi(se.substr(82, 2));
+            EXPECT_TRUE(age >= race.MinAge && age <= race.MaxAge) << race.Name << " runner aged " << age;
+            if (race.Fillies) EXPECT_EQ(se[78], '2') << race.Name << " runner of sex " << se[78];
+        }
+    }
+}

@@ -58,7 +58,7 @@ private:
     }
     static std::int64_t FirstEarnings(int cls, std::uint64_t seed);
     int DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run);
-    bool DrawOfClass(const TRaceInfo& r, int cls, TRandom& rnd, int& birthYear, std::vector<int>*& list,
+    bool DrawOfClass(const TRaceInfo& r, int year, int cls, TRandom& rnd, int& birthYear, std::vector<int>*& list,
                      std::size_t& at);
     int DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n);
     void Entered(const TRunner& h, std::int64_t day);
@@ -246,12 +246,12 @@ private:
     std::vector<int> FJockeyCourse;
     std::vector<char> FJockeyBusy;
     std::vector<int> FJockeyScratch;
-    std::vector<std::vector<int>> FCourseJockeys;                // by local course index; Banei last
-    std::vector<std::vector<int>> FJockeysBySkill;               // as FCourseJockeys, best first, then the central ones
-    std::vector<std::vector<int>> FLocalByCourse;                // by year slot * courses + course index
-    std::vector<std::vector<int>> FClassLists;                   // central serials by year slot * classes + class + 1
-    std::vector<std::pair<std::int64_t, TRunner>> FEntryScratch; // an open race's candidates
-    QDate FCareerStart;                                          // the careers are followed from this day
+    std::vector<std::vector<int>> FCourseJockeys;  // by local course index; Banei last
+    std::vector<std::vector<int>> FJockeysBySkill; // as FCourseJockeys, best first, then the central ones
+    std::vector<std::vector<int>> FLocalByCourse;  // by year slot * courses + course index
+    std::vector<std::vector<int>> FClassLists;     // central serials by year slot * classes + class + 1
+    std::vector<std::pair<std::int64_t, std::int64_t>> FEntryScratch; // an open race's candidates: earnings, id
+    QDate FCareerStart;                                               // the careers are followed from this day
     std::vector<std::int64_t> FKSLicence, FNKLicence;
     std::map<std::int64_t, std::vector<std::int64_t>> FAbroad; // horse id: days of its runs abroad
     std::map<std::int64_t, std::vector<int>> FAbroadJockeys;   // day: central jockeys abroad

@@ -216,7 +216,7 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
             if (cls == 1 && rnd.Below(4) == 0) --cls;
             std::vector<int>* list = nullptr;
             std::size_t at = 0;
-            if (!DrawOfClass(r, cls, rnd, h.BirthYear, list, at)) break;
+            if (!DrawOfClass(r, year, cls, rnd, h.BirthYear, list, at)) break;
             h.Serial = (*list)[at];
             // A horse that has left central racing leaves its class for good.
             if (day >= FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + h.Serial].Leaves) {
@@ -257,10 +257,9 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
 
 // A central horse of a class and of the race's ages, each horse as likely as any other:
 // its birth year, its class list and its place in it; false when the class is empty.
-bool TGenerator::DrawOfClass(const TRaceInfo& r, int cls, TRandom& rnd, int& birthYear, std::vector<int>*& list,
-                             std::size_t& at)
+bool TGenerator::DrawOfClass(const TRaceInfo& r, int year, int cls, TRandom& rnd, int& birthYear,
+                             std::vector<int>*& list, std::size_t& at)
 {
-    const int year = r.Date.year();
     std::size_t total = 0;
     for (int age = r.MinAge; age <= r.DrawMaxAge; ++age)
         if (year - age >= FFirstBirth) total += ClassList(year - age, cls).size();
@@ -315,16 +314,20 @@ int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std:
                 if (r.Fillies && SexOf(h.Seed) != 2) continue;
                 if (!aimed && !Due(h.Seed, WeekOf(day), false, false)) continue;
                 if (AbroadNear(h, day)) continue;
-                pool.emplace_back(hs.Earned, h);
+                pool.push_back({hs.Earned, HorseId(h)});
             }
         }
     }
     std::sort(pool.begin(), pool.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : HorseId(a.second) < HorseId(b.second);
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
-    for (const auto& [earned, h] : pool) {
+    for (const auto& [earned, id] : pool) {
         if (n >= wanted) break;
         if (rnd.Below(g1 ? 8 : 3) == 0) continue;
+        TRunner h;
+        h.BirthYear = static_cast<int>(id / 100000);
+        h.Serial = static_cast<int>(id % 100000);
+        h.Seed = Mix(1, h.BirthYear, h.Serial);
         Entered(h, day);
         run[static_cast<std::size_t>(n++)] = h;
     }
