@@ -787,7 +787,7 @@ TEST_F(HoofgenWorld, MastersAWeekLaterAddTheWeeksRunsAndNothingElse)
             b.Prize += run.Prize;
         }
     }
-    ASSERT_GT(added.size(), 1000u);
+    ASSERT_GT(added.size(), 800u); // a weekend's central runners
     int both = 0;
     for (const auto& [horse, m] : late) {
         const auto it = early.find(horse);

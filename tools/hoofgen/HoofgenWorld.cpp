@@ -282,8 +282,8 @@ bool TGenerator::DrawOfClass(const TRaceInfo& r, int year, int cls, TRandom& rnd
 // The open races take their fields by earnings, as the sport enters them: of the horses
 // of the race's ages and sex that are ready, rested and due, the richest first, each
 // entering two times in three; a G1 (and a young horses' graded race) takes them whenever
-// they are three weeks from their last run. The young horses' open races are for their winners (the two-year-olds'
-// ungraded ones for their maidens too), the older horses' for the open class and the 3勝クラス (the three-year-olds'
+// they are three weeks from their last run. The young horses' open races are for their
+// winners, the older horses' for the open class and the 3勝クラス (the three-year-olds'
 // 2勝クラス too), whose earnings rank them after the open horses.
 int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n)
 {
@@ -296,7 +296,7 @@ int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std:
     for (int age = r.MinAge; age <= r.DrawMaxAge; ++age) {
         const int birthYear = r.Date.year() - age;
         if (birthYear < FFirstBirth) continue;
-        const int lowest = young ? (age == 2 && r.Grade == ' ' ? ClassMaiden : 1) : age == 3 ? 2 : 3;
+        const int lowest = young ? 1 : age == 3 ? 2 : 3;
         for (int cls = lowest; cls <= ClassOpen; ++cls) {
             // Horses that have left central racing leave their class for good.
             std::vector<int>& list = ClassList(birthYear, cls);
@@ -413,7 +413,7 @@ int TGenerator::JockeyFor(const TRaceInfo& r, const TRunner& h)
     return pick;
 }
 
-// One or two good central horses of four or five, registered well past the day, and
+// One or two of the best central horses of four or five, registered well past the day, and
 // their jockeys.
 std::vector<TRunner> TGenerator::AbroadRunners(const QDate& d) const
 {
@@ -425,7 +425,7 @@ std::vector<TRunner> TGenerator::AbroadRunners(const QDate& d) const
         h.BirthYear = d.year() - 4 - static_cast<int>(Mix(jd, j, 1) % 2);
         h.Serial = static_cast<int>(Mix(jd, j, 2) % CentralPool);
         h.Seed = Mix(1, h.BirthYear, h.Serial);
-        if (Ability(h.Seed) < 88 || DeregistrationDay(h.BirthYear, h.Seed) < d.toJulianDay() + 60) continue;
+        if (Ability(h.Seed) < 94 || DeregistrationDay(h.BirthYear, h.Seed) < d.toJulianDay() + 60) continue;
         if (!out.empty() && HorseId(out[0]) == HorseId(h)) continue;
         h.Jockey = static_cast<int>(Mix(jd, out.size(), 77) % KSCount);
         if (!out.empty() && out[0].Jockey == h.Jockey) h.Jockey = (h.Jockey + 1) % KSCount;
