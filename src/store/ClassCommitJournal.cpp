@@ -189,8 +189,9 @@ std::string BadLength(const std::string& file, std::int64_t bytes, TLengthKind& 
 // a journal far beyond that is none of theirs, and is refused unread.
 constexpr std::int64_t MaxJournalBytes = 256 * 1024;
 constexpr std::size_t MaxJournalLines = 1000;
-// The first line of an update's journal: only an update replaces data files whole.
-constexpr std::string_view UpdateMark = "U\n";
+// The first field of a journal's first line: only an update replaces data files whole.
+constexpr char CommitMark = 'J', UpdateMark = 'U';
+const std::string CountsRel = "IndexCounts.lst";
 
 // One line of the journal.
 struct TStep
@@ -201,18 +202,86 @@ struct TStep
     TLengthKind Kind; // L
 };
 
-// Reads the journal's lines into steps; gives why it cannot be obeyed, empty when it can.
-// Only what the commit writes is taken: its two line forms and the end line, an R line
-// renaming a file's own temporary onto it, an L line naming a data file of an indexed
-// kind with a length in whole records; no file named twice.
-std::string ReadSteps(std::string_view text, std::vector<TStep>& steps, bool& update)
+// The journal's first line: who wrote it and the store states it leads from and to.
+struct THead
 {
-    const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "E\n" &&
-                       (text.size() == 2 || text[text.size() - 3] == '\n');
-    if (!whole) return "it has no end line";
-    update = text.substr(0, UpdateMark.size()) == UpdateMark;
-    std::size_t start = update ? UpdateMark.size() : 0, number = update ? 1 : 0;
-    const std::size_t body = text.size() - 2;
+    bool Update = false;
+    std::string From, To;
+};
+
+std::uint64_t Fnv(std::string_view bytes)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string Hex(std::uint64_t value)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = digits[value & 15];
+    return text;
+}
+
+bool IsHex(std::string_view text)
+{
+    return text.size() == 16 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A state as StateOf writes it: "<generation>/<hash>", "-" for no counts file.
+bool IsState(std::string_view text)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash > 18) return false;
+    const std::string_view gen = text.substr(0, slash), hash = text.substr(slash + 1);
+    return std::all_of(gen.begin(), gen.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           (hash == "-" || IsHex(hash));
+}
+
+std::int64_t GenerationOfState(std::string_view state)
+{
+    std::int64_t gen = 0;
+    std::from_chars(state.data(), state.data() + state.find('/'), gen);
+    return gen;
+}
+
+// Reads the journal's lines into steps; gives why it cannot be obeyed, empty when it can.
+// Only what the commit writes is taken: its head, its two line forms and the end line
+// with the checksum of the lines before it, an R line renaming a file's own temporary
+// onto it (the counts file's last), an L line naming a data file of an indexed kind with
+// a length in whole records; no file named twice.
+std::string ReadSteps(std::string_view text, std::vector<TStep>& steps, THead& head)
+{
+    const std::size_t endLine = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string_view::npos;
+    const std::size_t endAt = endLine == std::string_view::npos ? 0 : endLine + 1;
+    const std::string_view end = text.substr(endAt);
+    if (text.empty() || text.back() != '\n' || end.substr(0, 1) != "E") return "it has no end line";
+    const std::string_view lines = text.substr(0, endAt);
+    if (end == "E\n" || lines.substr(0, 2) == "R\t" || lines.substr(0, 2) == "L\t" || lines.substr(0, 2) == "U\n")
+        return "it names no store state (a journal of an older version): nothing proves it is this store's";
+    if (end.size() != 2 + 16 + 1 || end[1] != '\t' || !IsHex(end.substr(2, 16))) return "its end line is no checksum";
+    if (end.substr(2, 16) != Hex(Fnv(lines))) return "its checksum does not match its lines (it was altered)";
+    const std::size_t headEnd = lines.find('\n');
+    const std::string_view first = lines.substr(0, headEnd);
+    const std::size_t tab1 = first.find('\t'),
+                      tab2 = tab1 == std::string_view::npos ? tab1 : first.find('\t', tab1 + 1);
+    if (first.size() < 2 || (first[0] != CommitMark && first[0] != UpdateMark) || tab1 != 1 ||
+        tab2 == std::string_view::npos || !IsState(first.substr(2, tab2 - 2)) || !IsState(first.substr(tab2 + 1)))
+        return "line 1: not the head a commit writes";
+    head.Update = first[0] == UpdateMark;
+    head.From = std::string(first.substr(2, tab2 - 2));
+    head.To = std::string(first.substr(tab2 + 1));
+    if (GenerationOfState(head.To) != GenerationOfState(head.From) + 1)
+        return "line 1: the state it leaves is not the next one";
+    const bool update = head.Update;
+    std::size_t start = headEnd + 1, number = 1;
+    const std::size_t body = lines.size();
     std::set<std::string, std::less<>> named;
     while (start < body) {
         const std::size_t end = text.find('\n', start);
@@ -237,6 +306,8 @@ std::string ReadSteps(std::string_view text, std::vector<TStep>& steps, bool& up
             s.A = fields[1];
             s.B = fields[2];
             if (const std::string bad = BadRename(s.A, s.B, update); !bad.empty()) return shown + bad;
+            if (!steps.empty() && steps.back().Form == 'R' && steps.back().B == CountsRel)
+                return shown + "a rename after the counts file's, which comes last";
         } else {
             const std::string& digits = fields[2];
             if (digits.empty() || digits.size() > 18 ||
@@ -251,6 +322,8 @@ std::string ReadSteps(std::string_view text, std::vector<TStep>& steps, bool& up
             if (!name->empty() && !named.insert(*name).second) return shown + "names " + *name + " a second time";
         steps.push_back(std::move(s));
     }
+    if (std::none_of(steps.begin(), steps.end(), [](const TStep& s) { return s.Form == 'R' && s.B == CountsRel; }))
+        return "it does not rename the counts file, as every commit does";
     return {};
 }
 
@@ -409,15 +482,17 @@ struct TOpened
 class TInForce
 {
 public:
-    TInForce(TStoreFolder& store, const std::vector<TStep>& steps, const std::vector<TOpened>& opened)
-        : FStore(store), FSteps(steps), FOpened(opened)
+    // before: the files as they stand now, at their names, before any rename.
+    TInForce(TStoreFolder& store, const std::vector<TStep>& steps, const std::vector<TOpened>& opened,
+             bool before = false)
+        : FStore(store), FSteps(steps), FOpened(opened), FBefore(before)
     {
     }
 
     // The step that puts the file in place with a temporary still there; -1 for none.
     std::ptrdiff_t Replacing(const std::string& rel) const
     {
-        for (std::size_t i = 0; i < FSteps.size(); ++i)
+        for (std::size_t i = 0; i < FSteps.size() && !FBefore; ++i)
             if (FSteps[i].Form == 'R' && FSteps[i].B == rel && FOpened[i].File.Exists)
                 return static_cast<std::ptrdiff_t>(i);
         return -1;
@@ -428,7 +503,7 @@ public:
     std::int64_t Committed(const std::string& rel) const
     {
         for (const TStep& s : FSteps)
-            if (s.Form == 'L' && s.A == rel) return s.Bytes;
+            if (!FBefore && s.Form == 'L' && s.A == rel) return s.Bytes;
         return -1;
     }
 
@@ -505,6 +580,7 @@ private:
     TStoreFolder& FStore;
     const std::vector<TStep>& FSteps;
     const std::vector<TOpened>& FOpened;
+    bool FBefore = false;
     std::map<std::string, std::unique_ptr<THeld>> FViews;
 };
 
@@ -565,15 +641,29 @@ std::string JudgeTemporaries(TInForce& inForce, const std::vector<TStep>& steps,
     for (const TIndexShape& k : IndexShapes()) {
         const std::string indexRel = StoreName(k.IndexPath());
         const std::string folder = k.Folder ? std::string(k.Folder) : std::string();
-        bool involved = inForce.Replaced(indexRel) || (k.Main && inForce.Replaced(countsRel));
+        bool dataReplaced = false;
         for (const TStep& s : steps)
             if (s.Form == 'R' && inForce.Replaced(s.B) &&
                 (k.Folder ? IsSplitFile(s.B, folder, k.TagWidth) : s.B == StoreName(k.DataPath({}))))
-                involved = true;
-        if (!involved) continue;
+                dataReplaced = true;
+        if (!inForce.Replaced(indexRel) && !dataReplaced && !inForce.Replaced(countsRel)) continue;
         const auto index = inForce.Bytes(indexRel, why);
         if (!why.empty()) return why;
-        if (!index) continue; // no index: the store check builds it from the data
+        // No index, or one an update reset: the store check builds it from the data.
+        if (!index || (update && *index == UpdateBlankLine)) continue;
+        // An index in force, not replaced, is judged by the store check; here only its
+        // count in the counts file the journal puts in place.
+        if (!inForce.Replaced(indexRel) && !dataReplaced) {
+            std::int64_t counted = -1;
+            if (counts)
+                if (auto it = counts->find(std::string_view(k.Name)); it != counts->end()) counted = it->second;
+            const std::int64_t entries =
+                *index == UpdateBlankLine ? 0 : static_cast<std::int64_t>(index->size() / k.Layout.Width);
+            if (counted >= 0 && counted != entries)
+                return blame(countsRel) + " does not agree with " + indexRel + ": it counts " +
+                       std::to_string(counted) + " entries where " + indexRel + " holds " + std::to_string(entries);
+            continue;
+        }
         const TDataBytes data = [&](std::string_view tag) -> std::optional<std::string_view> {
             const auto bytes = inForce.CommittedBytes(StoreName(k.DataPath(tag)), why);
             return why.empty() ? bytes : std::nullopt;
@@ -589,16 +679,20 @@ std::string JudgeTemporaries(TInForce& inForce, const std::vector<TStep>& steps,
                 records = static_cast<std::int64_t>(bytes->size() / k.RecordWidth);
             }
         }
+        // The dam indexes are counted too: a short one is no less a loss.
         std::int64_t counted = -1;
-        if (k.Main && counts)
+        if (counts)
             if (auto it = counts->find(std::string_view(k.Name)); it != counts->end()) counted = it->second;
         const std::string disagreement = IndexDisagreement(k, *index, data, records, counted);
         if (!why.empty()) return why;
         if (!disagreement.empty()) {
-            // The temporary whose bytes are judged wrong: the index's, else the data's.
+            // The temporary whose bytes are judged wrong: the index's, else the data's,
+            // else the counts file's.
             if (!inForce.Replaced(indexRel))
                 for (const TStep& s : steps)
                     if (s.Form == 'R' && inForce.Replaced(s.B) && UpdateReplaces(s.B)) blame(s.B);
+            if (culprit.empty() && !inForce.Replaced(indexRel) && inForce.Replaced(countsRel))
+                return blame(countsRel) + " does not agree with " + indexRel + ": " + disagreement;
             return blame(indexRel) + " does not agree: " + disagreement;
         }
     }
@@ -618,6 +712,8 @@ std::string JudgeTemporaries(TInForce& inForce, const std::vector<TStep>& steps,
         if (!involved) continue;
         const auto text = inForce.Bytes(rel, why);
         if (!why.empty()) return why;
+        // A counter an update reset: the store check counts the files anew.
+        if (update && text && *text == UpdateBlankLine) continue;
         const auto files = inForce.SplitRecords(folder, c.TagWidth, c.Width, why);
         if (!why.empty()) return why;
         const auto fileOf = [&](std::string_view tag) { return folder + "/" + std::string(tag) + ".DAT"; };
@@ -700,9 +796,10 @@ std::int64_t CommittedRows(TInForce& inForce, const TStep& s, std::string& which
 
 // Judges every L line against the committed sources: one whose sources are missing or
 // disagree cuts nothing, and its kind is left to the store check (flagged); one that would
-// cut what they name is refused (the journal is then not obeyed).
-std::string JudgeLengths(TInForce& inForce, const std::vector<TStep>& steps, std::vector<TOpened>& opened,
-                         std::vector<std::string>& notCut)
+// cut what they name, as they stand after the renames or as they stand now, is refused
+// (the journal is then not obeyed).
+std::string JudgeLengths(TInForce& inForce, TInForce& standing, const std::vector<TStep>& steps,
+                         std::vector<TOpened>& opened, std::vector<std::string>& notCut)
 {
     std::string why;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -710,8 +807,10 @@ std::string JudgeLengths(TInForce& inForce, const std::vector<TStep>& steps, std
         if (s.Form != 'L' || !opened[i].File.Exists) continue;
         const std::int64_t now = opened[i].File.Size;
         if (now <= s.Bytes) continue; // nothing to cut
-        std::string which;
-        const std::int64_t rows = CommittedRows(inForce, s, which, why);
+        std::string which, held;
+        const std::int64_t before = CommittedRows(standing, s, held, why);
+        if (!why.empty()) return why;
+        const std::int64_t rows = std::max(before, CommittedRows(inForce, s, which, why));
         if (!why.empty()) return why;
         if (!which.empty()) {
             opened[i].Skipped = true;
@@ -725,6 +824,145 @@ std::string JudgeLengths(TInForce& inForce, const std::vector<TStep>& steps, std
                    std::to_string(rows) + " records)";
     }
     return {};
+}
+
+// Whether the journal was written on the store as it stands: the counts file in force is
+// the state it was written on (its renames are still to do, the counts temporary the
+// state it leaves) or the state it leaves (every rename done: no temporary may be left).
+// Gives why not, empty when it was; done says the renames are done.
+std::string JudgeState(TInForce& now, TInForce& after, const std::vector<TStep>& steps,
+                       const std::vector<TOpened>& opened, const THead& head, bool& done, std::string& culprit)
+{
+    std::string why;
+    const std::string state = TCommitJournal::StateOf(now.Bytes(CountsRel, why));
+    if (!why.empty()) return why;
+    if (state == head.From) {
+        done = false;
+        if (!after.Replaced(CountsRel))
+            return "its counts temporary is gone, yet the store is at the state it was written on";
+        const std::string next = TCommitJournal::StateOf(after.Bytes(CountsRel, why));
+        if (!why.empty()) return why;
+        if (next == head.To) return {};
+        culprit = CountsRel + ".tmp";
+        return culprit + " is not the counts file the journal names";
+    }
+    if (state == head.To) {
+        done = true;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].Form == 'R' && opened[i].File.Exists)
+                return steps[i].A + " is there, yet the counts file renamed after it is in place";
+        return {};
+    }
+    const std::int64_t written = GenerationOfState(head.From), stands = GenerationOfState(state);
+    return std::string("it was written for ") + (written < stands ? "an older state of the store" : "another store") +
+           " (at commit " + std::to_string(written) + "; the store is at commit " + std::to_string(stands) + ")";
+}
+
+// A row counter's lines by tag; lines of another form are left out (the counter is
+// judged by its checker).
+std::map<std::string, std::int64_t, std::less<>> CounterLines(std::optional<std::string_view> text,
+                                                              std::size_t tagWidth)
+{
+    std::map<std::string, std::int64_t, std::less<>> lines;
+    const std::size_t width = tagWidth + 10;
+    for (std::size_t at = 0; text && at + width <= text->size(); at += width) {
+        const std::string_view line = text->substr(at, width);
+        if (!std::all_of(line.begin(), line.end() - 2, [](char c) { return c >= '0' && c <= '9'; })) continue;
+        std::int64_t n = 0;
+        std::from_chars(line.data() + tagWidth, line.data() + tagWidth + 8, n);
+        lines[std::string(line.substr(0, tagWidth))] = n;
+    }
+    return lines;
+}
+
+// A commit only adds: after its renames no count, index (every index of a kind, the dam
+// indexes too) or row counter line may hold less than the store in force holds. Gives
+// why the journal would take something away, empty when it would not.
+std::string JudgeAdds(TInForce& now, TInForce& after, std::string& culprit)
+{
+    std::string why;
+    if (after.Replaced(CountsRel)) {
+        const auto held = CountsOf(now.Bytes(CountsRel, why), nullptr);
+        if (!why.empty()) return why;
+        const auto next = CountsOf(after.Bytes(CountsRel, why), nullptr);
+        if (!why.empty()) return why;
+        for (const auto& [kind, count] : held ? *held : std::map<std::string, std::int64_t, std::less<>>()) {
+            const auto it =
+                next ? next->find(kind) : std::map<std::string, std::int64_t, std::less<>>::const_iterator();
+            const std::int64_t left = next && it != next->end() ? it->second : -1;
+            if (left >= count) continue;
+            culprit = CountsRel + ".tmp";
+            return culprit + " would leave the count of " + kind + " at " +
+                   (left < 0 ? std::string("none") : std::to_string(left)) + " where the store holds " +
+                   std::to_string(count);
+        }
+    }
+    for (const TIndexShape& k : IndexShapes()) {
+        const std::string rel = StoreName(k.IndexPath());
+        if (!after.Replaced(rel)) continue;
+        auto entries = [&](TInForce& view) -> std::int64_t {
+            const auto bytes = view.Bytes(rel, why);
+            return !bytes || *bytes == UpdateBlankLine ? 0 : static_cast<std::int64_t>(bytes->size() / k.Layout.Width);
+        };
+        const std::int64_t held = entries(now), left = entries(after);
+        if (!why.empty()) return why;
+        if (left >= held) continue;
+        culprit = rel + ".tmp";
+        return culprit + " would leave " + std::to_string(left) + " entries where " + rel + " holds " +
+               std::to_string(held);
+    }
+    const struct
+    {
+        std::string (*Path)();
+        std::size_t TagWidth;
+    } counters[] = {{GetSEMaxRowIdxPath, 3}, {GetSDMaxRowIdxPath, 3}, {GetSKMaxRowIdxPath, 4}};
+    for (const auto& c : counters) {
+        const std::string rel = StoreName(c.Path());
+        if (!after.Replaced(rel)) continue;
+        const auto held = CounterLines(now.Bytes(rel, why), c.TagWidth);
+        const auto left = CounterLines(after.Bytes(rel, why), c.TagWidth);
+        if (!why.empty()) return why;
+        for (const auto& [tag, count] : held) {
+            const auto it = left.find(tag);
+            if (it != left.end() && it->second >= count) continue;
+            culprit = rel + ".tmp";
+            return culprit + " would count " + (it == left.end() ? std::string("none") : std::to_string(it->second)) +
+                   " records of " + tag + " where " + rel + " counts " + std::to_string(count);
+        }
+    }
+    return {};
+}
+
+// Every temporary an R line of the text names that stands at its name as a plain file of
+// the store goes aside with a journal that is not obeyed, for inspection: none of them
+// ever came into force, and none may be taken up by a later journal. Read from the text
+// as it is, so the temporaries of a journal of another form go too.
+std::string SetAsideTemporaries(TStoreFolder& store, std::string_view text)
+{
+    std::string kept;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t tab = line.find('\t', 2);
+        if (line.substr(0, 2) != "R\t" || tab == std::string_view::npos) continue;
+        const std::string temp(line.substr(2, tab - 2)), file(line.substr(tab + 1));
+        if (!BadRelative(temp).empty() || !BadRelative(file).empty() || temp != file + ".tmp" ||
+            (!CommitReplaces(file) && UpdateReplaces(file) == 0))
+            continue;
+        std::string why;
+        if (!store.Look(temp, false, why).Exists || !why.empty()) continue;
+        const std::string aside = SetAsideFile(store.Full(temp));
+        kept += aside.empty() ? "; " + temp + " could not be moved aside" : "; " + temp + " kept as " + aside;
+    }
+    return kept;
+}
+
+std::function<void(const std::string&)>& BeforeRenameHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
 }
 
 // Looks at every file the steps name; gives why the journal cannot be obeyed, empty
@@ -769,11 +1007,25 @@ void TCommitJournal::Write(const std::string& path, const std::vector<TReplaceGr
 {
     const std::string folder = FolderOf(path);
     const bool update = writer == TWriter::Update;
-    std::string text(update ? UpdateMark : std::string_view());
     // Nothing is written that the roll-forward would refuse to obey.
     auto refuse = [&](const std::string& line, const std::string& why) {
         throw std::invalid_argument("commit journal line \"" + line + "\" would not be obeyed: " + why);
     };
+    // The states it leads from and to: the counts file in force and the one it renames in
+    // last.
+    if (renames.empty() || Relative(folder, renames.back().Path) != CountsRel)
+        throw std::invalid_argument("commit journal would not be obeyed: the counts file is not renamed last");
+    auto stateOf = [](const std::string& file) {
+        std::string bytes;
+        const TSideFile side = ReadSideFile(file, bytes);
+        if (side.State == TSideFile::NotRead) throw std::system_error(EIO, std::generic_category(), side.Notice);
+        return StateOf(side.State == TSideFile::Read ? std::optional<std::string_view>(bytes) : std::nullopt);
+    };
+    const std::string from = stateOf(folder + "/" + CountsRel), to = stateOf(renames.back().Tmp);
+    if (GenerationOfState(to) != GenerationOfState(from) + 1)
+        throw std::invalid_argument("commit journal would not be obeyed: " + renames.back().Tmp +
+                                    " does not name the next commit");
+    std::string text = std::string(1, update ? UpdateMark : CommitMark) + "\t" + from + "\t" + to + "\n";
     for (const TReplaceGroup::TRename& r : renames) {
         const std::string line = "R\t" + Relative(folder, r.Tmp) + "\t" + Relative(folder, r.Path);
         if (const std::string bad = BadRename(Relative(folder, r.Tmp), Relative(folder, r.Path), update); !bad.empty())
@@ -787,9 +1039,9 @@ void TCommitJournal::Write(const std::string& path, const std::vector<TReplaceGr
         if (const std::string bad = BadLength(Relative(folder, l.Path), l.Bytes, kind); !bad.empty()) refuse(line, bad);
         text += line + "\n";
     }
-    text += "E\n";
+    text += "E\t" + Checksum(text) + "\n";
     std::vector<TStep> steps;
-    bool read = false;
+    THead read;
     if (const std::string bad = ReadSteps(text, steps, read); !bad.empty())
         throw std::invalid_argument("commit journal would not be obeyed: " + bad);
     WriteFileDurably(path, text);
@@ -856,29 +1108,33 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path, st
             path, "it is longer than any commit writes (more than " + std::to_string(MaxJournalBytes) + " bytes)",
             SetAsideFile(path));
     std::vector<TStep> steps;
-    bool update = false;
-    std::string why = ReadSteps(text, steps, update);
+    THead head;
+    std::string why = ReadSteps(text, steps, head);
     const std::string folder = FolderOf(path);
     TStoreFolder store(folder);
+    if (!store.IsOpen()) throw std::system_error(errno, std::generic_category(), "cannot open " + folder);
     std::vector<TOpened> opened;
     std::vector<std::string> notCut;
-    if (why.empty()) {
-        if (!store.IsOpen()) throw std::system_error(errno, std::generic_category(), "cannot open " + folder);
-        why = LookAtSteps(store, steps, opened);
-    }
+    if (why.empty()) why = LookAtSteps(store, steps, opened);
     std::string culprit;
     if (why.empty()) {
-        // Judged on views that go before anything is cut.
-        TInForce inForce(store, steps, opened);
-        why = JudgeTemporaries(inForce, steps, update, culprit);
-        if (why.empty()) why = JudgeLengths(inForce, steps, opened, notCut);
+        // Judged on views that go before anything is cut: the store as it stands and as
+        // it will stand once the renames are done.
+        TInForce now(store, steps, opened, true), after(store, steps, opened);
+        bool done = false;
+        why = JudgeState(now, after, steps, opened, head, done, culprit);
+        if (why.empty()) why = JudgeTemporaries(after, steps, head.Update, culprit);
+        if (why.empty() && !head.Update && !done) why = JudgeAdds(now, after, culprit);
+        if (why.empty()) why = JudgeLengths(after, now, steps, opened, notCut);
     }
     if (!why.empty()) {
-        // A temporary judged wrong goes aside with the journal, for inspection.
+        // The temporary judged wrong and every other the journal names go aside with it,
+        // for inspection; none of them is ever put in place.
         if (!culprit.empty()) {
             const std::string kept = SetAsideFile(store.Full(culprit));
             why += kept.empty() ? "; it could not be moved aside" : "; it is kept as " + kept;
         }
+        why += SetAsideTemporaries(store, text);
         throw TJournalRejected(path, why, SetAsideFile(path));
     }
     // Done through what was looked at, never through another file at the names.
@@ -892,9 +1148,25 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path, st
         if (!o.File.Exists || o.Skipped) continue; // renamed before the cut, a data file never made, left
         if (s.Form == 'R') {
             const std::string file = store.Full(s.B);
+            if (BeforeRenameHook()) BeforeRenameHook()(file);
+            // What goes in place is the file judged: looked at again before the rename, and
+            // after it at its new name. Anything else stops the commit, the journal kept.
+            auto judged = [&](const std::string& name) {
+                struct stat st
+                {
+                };
+                return ::fstatat(o.Folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                       st.st_dev == o.File.Dev && st.st_ino == o.File.Ino;
+            };
+            if (!judged(nameOf(s.A)))
+                throw TSyncError(ESTALE,
+                                 store.Full(s.A) + " is not the file judged; the commit stopped, its journal kept",
+                                 store.Full(s.A));
             DropKeptMapping(file);
             if (::renameat(o.Folder, nameOf(s.A).c_str(), o.Folder, nameOf(s.B).c_str()) != 0)
                 throw TSyncError(errno, "cannot replace " + file, file);
+            if (!judged(nameOf(s.B)))
+                throw TSyncError(ESTALE, file + " is not the file judged; the commit stopped, its journal kept", file);
             renamed.push_back(file);
             log.push_back("commit finished: " + file + " put in place");
         } else {
@@ -936,4 +1208,39 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path, st
         if (flagged && std::find(flagged->begin(), flagged->end(), kind) == flagged->end()) flagged->push_back(kind);
     }
     return log;
+}
+
+std::int64_t TCommitJournal::GenerationOf(std::string_view counts)
+{
+    const std::string key = std::string(GenerationKey) + " ";
+    for (std::size_t start = 0; start < counts.size();) {
+        std::size_t end = counts.find('\n', start);
+        if (end == std::string_view::npos) end = counts.size();
+        const std::string_view line = counts.substr(start, end - start);
+        start = end + 1;
+        if (line.substr(0, key.size()) != key) continue;
+        std::int64_t gen = 0;
+        const std::string_view digits = line.substr(key.size());
+        const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), gen);
+        if (ec == std::errc() && at == digits.data() + digits.size() && !digits.empty() && digits.front() != '-' &&
+            digits.front() != '+')
+            return gen;
+    }
+    return 0;
+}
+
+std::string TCommitJournal::StateOf(const std::optional<std::string_view>& counts)
+{
+    if (!counts) return "0/-";
+    return std::to_string(GenerationOf(*counts)) + "/" + Hex(Fnv(*counts));
+}
+
+std::string TCommitJournal::Checksum(std::string_view lines)
+{
+    return Hex(Fnv(lines));
+}
+
+void TCommitJournal::SetBeforeRenameForTesting(std::function<void(const std::string& file)> hook)
+{
+    BeforeRenameHook() = std::move(hook);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/StoreFile.h"
@@ -13,25 +16,38 @@
 // names a commit cut off in its renames; RollForward finishes it, so the index images
 // and row counters of a commit are seen together or not at all.
 //
-// Text lines: "R", TAB, temporary file, TAB, file (a rename); "L", TAB, data file,
-// TAB, its committed length in bytes; the last line "E". Paths are written relative to
-// the journal's folder (the store's "Data"), and only files below it can be named.
+// Text lines: first "J" (a commit's) or "U" (an update's), TAB, the store state it was
+// written on, TAB, the state it leaves; then "R", TAB, temporary file, TAB, file (a
+// rename); "L", TAB, data file, TAB, its committed length in bytes; the last line "E",
+// TAB, a checksum of every line before it. Paths are written relative to the journal's
+// folder (the store's "Data"), and only files below it can be named. A state is the
+// counts file's ("IndexCounts.lst"): its line "Commit <generation>", raised by every
+// commit, and a hash of its bytes. Every journal renames the counts file last, so the
+// counts file in force says whether the journal's renames are still to do (the state
+// it was written on) or done (the state it leaves); a journal of any other state (an
+// older one, another store's, a journal of the older form without states) belongs to
+// no commit of this store and is not obeyed.
 //
 // A journal found at an open is read as input like any other, as a claim to check and
-// never an order, and only what a commit or an update writes is obeyed: a short text (a
+// never an order, and only what a commit or an update writes is obeyed: one of this
+// store's state whose checksum holds, a short text (a
 // longer one is refused unread), no file named twice; an R line renames a file's own
 // temporary ("<file>.tmp") onto it, for a file a commit replaces whole (an index, a row
-// counter, the counts file) or, in an update's journal (first line "U") only, a file an
-// update resets; an L line names a data file of an indexed kind with a length in whole
-// records of that kind. Every temporary is judged by the store's checker against what
+// counter, the counts file) or, in an update's journal only, a file an update resets; an
+// L line names a data file of an indexed kind with a length in whole records of that
+// kind. A commit's journal only adds: one that would leave a count, an index's entries
+// (the dam indexes' too), a row counter's line or a data file's records below what the
+// store in force holds is not obeyed. Every temporary is judged by the store's checker against what
 // will stand beside it (StoreAgreement.h), and a length against the committed sources
 // (the counts file, the index, the row counter): where one is missing or they disagree
 // nothing is cut and the kind is left to the store check; a length that would cut what
 // they name fails the journal. Every file and folder is opened on the way, never
 // through a link: a symbolic link or a file with a second name (a hard link) below the
 // folder is no file of the store.
+// A rename puts in place the file judged (its device and inode, looked at again before
+// and after the rename), or the roll-forward stops there and the journal stays.
 // Anything else and the journal is not obeyed: it is moved aside
-// ("Commit.jnl.rejected"), with a temporary judged wrong, for inspection and
+// ("Commit.jnl.rejected"), with every temporary it names, for inspection and
 // TJournalRejected raised; the store is left as it is. The kinds are judged by the
 // names below the journal's folder, so the updater, run from its package, reads a
 // store's journal as the store does.
@@ -81,4 +97,16 @@ public:
     // unreadable, or they disagree) cuts nothing: its kind is given in flagged, for the
     // store check's rebuild.
     static std::vector<std::string> RollForward(const std::string& path, std::vector<std::string>* flagged = nullptr);
+
+    // The counts file's line naming the commit that wrote it.
+    static constexpr std::string_view GenerationKey = "Commit";
+    // The generation a counts file's text names; 0 for none (a store of an older version).
+    static std::int64_t GenerationOf(std::string_view counts);
+    // The state a counts file stands for, as a journal names it: its generation and a
+    // hash of its bytes; nothing (no counts file) is a state too.
+    static std::string StateOf(const std::optional<std::string_view>& counts);
+    // The checksum the end line of a journal carries over the lines before it.
+    static std::string Checksum(std::string_view lines);
+    // Runs before each rename of a roll-forward, with the file put in place; for tests.
+    static void SetBeforeRenameForTesting(std::function<void(const std::string& file)> hook);
 };

@@ -244,7 +244,8 @@ void TReadStructure::LogRepair(const char* process, const std::string& line)
 }
 
 namespace {
-constexpr const char* MainKinds[] = {"UM", "RA", "SE", "SD", "HR", "HN", "SK", "NU"};
+// The indexes the counts file counts: every main index and the dam indexes.
+constexpr const char* MainKinds[] = {"UM", "UM2", "RA", "SE", "SD", "HR", "HN", "SK", "NU", "NU2"};
 
 std::string CommittedEntriesPath()
 {
@@ -262,6 +263,8 @@ TIndexFile* TReadStructure::MainIndex(std::string_view kind)
     if (kind == "HN") return &fsHNIdx;
     if (kind == "SK") return &fsSKIdx;
     if (kind == "NU") return &fsNUIdx;
+    if (kind == "UM2") return &fsUM2Idx;
+    if (kind == "NU2") return &fsNU2Idx;
     return nullptr;
 }
 
@@ -271,6 +274,8 @@ void TReadStructure::LoadCommittedEntries()
     FCommittedText.clear();
     const std::string path = CommittedEntriesPath();
     const TSideFile side = ReadSideFile(path, FCommittedText);
+    // The next commit raises the generation of whatever stands there, read or not.
+    FCommittedGeneration = TCommitJournal::GenerationOf(FCommittedText);
     if (side.State == TSideFile::SetAside || side.State == TSideFile::NotRead) {
         // Taken as absent, as a file of foreign lines is; logged by the read.
         FRepairs.push_back(side.Notice + "; the counts are taken as absent");
@@ -282,6 +287,7 @@ void TReadStructure::LoadCommittedEntries()
     std::map<std::string, std::int64_t, std::less<>> counts;
     std::string why;
     std::size_t start = 0;
+    int seenGeneration = 0;
     while (start < FCommittedText.size() && why.empty()) {
         std::size_t end = FCommittedText.find('\n', start);
         if (end == std::string::npos) end = FCommittedText.size();
@@ -292,12 +298,13 @@ void TReadStructure::LoadCommittedEntries()
         const std::string_view digits = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
         std::int64_t count = 0;
         const auto [at, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-        if (std::find(std::begin(MainKinds), std::end(MainKinds), kind) == std::end(MainKinds))
+        const bool generation = kind == TCommitJournal::GenerationKey;
+        if (!generation && std::find(std::begin(MainKinds), std::end(MainKinds), kind) == std::end(MainKinds))
             why = "a line that names no index";
         else if (digits.empty() || digits.front() == '-' || digits.front() == '+' || ec != std::errc() ||
                  at != digits.data() + digits.size())
             why = "count \"" + std::string(digits) + "\" of " + std::string(kind) + " is not a count";
-        else if (!counts.emplace(std::string(kind), count).second)
+        else if (generation ? seenGeneration++ > 0 : !counts.emplace(std::string(kind), count).second)
             why = std::string(kind) + " counted twice";
     }
     if (!why.empty()) {
@@ -311,7 +318,9 @@ void TReadStructure::LoadCommittedEntries()
 
 std::string TReadStructure::CommittedEntriesText()
 {
-    std::string text;
+    // Each commit raises the generation: its journal names the state it leaves.
+    std::string text =
+        std::string(TCommitJournal::GenerationKey) + " " + std::to_string(FCommittedGeneration + 1) + "\n";
     for (const char* kind : MainKinds)
         if (TIndexFile* f = MainIndex(kind); f && f->IsOpen())
             text += std::string(kind) + " " + std::to_string(f->Count()) + "\n";
@@ -329,9 +338,13 @@ void TReadStructure::NoteRebuilt(std::string_view kind)
     if (!FOpenFailure.empty()) return;
     TIndexFile* f = MainIndex(kind);
     if (!f || !f->IsOpen()) return;
-    // Only the rebuilt kind's count changes: the others keep their committed ones.
-    std::string text;
+    // Only the rebuilt kind's count changes (with its dam index's): the others keep their
+    // committed ones. The generation rises, as at a commit.
+    std::string text =
+        std::string(TCommitJournal::GenerationKey) + " " + std::to_string(FCommittedGeneration + 1) + "\n";
     FCommittedEntries[std::string(kind)] = f->Count();
+    const std::string dam = std::string(kind) + "2";
+    if (TIndexFile* d = MainIndex(dam); d && d->IsOpen()) FCommittedEntries[dam] = d->Count();
     for (const char* k : MainKinds)
         if (auto it = FCommittedEntries.find(std::string_view(k)); it != FCommittedEntries.end())
             text += std::string(k) + " " + std::to_string(it->second) + "\n";
@@ -339,6 +352,7 @@ void TReadStructure::NoteRebuilt(std::string_view kind)
     try {
         WriteFileDurably(CommittedEntriesPath(), text);
         FCommittedText = std::move(text);
+        ++FCommittedGeneration;
     } catch (const std::exception& e) {
         // The next check then takes the kind for damaged and rebuilds it again.
         ReportError(-999, "TReadStructure.NoteRebuilt", e.what(), std::string_view(), std::string_view());
@@ -467,7 +481,7 @@ int TReadStructure::Commit(const std::function<void()>& refuges)
         // The entry counts the commit leaves, in the same group: an index found with
         // another count later was changed outside a commit.
         counts = CommittedEntriesText();
-        countsWritten = !group.IsEmpty() && counts != FCommittedText;
+        countsWritten = !group.IsEmpty();
         if (countsWritten) group.AddBytes(CommittedEntriesPath(), counts);
         if (!group.IsEmpty()) {
             group.Prepare();
@@ -1741,12 +1755,10 @@ void PersonPair(const std::string& rec, const TPersonLayout& l, std::string& aff
 {
     affiliation.clear();
     trainer.clear();
-    if (rec.size() < l.regionAt + 20 || (l.trainerAt && rec.size() < l.trainerAt + 8))
-        return;
+    if (rec.size() < l.regionAt + 20 || (l.trainerAt && rec.size() < l.trainerAt + 8)) return;
     SyozokuToText(std::string_view(rec).substr(l.syozokuAt, 1), std::string_view(rec).substr(l.regionAt, 20),
                   affiliation);
-    if (l.trainerAt)
-        trainer = TrimSjis(std::string_view(rec).substr(l.trainerAt, 8));
+    if (l.trainerAt) trainer = TrimSjis(std::string_view(rec).substr(l.trainerAt, 8));
 }
 
 } // namespace
@@ -1767,38 +1779,33 @@ static void ChoosePersonPair(TReadStructure& rs, const std::string& central, con
         bool have = mode == 0;
         if (!have && n.size() >= layout.codeAt + 5)
             have = (rs.*searchCentral)(std::string_view(n).substr(layout.codeAt, 5), c) == 0;
-        if (have)
-            PersonPair(c, layout, cAff, cTrainer);
+        if (have) PersonPair(c, layout, cAff, cTrainer);
     }
     if (localFile.IsOpen()) {
         bool have = mode == 1;
         if (!have && central.size() >= layout.codeAt + 5)
             have = (rs.*searchLocal)(std::string_view(central).substr(layout.codeAt, 5), n) == 0;
-        if (have)
-            PersonPair(n, layout, nAff, nTrainer);
+        if (have) PersonPair(n, layout, nAff, nTrainer);
     }
     bool first = PreferFirstSyozoku(cAff, nAff);
     affiliation = first ? cAff : nAff;
-    if (trainer)
-        *trainer = first ? cTrainer : nTrainer;
+    if (trainer) *trainer = first ? cTrainer : nTrainer;
 }
 
 void TReadStructure::GetKisyuName(const std::string& ks, const std::string& nk, int mode, std::string& affiliation,
                                   std::string& trainer)
 {
-    ChoosePersonPair(*this, ks, nk, mode, KisyuLayout, fsKS, fsNK, &TReadStructure::SearchKS,
-                     &TReadStructure::SearchNK, affiliation, &trainer);
+    ChoosePersonPair(*this, ks, nk, mode, KisyuLayout, fsKS, fsNK, &TReadStructure::SearchKS, &TReadStructure::SearchNK,
+                     affiliation, &trainer);
 }
 
-void TReadStructure::GetChokyosiName(const std::string& ch, const std::string& nc, int mode,
-                                     std::string& affiliation)
+void TReadStructure::GetChokyosiName(const std::string& ch, const std::string& nc, int mode, std::string& affiliation)
 {
     ChoosePersonPair(*this, ch, nc, mode, ChokyosiLayout, fsCH, fsNC, &TReadStructure::SearchCH,
                      &TReadStructure::SearchNC, affiliation, nullptr);
 }
 
-namespace
-{
+namespace {
 TReadStructure* ProgramReadStructure = nullptr;
 } // namespace
 

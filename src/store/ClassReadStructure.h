@@ -117,14 +117,15 @@ public:
     // failed one), back to what the files hold.
     void DropUncommitted();
     // The entry count of the kind's main index ("UM", "RA", "SE", "SD", "HR", "HN",
-    // "SK", "NU") as the last commit or rebuild left it ("Data/IndexCounts.lst",
-    // written with the indexes); -1 when unknown. An index whose count differs was
+    // "SK", "NU") or dam index ("UM2", "NU2") as the last commit or rebuild left it
+    // ("Data/IndexCounts.lst", written with the indexes, with the generation of the
+    // commit, "Commit <n>"); -1 when unknown. An index whose count differs was
     // changed outside a commit (damaged), and its data file's length cannot be judged
     // by it.
     std::int64_t CommittedEntries(std::string_view kind) const;
     // A rebuild of the kind ran to its end: its count is the index's now (saved).
     void NoteRebuilt(std::string_view kind);
-    // The main index of a kind, nullptr for another text.
+    // The main index of a kind (or a dam index, "UM2", "NU2"), nullptr for another text.
     TIndexFile* MainIndex(std::string_view kind);
     // The data files the importers write, kept open across records until a commit.
     TDataFileSet DataFiles;
@@ -357,7 +358,8 @@ private:
     std::string FOpenFailure;
     std::vector<std::string> FRepairs;
     std::map<std::string, std::int64_t, std::less<>> FCommittedEntries;
-    std::string FCommittedText; // the counts file as on disk
+    std::string FCommittedText;            // the counts file as on disk
+    std::int64_t FCommittedGeneration = 0; // the commit that wrote it
     void LoadCommittedEntries();
     // The counts file's text for the indexes as they stand.
     std::string CommittedEntriesText();
@@ -394,7 +396,7 @@ private:
 
     TRunHooks FHooks;
     TKijunTimeStore FKijunTime;
-    std::string FProbe; // one item read per probe of a data file search
+    std::string FProbe;        // one item read per probe of a data file search
     std::int64_t FNewRow = -1; // row of a new key for SetIndexUM_Kyosoba and its twin
 };
 

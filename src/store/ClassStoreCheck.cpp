@@ -12,6 +12,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/ClassSortFileName.h"
 #include "store/RbtreeFileIO.h"
+#include "store/StoreAgreement.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ public:
     void OneFile(const char* kind, const std::string& dat, TIndexFile& idx, std::size_t width, std::size_t rowAt)
     {
         const std::int64_t records = WholeRecords(dat, width);
-        if (Skipped(kind, {dat}) || !CountAsCommitted(kind, idx)) return;
+        if (Skipped(kind, {dat}) || !CountAsCommitted(kind, idx) || !InKeyOrder(kind, kind, idx)) return;
         const std::int64_t entries = idx.Count();
         std::int64_t top = -1;
         for (std::int64_t n = 0; n < entries; ++n) {
@@ -78,7 +79,16 @@ public:
             paths.push_back(path(tag));
             records.push_back(WholeRecords(paths.back(), width));
         }
-        if (Skipped(kind, paths) || !CountAsCommitted(kind, idx)) return;
+        if (Skipped(kind, paths) || !CountAsCommitted(kind, idx) || !InKeyOrder(kind, kind, idx)) return;
+        // An offspring year file holding records no counter line counts: its index need
+        // not name each of its records, so nothing tells a year a run never committed
+        // from one whose line was lost. Its records may be all the store holds of them:
+        // rebuilt, never cut. (A runners' file without its line is judged by its index.)
+        for (std::size_t i = 0; i < tags.size() && !countsEntries; ++i)
+            if (records[i] > 0 && counters.Get(tags[i]) < 0) {
+                Flag(kind, paths[i] + " holds " + std::to_string(records[i]) + " records no row counter line counts");
+                return;
+            }
         std::int64_t sum = 0;
         for (const std::string& line : counters.Lines()) {
             const std::string tag = line.substr(0, tagWidth);
@@ -131,9 +141,44 @@ public:
         }
     }
 
+    // A dam index ("UM2" of the kind "UM"): counted by the last commit and in key order,
+    // or its kind is rebuilt.
+    void DamIndex(const char* kind, const char* name, TIndexFile& idx)
+    {
+        if (Skipped(kind, {}) || !InKeyOrder(kind, name, idx)) return;
+        const std::int64_t committed = FRS.CommittedEntries(name);
+        if (committed >= 0 && committed != idx.Count())
+            Flag(kind, idx.Path() + ": " + std::to_string(idx.Count()) + " entries where the last commit left " +
+                           std::to_string(committed));
+    }
+
     TStoreCheck::TResult Result;
 
 private:
+    // An index whose entries do not rise by their keys finds nothing by them: the kind is
+    // rebuilt.
+    bool InKeyOrder(const char* kind, const char* name, TIndexFile& idx)
+    {
+        const auto shape = std::find_if(IndexShapes().begin(), IndexShapes().end(),
+                                        [&](const TIndexShape& k) { return std::string_view(k.Name) == name; });
+        if (shape == IndexShapes().end()) return true;
+        const std::size_t keyLength = shape->Layout.KeyLength;
+        const std::size_t ordered = shape->OrderedLength ? shape->OrderedLength : keyLength;
+        std::string before;
+        for (std::int64_t n = 0, count = idx.Count(); n < count; ++n) {
+            const char* e = idx.Entry(n);
+            if (!e) break;
+            const std::string_view now(e, ordered);
+            if (n > 0 && (before > now || (ordered == keyLength && before == now))) {
+                Flag(kind, idx.Path() + " entry " + std::to_string(n + 1) + " (" +
+                               PrintableText(std::string_view(e, keyLength)) + ") is out of key order");
+                return false;
+            }
+            before.assign(now);
+        }
+        return true;
+    }
+
     TReadStructure& FRS;
     const std::function<bool(const std::string&)>& FPending;
 
@@ -233,6 +278,8 @@ TStoreCheck::TResult TStoreCheck::Run(TReadStructure& rs,
     c.Split(
         "SK", folder(GetSKIdxPath()), 4, rs.SKMaxRowList, rs.fsSKIdx, StoreWidth::SK,
         [](const std::string& t) { return GetSKDatPath(t); }, false);
+    c.DamIndex("UM", "UM2", rs.fsUM2Idx);
+    c.DamIndex("NU", "NU2", rs.fsNU2Idx);
     if (!c.Result.Flagged.empty() && Config && !Config->InstallFolder.empty()) Config->SaveConfig();
     return c.Result;
 }

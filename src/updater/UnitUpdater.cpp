@@ -248,8 +248,8 @@ bool IsLeftoverTemporary(const std::string& name, bool installRoot)
     return IsPidAndCounter(rest);
 }
 
-// The main indexes the reset list holds, whose committed entry counts it makes unknown.
-constexpr const char* ResetCountKinds[] = {"UM", "NU", "HN", "SK"};
+// The indexes the reset list holds, whose committed entry counts it makes unknown.
+constexpr const char* ResetCountKinds[] = {"UM", "UM2", "NU", "NU2", "HN", "SK"};
 
 std::string CountsPath(const std::string& install)
 {
@@ -262,10 +262,12 @@ std::string JournalPath(const std::string& install)
 }
 
 // The counts file without the lines of the kinds reset: the counts there describe the
-// old files, and a count taken for committed would cut records of the new ones.
+// old files, and a count taken for committed would cut records of the new ones. The
+// update is a commit of the store: the generation rises.
 std::string WithoutResetCounts(const std::string& text)
 {
-    std::string kept;
+    std::string kept = std::string(TCommitJournal::GenerationKey) + " " +
+                       std::to_string(TCommitJournal::GenerationOf(text) + 1) + "\n";
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -273,7 +275,8 @@ std::string WithoutResetCounts(const std::string& text)
         const std::string_view line(text.data() + start, end - start);
         start = end;
         const std::string_view kind = line.substr(0, line.find(' '));
-        if (std::find_if(std::begin(ResetCountKinds), std::end(ResetCountKinds),
+        if (kind != TCommitJournal::GenerationKey &&
+            std::find_if(std::begin(ResetCountKinds), std::end(ResetCountKinds),
                          [&](const char* k) { return kind == k; }) == std::end(ResetCountKinds))
             kept.append(line);
     }
@@ -437,13 +440,12 @@ TUpdateResult CommitStoreFiles(const std::string& install, TStaging& staging, st
     const TSideFile side = ReadSideFile(counts, text);
     if (side.State == TSideFile::NotRead) throw std::runtime_error(side.Notice);
     if (side.State == TSideFile::SetAside && message) *message = side.Notice;
-    if (side.State == TSideFile::Read) {
-        const std::string kept = WithoutResetCounts(text);
-        if (kept != text) {
-            const int fd = staging.Create(counts);
-            WritePiecesAt(fd, {kept}, 0, staging.Files.back().Temp);
-            Step("write", counts);
-        }
+    if (side.State != TSideFile::Read) text.clear();
+    // Renamed last, as in every commit of the store: it names the state the update leaves.
+    {
+        const int fd = staging.Create(counts);
+        WritePiecesAt(fd, {WithoutResetCounts(text)}, 0, staging.Files.back().Temp);
+        Step("write", counts);
     }
     // Every new file durable, with its name, before the journal names it.
     std::vector<int> fds;
@@ -476,18 +478,31 @@ TUpdateResult CommitStoreFiles(const std::string& install, TStaging& staging, st
         if (message) *message = text;
         return TUpdateResult::Unfinished;
     };
-    std::vector<std::string> renamed;
-    for (const TStaging::TFile& f : staging.Files) {
-        const TUpdateFault fault = FaultAt("rename", f.Target);
-        if (fault == TUpdateFault::Kill) throw TSimulatedKill{};
-        if (fault == TUpdateFault::Fail) errno = EIO;
-        if (fault == TUpdateFault::Fail || ::rename(f.Temp.c_str(), f.Target.c_str()) != 0)
-            return unfinished(ErrnoText("cannot replace " + f.Target, errno));
-        renamed.push_back(f.Target);
-    }
+    // The renames are the store's: its roll-forward judges the files again and puts in
+    // place only those it judged, and a step that fails leaves the journal for the next
+    // start or store open.
+    struct TRenameFaults
+    {
+        TRenameFaults()
+        {
+            if (!FaultHook()) return;
+            TCommitJournal::SetBeforeRenameForTesting([](const std::string& file) {
+                const TUpdateFault fault = FaultAt("rename", file);
+                if (fault == TUpdateFault::Kill) throw TSimulatedKill{};
+                if (fault == TUpdateFault::Fail)
+                    throw std::system_error(EIO, std::generic_category(), "cannot replace " + file);
+            });
+        }
+        ~TRenameFaults()
+        {
+            if (FaultHook()) TCommitJournal::SetBeforeRenameForTesting({});
+        }
+    } faults;
     try {
-        SyncFoldersOf(renamed);
-        TCommitJournal::Remove(journal);
+        TCommitJournal::RollForward(journal);
+    } catch (const TJournalRejected& e) {
+        // Something changed the files after they were checked: nothing was put in place.
+        throw std::runtime_error(e.what());
     } catch (const std::exception& e) {
         return unfinished(e.what());
     }

@@ -11,6 +11,7 @@
 #include "store/StoreLayout.h"
 #include "support/FileBytes.h"
 #include "support/RecordBuilder.h"
+#include "support/SealedJournal.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 
@@ -50,7 +51,9 @@ struct StoreRepairNoticeTest : testing::Test
 TEST_F(StoreRepairNoticeTest, StartUpTellsTheRepairsOfTheJournalInOneBox)
 {
     MakeStore();
-    WriteBytes(TCommitJournal::DefaultPath(), "L\tRA/RA.DAT\t" + std::to_string(2 * StoreWidth::RA) + "\nE\n");
+    WriteBytes(TCommitJournal::DefaultPath(),
+               SealedJournal(fs::path(GetProgramFolder()) / "Data",
+                             "L\tRA/RA.DAT\t" + std::to_string(2 * StoreWidth::RA) + "\n"));
     {
         TfrmMain window;
         ASSERT_EQ(recorder.Boxes.size(), 1u);
@@ -88,7 +91,8 @@ TEST_F(StoreRepairNoticeTest, StartUpShowsAJournalNotObeyedAndTheCloseWritesNoth
                                    "00000000\r\n");
         WriteBytes(GetProgramFolder() + "/Data/IndexCounts.lst", "RA 2\nSE 1\n");
         const std::string journal = TCommitJournal::DefaultPath();
-        WriteBytes(journal, text);
+        const std::string sealed = SealedIfWhole(fs::path(GetProgramFolder()) / "Data", text);
+        WriteBytes(journal, sealed);
         recorder.Boxes.clear();
         {
             TfrmMain window;
@@ -102,7 +106,7 @@ TEST_F(StoreRepairNoticeTest, StartUpShowsAJournalNotObeyedAndTheCloseWritesNoth
         EXPECT_EQ(fs::file_size(GetRAIdxPath()), 2 * IdxLayout::RA.Width);
         EXPECT_EQ(ReadFileBytes(GetSEDatPath("2019104321")), runner);
         EXPECT_EQ(ReadFileBytes(counter), "20100000001\r\n");
-        EXPECT_EQ(ReadFileBytes(journal + ".rejected"), text);
+        EXPECT_EQ(ReadFileBytes(journal + ".rejected"), sealed);
         EXPECT_FALSE(fs::exists(journal));
     }
 }
@@ -114,7 +118,8 @@ TEST_F(StoreRepairNoticeTest, StartUpCutsNothingALengthNoIndexVouchesFor)
 {
     MakeStore();
     fs::remove(GetRAIdxPath());
-    WriteBytes(TCommitJournal::DefaultPath(), "L\tRA/RA.DAT\t0\nE\n");
+    WriteBytes(TCommitJournal::DefaultPath(),
+               SealedJournal(fs::path(GetProgramFolder()) / "Data", "L\tRA/RA.DAT\t0\n"));
     {
         TfrmMain window;
         ASSERT_EQ(recorder.Boxes.size(), 1u);

@@ -33,12 +33,17 @@ std::map<std::string, std::string> CleanStore()
 void ExpectSameStore(const std::map<std::string, std::string>& expected,
                      const std::map<std::string, std::string>& actual, const std::string& skip = {})
 {
+    // The counts file's generation counts the commits that led there, not what the store
+    // holds: a stopped run and the next one commit more often than one whole run.
+    auto held = [](const std::string& name, std::string bytes) {
+        if (name.ends_with("IndexCounts.lst") && bytes.rfind("Commit ", 0) == 0) bytes.erase(0, bytes.find('\n') + 1);
+        return bytes;
+    };
     for (const auto& [name, bytes] : expected) {
         if (name == skip) continue;
         auto it = actual.find(name);
         ASSERT_NE(it, actual.end()) << name << " missing";
-        EXPECT_EQ(it->second.size(), bytes.size()) << name;
-        EXPECT_TRUE(it->second == bytes) << name << " differs";
+        EXPECT_TRUE(held(name, it->second) == held(name, bytes)) << name << " differs";
     }
     for (const auto& [name, bytes] : actual)
         EXPECT_TRUE(expected.count(name)) << name << " is extra";

@@ -38,6 +38,7 @@
 #include "store/StoreFile.h"
 #include "store/StoreLayout.h"
 #include "support/SampleStore.h"
+#include "support/SealedJournal.h"
 #include "support/TempProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -765,7 +766,9 @@ TEST(RaceResultScanPlain, AKeptMappingNeverMeetsACut)
              WriteFileDurably(GetProgramFolder() + "/Data/IndexCounts.lst",
                               "RA " + std::to_string(committed / static_cast<std::int64_t>(StoreWidth::RA)) + "\n");
              const std::string journal = TCommitJournal::DefaultPath();
-             TCommitJournal::Write(journal, {}, {{path, committed}});
+             const std::string counts = GetProgramFolder() + "/Data/IndexCounts.lst";
+             TCommitJournal::Write(journal, {{counts, NextCountsTemporary(GetProgramFolder() + "/Data")}},
+                                   {{path, committed}});
              EXPECT_FALSE(TCommitJournal::RollForward(journal).empty());
          }},
         {"a commit puts another file in its place",

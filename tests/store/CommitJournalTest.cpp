@@ -19,6 +19,7 @@
 #include "store/StoreTestSupport.h"
 #include "store/UnitFolders.h"
 #include "support/RecordBuilder.h"
+#include "support/SealedJournal.h"
 
 namespace fs = std::filesystem;
 
@@ -307,7 +308,7 @@ TEST(CommitJournal, ALongJournalHoldsNoDescriptorPerLine)
         std::ofstream(GetProgramFolder() + "/Data/" + name);
         text += "L\t" + name + "\t0\n";
     }
-    std::ofstream(TCommitJournal::DefaultPath()) << text << "E\n";
+    std::ofstream(TCommitJournal::DefaultPath()) << SealedJournal(GetProgramFolder() + "/Data", text);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

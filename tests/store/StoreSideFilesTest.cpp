@@ -17,6 +17,7 @@
 #include "store/ClassStoreCheck.h"
 #include "store/StoreTestSupport.h"
 #include "support/RecordBuilder.h"
+#include "support/SealedJournal.h"
 #include "SortTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,13 @@ std::vector<std::string> RaceRecords(std::initializer_list<std::string> dates = 
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// What a snapshot holds but the temporaries (set aside with a journal not obeyed).
+std::map<std::string, std::string> WithoutTemporaries(std::map<std::string, std::string> snap)
+{
+    std::erase_if(snap, [](const auto& item) { return item.first.find(".tmp") != std::string::npos; });
+    return snap;
 }
 
 // A store of four races and one runner, committed and shut down.
@@ -199,9 +207,10 @@ TEST(StoreSideFiles, ADamagedOrForeignJournalIsSetAsideAndNotObeyed)
         const std::string outside = fx.Folder / "outside.txt";
         TStoreFixture::WriteFile(outside, "the user's own file");
         const std::string journal = TCommitJournal::DefaultPath();
-        const std::string text = c.Journal(outside);
+        // Sealed over the store as it stands: refused for what its lines say.
+        const std::string text = SealedIfWhole(DataPath(""), c.Journal(outside));
         TStoreFixture::WriteFile(journal, text);
-        std::map<std::string, std::string> before = Snapshot(fx.Folder.Path());
+        std::map<std::string, std::string> before = WithoutTemporaries(Snapshot(fx.Folder.Path()));
         before.erase(journal);
 
         TReadStructure rs;
@@ -213,7 +222,7 @@ TEST(StoreSideFiles, ADamagedOrForeignJournalIsSetAsideAndNotObeyed)
 
         EXPECT_FALSE(fs::exists(journal));
         EXPECT_EQ(TStoreFixture::ReadFile(journal + ".rejected"), text) << "kept aside for inspection";
-        std::map<std::string, std::string> after = Snapshot(fx.Folder.Path());
+        std::map<std::string, std::string> after = WithoutTemporaries(Snapshot(fx.Folder.Path()));
         after.erase(journal + ".rejected");
         EXPECT_EQ(after, before) << "the store, its counters and the user's file are as they were";
 
@@ -234,7 +243,9 @@ TEST(StoreSideFiles, TheCommitsOwnJournalIsObeyedAndItsRepairTold)
     const std::string tmp = GetRAIdxPath() + ".tmp";
     TStoreFixture::WriteFile(tmp, TStoreFixture::ReadFile(GetRAIdxPath()));
     TStoreFixture::AppendRecord(GetRADatPath(), MakeRA("202405050505").substr(0, StoreWidth::RA));
-    TCommitJournal::Write(TCommitJournal::DefaultPath(), {{GetRAIdxPath(), tmp}},
+    const std::string counts = DataPath("IndexCounts.lst");
+    TCommitJournal::Write(TCommitJournal::DefaultPath(),
+                          {{GetRAIdxPath(), tmp}, {counts, NextCountsTemporary(DataPath(""))}},
                           {{GetRADatPath(), static_cast<std::int64_t>(4 * StoreWidth::RA)}});
     // The writer names only files of the store.
     EXPECT_THROW(TCommitJournal::Write(TCommitJournal::DefaultPath(), {}, {{fx.Folder / "outside.txt", 0}}),
@@ -245,7 +256,7 @@ TEST(StoreSideFiles, TheCommitsOwnJournalIsObeyedAndItsRepairTold)
     EXPECT_FALSE(fs::exists(TCommitJournal::DefaultPath()));
     EXPECT_FALSE(fs::exists(tmp));
     EXPECT_EQ(TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA), RaceRecords());
-    ASSERT_EQ(rs.Repairs().size(), 2u);
+    ASSERT_EQ(rs.Repairs().size(), 3u);
     const std::string notice = TStoreCheck::RepairNotice(rs.Repairs());
     for (const std::string& line : rs.Repairs())
         EXPECT_NE(notice.find(line), std::string::npos);
@@ -264,10 +275,14 @@ TEST(StoreSideFiles, ACloseAfterAFailedOpenWritesNothing)
     const std::string journal = TCommitJournal::DefaultPath();
     const std::string tmp = GetRAIdxPath() + ".tmp";
     TStoreFixture::WriteFile(tmp, TStoreFixture::ReadFile(GetRAIdxPath()));
-    const std::string text = "R\tRA/RA.IDX.tmp\tRA/RA.IDX\nE\n";
+    const std::string text = SealedJournal(DataPath(""), "R\tRA/RA.IDX.tmp\tRA/RA.IDX\n");
     TStoreFixture::WriteFile(journal, text);
+    // The renames are done when their folders' sync fails: the store stands as the journal
+    // leaves it, and the journal stays to make it durable.
     std::map<std::string, std::string> before = Snapshot(fx.Folder.Path());
     before.erase(tmp);
+    before[DataPath("IndexCounts.lst")] = before[DataPath("IndexCounts.lst.tmp")];
+    before.erase(DataPath("IndexCounts.lst.tmp"));
 
     TReadStructure rs;
     {
@@ -341,4 +356,79 @@ TEST(StoreSideFiles, WithoutReadableCountsTheCheckRebuildsAndCutsNothing)
         fx.Rs.reset();
         Config = nullptr;
     }
+}
+
+// What a rename puts in place is the file the roll-forward judged: a temporary swapped
+// for another after the judgement stops the roll-forward before the rename, the journal
+// kept; the next open judges what stands there now, and refuses it.
+TEST(StoreSideFiles, ATemporarySwappedAfterItWasJudgedIsNeverPutInPlace)
+{
+    TStoreFixture fx;
+    MakeStore(fx);
+    const std::string index = GetRAIdxPath(), tmp = index + ".tmp";
+    const std::string entries = TStoreFixture::ReadFile(index);
+    std::string reversed;
+    for (std::size_t at = entries.size(); at >= IdxLayout::RA.Width; at -= IdxLayout::RA.Width)
+        reversed += entries.substr(at - IdxLayout::RA.Width, IdxLayout::RA.Width);
+    TStoreFixture::WriteFile(tmp, entries);
+    const std::string journal = TCommitJournal::DefaultPath();
+    const std::string text = SealedJournal(DataPath(""), "R\tRA/RA.IDX.tmp\tRA/RA.IDX\n");
+    TStoreFixture::WriteFile(journal, text);
+    int swaps = 0;
+    TCommitJournal::SetBeforeRenameForTesting([&](const std::string& file) {
+        if (file != index) return;
+        ++swaps;
+        TStoreFixture::WriteFile(tmp + ".other", reversed);
+        fs::rename(tmp + ".other", tmp);
+    });
+    {
+        TReadStructure rs;
+        EXPECT_EQ(rs.OpenIndexFiles(), -999);
+        EXPECT_NE(rs.OpenFailure().find("not the file judged"), std::string::npos) << rs.OpenFailure();
+        EXPECT_NE(rs.OpenFailure().find("journal kept"), std::string::npos) << rs.OpenFailure();
+        rs.CloseIndexFiles();
+    }
+    TCommitJournal::SetBeforeRenameForTesting({});
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(TStoreFixture::ReadFile(index), entries) << "the swapped file is not in place";
+    EXPECT_EQ(TStoreFixture::ReadFile(journal), text);
+
+    fx.Open();
+    EXPECT_NE(fx.Rs->OpenFailure().find("is out of key order"), std::string::npos) << fx.Rs->OpenFailure();
+    EXPECT_TRUE(fs::exists(tmp + ".rejected"));
+    EXPECT_FALSE(fs::exists(DataPath("IndexCounts.lst.tmp")));
+    fx.Open();
+    EXPECT_TRUE(fx.Rs->OpenFailure().empty()) << fx.Rs->OpenFailure();
+    EXPECT_EQ(TStoreFixture::ReadFile(index), entries);
+    for (const std::string& race : Races)
+        EXPECT_GE(fx.Rs->FindRA(race), 0) << race;
+}
+
+// The check before an import looks at the order of every index's keys and at the dam
+// indexes' counts: an index changed behind the store's back is rebuilt, never trusted.
+TEST(StoreSideFiles, TheCheckRebuildsAnIndexOutOfKeyOrder)
+{
+    TStoreFixture fx;
+    TConfig config;
+    Config = &config;
+    MakeStore(fx);
+    std::string entries = TStoreFixture::ReadFile(GetRAIdxPath());
+    // The second and third races' entries swapped: every entry still names its row.
+    const std::size_t w = IdxLayout::RA.Width;
+    std::swap_ranges(entries.begin() + w, entries.begin() + 2 * w, entries.begin() + 2 * w);
+    TStoreFixture::WriteFile(GetRAIdxPath(), entries);
+    fx.Open();
+    const TStoreCheck::TResult r = TStoreCheck::Run(*fx.Rs, {});
+    EXPECT_EQ(r.Flagged, std::vector<std::string>{"RA"});
+    ASSERT_FALSE(r.Log.empty());
+    EXPECT_NE(r.Log[0].find("entry 3 (" + Races[1] + ") is out of key order"), std::string::npos) << r.Log[0];
+    sorttest::TTestHooks h;
+    TMakeIndex mi(fx.Rs.get());
+    EXPECT_EQ(mi.RebuildIndexes(h.hooks, TSortView(), true), 0);
+    for (const std::string& race : Races)
+        EXPECT_GE(fx.Rs->FindRA(race), 0) << race;
+    EXPECT_EQ(TStoreFixture::SortedRecords(GetRADatPath(), StoreWidth::RA), RaceRecords());
+    fx.Rs->CloseIndexFiles();
+    fx.Rs.reset();
+    Config = nullptr;
 }

@@ -31,6 +31,7 @@
 #include "store/StoreLayout.h"
 #include "support/FileBytes.h"
 #include "support/RecordBuilder.h"
+#include "support/SealedJournal.h"
 #include "support/TempProgramFolder.h"
 #include "updater/FormGetDirectory.h"
 #include "updater/FormMain.h"
@@ -178,8 +179,11 @@ struct UpdaterTest : testing::Test
         for (const char* f : {"Data/HN1/HN.DAT", "Data/HN1/HN.IDX", "Data/KijunTime/2000.DAT"})
             EXPECT_EQ(ReadFileBytes((install / f).string()), BlankLine) << f;
         // The old counts are gone; a commit of the store since counts the files anew.
-        const std::string counts = ReadFileBytes((install / "Data/IndexCounts.lst").string());
-        EXPECT_TRUE(counts == "RA 0\n" || counts.rfind("UM 3\nRA 0\n", 0) == 0) << counts;
+        // The update is a commit of the store: it raises the generation.
+        std::string counts = ReadFileBytes((install / "Data/IndexCounts.lst").string());
+        EXPECT_EQ(counts.rfind("Commit ", 0), 0u) << counts;
+        counts.erase(0, counts.find('\n') + 1);
+        EXPECT_TRUE(counts == "RA 0\n" || counts.rfind("UM 3\nUM2 3\nRA 0\n", 0) == 0) << counts;
         EXPECT_EQ(counts.find("HN 2"), std::string::npos) << counts;
         EXPECT_EQ(Leftovers(), std::vector<std::string>());
     }
@@ -364,7 +368,8 @@ TEST_F(UpdaterTest, OffspringYearsBeyondTheListAreResetWithTheirIndex)
         Put(install / f, "old store data\r\n");
     const std::string foals = MakeSanku("2024100001", "2024");
     Put(source / "Data/SK1/2024.DAT", foals);
-    ASSERT_EQ(RunUpdate(source.string(), install.string(), false, false), TUpdateResult::Done);
+    std::string message;
+    ASSERT_EQ(RunUpdate(source.string(), install.string(), false, false, &message), TUpdateResult::Done) << message;
     const struct
     {
         const char* File;
@@ -831,7 +836,7 @@ TEST_F(UpdaterTest, TheUpdaterReadsTheStoresJournalAsTheStoreDoes)
         const std::string runner = MakeSE("202405050501", "01", "2019104321").substr(0, StoreWidth::SE);
         Put(install / "Data/SE/201.DAT", runner);
         const fs::path journal = install / "Data/Commit.jnl";
-        Put(journal, c.Journal);
+        Put(journal, SealedIfWhole(install / "Data", c.Journal));
         boxes.clear();
         SetProgramFolder(source.string());
         {

@@ -192,7 +192,12 @@ TStoreSnapshot TakeSnapshot(const std::string& programFolder)
     }
     for (const std::string& path : others) {
         if (path == GetSEMaxRowIdxPath() || path == GetSDMaxRowIdxPath() || path == GetSKMaxRowIdxPath()) continue;
-        snap.Items["file " + fs::relative(path, programFolder).string()] = Hash(ReadAll(path));
+        std::string bytes = ReadAll(path);
+        // The counts file's generation counts the commits that led to the store, not what
+        // it holds: a run resumed after a cut commits more often.
+        if (fs::path(path).filename() == "IndexCounts.lst" && bytes.rfind("Commit ", 0) == 0)
+            bytes.erase(0, bytes.find('\n') + 1);
+        snap.Items["file " + fs::relative(path, programFolder).string()] = Hash(bytes);
     }
     return snap;
 }
