@@ -1,5 +1,5 @@
 # Installs the Debian packages the build, the tests and the program need, when missing.
-HOOF_PACKAGES="build-essential cmake ninja-build ccache pkg-config qt6-base-dev qt6-base-dev-tools
+HOOF_PACKAGES="build-essential cmake ninja-build ccache pkg-config qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
 qtkeychain-qt6-dev libgl-dev libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
 fonts-noto-cjk xvfb xauth locales"
 

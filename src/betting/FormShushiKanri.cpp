@@ -391,8 +391,9 @@ void TfrmShushiKanri::closeEvent(QCloseEvent* e)
         QWidget* frame = Frame();
         const bool maximized = frame->isMaximized();
         if (!maximized && !frame->isMinimized()) {
-            Config->FormShushiKanriHeight = frame->height();
-            Config->FormShushiKanriWidth = frame->width();
+            const QSize size = ChildFormSize(this);
+            Config->FormShushiKanriHeight = size.height();
+            Config->FormShushiKanriWidth = size.width();
         }
         Config->ChildFormMaximize = maximized;
         for (int c = 2; c <= 12; ++c)

@@ -394,6 +394,28 @@ void SetAssumedWindowFrame(QMargins frame)
     AssumedFrame = frame;
 }
 
+QPoint FramePlace(const QWidget* window)
+{
+    if (!window) return {};
+    const QMargins frame = WindowFrame(window);
+    return window->geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
+void PlaceFrame(QWidget* window, QPoint place, QSize size)
+{
+    if (!window) return;
+    const QMargins frame = WindowFrame(window);
+    const QRect inner(place + QPoint(frame.left(), frame.top()), size);
+    if (inner != window->geometry()) window->setGeometry(inner);
+}
+
+void PlaceByFrame(QWidget* window)
+{
+    // A move before the platform window exists is one of the frame (Qt asks the window
+    // manager to keep the frame's corner); once made, its gravity stays.
+    if (window && !window->testAttribute(Qt::WA_WState_Created)) window->move(window->pos());
+}
+
 QPoint KeptOn(QPoint at, QSize outer, const QRect& room)
 {
     at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));

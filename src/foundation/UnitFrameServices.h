@@ -134,6 +134,17 @@ bool ScrollWhenLargerThan(QWidget* window, QSize most);
 // draws one (the tests' offscreen screens).
 QMargins WindowFrame(const QWidget* window);
 void SetAssumedWindowFrame(QMargins frame);
+// A top-level window's place as the settings keep it: the top-left corner of the window
+// manager's frame round it (WindowFrame), whichever way the window was put there.
+QPoint FramePlace(const QWidget* window);
+// Puts a top-level window's frame at that place with the window inside at that size; a
+// frame not known yet counts as none (the window manager keeps the frame where it was put,
+// see PlaceByFrame).
+void PlaceFrame(QWidget* window, QPoint place, QSize size);
+// Has a top-level window that is not made yet placed by its frame from the start: a window
+// manager that frames it later keeps the frame, not the inside, where it was put (the
+// inside would otherwise come out a frame's height lower than the place asked for).
+void PlaceByFrame(QWidget* window);
 // Takes a window's top-left corner and its size with the window manager's frame; gives
 // the corner moved as little as keeps the window within the room (its top-left corner on
 // the room where it is larger).

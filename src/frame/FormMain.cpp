@@ -283,6 +283,8 @@ void TfrmMain::BuildWindow()
     setWindowIcon(MakeProgramIcon());
     QApplication::setWindowIcon(windowIcon());
     resize(1016, 745);
+    // The settings keep the frame's place: the window manager must keep the frame there.
+    PlaceByFrame(this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -750,6 +752,7 @@ void TfrmMain::FormShow()
     }
     mnuRakutenAccountChange->setVisible(account);
     RestoreGeometry();
+    WatchScreens();
 }
 
 QSize TfrmMain::DefaultSize() const
@@ -815,18 +818,54 @@ void TfrmMain::FitToRoom(QRect wished)
     // Noted first: the moves below tell of the frame again.
     FFitted = QRect(at, size);
     FFittedFrame = frame;
-    move(at);
-    resize(size);
+    PlaceFrame(this, at, size);
+}
+
+QRect TfrmMain::Wish() const
+{
+    // A place or size the room made of the wish stays the wish; what the user changed is
+    // the wish now.
+    const bool samePlace = !FFitted.isNull() && FramePlace(this) == FFitted.topLeft();
+    const bool sameSize = !FFitted.isNull() && size() == FFitted.size();
+    return QRect(samePlace ? FWished.topLeft() : FramePlace(this), sameSize ? FWished.size() : size());
 }
 
 void TfrmMain::FrameTold()
 {
     if (!FShown || FClosed || FFitted.isNull() || isMaximized() || isFullScreen() || isMinimized()) return;
     if (WindowFrame(this) == FFittedFrame) return;
-    // Until the user moves or sizes it, the window is still the wish fitted to the room.
-    const bool asFitted = pos() == FFitted.topLeft() && size() == FFitted.size();
-    FitToRoom(asFitted ? FWished : QRect(pos(), size()));
+    // Until the user moves or sizes it, the window is still the wish fitted to the room. The
+    // window manager kept the frame where it was put, or the inside where it was put.
+    const QPoint inside = FFitted.topLeft() + QPoint(FFittedFrame.left(), FFittedFrame.top());
+    const bool asFitted =
+        (FramePlace(this) == FFitted.topLeft() || geometry().topLeft() == inside) && size() == FFitted.size();
+    FitToRoom(asFitted ? FWished : QRect(FramePlace(this), size()));
     if (!asFitted) FWished = FFitted;
+}
+
+void TfrmMain::FollowScreen()
+{
+    if (!FShown || FClosed || FFitted.isNull() || isMaximized() || isFullScreen() || isMinimized()) return;
+    // The room changed: the wish fitted into it again, as at start.
+    FWished = Wish();
+    FitToRoom(FWished);
+}
+
+void TfrmMain::WatchScreens()
+{
+    auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &TfrmMain::FollowScreen, Qt::UniqueConnection);
+        connect(screen, &QScreen::availableGeometryChanged, this, &TfrmMain::FollowScreen, Qt::UniqueConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        FollowScreen();
+    });
+    // The window is moved to a screen that is left; the signal comes before that.
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, &TfrmMain::FollowScreen); });
 }
 
 void TfrmMain::moveEvent(QMoveEvent* event)
@@ -846,12 +885,11 @@ void TfrmMain::StoreGeometry()
     // A place or size the room made of the saved one stays saved as it was: the next start
     // may be on a larger screen. What the user changed is saved as changed.
     const bool maximized = isMaximized();
-    const bool samePlace = !maximized && !FFitted.isNull() && pos() == FFitted.topLeft();
-    const bool sameSize = !maximized && !FFitted.isNull() && size() == FFitted.size();
-    Config->FormMainTop = samePlace ? FWished.y() : pos().y();
-    Config->FormMainLeft = samePlace ? FWished.x() : pos().x();
-    Config->FormMainWidth = sameSize ? FWished.width() : width();
-    Config->FormMainHeight = sameSize ? FWished.height() : height();
+    const QRect kept = maximized ? QRect(FramePlace(this), size()) : Wish();
+    Config->FormMainTop = kept.y();
+    Config->FormMainLeft = kept.x();
+    Config->FormMainWidth = kept.width();
+    Config->FormMainHeight = kept.height();
     Config->FormMainMaximize = maximized;
 }
 
@@ -1217,9 +1255,8 @@ void TfrmMain::GrowToHold(QSize child)
     const QSize grown =
         (size() + (child - area).expandedTo(QSize(0, 0))).boundedTo(room.size().shrunkBy(frame)).expandedTo(size());
     if (grown == size()) return;
-    resize(grown);
     // Kept on the screen: moved back as far as it grew past the room.
-    move(KeptOn(pos(), grown.grownBy(frame), room));
+    PlaceFrame(this, KeptOn(FramePlace(this), grown.grownBy(frame), room), grown);
     if (layout()) layout()->activate();
 }
 
@@ -1235,6 +1272,9 @@ void TfrmMain::ActivateChildKeys(QMdiSubWindow* child)
 void TfrmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // A window manager that framed the window and kept its inside where it was put tells of
+    // the frame no later than when it activates it.
+    if (event->type() == QEvent::ActivationChange) FrameTold();
     // Activating the main window tells every child; the active one has the last word.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && mdiArea)
         ActivateChildKeys(mdiArea->activeSubWindow());

@@ -243,6 +243,11 @@ private:
     void FitToRoom(QRect wished);
     // Fits the window again once the window manager tells a frame it did not know of.
     void FrameTold();
+    // The place and size to keep: the wish where the window is as fitted, else the user's.
+    QRect Wish() const;
+    // Fits the window again when the screen or its room changes while the program runs.
+    void FollowScreen();
+    void WatchScreens();
     // The size of a first start (no saved size), and whether the settings file keeps one.
     QSize DefaultSize() const;
     // The size grown to hold the start menu, within the screen.

@@ -413,8 +413,9 @@ void TfrmRaceResultData::FormClose()
     const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     Config->ChildFormMaximize = frame->isMaximized();
     if (!frame->isMaximized()) {
-        Config->FormRaceResultDataWidth = frame->width();
-        Config->FormRaceResultDataHeight = frame->height();
+        const QSize size = ChildFormSize(this);
+        Config->FormRaceResultDataWidth = size.width();
+        Config->FormRaceResultDataHeight = size.height();
     }
     for (int col = 0; col < RaceResultColCount; ++col)
         // Columns hidden by the window itself keep the width the user gave them.

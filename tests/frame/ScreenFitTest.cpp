@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +39,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,7 @@
 #include "search/FormRaceResultData.h"
 #include "search/FormRaceResultSearch.h"
 #include "search/FormSankuSearch.h"
+#include "foundation/ClassConfigKeys.h"
 #include "store/UnitRecordTeigi.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
@@ -361,6 +364,20 @@ private:
     std::set<std::string> FSeen;
 };
 
+// 産駒検索 of the first year of birth with offspring: its result window, or null.
+QWidget* SearchSankuResult(TfrmSankuSearch& search)
+{
+    QWidget* result = nullptr;
+    for (int i = 0; i < search.cmbYear->count() && !result; ++i) {
+        search.cmbYear->setCurrentIndex(i);
+        QTest::mouseClick(search.btnSearch, Qt::LeftButton);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        result = FindOpenForm(QStringLiteral("frmSankuData"));
+    }
+    return result;
+}
+
 // The sample store in a program folder of its own and a first start: no size of the main
 // window saved, the fonts of the machine.
 struct ScreenFitInner : testing::Test, TBoxRecorder
@@ -618,14 +635,7 @@ TEST_F(ScreenFitInner, EveryWindowAUserOpens)
     main.actFormSankuSearch->trigger();
     if (auto* search = qobject_cast<TfrmSankuSearch*>(Opened(QStringLiteral("frmSankuSearch")))) {
         Check(search, "frmSankuSearch");
-        QWidget* result = nullptr;
-        for (int i = 0; i < search->cmbYear->count() && !result; ++i) {
-            search->cmbYear->setCurrentIndex(i);
-            QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            result = Opened(QStringLiteral("frmSankuData"));
-        }
+        QWidget* result = SearchSankuResult(*search);
         Check(result, "frmSankuData");
         CloseForm(result);
         CloseForm(search);
@@ -675,9 +685,11 @@ bool InView(const QWidget* w, QRect r, std::string& where)
             return false;
         }
     }
-    // A window's place is its frame's top-left corner.
+    // A window's place is its frame's top-left corner: the main window's the frame round its
+    // inside, as its settings keep it; another's as the platform tells it.
     const QRect room = cur->screen()->availableGeometry();
-    const QRect outer(cur->pos(), cur->size().grownBy(WindowFrame(cur)));
+    const QRect outer = qobject_cast<const TfrmMain*>(cur) ? cur->geometry().marginsAdded(WindowFrame(cur))
+                                                           : QRect(cur->pos(), cur->size().grownBy(WindowFrame(cur)));
     if (!room.contains(outer)) {
         where = "the window " + Describe(outer) + " beyond the screen " + Describe(room);
         return false;
@@ -752,6 +764,18 @@ struct SavedFitInner : testing::Test
     TTempProgramFolder Root;
     TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
 };
+
+// A child window closed through its frame (a top-level window itself), and freed.
+void CloseChild(QWidget* form)
+{
+    if (!form) return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+        frame->close();
+    else
+        form->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // The current cell of each grid of a window, after End and Ctrl+End pressed in it, shows
 // in the window as it is; so do the window's buttons.
@@ -882,15 +906,7 @@ TEST_F(SavedFitInner, EveryGridWindowKeepsItsCurrentCellInView)
     main.show();
     QApplication::processEvents();
     std::printf("  frmMain %s\n", Describe(main.geometry()).c_str());
-    auto close = [](QWidget* form) {
-        if (!form) return;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
-            frame->close();
-        else
-            form->close();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
+    const auto close = &CloseChild;
     for (const TMenuWindow& m : {TMenuWindow{main.actFormKisyuIchiran, "frmKisyuIchiran"},
                                  TMenuWindow{main.actFormChokyosiIchiran, "frmChokyosiIchiran"},
                                  TMenuWindow{main.actFormBanusiIchiran, "frmBanusiIchiran"},
@@ -975,6 +991,240 @@ TEST_F(SavedFitInner, TheResultsShowTheirRunners)
         EXPECT_EQ(TextBoxBarFault(*results->memJun), "") << results->memJun->document()->lineCount() << " lines";
     }
     ExpectButtonsInView(results, "frmSeiseki");
+    main.close();
+}
+
+// --- Places and sizes kept across starts and screens ---------------------------------
+
+namespace {
+
+// The screen takes another size while the program runs, as the platform tells it.
+void SetScreenSize(QSize size)
+{
+    const QRect screen(QPoint(0, 0), size);
+    QWindowSystemInterface::handleScreenGeometryChange(QGuiApplication::primaryScreen(), screen, screen);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QApplication::processEvents();
+}
+
+// The screen of this run back as it was, however the test ends.
+struct TScreenKept
+{
+    QSize Size = QGuiApplication::primaryScreen()->size();
+    ~TScreenKept() { SetScreenSize(Size); }
+};
+
+// The settings' window sizes: every Form...Width with its Height, by the window's name
+// ("frmRaceIchiran" keeps "FormRaceIchiranWidth"), the main window's left out.
+struct TSizeKeys : TConfigKeyVisitor
+{
+    std::map<std::string, std::pair<int32_t*, int32_t*>> Windows;
+    void Section(std::string_view) override {}
+    void Bool(std::string_view, bool&, bool) override {}
+    void Int64(std::string_view, int64_t&, int64_t) override {}
+    void UInt16(std::string_view, uint16_t&, uint16_t) override {}
+    void UInt8(std::string_view, uint8_t&, uint8_t) override {}
+    void Float(std::string_view, double&, double) override {}
+    void Date(std::string_view, double&, double) override {}
+    void Text(std::string_view, std::string&, const std::string&) override {}
+    void SjisText(std::string_view, std::string&, const std::string&) override {}
+    void WriteOnlyInt(std::string_view, int32_t) override {}
+    void Int(std::string_view key, int32_t& value, int32_t) override
+    {
+        if (!IsWindowGeometryKey(key) || key.starts_with("FormMain")) return;
+        for (const std::string_view end : {"Width", "Height"})
+            if (key.ends_with(end)) {
+                const std::string window = "frm" + std::string(key.substr(4, key.size() - 4 - end.size()));
+                (end == "Width" ? Windows[window].first : Windows[window].second) = &value;
+            }
+    }
+};
+
+} // namespace
+
+// Moved under a window manager's frame and closed, the main window opens with its frame where
+// it closed, start after start, whether the frame is known as the window shows or told after
+// (the window manager keeping the frame where it was put); the settings keep the frame's place.
+TEST_F(SavedFitInner, TheMainWindowOpensWhereItWasLeft)
+{
+    const QPoint moved(239, 40);
+    const QPoint inside = moved + QPoint(TitleFrame.left(), TitleFrame.top());
+    for (const bool toldLate : {false, true}) {
+        SCOPED_TRACE(toldLate ? "the frame told after the window showed" : "the frame known as the window shows");
+        Save(QRect(0, 0, 841, 600), QSize(800, 600));
+        for (int start = 1; start <= 4; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            SetAssumedWindowFrame(toldLate ? QMargins() : TitleFrame);
+            {
+                TfrmMain main;
+                main.show();
+                QApplication::processEvents();
+                if (toldLate) {
+                    // The window manager frames the window, keeping the frame where it was put.
+                    const QMargins before = WindowFrame(&main);
+                    const QPoint corner = main.geometry().topLeft() - QPoint(before.left(), before.top());
+                    SetAssumedWindowFrame(TitleFrame);
+                    main.setGeometry(QRect(corner + QPoint(TitleFrame.left(), TitleFrame.top()), main.size()));
+                    QApplication::processEvents();
+                }
+                if (start == 1) {
+                    // The user drags the title bar: the frame to that place.
+                    main.setGeometry(QRect(inside, main.size()));
+                    QApplication::processEvents();
+                } else {
+                    EXPECT_EQ(main.geometry().topLeft(), inside);
+                    EXPECT_EQ(main.size(), QSize(841, 600));
+                }
+                main.close();
+            }
+            const auto stored = TMainWindowFixture::Stored();
+            EXPECT_EQ(QPoint(stored->FormMainLeft, stored->FormMainTop), moved);
+        }
+    }
+}
+
+// The screen shrinks while the program runs (a laptop undocked) and grows back: the main
+// window with its frame and the race list fit the smaller room, their buttons and function
+// keys in view, and grow back to where and how large they were.
+TEST_F(SavedFitInner, TheWindowsFollowTheScreen)
+{
+    TScreenKept screen;
+    SetScreenSize(QSize(1920, 1080));
+    SetAssumedWindowFrame(TitleFrame);
+    Save(QRect(1, 0, 1910, 1040), QSize(1860, 900));
+    TfrmMain main;
+    main.show();
+    QApplication::processEvents();
+    TfrmRaceIchiran* races = OpenRaceList(main);
+    ASSERT_NE(races, nullptr);
+    const QRect mainBefore = main.geometry();
+    const QRect racesBefore = races->parentWidget()->geometry();
+    EXPECT_EQ(mainBefore.size(), QSize(1910, 1040));
+
+    SetScreenSize(QSize(1366, 768));
+    std::printf("  at 1366 x 768: frmMain %s, frmRaceIchiran %s\n", Describe(main.geometry()).c_str(),
+                Describe(races->parentWidget()->geometry()).c_str());
+    std::string where;
+    EXPECT_TRUE(InView(&main, main.rect(), where)) << where;
+    ExpectButtonsInView(main.pnlFooter, "frmMain on the smaller screen");
+    ExpectButtonsInView(races, "frmRaceIchiran on the smaller screen");
+
+    SetScreenSize(QSize(1920, 1080));
+    EXPECT_EQ(main.geometry(), mainBefore);
+    EXPECT_EQ(races->parentWidget()->geometry(), racesBefore);
+    CloseChild(races);
+    CloseChild(FindOpenForm(QStringLiteral("frmSelectKaisaibi")));
+    main.close();
+}
+
+// Every window that keeps its size, made as large as the main window's area on a desktop's
+// screen, then opened on a laptop's (the room making it smaller) and closed untouched, keeps
+// that size saved and opens at it again on the desktop's screen. The windows are those a
+// user opens; which of them keep a size is read from the settings' keys.
+TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
+{
+    TScreenKept screen;
+    WriteCheckFiles(SampleStore::Sample().FeedRecords("JV", "SE", '7'));
+    SetScreenSize(QSize(1920, 1080));
+    SetAssumedWindowFrame(TitleFrame);
+    Save(QRect(1, 0, 1910, 1040), QSize(800, 600));
+    TfrmMain main;
+    main.show();
+    QApplication::processEvents();
+    const QSize wish = main.mdiArea->viewport()->size();
+    TSizeKeys keys;
+    VisitConfigKeys(*Config, keys, {});
+
+    // How a user opens each window (a profile from its list's first row).
+    auto action = [&](QAction* act, const char* name) {
+        return [&main, act, name]() -> QWidget* {
+            act->trigger();
+            QApplication::processEvents();
+            return FindOpenForm(QString::fromLatin1(name));
+        };
+    };
+    auto fromList = [&](QAction* act, const char* list, const char* profile) {
+        return [&main, act, list, profile]() -> QWidget* {
+            act->trigger();
+            QApplication::processEvents();
+            auto* form = qobject_cast<TfrmIchiranBase*>(FindOpenForm(QString::fromLatin1(list)));
+            if (!form || form->Grids[0]->RowCount() <= 1) return nullptr;
+            DoubleClickRow(*form->Grids[0], 1);
+            CloseChild(form);
+            return FindOpenForm(QString::fromLatin1(profile));
+        };
+    };
+    const std::string ketto(RecSE::KettoNum.Of(SampleStore::Sample().FeedRecords("JV", "SE", '7').front()));
+    const std::vector<std::function<QWidget*()>> opens = {
+        [&] { return static_cast<QWidget*>(OpenRaceList(main)); },
+        action(main.actFormShushiKanri, "frmShushiKanri"),
+        action(main.actFormShowCheck, "frmShowCheck"),
+        fromList(main.actFormKisyuIchiran, "frmKisyuIchiran", "frmKisyuInfo"),
+        fromList(main.actFormChokyosiIchiran, "frmChokyosiIchiran", "frmChokyosiInfo"),
+        fromList(main.actFormBanusiIchiran, "frmBanusiIchiran", "frmBanusiInfo"),
+        fromList(main.actFormSeisansyaIchiran, "frmSeisansyaIchiran", "frmSeisansyaInfo"),
+        [&]() -> QWidget* {
+            Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0);
+            QApplication::processEvents();
+            return FindOpenForm(QStringLiteral("frmKyosobaInfo"));
+        },
+        [&]() -> QWidget* {
+            main.actFormRaceResultSearch->trigger();
+            auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+            if (!search) return nullptr;
+            search->SetThisYearProvider([] { return 2024; });
+            search->edtYear1->setText(QStringLiteral("2024"));
+            QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+            QApplication::processEvents();
+            QWidget* result = search->ResultWindow();
+            search->close();
+            QApplication::processEvents();
+            return result;
+        },
+        [&]() -> QWidget* {
+            main.actFormSankuSearch->trigger();
+            auto* search = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
+            if (!search) return nullptr;
+            QWidget* result = SearchSankuResult(*search);
+            search->close();
+            QApplication::processEvents();
+            return result;
+        },
+    };
+    auto openEach = [&](const std::function<void(QWidget*, const std::string&)>& look) {
+        for (const auto& open : opens) {
+            QWidget* form = open();
+            ASSERT_NE(form, nullptr);
+            look(form, Text(form->objectName()));
+            CloseChild(form);
+            CloseChild(FindOpenForm(QStringLiteral("frmSelectKaisaibi")));
+        }
+    };
+
+    std::set<std::string> keeping;
+    for (auto& [name, size] : keys.Windows)
+        *size.first = wish.width(), *size.second = wish.height();
+    Config->ChildFormMaximize = false;
+    SetScreenSize(QSize(1366, 768));
+    openEach([&](QWidget* form, const std::string& name) {
+        std::printf("  %-18s at 1366 x 768: %s\n", name.c_str(), Describe(form->parentWidget()->geometry()).c_str());
+        for (const auto& [window, size] : keys.Windows)
+            EXPECT_EQ(QSize(*size.first, *size.second), wish) << window << " saved after " << name << " closed";
+    });
+    SetScreenSize(QSize(1920, 1080));
+    openEach([&](QWidget* form, const std::string& name) {
+        const QSize size = form->parentWidget()->size();
+        std::printf("  %-18s at 1920 x 1080: %s\n", name.c_str(), Describe(form->parentWidget()->geometry()).c_str());
+        if (keys.Windows.count(name)) {
+            keeping.insert(name);
+            EXPECT_EQ(size, wish) << name;
+        }
+    });
+    // Every window size the settings keep is some window's, but a key kept for no window.
+    std::set<std::string> kept;
+    for (const auto& [window, size] : keys.Windows)
+        if (window != "frmBrotherData") kept.insert(window);
+    EXPECT_EQ(keeping, kept);
     main.close();
 }
 
