@@ -38,6 +38,14 @@ const SampleStore::TSampleStore& SmallStore()
     return store;
 }
 
+// A row's own copy of the small store, in a work folder emptied first.
+void CopySmallStore(const fs::path& work, const fs::path& program)
+{
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(SmallStore().Root + "/app", program, fs::copy_options::recursive);
+}
+
 TRun Import(const fs::path& program, const std::string& feed = SmallStore().Root + "/feed",
             const char* service = "central")
 {
@@ -426,9 +434,7 @@ TEST(ForeignJournal, TheImportObeysOnlyWhatACommitWrites)
     const TStoreSnapshot pristine = TakeSnapshot(SmallStore().Root + "/app");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::copy(SmallStore().Root + "/app", program, fs::copy_options::recursive);
+        CopySmallStore(work, program);
         std::string text = c.Journal();
         if (c.Sealed) text = text.ends_with("E\n") ? SealedIfWhole(data, text) : SealedJournal(data, text);
         ASSERT_EQ(text.find("\t\t"), std::string::npos) << "the store holds what the line names";
@@ -514,13 +520,11 @@ TEST(ForeignJournal, ALengthNoCommittedSourceVouchesForCutsNothing)
              return "L\tUM1/UM.DAT\t0\nL\tRA/RA.DAT\t" + LengthOf(data / "RA/RA.DAT") + "\nE\n";
          }},
     };
+    const TStoreSnapshot undamaged = TakeSnapshot(SmallStore().Root + "/app");
+    ASSERT_EQ(undamaged.Problems, std::vector<std::string>());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::copy(SmallStore().Root + "/app", program, fs::copy_options::recursive);
-        const TStoreSnapshot undamaged = TakeSnapshot(program.string());
-        ASSERT_EQ(undamaged.Problems, std::vector<std::string>());
+        CopySmallStore(work, program);
         const std::string text = SealedIfWhole(data, c.Journal());
         WriteFileBytes((data / "Commit.jnl").string(), text);
         TStoreSnapshot before = undamaged;
@@ -657,13 +661,11 @@ TEST(ForeignJournal, AnIndexChangedBehindTheStoresBackIsRebuiltNotTrusted)
          },
          "index SK flagged"},
     };
+    const TStoreSnapshot undamaged = TakeSnapshot(SmallStore().Root + "/app");
+    ASSERT_EQ(undamaged.Problems, std::vector<std::string>());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::copy(SmallStore().Root + "/app", program, fs::copy_options::recursive);
-        const TStoreSnapshot undamaged = TakeSnapshot(program.string());
-        ASSERT_EQ(undamaged.Problems, std::vector<std::string>());
+        CopySmallStore(work, program);
         c.Change();
 
         const TRun run = Import(program, SmallStore().Root + "/feed", c.Service);
