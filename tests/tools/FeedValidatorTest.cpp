@@ -1006,6 +1006,9 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         {"a name starting with a small kana", "horse names", "UM", umOf("2019100012"), put(46, Utf8ToSjis("ァバウト")),
          "horse 2019100012: named ァバウト"},
         // Careers and weights the sport keeps to.
+        {"a horse of the 2勝クラス in an older G1", "take open-class horses", "SE", se("20240121", "06", 10, 1),
+         with({raPut("20240121", "06", 10, 614, "A")}),
+         "horse 2019100100 of the 2勝クラス runs the G1 race at 中山 10R on 20240121"},
         {"a 2-year-old filly 2 kg under the colts", "2-year-old fillies carry 1 kg", "SE", se("20240113", "06", 4, 2),
          with({raPut("20240113", "06", 4, 616, "11"), raPut("20240113", "06", 4, 621, "3"),
                [&](TWorld& w) { w.Find("SE", se("20240113", "06", 4, 2)).Rec->replace(78, 1, "2").replace(288, 3, "550"); }}),
@@ -1137,6 +1140,24 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         }
         return w;
     };
+    // Central G1 races among 240 at 中山, run with `starters`(k) starters.
+    const auto g1s = [&](const std::function<int(int)>& starters) {
+        return programme(240, [=](int k, TBuilt& ra) {
+            if (k % 12 == 11) ra.Put(2, "7").Put(614, "A").Num(883, 2, starters(k / 12));
+        });
+    };
+    // A horse of 東京 starting every fortnight from the 1st of January.
+    const auto starts = [](int count) {
+        TWorld w;
+        for (int k = 0; k < count; ++k) {
+            const std::string date = "2024" + Digits(1 + k / 2, 2) + (k % 2 ? "15" : "01");
+            TBuilt se("SE", '7');
+            se.Put(11, date + "0501010" + std::to_string(1 + k % 9)).Num(27, 1, 1).Num(28, 2, 1);
+            se.Put(30, "2019170001").Put(79, "1").Num(82, 2, 5).Put(331, "0").Num(332, 2, 3).Num(334, 2, 3);
+            w.Add("JV", "RACE", "SE", date, se.Rec);
+        }
+        return w;
+    };
     // Horses of open races at 東京 that never won there; `empty` of their masters hold
     // neither a win nor a prize.
     const auto openHorses = [](int count, int empty) {
@@ -1195,10 +1216,21 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"a wide bet on local favourites that gains", market("44", 320, 208, 160), "returns less than it stakes", 2,
          "ワイド (the first two favourites) on every favourite of 320 local races returns 104.0 %"},
         {"bets on favourites that lose", market("44", 320, 208, 150), "returns less than it stakes", 0, ""},
+        {"three G1 fields in twenty under 12", g1s([](int g) { return g < 3 ? 11 : 16; }), "G1 fields", 1,
+         "3 of 20 central G1 races have fewer than 12 starters"},
+        {"two G1 fields in twenty under 12", g1s([](int g) { return g < 2 ? 11 : 16; }), "G1 fields", 0, ""},
+        {"a G1 of seven starters", g1s([](int g) { return g == 0 ? 7 : 16; }), "G1 fields", 1,
+         "a G1 race of 7 starters"},
+        {"a 17th central start in a year", starts(17), "at most 16 central races", 1,
+         "horse 2019170001 starts a 17th central race in 2024 at 東京 8R on 20240901"},
+        {"16 central starts in a year", starts(16), "at most 16 central races", 0, ""},
         {"six open horses in a hundred with empty masters", openHorses(100, 6), "in their masters (19 in 20)", 1,
          "6 of 100 horses of open or graded races have no win and no prize in their masters"},
         {"five open horses in a hundred with empty masters", openHorses(100, 5), "in their masters (19 in 20)", 0, ""},
         {"too few open horses to judge", openHorses(99, 99), "in their masters (19 in 20)", 0, ""},
+        {"a trainer winning 28 of 100", favourites(100, 28), "27 % of 100", 1, "wins 28 of 100 central runs in 2024"},
+        {"a trainer winning 27 of 100", favourites(100, 27), "27 % of 100", 0, ""},
+        {"a trainer winning 99 of 99", favourites(99, 99), "27 % of 100", 0, ""},
         {"fillies as heavy as colts", bodies(476), "fillies weigh at least 8 kg", 1,
          "central fillies weigh 476 kg, colts 480 kg (medians of 1000 and 1000 weighings)"},
         {"fillies 8 kg lighter", bodies(472), "fillies weigh at least 8 kg", 0, ""},

@@ -82,9 +82,13 @@ const char* const RuleTexts[RuleCount] = {
     "別定 races carry weights about their base (median 51.0 to 58.5 kg)",
     "favourites finish in the first three of 55 to 72 % of central races",
     "a place or wide bet on every favourite returns less than it stakes",
+    "G1 fields hold 12 runners or more (one in ten may hold fewer, none under 8)",
+    "3歳以上 and 4歳以上 G1 races take open-class horses",
+    "a horse starts at most 16 central races a year",
     "2-year-old fillies carry 1 kg under colts in races of weight by age",
     "a horse's master holds the wins and prizes of its central runs",
     "horses of open and graded races hold a win or a prize in their masters (19 in 20)",
+    "no trainer wins more than 27 % of 100 or more central runs a year",
     "central fillies weigh at least 8 kg under colts (medians)",
 };
 
@@ -120,6 +124,8 @@ void TReferenceCheck::Days(const std::vector<TFeedFile>& files)
     GradedNames();
     Favourites();
     Careers();
+    G1Fields();
+    TrainerRates();
     FilliesWeight();
 }
 

@@ -115,6 +115,15 @@ void TReferenceCheck::Career(const std::string& horse, THorseDays& h, const std:
             Report(rClass, at,
                    "horse " + horse + " runs a " + ClassName(level) + " race" + where() + ", its wins give it " +
                        ClassName(h.Floor));
+        // An older G1 takes horses its class ladder has brought to open: the class of a
+        // horse is that of its last race, or the one above where it won it.
+        const char grade = flat ? race->Ra[RecRA::GradeCD.Offset] : ' ';
+        int low = 0, high = 0;
+        if (grade == 'A' && RaceTypeAges(Digits(race->Ra, RecRA::SyubetuCD), low, high) && high == 99 &&
+            (low == 3 || low == 4) && h.LastLevel >= 0 && std::max(h.LastLevel, h.Floor) < 4)
+            Report(rOlderG1Class, at,
+                   "horse " + horse + " of the " + ClassName(std::max(h.LastLevel, h.Floor)) + " runs the G1 race" +
+                       where());
         const bool ran = Ran(se);
         // A horse excluded at the gate was weighed in the paddock.
         BodyWeight(horse, h, se, at, home && Delivered(se), where);
@@ -127,9 +136,18 @@ void TReferenceCheck::Career(const std::string& horse, THorseDays& h, const std:
             h.Floor = std::max(h.Floor, std::min(level + 1, 4));
         }
         if (level >= 0) {
-            const char grade = race->Ra[RecRA::GradeCD.Offset];
+            h.LastLevel = level;
             h.Prize += std::max(0, Digits(se, RecSE::Honsyokin));
             h.Open = h.Open || level == 4 || IsJushoGrade(grade) || grade == 'L';
+        }
+        const int course = Digits(se, RecSE::JyoCD);
+        if (home && course >= 1 && course <= 10) {
+            const int year = Digits(date, 0, 4);
+            h.YearStarts = year == h.Year ? h.YearStarts + 1 : 1;
+            h.Year = year;
+            if (h.YearStarts == 17)
+                Report(rStartsAYear, at,
+                       "horse " + horse + " starts a 17th central race in " + std::to_string(year) + where());
         }
     }
 }

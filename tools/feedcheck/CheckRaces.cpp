@@ -184,6 +184,27 @@ void TReferenceCheck::GradedNames()
     }
 }
 
+// One G1 in ten may have fewer than 12 starters, judged over ten or more.
+void TReferenceCheck::G1Fields()
+{
+    if (FG1Races >= 10 && FG1Small * 10 > FG1Races)
+        Report(rG1Fields, FG1SmallAt,
+               std::to_string(FG1Small) + " of " + std::to_string(FG1Races) +
+                   " central G1 races have fewer than 12 starters, this one among them");
+}
+
+// The best trainers win 15 to 25 % of their runs in a year.
+void TReferenceCheck::TrainerRates()
+{
+    for (const auto& [key, rate] : FTrainerYears) {
+        const auto [runs, wins] = rate;
+        if (runs >= 100 && wins * 100 > runs * 27)
+            Report(rTrainerRate, {},
+                   "trainer CH " + key.substr(4) + " wins " + std::to_string(wins) + " of " + std::to_string(runs) +
+                       " central runs in " + key.substr(0, 4));
+    }
+}
+
 void TReferenceCheck::Race(const TRace& race)
 {
     const std::string what = "race " + race.Key + ": ";
@@ -212,6 +233,11 @@ void TReferenceCheck::Race(const TRace& race)
         const std::string jockey(RecSE::KisyuCode.Of(se));
         if (Digits(jockey, 0, 5) > 0) jockeys[jockey].push_back(i);
         if (abroad) continue;
+        if (Digits(course, 0, 2) >= 1 && Digits(course, 0, 2) <= 10 && Ran(se) && Digits(se, RecSE::KakuteiJyuni) > 0) {
+            auto& [runs, wins] = FTrainerYears[race.Key.substr(0, 4) + std::string(RecSE::ChokyosiCode.Of(se))];
+            ++runs;
+            wins += Digits(se, RecSE::KakuteiJyuni) == 1 ? 1 : 0;
+        }
         if (!ra.empty() && FilliesOnly(ra) && se[RecSE::SexCD.Offset] != '2')
             Report(rFillies, race.SeAt[i],
                    "runner " + se.substr(30, 10) + " of race " + race.Key + ": a horse of sex code " +
@@ -399,6 +425,18 @@ void TReferenceCheck::RaceRules(const TRace& race)
     }
     if (central && grade == 'A' && (course < 5 || course > 9)) {
         Report(rG1, race.RaAt, what + "a G1 race at " + CourseName(RecRA::JyoCD.Of(ra)));
+    }
+    // A G1 fills its field from the horses that earned their place: a small field is rare.
+    if (central && grade == 'A' && ra[2] >= '3' && ra[2] <= '7') {
+        const int starters = Digits(ra, RecRA::SyussoTosu);
+        ++FG1Races;
+        if (starters < 12) {
+            ++FG1Small;
+            if (FG1SmallAt.File < 0) FG1SmallAt = race.RaAt;
+        }
+        if (starters < 8)
+            Report(rG1Fields, race.RaAt,
+                   what + "a G1 race of " + std::to_string(starters) + " starters: " + Text(ra, RecRA::Hondai));
     }
     if (central && grade == 'F' && course != 6)
         Report(rG1, race.RaAt, what + "a J-G1 race at " + CourseName(RecRA::JyoCD.Of(ra)));

@@ -233,9 +233,13 @@ enum TRule : int
     rBettei,
     rFavouritePlaces,
     rFavouriteReturns,
+    rG1Fields,
+    rOlderG1Class,
+    rStartsAYear,
     rTwoYearOldWeights,
     rMasterCareer,
     rOpenCareers,
+    rTrainerRate,
     rFilliesWeight,
     RuleCount
 };
@@ -316,9 +320,11 @@ private:
         int Starts = 0, Wins = 0; // wins of central flat races
         int Floor = 0;            // the lowest class its wins leave open to it
         int Body = 0, BodyDay = NoDay;
-        std::string LastStart;  // the date of its last start
-        std::int64_t Prize = 0; // central flat prizes won, 100 yen
-        bool Open = false;      // ran an open or graded central race
+        std::string LastStart;        // the date of its last start
+        int LastLevel = -1;           // the class of its last central flat race
+        std::int64_t Prize = 0;       // central flat prizes won, 100 yen
+        int Year = 0, YearStarts = 0; // central starts of its latest year
+        bool Open = false;            // ran an open or graded central race
     };
     // Bets of 100 yen on every favourite of a service, and where it finished.
     struct TFavouriteBets
@@ -386,7 +392,10 @@ private:
     std::map<std::string, TSeason> FSeasons;                         // by year
     std::map<std::string, std::string> FAbroadRaces;                 // name and year: date
     TFavouriteBets FFavouriteBets[3];                                // central, local, Banei
-    std::vector<int> FBodyWeights[2];                                // central colts', fillies'
+    std::int64_t FG1Races = 0, FG1Small = 0;                         // central flat G1s, under 12 runners
+    TRecRef FG1SmallAt;
+    std::map<std::string, std::pair<int, int>> FTrainerYears; // central year and trainer: runs, wins
+    std::vector<int> FBodyWeights[2];                         // central colts', fillies'
 
     // CheckFeed.cpp: the walk over the feed day by day, the problem list
     static bool Abroad(const TRace& race);
@@ -430,6 +439,8 @@ private:
     void RaceType(const TRace& race);
     void RaceRules(const TRace& race);
     void CentralProgramme(const TRace& race);
+    void G1Fields();
+    void TrainerRates();
 
     // CheckWeights.cpp: weights
     void Weights(const TRace& race, std::size_t i, bool banei);
