@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include "FeedValidator.h"
 #include "foundation/UnitSjis.h"
 #include "services/SimulatedFeed.h"
 #include "store/StoreTestSupport.h"
@@ -79,6 +80,14 @@ protected:
     {
         if (!fs::exists(Tool("hoofgen"))) GTEST_SKIP() << "the generator is not built";
         ASSERT_TRUE(Made);
+    }
+    // One feed to a day over some days, into the folder "feed" of a root named for the suite.
+    static void MakeFeed(const std::string& name, const char* date, const char* days)
+    {
+        Root = fs::temp_directory_path() / (name + "-" + std::to_string(QCoreApplication::applicationPid()));
+        fs::remove_all(Root);
+        Made = fs::exists(Tool("hoofgen")) && RunTool("hoofgen", {"--date", date, "--days", days, "--out",
+                                                                  QString::fromStdString((Root / "feed").string())});
     }
     static inline fs::path Root;
     static inline bool Made = false;
@@ -847,14 +856,7 @@ namespace {
 class HoofgenSpring : public HoofgenFeedSuite<HoofgenSpring>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Root = fs::temp_directory_path() / ("hoofgen-spring-" + std::to_string(QCoreApplication::applicationPid()));
-        fs::remove_all(Root);
-        if (fs::exists(Tool("hoofgen")))
-            Made = RunTool("hoofgen", {"--date", "20180409", "--days", "9", "--out",
-                                       QString::fromStdString((Root / "feed").string())});
-    }
+    static void SetUpTestSuite() { MakeFeed("hoofgen-spring", "20180409", "9"); }
 };
 
 } // namespace
@@ -887,4 +889,31 @@ TEST_F(HoofgenSpring, G1RacesFillWithTheHorsesTheyAreFor)
             if (race.Fillies) EXPECT_EQ(se[78], '2') << race.Name << " runner of sex " << se[78];
         }
     }
+}
+
+namespace {
+
+// Ten weeks of autumn 2024 to the Monday after 朝日杯フューチュリティステークス, generated
+// once for the suite: the autumn G1s of every age and sex, the courses 阪神 lent that year.
+class HoofgenLateAutumn : public HoofgenFeedSuite<HoofgenLateAutumn>
+{
+protected:
+    static void SetUpTestSuite() { MakeFeed("hoofgen-late", "20241216", "72"); }
+};
+
+} // namespace
+
+// The sample passes every rule of its own checker over the weeks whose fields the sport
+// fills by earnings and classes: the older horses' G1s of horses come from open races,
+// full G1 fields, a sound number of starts.
+TEST_F(HoofgenLateAutumn, PassesEveryRuleOfTheFeedCheck)
+{
+    const TFeedCheck check = CheckFeedReferences((Root / "feed").string());
+    std::string faults;
+    for (const TFeedRuleCount& rule : check.Rules)
+        if (rule.Faults > 0) faults += std::to_string(rule.Faults) + " x " + rule.Rule + "\n";
+    for (std::size_t k = 0; k < std::min<std::size_t>(check.Problems.size(), 5); ++k)
+        faults += check.Problems[k].Message + "\n";
+    EXPECT_TRUE(check.Ok()) << faults;
+    EXPECT_GE(check.Rules.size(), 35u);
 }

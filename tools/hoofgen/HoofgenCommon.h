@@ -100,6 +100,7 @@ struct THorseStats
     // the open and graded races take their fields, and the day of its latest run.
     std::int64_t Earned = 0;
     std::int32_t LastRun = -100000;
+    bool LastOpen = false; // central horses: its latest start was in an open race
 };
 
 // The central class ladder: a horse climbs it by its wins and never comes down.

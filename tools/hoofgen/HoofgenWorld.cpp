@@ -169,6 +169,7 @@ void TGenerator::Careers(const TRaceInfo& r, std::uint64_t seed, const std::arra
         if (TRaceModel::NotStarted(h)) continue;
         THorseStats& hs = Listed(h);
         hs.Earned += TCalendar::PlacePrize(race, h.Place);
+        hs.LastOpen = r.Class == ClassOpen;
         int to = std::max<int>(hs.Class, ClassMaiden);
         if (h.Place == 1) to = std::max(to, promoted);
         if (to == hs.Class) continue;
@@ -284,7 +285,9 @@ bool TGenerator::DrawOfClass(const TRaceInfo& r, int year, int cls, TRandom& rnd
 // entering two times in three; a G1 (and a young horses' graded race) takes them whenever
 // they are three weeks from their last run. The young horses' open races are for their
 // winners, the older horses' for the open class and the 3勝クラス (the three-year-olds'
-// 2勝クラス too), whose earnings rank them after the open horses.
+// 2勝クラス too), whose earnings rank them after the open horses; an older horses' G1
+// takes of these only the ones that come from an open race (the three-year-olds from
+// their classics).
 int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n)
 {
     const std::int64_t day = r.Date.toJulianDay();
@@ -312,6 +315,7 @@ int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std:
                 h.Serial = serial;
                 h.Seed = Mix(1, birthYear, serial);
                 if (r.Fillies && SexOf(h.Seed) != 2) continue;
+                if (g1 && !young && cls < ClassOpen && !hs.LastOpen) continue;
                 if (!aimed && !Due(h.Seed, WeekOf(day), false, false)) continue;
                 if (AbroadNear(h, day)) continue;
                 pool.push_back({hs.Earned, HorseId(h)});
