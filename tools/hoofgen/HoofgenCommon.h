@@ -87,21 +87,25 @@ struct TPersonStats
 // A horse's state in the simulated world (its career: TCareerBook).
 struct THorseStats
 {
+    // Narrow fields, ordered to fill 32 bytes: the field draws read the stats of many
+    // horses at random, so two a cache line count for the generator's time.
     bool Listed = false;
-    std::int64_t RunWeek = -1; // the week of its latest run (weeks from Monday)
-    // Its body weight at its latest weighed run, and that run's day (-1: none seen).
-    int LastWeight = 0;
-    std::int64_t LastWeighed = -1;
     // Central horses: the class its wins give it (ClassUnraced, ClassMaiden, 1 to 3 for
     // the 1勝 to 3勝クラス, ClassOpen).
     std::int8_t Class = -1;
+    bool LastOpen = false;     // central horses: its latest start was in an open race
+    std::int32_t RunWeek = -1; // the week of its latest run (weeks from Monday)
+    // Its body weight at its latest weighed run, and that run's day (-1: none seen).
+    std::int32_t LastWeight = 0;
+    std::int32_t LastWeighed = -1;
     std::int32_t Ready = 0, Leaves = 0; // the days it may race from and no more
-    // Central horses: the prize money of its central places (units of 100 yen), by which
-    // the open and graded races take their fields, and the day of its latest run.
-    std::int64_t Earned = 0;
+    // Central horses: the day of its latest run and the prize money of its central
+    // places (units of 100 yen, the richest career far below the bound), by which the open
+    // and graded races take their fields.
     std::int32_t LastRun = -100000;
-    bool LastOpen = false; // central horses: its latest start was in an open race
+    std::int32_t Earned = 0;
 };
+static_assert(sizeof(THorseStats) == 32);
 
 // The central class ladder: a horse climbs it by its wins and never comes down.
 constexpr int ClassUnraced = -1, ClassMaiden = 0, ClassOpen = 4;

@@ -58,8 +58,6 @@ private:
     }
     static std::int64_t FirstEarnings(int cls, std::uint64_t seed);
     int DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run);
-    bool DrawOfClass(const TRaceInfo& r, int year, int cls, TRandom& rnd, int& birthYear, std::vector<int>*& list,
-                     std::size_t& at);
     int DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n);
     void Entered(const TRunner& h, std::int64_t day);
     bool AbroadNear(const TRunner& h, std::int64_t day) const;
@@ -250,6 +248,7 @@ private:
     std::vector<std::vector<int>> FJockeysBySkill; // as FCourseJockeys, best first, then the central ones
     std::vector<std::vector<int>> FLocalByCourse;  // by year slot * courses + course index
     std::vector<std::vector<int>> FClassLists;     // central serials by year slot * classes + class + 1
+    std::vector<std::int32_t> FLeaves;             // as the central stats' Leaves, apart: read at every draw
     std::vector<std::pair<std::int64_t, std::int64_t>> FEntryScratch; // an open race's candidates: earnings, id
     QDate FCareerStart;                                               // the careers are followed from this day
     std::vector<std::int64_t> FKSLicence, FNKLicence;

@@ -70,7 +70,7 @@ void TGenerator::Race(TRaceInfo& r)
             if (run[i].Abnormal != 1) {
                 THorseStats& hs = Listed(run[i]);
                 hs.LastWeight = run[i].Weight;
-                hs.LastWeighed = day;
+                hs.LastWeighed = static_cast<std::int32_t>(day);
             }
     if (r.Date < FStart) return; // simulated for the horses' state only
     FModel.Open(seed, run, n);

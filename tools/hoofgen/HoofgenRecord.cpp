@@ -107,21 +107,6 @@ void TFeedWriter::CloseAll()
     FOpen.clear();
 }
 
-std::uint64_t TRandom::Next()
-{
-    std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-std::uint64_t Mix(std::uint64_t a, std::uint64_t b, std::uint64_t c)
-{
-    TRandom r(a * 0x100000001B3ull ^ (b + 0x9E3779B97F4A7C15ull) * 31 ^ (c << 17) ^ c);
-    r.Next();
-    return r.Next();
-}
-
 namespace Names {
 
 namespace {

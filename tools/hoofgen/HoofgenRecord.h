@@ -75,7 +75,13 @@ class TRandom
 {
 public:
     explicit TRandom(std::uint64_t seed) : FState(seed) {}
-    std::uint64_t Next();
+    std::uint64_t Next()
+    {
+        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     // 0 .. n-1
     int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
     int Range(int lo, int hi) { return lo + Below(hi - lo + 1); }
@@ -85,7 +91,12 @@ private:
     std::uint64_t FState;
 };
 
-std::uint64_t Mix(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0);
+inline std::uint64_t Mix(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0)
+{
+    TRandom r(a * 0x100000001B3ull ^ (b + 0x9E3779B97F4A7C15ull) * 31 ^ (c << 17) ^ c);
+    r.Next();
+    return r.Next();
+}
 
 // Names and texts in CP932, converted once from UTF-8.
 namespace Names {

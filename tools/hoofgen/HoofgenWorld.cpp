@@ -11,6 +11,39 @@
 
 namespace Hoofgen {
 
+namespace {
+
+// The central horses of one class a race draws from: the lists of the race's birth years
+// and their sum, taken once a race, as most of its draws are refused. A horse of the
+// class, each as likely as any other: its birth year, its class list and its place in
+// it; false when the class is empty.
+struct TClassDraw
+{
+    std::array<std::vector<int>*, 16> Lists{};
+    std::array<int, 16> Years{};
+    int Count = 0;
+    std::size_t Total = 0;
+
+    bool Pick(TRandom& rnd, int& birthYear, std::vector<int>*& list, std::size_t& at) const
+    {
+        if (Total == 0) return false;
+        std::size_t pick = static_cast<std::size_t>(rnd.Next() % Total);
+        for (int k = 0; k < Count; ++k) {
+            std::vector<int>& l = *Lists[static_cast<std::size_t>(k)];
+            if (pick < l.size()) {
+                birthYear = Years[static_cast<std::size_t>(k)];
+                list = &l;
+                at = pick;
+                return true;
+            }
+            pick -= l.size();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void TGenerator::World()
 {
     // People: each of a master takes its own place of the name table; the short name
@@ -66,6 +99,7 @@ void TGenerator::World()
         }
     // Central horses by birth year and class, their classes as of the careers' first day.
     FClassLists.assign(static_cast<std::size_t>(years * (ClassOpen + 2)), {});
+    FLeaves.reserve(static_cast<std::size_t>(years) * CentralPool);
     for (int y = 0; y < years; ++y)
         for (int serial = 0; serial < CentralPool; ++serial) {
             const std::uint64_t seed = Mix(1, FFirstBirth + y, serial);
@@ -74,7 +108,8 @@ void TGenerator::World()
             hs.Class = static_cast<std::int8_t>(cls);
             hs.Ready = static_cast<std::int32_t>(ReadyDay(FFirstBirth + y, seed));
             hs.Leaves = static_cast<std::int32_t>(DeregistrationDay(FFirstBirth + y, seed));
-            hs.Earned = FirstEarnings(cls, seed);
+            FLeaves.push_back(hs.Leaves);
+            hs.Earned = static_cast<std::int32_t>(FirstEarnings(cls, seed));
             ClassList(FFirstBirth + y, cls).push_back(serial);
         }
     const int jockeys[2] = {TCareerBook::PersonCount(TCareerBook::KS), TCareerBook::PersonCount(TCareerBook::NK)};
@@ -104,10 +139,13 @@ std::int64_t TGenerator::DeregistrationDay(int birthYear, std::uint64_t seed)
 // a year at most): a horse is due in the weeks of its rotation.
 bool TGenerator::Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
 {
-    const int cycle = banei   ? 2 + static_cast<int>(seed / 31 % 2)
-                      : local ? 2 + static_cast<int>(seed / 31 % 3)
-                              : 4 + static_cast<int>(seed / 31 % 5);
-    return (week + static_cast<std::int64_t>(seed / 37 % cycle)) % cycle == 0;
+    const std::uint32_t cycle = banei   ? 2 + static_cast<std::uint32_t>(seed / 31 % 2)
+                                : local ? 2 + static_cast<std::uint32_t>(seed / 31 % 3)
+                                        : 4 + static_cast<std::uint32_t>(seed / 31 % 5);
+    // Every cycle divides 840, so the remainders are taken of numbers below it first:
+    // the same week, at a fraction of the cost of dividing 64-bit numbers.
+    const std::uint32_t phase = static_cast<std::uint32_t>(seed / 37 % 840) % cycle;
+    return (static_cast<std::uint32_t>(week % 840 + 840) + phase) % cycle == 0;
 }
 
 // Whether the horse may run on the day: registered, not deregistered, due this week and
@@ -115,7 +153,8 @@ bool TGenerator::Due(std::uint64_t seed, std::int64_t week, bool local, bool ban
 bool TGenerator::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
 {
     const std::int64_t week = WeekOf(day);
-    if (hs.RunWeek == week || day - hs.LastRun < 13 || !Due(h.Seed, week, h.Local, h.Banei)) return false;
+    // The horse's own rotation first: it rules out most horses without reading their stats.
+    if (!Due(h.Seed, week, h.Local, h.Banei) || hs.RunWeek == week || day - hs.LastRun < 13) return false;
     if (h.Local ? day < RegistrationDay(h.BirthYear) : day < hs.Ready || day >= hs.Leaves) return false;
     return h.Local || !AbroadNear(h, day);
 }
@@ -168,7 +207,7 @@ void TGenerator::Careers(const TRaceInfo& r, std::uint64_t seed, const std::arra
         const TRunner& h = result[i];
         if (TRaceModel::NotStarted(h)) continue;
         THorseStats& hs = Listed(h);
-        hs.Earned += TCalendar::PlacePrize(race, h.Place);
+        hs.Earned += static_cast<std::int32_t>(TCalendar::PlacePrize(race, h.Place));
         hs.LastOpen = r.Class == ClassOpen;
         int to = std::max<int>(hs.Class, ClassMaiden);
         if (h.Place == 1) to = std::max(to, promoted);
@@ -208,21 +247,35 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
     if (r.Central && r.Class == ClassOpen) return DrawOpenField(r, rnd, wanted, run, n);
     // The local horses of the course's circuit.
     const std::vector<int> circuit = r.Central || r.Banei ? std::vector<int>{} : TCalendar::LocalCircuit(r.Course);
+    // A central race's class and, for the 1勝クラス, the maidens.
+    std::array<TClassDraw, 2> classes;
+    if (r.Central)
+        for (int k = 0; k < (r.Class == 1 ? 2 : 1); ++k) {
+            TClassDraw& c = classes[static_cast<std::size_t>(k)];
+            for (int age = r.MinAge; age <= r.DrawMaxAge && c.Count < static_cast<int>(c.Lists.size()); ++age) {
+                if (year - age < FFirstBirth) continue;
+                c.Years[static_cast<std::size_t>(c.Count)] = year - age;
+                c.Lists[static_cast<std::size_t>(c.Count++)] = &ClassList(year - age, r.Class - k);
+                c.Total += ClassList(year - age, r.Class - k).size();
+            }
+        }
+    // One runner for all attempts: each sets what it reads, and the rest stays as new.
+    TRunner h;
     for (int attempt = 0; attempt < wanted * 60 && n < wanted; ++attempt) {
-        TRunner h;
         if (r.Central) {
             // A horse of its class, all horses of the race's ages alike; now and then a
             // maiden tries the 1勝クラス.
-            int cls = r.Class;
-            if (cls == 1 && rnd.Below(4) == 0) --cls;
+            TClassDraw& c = classes[r.Class == 1 && rnd.Below(4) == 0 ? 1 : 0];
             std::vector<int>* list = nullptr;
             std::size_t at = 0;
-            if (!DrawOfClass(r, year, cls, rnd, h.BirthYear, list, at)) break;
+            if (!c.Pick(rnd, h.BirthYear, list, at)) break;
             h.Serial = (*list)[at];
             // A horse that has left central racing leaves its class for good.
-            if (day >= FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + h.Serial].Leaves) {
+            if (day >= FLeaves[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool +
+                               static_cast<std::size_t>(h.Serial)]) {
                 (*list)[at] = list->back();
                 list->pop_back();
+                --c.Total;
                 continue;
             }
         } else if (r.Banei) {
@@ -254,30 +307,6 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
         run[static_cast<std::size_t>(n++)] = h;
     }
     return n;
-}
-
-// A central horse of a class and of the race's ages, each horse as likely as any other:
-// its birth year, its class list and its place in it; false when the class is empty.
-bool TGenerator::DrawOfClass(const TRaceInfo& r, int year, int cls, TRandom& rnd, int& birthYear,
-                             std::vector<int>*& list, std::size_t& at)
-{
-    std::size_t total = 0;
-    for (int age = r.MinAge; age <= r.DrawMaxAge; ++age)
-        if (year - age >= FFirstBirth) total += ClassList(year - age, cls).size();
-    if (total == 0) return false;
-    std::size_t pick = static_cast<std::size_t>(rnd.Next() % total);
-    for (int age = r.MinAge; age <= r.DrawMaxAge; ++age) {
-        if (year - age < FFirstBirth) continue;
-        std::vector<int>& l = ClassList(year - age, cls);
-        if (pick < l.size()) {
-            birthYear = year - age;
-            list = &l;
-            at = pick;
-            return true;
-        }
-        pick -= l.size();
-    }
-    return false;
 }
 
 // The open races take their fields by earnings, as the sport enters them: of the horses
@@ -342,7 +371,7 @@ int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std:
 void TGenerator::Entered(const TRunner& h, std::int64_t day)
 {
     THorseStats& hs = Listed(h);
-    hs.RunWeek = WeekOf(day);
+    hs.RunWeek = static_cast<std::int32_t>(WeekOf(day));
     hs.LastRun = static_cast<std::int32_t>(day);
 }
 
