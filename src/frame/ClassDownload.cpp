@@ -1,19 +1,25 @@
 #include "frame/ClassDownload.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
+#include "frame/ClassHttpReader.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/FormProgress.h"
 #include "foundation/UnitGeneral.h"
@@ -99,6 +105,150 @@ bool NormalizeBaseURL(const std::string& line, std::string& baseURL)
     return true;
 }
 
+namespace {
+
+// Enough for a moved service; a loop ends here.
+constexpr int MaxRedirects = 10;
+
+// What one request on one connection brought.
+struct TExchange
+{
+    THttpReader Reader;
+    std::string Failure;  // the connection or a limit failed
+    bool Dropped = false; // the server closed or reset the connection before the answer ended
+    bool Cancelled = false;
+};
+
+std::string Seconds(int ms)
+{
+    return std::to_string(ms / 1000);
+}
+
+QByteArray RequestFor(const QUrl& url, QNetworkCookieJar* jar)
+{
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty()) target = "/";
+    if (url.hasQuery()) target += "?" + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = "[" + host + "]";
+    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    if (url.port(defaultPort) != defaultPort) host += ":" + QByteArray::number(url.port());
+    // One request per connection: the connection's end is never taken for the body's.
+    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + UserAgent +
+                         "\r\nAccept: " + AcceptHeader + "\r\n";
+    if (jar) {
+        QByteArray cookies;
+        for (const QNetworkCookie& c : jar->cookiesForUrl(url))
+            cookies += (cookies.isEmpty() ? "" : "; ") + c.toRawForm(QNetworkCookie::NameAndValueOnly);
+        if (!cookies.isEmpty()) request += "Cookie: " + cookies + "\r\n";
+    }
+    return request + "Connection: close\r\n\r\n";
+}
+
+// Sends the request and reads the answer as far as it is wanted: a head that is not a
+// success ends the exchange, a success is read to its end. Waits in a local event loop
+// (user input held back). Never throws.
+void Exchange(const QUrl& url, const QByteArray& request, const THttpLimits& limits, const QDeadlineTimer& deadline,
+              const std::function<bool()>& cancelled, TExchange& ex)
+{
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (tls && !QSslSocket::supportsSsl()) {
+        ex.Failure = "TLS を使えません";
+        return;
+    }
+    std::unique_ptr<QTcpSocket> socket(tls ? new QSslSocket : new QTcpSocket);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    QEventLoop loop;
+    bool ended = false;
+    auto end = [&] {
+        ended = true;
+        loop.quit();
+    };
+    THttpReader& reader = ex.Reader;
+    auto take = [&] {
+        const QByteArray bytes = socket->readAll();
+        reader.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+    };
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        ex.Failure = "応答がありません（" + Seconds(limits.TimeoutMs) + " 秒）";
+        end();
+    });
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, &loop, [&] {
+        if (ended) return;
+        idle.start(limits.TimeoutMs);
+        take();
+        const bool success = reader.Status() >= 200 && reader.Status() < 300;
+        if (reader.HeadRead() && success &&
+            (reader.ContentLength() > limits.MaxBytes ||
+             static_cast<long long>(reader.Body().size()) > limits.MaxBytes)) {
+            ex.Failure = "応答が大きすぎます（上限 " + std::to_string(limits.MaxBytes) + " バイト）";
+            end();
+        } else if (reader.State() != THttpReader::TState::Head && reader.State() != THttpReader::TState::Body) {
+            end();
+        } else if (reader.HeadRead() && !success) {
+            end(); // its body is not wanted
+        }
+    });
+    auto closed = [&] {
+        if (ended) return;
+        take();
+        ex.Dropped = reader.Close() == THttpReader::TState::Cut;
+        end();
+    };
+    QObject::connect(socket.get(), &QTcpSocket::disconnected, &loop, closed);
+    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        if (ended) return;
+        // A reset is reported as a close too: both end the answer wherever it stands.
+        if (error == QAbstractSocket::RemoteHostClosedError) return closed();
+        ex.Failure = socket->errorString().toStdString();
+        end();
+    });
+    auto send = [&] {
+        idle.start(limits.TimeoutMs);
+        socket->write(request);
+    };
+    if (tls)
+        QObject::connect(static_cast<QSslSocket*>(socket.get()), &QSslSocket::encrypted, &loop, send);
+    else
+        QObject::connect(socket.get(), &QTcpSocket::connected, &loop, send);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        ex.Failure = "応答が期限（" + Seconds(limits.DeadlineMs) + " 秒）内に終わりません";
+        end();
+    });
+    QTimer cancelPoll;
+    if (cancelled) {
+        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+            if (!ended && cancelled()) {
+                ex.Cancelled = true;
+                end();
+            }
+        });
+        cancelPoll.start(100);
+    }
+    limit.start(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    idle.start(limits.TimeoutMs);
+    // Certificates and the host name are checked (the socket's default); any error ends the handshake.
+    if (tls)
+        static_cast<QSslSocket*>(socket.get())->connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
+    else
+        socket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
+    if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    socket->disconnect();
+    socket->abort();
+}
+
+void KeepCookies(QNetworkCookieJar* jar, const QUrl& url, const THttpReader& reader)
+{
+    for (const std::string& value : reader.Values("Set-Cookie"))
+        jar->setCookiesFromUrl(QNetworkCookie::parseCookies(QByteArray::fromStdString(value)), url);
+}
+
+} // namespace
+
 THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address, const THttpLimits& limits,
                       bool cookies, const std::function<bool()>& cancelled)
 {
@@ -108,90 +258,71 @@ THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address
         answer.Message = "不正なアドレスです: " + address;
         return answer;
     }
-    QNetworkRequest request(ToUrl(address));
-    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
-    request.setRawHeader("Accept", AcceptHeader);
-    request.setTransferTimeout(limits.TimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!cookies) {
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    }
-    QNetworkReply* reply = manager.get(request);
-    std::string limitFailure;
-    bool wasCancelled = cancelled && cancelled();
-    // The body is counted as it comes, so an oversized answer never fills the memory.
-    auto checkSize = [&](qint64 received) {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (received > limits.MaxBytes || (length.isValid() && length.toLongLong() > limits.MaxBytes)) {
-            if (limitFailure.empty())
-                limitFailure = "応答が大きすぎます（上限 " + std::to_string(limits.MaxBytes) + " バイト）";
-            reply->abort();
-        }
-    };
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { checkSize(0); });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                         [&](qint64 received, qint64) { checkSize(received); });
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-            limitFailure = "応答が期限（" + std::to_string(limits.DeadlineMs / 1000) + " 秒）内に終わりません";
-            reply->abort();
-        });
-        deadline.start(limits.DeadlineMs);
-        QTimer cancelPoll;
-        if (cancelled) {
-            QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-                if (!wasCancelled && cancelled()) {
-                    wasCancelled = true;
-                    reply->abort();
-                }
-            });
-            cancelPoll.start(100);
-        }
-        if (wasCancelled)
-            reply->abort();
-        else if (!reply->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (wasCancelled) {
+    if (cancelled && cancelled()) {
         answer.Cancelled = true;
-        reply->deleteLater();
         return answer;
     }
-    answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QNetworkReply::NetworkError error = reply->error();
-    if (!limitFailure.empty()) {
-        answer.Failed = true;
-        answer.Message = limitFailure + ": " + address;
-    } else if (answer.Status >= 200 && answer.Status < 300 && error == QNetworkReply::NoError) {
-        QByteArray body = reply->readAll();
-        // The network layer may end a reply whose connection closed early as finished:
-        // a body shorter than the length the server promised is a dropped connection.
-        // (A chunked body has no such header: its end is the protocol's own.)
-        const QVariant promised = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (promised.isValid() && promised.toLongLong() != body.size()) {
-            answer.Failed = true;
-            answer.Dropped = true;
-            answer.Message = "応答が途中で切れました（" + std::to_string(body.size()) + " / " +
-                             std::to_string(promised.toLongLong()) + " バイト）: " + address;
-        } else {
-            answer.Body.assign(body.constData(), static_cast<size_t>(body.size()));
+    QNetworkCookieJar* jar = cookies ? manager.cookieJar() : nullptr;
+    const QDeadlineTimer deadline(limits.DeadlineMs);
+    QUrl url = ToUrl(address);
+    for (int redirects = 0;; ++redirects) {
+        TExchange ex;
+        Exchange(url, RequestFor(url, jar), limits, deadline, cancelled, ex);
+        const THttpReader& reader = ex.Reader;
+        if (ex.Cancelled) {
+            answer.Cancelled = true;
+            return answer;
         }
-    } else if (answer.Status != 401 && answer.Status != 404) {
+        if (jar && reader.HeadRead()) KeepCookies(jar, url, reader);
+        answer.Status = reader.HeadRead() ? reader.Status() : 0;
+        const bool success = answer.Status >= 200 && answer.Status < 300;
         answer.Failed = true;
-        answer.Dropped = error == QNetworkReply::RemoteHostClosedError;
-        if (answer.Status != 0 && error != QNetworkReply::RemoteHostClosedError)
-            answer.Message = "HTTP " + std::to_string(answer.Status) + " " +
-                             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
-        else
-            answer.Message = reply->errorString().toStdString();
+        answer.Dropped = ex.Dropped;
+        if (!ex.Failure.empty()) {
+            answer.Message = ex.Failure;
+        } else if (reader.State() == THttpReader::TState::Bad && (success || !reader.HeadRead())) {
+            answer.Message = "応答の形式が不正です（" + reader.Error() + "）";
+        } else if (!reader.HeadRead()) {
+            answer.Message = "応答の前に接続が切れました";
+        } else if (success && reader.State() == THttpReader::TState::Cut) {
+            // The length promised, or the chunked coding's last chunk, never came.
+            answer.Message = "応答が途中で切れました（" + std::to_string(reader.Body().size()) + " / " +
+                             (reader.ContentLength() >= 0 ? std::to_string(reader.ContentLength()) : "チャンク") +
+                             " バイト）";
+        } else if (success && reader.State() == THttpReader::TState::Unframed) {
+            // Read until the close, a cut body would look whole: it is never saved.
+            answer.Message = "応答に長さも終わりの印もないため、全部を受け取れたか確かめられません";
+        } else if (success && !reader.Values("Content-Encoding").empty() &&
+                   QByteArray::fromStdString(reader.Values("Content-Encoding").front()).toLower() != "identity") {
+            answer.Message = "未対応の内容符号化です: " + reader.Values("Content-Encoding").front();
+        } else if (success) {
+            answer.Failed = false;
+            answer.Body = reader.Body();
+            return answer;
+        } else if (answer.Status >= 300 && answer.Status < 400 && answer.Status != 304 &&
+                   !reader.Values("Location").empty()) {
+            const QUrl next = url.resolved(QUrl(QString::fromStdString(reader.Values("Location").front())));
+            const std::string nextAddress = next.toString(QUrl::FullyEncoded).toStdString();
+            if (redirects + 1 > MaxRedirects)
+                answer.Message = "転送が多すぎます";
+            else if (!IsHttpAddress(nextAddress))
+                answer.Message = "転送先が不正です: " + TextForLog(reader.Values("Location").front());
+            else if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                     next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+                answer.Message = "暗号化されない転送先は使いません: " + nextAddress;
+            else {
+                url = next;
+                continue;
+            }
+        } else if (answer.Status == 401 || answer.Status == 404) {
+            answer.Failed = false;
+            return answer;
+        } else {
+            answer.Message = "HTTP " + std::to_string(answer.Status) + " " + TextForLog(reader.Reason());
+        }
+        answer.Message += ": " + address;
+        return answer;
     }
-    reply->deleteLater();
-    return answer;
 }
 
 void SaveFileReplacing(const std::string& path, const std::string& bytes)

@@ -32,18 +32,22 @@ struct THttpLimits
 // The answer of one GET, body in memory.
 struct THttpAnswer
 {
-    int Status = 0;       // HTTP status, 0 when no answer came
-    std::string Body;     // kept for a 2xx answer only
-    bool Failed = false;  // no usable answer: network error or an error status other than 401 and 404
-    bool Dropped = false; // the server dropped the connection in the middle of the answer
+    int Status = 0;         // HTTP status, 0 when no answer came
+    std::string Body;       // kept for a 2xx answer only
+    bool Failed = false;    // no usable answer: network error or an error status other than 401 and 404
+    bool Dropped = false;   // the server dropped the connection in the middle of the answer
     bool Cancelled = false; // the cancel query said so: no failure to log
-    std::string Message;  // what failed, for the log
+    std::string Message;    // what failed, for the log
 };
 
-// One GET through the manager, waiting in a local event loop (user input is held
-// back until the answer is in). Certificates are checked; no byte for the time-out,
-// the deadline passing or a body above the cap ends the request as failed. Never throws.
-// The cancel query is asked every 100 ms while the request runs.
+// One GET on a connection of its own (TLS for https), its answer read by THttpReader:
+// a success counts only when its body ended where its framing says (Content-Length, or
+// the chunked coding's last chunk); a body cut short is a dropped connection, a body
+// with no framing is refused, since its end cannot be told from a cut. The manager
+// keeps the cookies. Redirects are followed, never from https to http. Waits in a local
+// event loop (user input is held back until the answer is in). Certificates are
+// checked; no byte for the time-out, the deadline passing or a body above the cap ends
+// the request as failed. Never throws. The cancel query is asked every 100 ms.
 THttpAnswer HttpFetch(QNetworkAccessManager& manager, const std::string& address, const THttpLimits& limits,
                       bool cookies = true, const std::function<bool()>& cancelled = {});
 

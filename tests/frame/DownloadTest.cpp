@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSslConfiguration>
+
 #include "frame/ClassDownload.h"
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
@@ -136,6 +138,129 @@ TEST_F(DownloadTest, ACutBodyIsTriedAgainAndNeverSaved)
     // Whole, it is saved.
     EXPECT_EQ(download.Get(local, server.Address("cut")), 0);
     EXPECT_EQ(ReadFileBytes(local), "whole");
+}
+
+namespace {
+
+const QByteArray ChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+} // namespace
+
+// However an answer ends, a body is saved only when its framing says it ended: a cut is
+// tried again, an answer that cannot be read or whose end cannot be known is not, and
+// neither replaces the good file. An answer whose framing ended needs no close.
+TEST_F(DownloadTest, OnlyABodyWhoseFramingEndedIsSaved)
+{
+    struct TCase
+    {
+        const char* name;
+        QByteArray raw;
+        bool keepOpen;
+        int result;
+        int requests;
+        const char* saved; // the file afterwards
+        const char* logged;
+    } cases[] = {
+        {"chunked", ChunkedHead + "6\r\nhello \r\n5;x=y\r\nworld\r\n0\r\n\r\n", false, 0, 1, "hello world", nullptr},
+        {"chunked, left open", ChunkedHead + "5\r\nhello\r\n0\r\n\r\n", true, 0, 1, "hello", nullptr},
+        {"length, left open", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nopen", true, 0, 1, "open", nullptr},
+        {"chunked cut mid-chunk", ChunkedHead + "5\r\nhello\r\n40\r\nworld", false, -900, 3, "good file",
+         "応答が途中で切れました（10 / チャンク バイト）"},
+        {"chunked cut before the last chunk", ChunkedHead + "5\r\nhello\r\n", false, -900, 3, "good file",
+         "途中で切れました"},
+        {"chunked cut after the last chunk's size", ChunkedHead + "5\r\nhello\r\n0\r\n", false, -900, 3, "good file",
+         "途中で切れました"},
+        {"length short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhello", false, -900, 3, "good file",
+         "（5 / 100 バイト）"},
+        {"cut before any answer", "", false, -900, 3, "good file", "応答の前に接続が切れました"},
+        {"chunk size not hex", ChunkedHead + "5\r\nhello\r\nzz\r\nworld\r\n0\r\n\r\n", false, -900, 1, "good file",
+         "チャンクの大きさが不正です"},
+        {"chunk longer than its size", ChunkedHead + "3\r\nhello\r\n0\r\n\r\n", false, -900, 1, "good file",
+         "チャンクの終わりが不正です"},
+        {"no framing", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nall of it?", false, -900, 1, "good file",
+         "確かめられません"},
+        {"HTTP/1.0 without length", "HTTP/1.0 200 OK\r\n\r\nall of it?", false, -900, 1, "good file",
+         "確かめられません"},
+        {"compressed", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc", false, -900, 1,
+         "good file", "未対応の内容符号化です"},
+        {"not HTTP", "<html>hello</html>\r\n", false, -900, 1, "good file", "応答の状態行が不正です"},
+        {"404 without framing", "HTTP/1.1 404 Not Found\r\n\r\n<html>", false, 0, 1, "good file", nullptr},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "case" + std::to_string(++n);
+        const std::string local = folder / "Temp/KijunTime/2024.DAT";
+        WriteAll(local, "good file");
+        server.SetRawAnswer(path, c.raw, c.keepOpen);
+        const size_t linesBefore = log->Lines().size();
+        EXPECT_EQ(download.Get(local, server.Address(path)), c.result);
+        EXPECT_EQ(server.CountRequests(path), c.requests);
+        EXPECT_EQ(ReadFileBytes(local), c.saved);
+        EXPECT_EQ(log->Lines().size() > linesBefore, c.logged != nullptr);
+        if (c.logged) EXPECT_TRUE(log.Logged(c.logged)) << c.logged;
+    }
+}
+
+TEST_F(DownloadTest, RequestsCarryTheServiceHeadersCookiesAndFollowRedirects)
+{
+    server.SetRawAnswer("login", "HTTP/1.1 200 OK\r\nSet-Cookie: sid=42; Path=/\r\nContent-Length: 2\r\n\r\nin");
+    server.SetRawAnswer("moved", "HTTP/1.1 302 Found\r\nLocation: /data/file.txt\r\nContent-Length: 0\r\n\r\n");
+    server.SetAnswer("data/file.txt", 200, "moved body");
+    server.SetRawAnswer("loop", "HTTP/1.1 301 Moved\r\nLocation: loop\r\nContent-Length: 0\r\n\r\n");
+    server.SetRawAnswer("nowhere", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
+
+    EXPECT_EQ(download.Get(folder / "login.txt", server.Address("login")), 0);
+    EXPECT_EQ(download.Get(folder / "moved.txt", server.Address("moved")), 0);
+    EXPECT_EQ(ReadFileBytes(folder / "moved.txt"), "moved body");
+    ASSERT_EQ(server.RequestHeads().size(), 3u);
+    for (const QByteArray& head : server.RequestHeads()) {
+        EXPECT_TRUE(head.contains("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n")) << head.constData();
+        EXPECT_TRUE(head.contains("\r\nHost: 127.0.0.1:")) << head.constData();
+    }
+    EXPECT_TRUE(server.RequestHeads()[0].startsWith("GET /login HTTP/1.1\r\n"));
+    EXPECT_FALSE(server.RequestHeads()[0].contains("Cookie:"));
+    // The cookie the service set goes with the next requests, the redirected one too.
+    EXPECT_TRUE(server.RequestHeads()[1].contains("\r\nCookie: sid=42\r\n"));
+    EXPECT_TRUE(server.RequestHeads()[2].startsWith("GET /data/file.txt HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.RequestHeads()[2].contains("\r\nCookie: sid=42\r\n"));
+
+    EXPECT_EQ(download.Get(folder / "loop.txt", server.Address("loop")), -900);
+    EXPECT_TRUE(log.Logged("転送が多すぎます"));
+    EXPECT_EQ(download.Get(folder / "nowhere.txt", server.Address("nowhere")), -900);
+    EXPECT_TRUE(log.Logged("転送先が不正です"));
+    EXPECT_FALSE(fs::exists(folder / "loop.txt"));
+    EXPECT_FALSE(fs::exists(folder / "nowhere.txt"));
+}
+
+// https goes through the same reader: a cut is a cut there too. The certificate is
+// checked: the test server's own is refused until it is trusted.
+TEST_F(DownloadTest, HttpsIsReadStrictlyAndItsCertificateChecked)
+{
+    TLocalHttpServer secure(true);
+    secure.SetAnswer("ok", 200, "secret");
+    secure.SetRawAnswer("cut", ChunkedHead + "5\r\nhello\r\n");
+    secure.SetRawAnswer("down", "HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromStdString(server.Address("ok")) +
+                                    "\r\nContent-Length: 0\r\n\r\n");
+    server.SetAnswer("ok", 200, "plain");
+    const std::string local = folder / "tls.txt";
+    EXPECT_EQ(download.Get(local, secure.Address("ok")), -900);
+    EXPECT_FALSE(fs::exists(local));
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(TLocalHttpServer::TestCertificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    EXPECT_EQ(download.Get(local, secure.Address("ok")), 0);
+    EXPECT_EQ(ReadFileBytes(local), "secret");
+    EXPECT_EQ(download.Get(local, secure.Address("cut")), -900);
+    EXPECT_EQ(secure.CountRequests("cut"), 3);
+    // Never from https down to http.
+    EXPECT_EQ(download.Get(local, secure.Address("down")), -900);
+    EXPECT_TRUE(log.Logged("暗号化されない転送先は使いません"));
+    EXPECT_EQ(server.CountRequests("ok"), 0);
+    EXPECT_EQ(ReadFileBytes(local), "secret");
+    QSslConfiguration::setDefaultConfiguration(before);
 }
 
 TEST_F(DownloadTest, RetryIsShownAndTheBoxSwitchIsRestoredAfterADownload)
