@@ -855,6 +855,12 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
              makeG1(r);
          },
          "2 G1 races on 20240113: 中山 11R and 京都 1R"},
+        {"a G1 away from its course", "each at its own of the year", "RA", ra("20240113", "08", 1),
+         [&](TWorld&, std::string& r) {
+             makeG1(r);
+             r.replace(32, 60, title("阪神ジュベナイルフィリーズ"));
+         },
+         "race 2024011308010101: 阪神ジュベナイルフィリーズ at 京都, run at 阪神 that year"},
         {"a race for three-year-olds and up in January", "from June to December", "RA", ra("20240113", "06", 2),
          [](TWorld&, std::string& r) {
              r.replace(616, 2, "13");
@@ -929,6 +935,18 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
         {"a colt in a fillies-only race", "fillies and mares only", "SE", se("20240113", "06", 4, 1),
          with({raPut("20240113", "06", 4, 618, "020")}, 78, "1"),
          "runner 2019100040 of race 2024011306010104: a horse of sex code 1 in a fillies-only race"},
+        {"a gelding in a race for colts and fillies", "take no geldings", "SE", se("20240113", "06", 4, 1),
+         with({raPut("20240113", "06", 4, 618, "040")}, 78, "3"),
+         "runner 2019100040 of race 2024011306010104: a horse of sex code 3 in a race of race symbol 040"},
+        {"a filly in a race for colts", "take no geldings", "SE", se("20240113", "06", 4, 1),
+         with({raPut("20240113", "06", 4, 618, "010")}, 78, "2"),
+         "runner 2019100040 of race 2024011306010104: a horse of sex code 2 in a race of race symbol 010"},
+        {"a classic open to geldings", "take no geldings", "RA", ra("20240113", "06", 11),
+         [&](TWorld&, std::string& r) {
+             makeG1(r);
+             r.replace(32, 60, title("皐月賞")).replace(618, 3, "000");
+         },
+         "race 2024011306010111: 皐月賞 open to geldings (race symbol 000)"},
         // Body weights from run to run.
         {"a change that is not the difference", "body-weight change", "SE", se("20240121", "06", 5, 4), put(327, "-004"),
          "horse 2019100053 weighs 484 kg at 中山 5R on 20240121, shown as -4, after 480 kg on 20240113"},

@@ -53,8 +53,21 @@ std::map<std::string, std::vector<TRaceInfo>> G1Year(int year)
 // holds G1 races; 京都's are run at 阪神 only while it was rebuilt.
 TEST(HoofgenCalendar, EveryG1IsRunOnceAYearWhereItsCourseRaces)
 {
-    const std::set<std::string> kyoto = {"菊花賞", "天皇賞（春）", "秋華賞"};
-    for (int year : {2018, 2020, 2021, 2022, 2023, 2026}) {
+    // The courses of the years 京都 lent its G1s to 阪神 while it was rebuilt (November
+    // 2020 to April 2023) and 阪神 lent its to 京都 while it was renovated (June 2024 to
+    // February 2025), and of the years around them.
+    const std::map<std::string, std::map<int, int>> lent = {
+        {"菊花賞", {{2020, 8}, {2021, 9}, {2022, 9}, {2023, 8}}},
+        {"天皇賞（春）", {{2020, 8}, {2021, 9}, {2022, 9}, {2023, 8}}},
+        {"秋華賞", {{2020, 8}, {2021, 9}, {2022, 9}, {2023, 8}}},
+        {"エリザベス女王杯", {{2020, 9}, {2022, 9}, {2023, 8}}},
+        {"宝塚記念", {{2023, 9}, {2024, 8}, {2025, 9}}},
+        {"阪神ジュベナイルフィリーズ", {{2023, 9}, {2024, 8}, {2025, 9}}},
+        {"朝日杯フューチュリティステークス", {{2023, 9}, {2024, 8}, {2025, 9}}},
+        {"大阪杯", {{2024, 9}, {2025, 9}}},
+        {"桜花賞", {{2024, 9}, {2025, 9}}},
+    };
+    for (int year : {2018, 2020, 2021, 2022, 2023, 2024, 2025, 2026}) {
         const auto g1 = G1Year(year);
         EXPECT_EQ(g1.size(), TCalendar::BigRaces().size()) << year;
         std::set<QDate> days;
@@ -64,7 +77,8 @@ TEST(HoofgenCalendar, EveryG1IsRunOnceAYearWhereItsCourseRaces)
             EXPECT_TRUE(days.insert(r.Date).second) << "two G1 races on " << r.Date.toString().toStdString();
             EXPECT_TRUE(TCalendar::HoldsG1(r.Course)) << name << " at course " << r.Course;
             EXPECT_EQ(r.RaceNo, 11);
-            if (kyoto.count(name)) EXPECT_EQ(r.Course, year == 2021 || year == 2022 ? 9 : 8) << name << " in " << year;
+            if (const auto it = lent.find(name); it != lent.end() && it->second.count(year))
+                EXPECT_EQ(r.Course, it->second.at(year)) << name << " in " << year;
         }
     }
     // ホープフルステークス: 中山, 2000 m, for two-year-olds, in the last week of December.

@@ -905,7 +905,7 @@ protected:
 
 // The sample passes every rule of its own checker over the weeks whose fields the sport
 // fills by earnings and classes: the older horses' G1s of horses come from open races,
-// full G1 fields, a sound number of starts.
+// full G1 fields, a sound number of starts, 菊花賞 without geldings, 阪神's G1s at 京都.
 TEST_F(HoofgenLateAutumn, PassesEveryRuleOfTheFeedCheck)
 {
     const TFeedCheck check = CheckFeedReferences((Root / "feed").string());

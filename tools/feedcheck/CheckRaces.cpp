@@ -242,6 +242,12 @@ void TReferenceCheck::Race(const TRace& race)
             Report(rFillies, race.SeAt[i],
                    "runner " + se.substr(30, 10) + " of race " + race.Key + ": a horse of sex code " +
                        se[RecSE::SexCD.Offset] + " in a fillies-only race");
+        // The second race symbol: 1 colts, 3 colts and geldings, 4 colts and fillies.
+        const char sexes = ra.empty() ? '0' : ra[RecRA::KigoCD.Offset + 1], sex = se[RecSE::SexCD.Offset];
+        if ((sexes == '4' && sex == '3') || (sexes == '1' && sex != '1') || (sexes == '3' && sex == '2'))
+            Report(rNoGeldings, race.SeAt[i],
+                   "runner " + se.substr(30, 10) + " of race " + race.Key + ": a horse of sex code " + sex +
+                       " in a race of race symbol " + std::string(RecRA::KigoCD.Of(ra)));
         Weights(race, i, banei);
         Apprentice(race, i, IsDate(race.Key.substr(0, 8)) ? day : 0);
         // A key without a real date is its own fault, not one of the people's licences.
@@ -425,6 +431,19 @@ void TReferenceCheck::RaceRules(const TRace& race)
     }
     if (central && grade == 'A' && (course < 5 || course > 9)) {
         Report(rG1, race.RaAt, what + "a G1 race at " + CourseName(RecRA::JyoCD.Of(ra)));
+    }
+    if (central && grade == 'A' && surface != 3) {
+        const std::string name = Text(ra, RecRA::Hondai);
+        bool classic = false;
+        const int home = G1Course(name, Digits(race.Key, 0, 8), classic);
+        if (home > 0 && home != course)
+            Report(rG1, race.RaAt,
+                   what + name + " at " + CourseName(RecRA::JyoCD.Of(ra)) + ", run at " +
+                       CourseName((home < 10 ? "0" : "") + std::to_string(home)) + " that year");
+        const char sexes = ra[RecRA::KigoCD.Offset + 1];
+        if (classic && sexes != '2' && sexes != '4')
+            Report(rNoGeldings, race.RaAt,
+                   what + name + " open to geldings (race symbol " + std::string(RecRA::KigoCD.Of(ra)) + ")");
     }
     // A G1 fills its field from the horses that earned their place: a small field is rare.
     if (central && grade == 'A' && ra[2] >= '3' && ra[2] <= '7') {

@@ -152,6 +152,11 @@ int RunnerClassCode(std::string_view ra, int age);
 // The second race symbol: a race for fillies and mares (the local services' selected ones too).
 bool FilliesOnly(std::string_view ra);
 
+// A central flat G1 by its name: the course it is run at on a day (yyyymmdd) and whether
+// it is a classic (for colts and fillies, or fillies: no geldings); 0 for a name it does
+// not know.
+int G1Course(const std::string& name, int date, bool& classic);
+
 // 重賞: G1 to G3, ungraded stakes and the jump grades.
 bool IsJushoGrade(char grade);
 
@@ -218,6 +223,7 @@ enum TRule : int
     rClass,
     rSeason,
     rFillies,
+    rNoGeldings,
     rWeightChange,
     rGoing,
     rBracket,

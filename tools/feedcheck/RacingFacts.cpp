@@ -166,6 +166,53 @@ bool FilliesOnly(std::string_view ra)
     return c == '2' || c == 'A' || c == 'B';
 }
 
+int G1Course(const std::string& name, int date, bool& classic)
+{
+    struct TG1
+    {
+        const char* Name;
+        int Course;
+        bool Classic;
+    };
+    static const TG1 races[] = {
+        {"フェブラリーステークス", 5, false},
+        {"高松宮記念", 7, false},
+        {"大阪杯", 9, false},
+        {"桜花賞", 9, true},
+        {"皐月賞", 6, true},
+        {"天皇賞（春）", 8, false},
+        {"ＮＨＫマイルカップ", 5, false},
+        {"ヴィクトリアマイル", 5, false},
+        {"優駿牝馬", 5, true},
+        {"東京優駿", 5, true},
+        {"安田記念", 5, false},
+        {"宝塚記念", 9, false},
+        {"スプリンターズステークス", 6, false},
+        {"秋華賞", 8, false},
+        {"菊花賞", 8, true},
+        {"天皇賞（秋）", 5, false},
+        {"エリザベス女王杯", 8, false},
+        {"マイルチャンピオンシップ", 8, false},
+        {"ジャパンカップ", 5, false},
+        {"チャンピオンズカップ", 7, false},
+        {"阪神ジュベナイルフィリーズ", 9, false},
+        {"朝日杯フューチュリティステークス", 9, false},
+        {"ホープフルステークス", 6, false},
+        {"有馬記念", 6, false},
+    };
+    for (const TG1& g : races) {
+        if (name != g.Name) continue;
+        classic = g.Classic;
+        // 京都 was rebuilt from November 2020 to April 2023, 阪神 renovated from June 2024
+        // to February 2025: each lent its G1 races to the other.
+        if (g.Course == 8 && date >= 20201101 && date < 20230422) return 9;
+        if (g.Course == 9 && date >= 20240601 && date < 20250301) return 8;
+        return g.Course;
+    }
+    classic = false;
+    return 0;
+}
+
 bool IsJushoGrade(char grade)
 {
     return IsGraded(grade) || IsJumpGraded(grade);

@@ -113,7 +113,7 @@ int TCalendar::CentralCourse(const QDate& d, int c)
     // 東京 and 京都 open their spring meetings in the last week of April and their autumn
     // ones in the second week of October.
     if (c < 2 && ((month == 4 && d.day() >= 22) || (month == 10 && d.day() >= 8))) course = c == 0 ? 5 : 8;
-    return Closed(course, d) ? 9 : course;
+    return HostOf(course, d);
 }
 
 int TCalendar::CentralNichiji(const QDate& d)
@@ -121,45 +121,47 @@ int TCalendar::CentralNichiji(const QDate& d)
     return std::min(12, ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1));
 }
 
-bool TCalendar::Closed(int course, const QDate& d)
+int TCalendar::HostOf(int course, const QDate& d)
 {
-    return course == 8 && d >= QDate(2020, 11, 1) && d < QDate(2023, 4, 22);
+    if (course == 8 && d >= QDate(2020, 11, 1) && d < QDate(2023, 4, 22)) return 9;
+    if (course == 9 && d >= QDate(2024, 6, 1) && d < QDate(2025, 3, 1)) return 8;
+    return course;
 }
 
 const std::vector<TBigRace>& TCalendar::BigRaces()
 {
     static const std::vector<TBigRace> races{
-        {2, 3, 7, "フェブラリーステークス", 5, false, 1600, 0, false, 12000, 17, 1},
-        {3, 3, 7, "高松宮記念", 7, true, 1200, 0, false, 17000, 30, 1},
-        {4, 0, 7, "大阪杯", 9, true, 2000, 0, false, 30000, 44, 1},
-        {4, 1, 7, "桜花賞", 9, true, 1600, 3, true, 15000, 60, 1},
-        {4, 2, 7, "皐月賞", 6, true, 2000, 3, false, 20000, 60, 1},
-        {4, 3, 7, "天皇賞（春）", 8, true, 3200, 0, false, 30000, 121, 2},
-        {5, 0, 7, "ＮＨＫマイルカップ", 5, true, 1600, 3, false, 13000, 5, 1},
-        {5, 1, 7, "ヴィクトリアマイル", 5, true, 1600, 0, true, 13000, -5, 1},
-        {5, 2, 7, "優駿牝馬", 5, true, 2400, 3, true, 15000, 61, 1},
-        {5, 3, 7, "東京優駿", 5, true, 2400, 3, false, 30000, 67, 1},
-        {6, 0, 7, "安田記念", 5, true, 1600, 0, false, 18000, 50, 1},
-        {6, 3, 7, "宝塚記念", 9, true, 2200, 0, false, 22000, 41, 1},
-        {10, 0, 7, "スプリンターズステークス", 6, true, 1200, 0, false, 17000, 34, 1},
-        {10, 1, 7, "秋華賞", 8, true, 2000, 3, true, 11000, 5, 1},
-        {10, 3, 7, "菊花賞", 8, true, 3000, 3, false, 20000, 61, 1},
-        {11, 0, 7, "天皇賞（秋）", 5, true, 2000, 0, false, 30000, 122, 2},
-        {11, 1, 7, "エリザベス女王杯", 8, true, 2200, 0, true, 13000, 25, 1},
-        {11, 2, 7, "マイルチャンピオンシップ", 8, true, 1600, 0, false, 18000, 17, 1},
-        {11, 3, 7, "ジャパンカップ", 5, true, 2400, 0, false, 50000, 20, 1},
-        {12, 0, 7, "チャンピオンズカップ", 7, false, 1800, 0, false, 12000, 1, 1},
-        {12, 1, 7, "阪神ジュベナイルフィリーズ", 9, true, 1600, 2, true, 6500, 52, 1},
-        {12, 2, 7, "朝日杯フューチュリティステークス", 9, true, 1600, 2, false, 7000, 52, 1},
-        {12, 3, 6, "ホープフルステークス", 6, true, 2000, 2, false, 7000, 17, 1},
-        {12, 3, 7, "有馬記念", 6, true, 2500, 0, false, 50000, 45, 1},
+        {2, 3, 7, "フェブラリーステークス", 5, false, 1600, 0, false, false, 12000, 17, 1},
+        {3, 3, 7, "高松宮記念", 7, true, 1200, 0, false, false, 17000, 30, 1},
+        {4, 0, 7, "大阪杯", 9, true, 2000, 0, false, false, 30000, 44, 1},
+        {4, 1, 7, "桜花賞", 9, true, 1600, 3, true, true, 15000, 60, 1},
+        {4, 2, 7, "皐月賞", 6, true, 2000, 3, false, true, 20000, 60, 1},
+        {4, 3, 7, "天皇賞（春）", 8, true, 3200, 0, false, false, 30000, 121, 2},
+        {5, 0, 7, "ＮＨＫマイルカップ", 5, true, 1600, 3, false, false, 13000, 5, 1},
+        {5, 1, 7, "ヴィクトリアマイル", 5, true, 1600, 0, true, false, 13000, -5, 1},
+        {5, 2, 7, "優駿牝馬", 5, true, 2400, 3, true, true, 15000, 61, 1},
+        {5, 3, 7, "東京優駿", 5, true, 2400, 3, false, true, 30000, 67, 1},
+        {6, 0, 7, "安田記念", 5, true, 1600, 0, false, false, 18000, 50, 1},
+        {6, 3, 7, "宝塚記念", 9, true, 2200, 0, false, false, 22000, 41, 1},
+        {10, 0, 7, "スプリンターズステークス", 6, true, 1200, 0, false, false, 17000, 34, 1},
+        {10, 1, 7, "秋華賞", 8, true, 2000, 3, true, false, 11000, 5, 1},
+        {10, 3, 7, "菊花賞", 8, true, 3000, 3, false, true, 20000, 61, 1},
+        {11, 0, 7, "天皇賞（秋）", 5, true, 2000, 0, false, false, 30000, 122, 2},
+        {11, 1, 7, "エリザベス女王杯", 8, true, 2200, 0, true, false, 13000, 25, 1},
+        {11, 2, 7, "マイルチャンピオンシップ", 8, true, 1600, 0, false, false, 18000, 17, 1},
+        {11, 3, 7, "ジャパンカップ", 5, true, 2400, 0, false, false, 50000, 20, 1},
+        {12, 0, 7, "チャンピオンズカップ", 7, false, 1800, 0, false, false, 12000, 1, 1},
+        {12, 1, 7, "阪神ジュベナイルフィリーズ", 9, true, 1600, 2, true, false, 6500, 52, 1},
+        {12, 2, 7, "朝日杯フューチュリティステークス", 9, true, 1600, 2, false, false, 7000, 52, 1},
+        {12, 3, 6, "ホープフルステークス", 6, true, 2000, 2, false, false, 7000, 17, 1},
+        {12, 3, 7, "有馬記念", 6, true, 2500, 0, false, false, 50000, 45, 1},
     };
     return races;
 }
 
 int TCalendar::BigRaceCourse(const TBigRace& b, const QDate& d)
 {
-    return Closed(b.Course, d) ? 9 : b.Course;
+    return HostOf(b.Course, d);
 }
 
 const TBigRace* TCalendar::BigRaceOf(const QDate& d, int course)
@@ -284,6 +286,7 @@ void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
             if (big) {
                 age = big->Age;
                 fillies = big->Fillies;
+                r.Entire = big->Entire;
             } else if (r.RaceNo == 11) {
                 std::tie(age, fillies) = MainAges(r.Date, r.Course);
             } else {

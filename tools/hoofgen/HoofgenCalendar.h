@@ -22,6 +22,7 @@ struct TBigRace
     bool Turf;
     int Distance, Age;
     bool Fillies;
+    bool Entire;     // for colts and fillies only: the classics take no geldings
     int Prize;       // first prize, units of 10,000 yen
     int Edition2000; // the edition run in 2000 (counted back for younger races)
     int PerYear;     // editions a year: the 天皇賞 counts spring and autumn as one series
@@ -47,9 +48,10 @@ public:
     static int CentralCourse(const QDate& d, int c);
     static int CentralKaiji(const QDate& d) { return (d.month() - 1) / 2 + 1; }
     static int CentralNichiji(const QDate& d);
-    // Whether the course was closed on the day (京都 was rebuilt from November 2020 to April
-    // 2023; its meetings and G1 races ran at 阪神).
-    static bool Closed(int course, const QDate& d);
+    // The course that holds a course's meetings and G1 races on the day: 京都's ran at 阪神
+    // while it was rebuilt (November 2020 to April 2023), 阪神's at 京都 while it was
+    // renovated (June 2024 to February 2025).
+    static int HostOf(int course, const QDate& d);
     static const std::vector<TBigRace>& BigRaces();
     // The course of a G1 race in the year of the day.
     static int BigRaceCourse(const TBigRace& b, const QDate& d);

@@ -159,6 +159,7 @@ struct TRaceInfo
     char WeightRule = '4';       // 1 handicap, 2 by wins, 3 by age, 4 fixed by age and sex
     int Class = ClassOpen;       // central: the class the race is for
     bool Fillies = false;        // central: for fillies and mares only
+    bool Entire = false;         // central: for colts and fillies only, no geldings
     std::string Key;             // 16 characters of the record: year, month-day, course, kaiji, nichiji, race
     int StartTime = 1000;
     int Weather = 1, Going = 1;

@@ -57,7 +57,7 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     FRec.Num(611, 3, r.Edition);
     FRec.Char(614, r.Grade);
     FRec.Put(616, RaceType(r));
-    FRec.Put(618, r.Fillies ? "020" : "000");
+    FRec.Put(618, r.Fillies ? "020" : r.Entire ? "040" : "000");
     FRec.Char(621, r.WeightRule);
     // The central service gives the class of each age the race is open to (2, 3, 4,
     // 5 and up) and of the youngest; the local services name theirs in the text.

@@ -343,7 +343,7 @@ int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std:
                 h.BirthYear = birthYear;
                 h.Serial = serial;
                 h.Seed = Mix(1, birthYear, serial);
-                if (r.Fillies && SexOf(h.Seed) != 2) continue;
+                if ((r.Fillies && SexOf(h.Seed) != 2) || (r.Entire && SexOf(h.Seed) == 3)) continue;
                 if (g1 && !young && cls < ClassOpen && !hs.LastOpen) continue;
                 if (!aimed && !Due(h.Seed, WeekOf(day), false, false)) continue;
                 if (AbroadNear(h, day)) continue;
