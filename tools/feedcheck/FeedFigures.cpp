@@ -187,6 +187,19 @@ private:
             FG1.push_back(
                 {year, name, CourseName(course), starters, Digits(ra, RecRA::Honsyokin(1)) / 100, FilliesOnly(ra)});
         }
+        if (central && flat && low == high && (low == 2 || low == 3)) {
+            const int classCode = RunnerClassCode(ra, low);
+            const char* const label = classCode == 701 || classCode == 702 ? "新馬"
+                                      : classCode == 703                   ? "未勝利"
+                                      : ClassLevel(classCode) == 1         ? "1勝"
+                                                                           : nullptr;
+            if (label) {
+                TFieldShare& share = FYoungFields[std::to_string(low) + "歳" + label];
+                ++share.Races;
+                share.Under10 += starters < 10;
+                share.Runners += starters;
+            }
+        }
         if (central && name == "ジャパンカップ") FEditions[year] = Digits(ra, RecRA::Nkai);
         if (central && name == "ホープフルステークス") ++FHopeful;
         const bool twoYearOld = low == 2 && high == 2;
@@ -275,6 +288,12 @@ private:
         }
     };
 
+    // The fields of a kind of race: how many, how many under 10 starters, all starters.
+    struct TFieldShare
+    {
+        std::int64_t Races = 0, Under10 = 0, Runners = 0;
+    };
+
     std::unordered_map<std::string, THorse> FHorses;
     std::map<std::string, std::string> FJockeyRecords;
     std::unordered_map<std::string, TCareer> FCareers;
@@ -284,7 +303,8 @@ private:
     std::unordered_map<std::string, int> FStarts[3];     // year and horse
     std::vector<int> FBody[3][3];                        // by service and sex
     std::vector<TG1> FG1;
-    std::map<std::string, int> FEditions; // ジャパンカップ by year
+    std::map<std::string, TFieldShare> FYoungFields; // age and class of the one-age races
+    std::map<std::string, int> FEditions;            // ジャパンカップ by year
     int FHopeful = 0;
     int FOldest = 0;
     std::int64_t FOlderG1Runs = 0, FOlderG1Unknown = 0, FOlderG1Below[4] = {};
@@ -335,6 +355,13 @@ std::string TFigures::Report() const
             body += std::string(x ? ", " : "") + sexes[x] + " " + std::to_string(Median(FBody[g][x]));
         line(s + "median body weight (kg)", body);
     }
+    // The young horses' newcomer, maiden and 1勝クラス fields.
+    std::string young;
+    for (const auto& [label, share] : FYoungFields)
+        young += (young.empty() ? "" : ", ") + label + " " + Percent(share.Under10, share.Races) + " of " +
+                 std::to_string(share.Races) + " (mean " +
+                 Format("%.1f", static_cast<double>(share.Runners) / static_cast<double>(share.Races)) + ")";
+    line("central young fields under 10 starters", young.empty() ? "-" : young);
     // The central G1 races.
     std::vector<int> fields;
     int under12 = 0, filliesUnder12 = 0;
@@ -353,8 +380,8 @@ std::string TFigures::Report() const
                                                         ", " + std::to_string(Median(fields)));
     line("G1 races under 12 runners (fillies' races among them)",
          std::to_string(under12) + " (" + std::to_string(filliesUnder12) + ")");
-    for (const char* name :
-         {"桜花賞", "秋華賞", "阪神ジュベナイルフィリーズ", "菊花賞", "天皇賞（春）", "ジャパンカップ", "有馬記念"}) {
+    for (const char* name : {"桜花賞", "秋華賞", "阪神ジュベナイルフィリーズ", "朝日杯フューチュリティステークス",
+                             "菊花賞", "天皇賞（春）", "宝塚記念", "ジャパンカップ", "有馬記念"}) {
         std::string years;
         const auto it = byName.find(name);
         if (it != byName.end())
