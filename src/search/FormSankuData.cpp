@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <QAbstractItemDelegate>
 #include <QCloseEvent>
@@ -133,6 +135,29 @@ void WidenKeyColumn(TAdvStringGrid& grid)
         need = std::max(need, grid.itemDelegateForIndex(index)->sizeHint(option, index).width());
     }
     if (grid.columnWidth(0) < need) grid.SetColWidths(0, UnscaledColumnHolding(need));
+}
+
+// A hit's inbreeding list is shown whole (a horse bred close lists a dozen crosses): the
+// column grows to the widest of the longest lists, measured as the grid draws them.
+void WidenInbreedColumn(TAdvStringGrid& grid, const TSankuHits& hits)
+{
+    constexpr int column = 27;
+    if (grid.ColWidths(column) == 0) return;
+    std::vector<std::pair<std::size_t, std::size_t>> longest; // length, row
+    for (std::size_t r = 0; r < hits.size(); ++r)
+        longest.emplace_back(hits.Cell(r, column).size(), r);
+    const std::size_t measured = std::min<std::size_t>(longest.size(), 20);
+    std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured), longest.end(),
+                      std::greater<>());
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    int need = 0;
+    for (std::size_t k = 0; k < measured; ++k) {
+        // The rows below the title row show the hits in their order.
+        const QModelIndex index = grid.model()->index(static_cast<int>(longest[k].second) + 1, column);
+        need = std::max(need, grid.itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (grid.columnWidth(column) < need) grid.SetColWidths(column, UnscaledColumnHolding(need));
 }
 
 int WidthOrDefault(int stored, int def)
@@ -320,6 +345,7 @@ void TfrmSankuData::SetSankuHits(TSankuHits hits)
     FInbreeds.clear();
     FHits = std::make_shared<const TSankuHits>(std::move(hits));
     grdSankuData->SetRowSource(std::make_shared<TSankuRows>(FHits), static_cast<int>(FHits->size()));
+    WidenInbreedColumn(*grdSankuData, *FHits);
 }
 
 void TfrmSankuData::SetSankuRows(const std::vector<_DispSanku>& rows)
