@@ -450,8 +450,9 @@ int TSankuScan::CheckSanku(std::string_view rec)
         if (line.empty()) continue;
         if (!FC.Inbreed) return -900;
         const std::string_view lv(line);
-        // Nine bytes of the generations, never half of a double-byte character.
-        const std::string part(SjisLeft(lv.substr(std::min(lv.size(), TInbreed::LineGenerationOffset)), 9));
+        // The generations whole, however often the ancestor occurs: cut to a width they would
+        // read "5+5+5(父" and group different crosses under one text.
+        const std::string part(TInbreed::LineGenerations(lv));
         if (!FInbreedText.empty()) FInbreedText += "/";
         FInbreedText += TInbreed::LineName(line) + " " + part + "  ";
         FLineEntries.push_back(std::string(lv.substr(0, TInbreed::LineNameLength)) + part);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemDelegate>
@@ -122,42 +122,46 @@ private:
     mutable std::array<std::string, TSankuHits::ColumnCount> FFormatted;
 };
 
+// The width (design pixels) that shows the widest cell of each column whole, as the grid
+// draws it. A run holds many thousand rows: each text is estimated by its characters (a
+// full-width one counting two) and only the few widest of a column are drawn to measure.
+std::vector<int> WidestCells(TAdvStringGrid& grid)
+{
+    constexpr std::size_t Measured = 3;
+    const int cols = grid.ColCount();
+    std::vector<std::vector<std::pair<int, int>>> widest(static_cast<std::size_t>(cols)); // (estimate, row)
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+        for (int c = 0; c < cols; ++c) {
+            const QString text = grid.Cells(c, r);
+            int estimate = 0;
+            for (const QChar ch : text)
+                estimate += ch.unicode() < 0x100 || (ch.unicode() >= 0xFF61 && ch.unicode() <= 0xFF9F) ? 1 : 2;
+            auto& top = widest[static_cast<std::size_t>(c)];
+            if (estimate == 0 || (top.size() == Measured && estimate <= top.back().first)) continue;
+            if (top.size() == Measured) top.pop_back();
+            top.insert(std::upper_bound(top.begin(), top.end(), std::pair{estimate, r},
+                                        [](const auto& a, const auto& b) { return a.first > b.first; }),
+                       {estimate, r});
+        }
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    std::vector<int> need(static_cast<std::size_t>(cols), 0);
+    for (int c = 0; c < cols; ++c)
+        for (const auto& [estimate, r] : widest[static_cast<std::size_t>(c)]) {
+            const QModelIndex index = grid.model()->index(r - grid.FixedRows(), c);
+            need[static_cast<std::size_t>(c)] =
+                std::max(need[static_cast<std::size_t>(c)],
+                         UnscaledColumnHolding(grid.itemDelegateForIndex(index)->sizeHint(option, index).width()));
+        }
+    return need;
+}
+
 // A totals tab's keys are shown whole (an inbreeding list can run long): the key column
 // grows to its widest cell as the grid draws it, and the grid scrolls sideways.
 void WidenKeyColumn(TAdvStringGrid& grid)
 {
-    QAbstractItemModel* model = grid.model();
-    QStyleOptionViewItem option;
-    option.initFrom(grid.viewport());
-    int need = 0;
-    for (int r = 1; r < model->rowCount(); ++r) {
-        const QModelIndex index = model->index(r, 0);
-        need = std::max(need, grid.itemDelegateForIndex(index)->sizeHint(option, index).width());
-    }
-    if (grid.columnWidth(0) < need) grid.SetColWidths(0, UnscaledColumnHolding(need));
-}
-
-// A hit's inbreeding list is shown whole (a horse bred close lists a dozen crosses): the
-// column grows to the widest of the longest lists, measured as the grid draws them.
-void WidenInbreedColumn(TAdvStringGrid& grid, const TSankuHits& hits)
-{
-    constexpr int column = 27;
-    if (grid.ColWidths(column) == 0) return;
-    std::vector<std::pair<std::size_t, std::size_t>> longest; // length, row
-    for (std::size_t r = 0; r < hits.size(); ++r)
-        longest.emplace_back(hits.Cell(r, column).size(), r);
-    const std::size_t measured = std::min<std::size_t>(longest.size(), 20);
-    std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured), longest.end(),
-                      std::greater<>());
-    QStyleOptionViewItem option;
-    option.initFrom(grid.viewport());
-    int need = 0;
-    for (std::size_t k = 0; k < measured; ++k) {
-        // The rows below the title row show the hits in their order.
-        const QModelIndex index = grid.model()->index(static_cast<int>(longest[k].second) + 1, column);
-        need = std::max(need, grid.itemDelegateForIndex(index)->sizeHint(option, index).width());
-    }
-    if (grid.columnWidth(column) < need) grid.SetColWidths(column, UnscaledColumnHolding(need));
+    const int need = WidestCells(grid)[0];
+    if (grid.ColWidths(0) < need) grid.SetColWidths(0, need);
 }
 
 int WidthOrDefault(int stored, int def)
@@ -296,7 +300,7 @@ void TfrmSankuData::closeEvent(QCloseEvent* event)
                 Config->FormSankuDataHeight = size.height();
             }
             for (int c = 0; c < 29; ++c)
-                if (grdSankuData->ColWidths(c) > 0) Config->*Columns[c].Width = grdSankuData->ColWidths(c);
+                if (grdSankuData->ColWidths(c) > 0) Config->*Columns[c].Width = ColumnWish(c);
         }
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmSankuData.FormClose", "検索結果処理");
@@ -345,7 +349,30 @@ void TfrmSankuData::SetSankuHits(TSankuHits hits)
     FInbreeds.clear();
     FHits = std::make_shared<const TSankuHits>(std::move(hits));
     grdSankuData->SetRowSource(std::make_shared<TSankuRows>(FHits), static_cast<int>(FHits->size()));
-    WidenInbreedColumn(*grdSankuData, *FHits);
+    FitColumnsToTexts();
+}
+
+void TfrmSankuData::FitColumnsToTexts()
+{
+    // Every text of a run shows whole (an inbreeding text of many crosses runs long): a
+    // column narrower than its widest cell grows to it, the grid scrolling sideways. The
+    // width the user gave stays the column's wish, kept for a run of shorter texts.
+    const std::vector<int> need = WidestCells(*grdSankuData);
+    for (std::size_t c = 0; c < FWishWidths.size(); ++c) {
+        const int width = grdSankuData->ColWidths(static_cast<int>(c));
+        if (width == 0) continue;
+        const int wish = FFitWidths[c] != 0 && width == FFitWidths[c] ? FWishWidths[c] : width;
+        FWishWidths[c] = wish;
+        FFitWidths[c] = need[c] > wish ? need[c] : 0;
+        grdSankuData->SetColWidths(static_cast<int>(c), std::max(wish, need[c]));
+    }
+}
+
+int TfrmSankuData::ColumnWish(int col) const
+{
+    const int width = grdSankuData->ColWidths(col);
+    const auto c = static_cast<std::size_t>(col);
+    return FFitWidths[c] != 0 && width == FFitWidths[c] ? FWishWidths[c] : width;
 }
 
 void TfrmSankuData::SetSankuRows(const std::vector<_DispSanku>& rows)

@@ -175,18 +175,21 @@ TEST_F(SankuScanTest, InbreedingConditionsSelectLinesByNameAndGeneration)
     EXPECT_EQ(Kettos(Run()), std::vector<std::string>{"2022100002"});
 }
 
-// The generations of a cross are shown in nine bytes: a double-byte character that does
-// not fit whole is left out, never cut in half (in the row's text and its tab entries).
-TEST_F(SankuScanTest, InbreedingGenerationsAreCutBetweenCharacters)
+// The generations of a cross are shown whole, however long (in the row's text and its tab
+// entries), and never as half of a double-byte character.
+TEST_F(SankuScanTest, InbreedingGenerationsAreShownWhole)
 {
     struct
     {
         std::vector<int> Slots; // the ancestor's places; the first is its own
         const char* Generations;
     } cases[] = {
-        {{30, 34, 38}, "5+5+5(父"},                          // "5+5+5(父方)" is 11 bytes
-        {{46, 50, 54}, "5+5+5(母"}, {{14, 30}, "4+5(父方)"}, // exactly nine bytes
-        {{14, 24}, "4×4"},          {{14, 18, 46}, "4+4×5"},
+        {{30, 34, 38}, "5+5+5(父方)"}, // 11 bytes
+        {{46, 50, 54}, "5+5+5(母方)"},
+        {{14, 30}, "4+5(父方)"},             // exactly nine bytes
+        {{14, 34, 38, 50, 54}, "4+5+5×5+5"}, // 10 bytes, no kanji at the end
+        {{14, 24}, "4×4"},
+        {{14, 18, 46}, "4+4×5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Generations);
@@ -204,6 +207,8 @@ TEST_F(SankuScanTest, InbreedingGenerationsAreCutBetweenCharacters)
         EXPECT_EQ(rows[0].Cols[27].find("\xEF\xBF\xBD"), std::string::npos) << rows[0].Cols[27];
         const std::string generations = entry.substr(TInbreed::LineNameLength);
         EXPECT_EQ(TrimSjis(Utf8ToSjis(generations)), S(c.Generations)) << entry;
+        EXPECT_NE(rows[0].Cols[27].find(" " + std::string(c.Generations) + "  "), std::string::npos)
+            << rows[0].Cols[27];
     }
 }
 

@@ -326,7 +326,7 @@ TEST(SankuDataTest, EveryTotalsTabShowsItsKeysWhole)
         data.pagSanku->setCurrentIndex(tab);
         TAdvStringGrid* grid = data.Grids[static_cast<std::size_t>(tab)];
         QAbstractItemModel* model = grid->model();
-        for (int r = 1; r < model->rowCount(); ++r) {
+        for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex index = model->index(r, 0);
             QStyleOptionViewItem option;
             option.initFrom(grid->viewport());
@@ -335,4 +335,60 @@ TEST(SankuDataTest, EveryTotalsTabShowsItsKeysWhole)
                 << "tab " << tab << " row " << r << ": " << index.data().toString().toStdString();
         }
     }
+}
+
+// Every text of a run shows whole in the offspring tab, the first row's too: a column
+// narrower than its widest cell (an inbreeding text of many crosses, a long owner's name)
+// grows to it. The widths kept in the settings stay those the user gave, and a run of short
+// texts shows the columns at them again.
+TEST(SankuDataTest, EveryTextOfARunShowsWholeAndTheUsersWidthsStaySaved)
+{
+    TConfig cfg;
+    Config = &cfg;
+    struct TConfigReset
+    {
+        ~TConfigReset() { Config = nullptr; }
+    } reset;
+    std::string crosses;
+    for (int k = 0; k < 6; ++k)
+        crosses += (k ? "/" : "") + std::string("ノーザンテースト") + std::to_string(k) + " 5+5+5(父方)  ";
+    auto run = [](const std::vector<std::pair<int, std::string>>& texts) {
+        std::vector<_DispSanku> rows;
+        for (int i = 0; i < 30; ++i) {
+            _DispSanku row;
+            row.Cols[0] = "ウマ" + std::to_string(i);
+            row.Cols[30] = "20221000" + std::to_string(10 + i);
+            rows.push_back(row);
+        }
+        for (const auto& [row, text] : texts)
+            rows[static_cast<std::size_t>(row)].Cols[row == 0 ? 27 : 17] = text;
+        return rows;
+    };
+    auto* data = new TfrmSankuData;
+    data->show();
+    const int userWidth = 300;
+    data->grdSankuData->SetColWidths(5, userWidth);
+    data->SetSankuRows(run({{0, crosses}, {29, "ウルトラロングオーナーズクラブホールディングス株式会社"}}));
+    TAdvStringGrid* grid = data->grdSankuData;
+    QAbstractItemModel* model = grid->model();
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < 29; ++c) {
+            const QModelIndex index = model->index(r, c);
+            if (grid->isColumnHidden(c) || index.data().toString().isEmpty()) continue;
+            EXPECT_LE(grid->itemDelegateForIndex(index)->sizeHint(option, index).width(), grid->columnWidth(c))
+                << "row " << r << " column " << c << ": " << index.data().toString().toStdString();
+        }
+    EXPECT_GT(grid->ColWidths(27), 850);
+
+    // Short texts again: the columns as the user left them.
+    data->SetSankuRows(run({}));
+    EXPECT_EQ(grid->ColWidths(27), 850);
+    EXPECT_EQ(grid->ColWidths(17), 170);
+    data->SetSankuRows(run({{0, crosses}, {29, "ウルトラロングオーナーズクラブホールディングス株式会社"}}));
+    data->close();
+    EXPECT_EQ(cfg.FormSankuDataColInbreedWidth, 850);
+    EXPECT_EQ(cfg.FormSankuDataColBanusiWidth, 170);
+    EXPECT_EQ(cfg.FormSankuDataColPriceWidth, userWidth);
 }
