@@ -1135,8 +1135,8 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
     };
     // Races of a course, twelve a day from the 1st of April, each with its favourite and
     // second favourite: the favourite finishes in the first three of the first `placed`
-    // races, where its 複勝 and the 1-2 ワイド pay `pay` yen.
-    const auto market = [](const char* course, int races, int placed, int pay) {
+    // races, where its 複勝 and the 1-2 ワイド pay `pay` yen; every ３連単 pays `trifecta`.
+    const auto market = [](const char* course, int races, int placed, int pay, int trifecta = 17000) {
         TWorld w;
         const bool central = std::string(course) <= "10";
         for (int k = 0; k < races; ++k) {
@@ -1154,6 +1154,7 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
             hr.Put(11, key).Num(27, 2, 8).Num(29, 2, 8);
             hr.Put(141, (k < placed ? "01" : "03") + Digits(pay, 9) + "01");
             hr.Put(293, (k < placed ? "0102" : "0203") + Digits(pay, 9) + "001");
+            hr.Put(603, "020103" + Digits(trifecta, 9) + "0001");
             w.Add(central ? "JV" : "NV", "RACE", "HR", date, hr.Rec);
         }
         return w;
@@ -1242,6 +1243,13 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"a 17th central start in a year", starts(17), "at most 16 central races", 1,
          "horse 2019170001 starts a 17th central race in 2024 at 東京 8R on 20240901"},
         {"16 central starts in a year", starts(16), "at most 16 central races", 0, ""},
+        {"central trifectas paying twice the sport's", market("05", 320, 208, 120, 34000), "３連単 pays", 1,
+         "the median ３連単 of 320 central races pays 34000 yen"},
+        {"central trifectas paying a tenth of the sport's", market("05", 320, 208, 120, 1700), "３連単 pays", 1,
+         "the median ３連単 of 320 central races pays 1700 yen"},
+        {"central trifectas paying like the sport's", market("05", 320, 208, 120), "３連単 pays", 0, ""},
+        {"local trifectas are not judged", market("44", 320, 208, 120, 34000), "３連単 pays", 0, ""},
+        {"too few trifectas to judge", market("05", 299, 199, 120, 34000), "３連単 pays", 0, ""},
         {"six open horses in a hundred with empty masters", openHorses(100, 6), "in their masters (19 in 20)", 1,
          "6 of 100 horses of open or graded races have no win and no prize in their masters"},
         {"five open horses in a hundred with empty masters", openHorses(100, 5), "in their masters (19 in 20)", 0, ""},

@@ -35,10 +35,15 @@ struct TFigures
 {
     int Races = 0;
     int Won = 0, FirstTwo = 0, FirstThree = 0, SixthOrWorse = 0, SecondWhenBeaten = 0;
+    // The runners of popularity 1 to 5: how often each was 1st, in the first two and three.
+    std::array<std::array<int, 3>, 5> ByRank{};
     double FavWin = 0, FavPlace = 0, FavWide = 0; // paid per unit on the favourite
     double AllWin = 0, AllPlace = 0, AllWide = 0; // paid per unit on every ticket
     double WinTickets = 0, PlaceTickets = 0, WideTickets = 0;
-    std::vector<long long> WinPayouts, TrifectaPayouts; // yen per 100
+    std::vector<long long> WinPayouts; // yen per 100
+    // The payout of the combination that came in, by bet type (3 bracket quinella, 4
+    // quinella, 6 exacta, 7 trio, 8 trifecta).
+    std::array<std::vector<long long>, 9> Payouts;
     int Problems = 0;
     std::string FirstProblem;
     void Problem(const std::string& what)
@@ -110,6 +115,9 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
     f.SecondWhenBeaten += favourite.Place == 2;
     for (int i = 0; i < n; ++i) {
         const TRunner& h = run[static_cast<std::size_t>(i)];
+        if (h.WinPop >= 1 && h.WinPop <= 5)
+            for (int k = 0; k < 3; ++k)
+                f.ByRank[static_cast<std::size_t>(h.WinPop - 1)][static_cast<std::size_t>(k)] += h.Place <= k + 1;
         if (h.WinOdds < 10) f.Problem("win odds below 1.0");
         if (h.WinOdds < favourite.WinOdds) f.Problem("a runner shorter than the favourite");
     }
@@ -176,8 +184,23 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
 
     if (n >= 3) {
         const auto [odds, pop] = model.ComboOdds(run, n, 8, top[0], top[1], top[2]);
+        f.Payouts[8].push_back(odds * 10LL);
         if (pop < 1) f.Problem("the trifecta that came in has no popularity");
-        f.TrifectaPayouts.push_back(odds * 10LL);
+        std::array<int, 3> trio{top[0], top[1], top[2]};
+        std::sort(trio.begin(), trio.end());
+        const int f1 = TRaceModel::FrameOf(top[0], n), f2 = TRaceModel::FrameOf(top[1], n);
+        const struct
+        {
+            int Type, A, B, C;
+        } came[] = {{3, std::min(f1, f2), std::max(f1, f2), 0},
+                    {4, std::min(top[0], top[1]), std::max(top[0], top[1]), 0},
+                    {6, top[0], top[1], 0},
+                    {7, trio[0], trio[1], trio[2]}};
+        for (const auto& c : came) {
+            if (c.Type == 3 && !TRaceModel::BracketSold(n)) continue;
+            f.Payouts[static_cast<std::size_t>(c.Type)].push_back(model.ComboOdds(run, n, c.Type, c.A, c.B, c.C).first *
+                                                                  10LL);
+        }
     }
 }
 
@@ -231,6 +254,39 @@ TEST_F(HoofgenRaceModel, FavouritesFinishWhereTheSportsDo)
     }
 }
 
+// The next favourites place as the sport's do: the second favourite wins about one race
+// in five and is in the first three about half the time, the third about one in seven
+// and two in five; each later favourite places less often than the one before. So the
+// places go mostly to the market's choices, not to the outclassed.
+TEST_F(HoofgenRaceModel, NextFavouritesPlaceLikeTheSports)
+{
+    struct TBand
+    {
+        int Rank;
+        double Win[2], Three[2];
+    };
+    const TBand bands[] = {
+        {2, {0.16, 0.23}, {0.47, 0.58}},
+        {3, {0.11, 0.16}, {0.37, 0.48}},
+    };
+    const TFigures& f = Sample.at(TKind::Central);
+    for (const TBand& b : bands) {
+        SCOPED_TRACE(b.Rank);
+        const auto& rank = f.ByRank[static_cast<std::size_t>(b.Rank - 1)];
+        EXPECT_GE(f.Rate(rank[0]), b.Win[0]);
+        EXPECT_LE(f.Rate(rank[0]), b.Win[1]);
+        EXPECT_GE(f.Rate(rank[2]), b.Three[0]);
+        EXPECT_LE(f.Rate(rank[2]), b.Three[1]);
+    }
+    for (TKind kind : {TKind::Central, TKind::Local, TKind::Banei}) {
+        const TFigures& g = Sample.at(kind);
+        SCOPED_TRACE(KindName(kind));
+        for (std::size_t k = 1; k < g.ByRank.size(); ++k)
+            for (std::size_t place = 0; place < 3; ++place)
+                EXPECT_LT(g.ByRank[k][place], g.ByRank[k - 1][place]) << "popularity " << k + 1;
+    }
+}
+
 // Every pool keeps its take: a bet on every favourite, and on every ticket, returns less
 // than its stakes, the favourites about what the sport's return.
 TEST_F(HoofgenRaceModel, BetsOnFavouritesAndOnEverythingReturnLessThanTheirStakes)
@@ -263,15 +319,28 @@ TEST_F(HoofgenRaceModel, PayoutsShareOutThePoolsAfterTheTake)
     }
 }
 
-// The central payouts a fan sees most often: a win about 5.6 times the stake, a
-// trifecta some hundreds of times.
+// The central payouts a fan sees most often, by bet type: a win about five times the
+// stake, a quinella some twenty, an exacta some forty, a trio some fifty and a trifecta
+// some two to three hundred times (these fields are drawn from every class, so they pay
+// a little more than the feed's); each dearer than the simpler bet on the same runners.
 TEST_F(HoofgenRaceModel, CentralMediansPayLikeTheSport)
 {
     const TFigures& f = Sample.at(TKind::Central);
-    EXPECT_GE(TFigures::Median(f.WinPayouts), 450);
+    const struct
+    {
+        int Type;
+        long long Low, High;
+    } bands[] = {{4, 1500, 3000}, {6, 3000, 6000}, {7, 3500, 7000}, {8, 12000, 36000}};
+    EXPECT_GE(TFigures::Median(f.WinPayouts), 420);
     EXPECT_LE(TFigures::Median(f.WinPayouts), 700);
-    EXPECT_GE(TFigures::Median(f.TrifectaPayouts), 10000);
-    EXPECT_LE(TFigures::Median(f.TrifectaPayouts), 60000);
+    long long before = TFigures::Median(f.WinPayouts);
+    for (const auto& b : bands) {
+        const long long median = TFigures::Median(f.Payouts[static_cast<std::size_t>(b.Type)]);
+        EXPECT_GE(median, b.Low) << "bet type " << b.Type;
+        EXPECT_LE(median, b.High) << "bet type " << b.Type;
+        EXPECT_GT(median, before) << "bet type " << b.Type;
+        before = median;
+    }
 }
 
 // The weight rules of the central flat races by age and sex: fillies carry a kilogram

@@ -86,6 +86,7 @@ const char* const RuleTexts[RuleCount] = {
     "G1 fields hold 12 runners or more (one in ten may hold fewer, none under 8)",
     "3歳以上 and 4歳以上 G1 races take open-class horses",
     "a horse starts at most 16 central races a year",
+    "the median central ３連単 pays 12,000 to 30,000 yen",
     "2-year-old fillies carry 1 kg under colts in races of weight by age",
     "a horse's master holds the wins and prizes of its central runs",
     "horses of open and graded races hold a win or a prize in their masters (19 in 20)",

@@ -49,6 +49,17 @@ void TReferenceCheck::Favourites()
                        std::string(bet.Bet) + " on every favourite of " + std::to_string(bet.Races) + " " +
                            services[g] + " races returns " + percent(bet.Paid, 100 * bet.Races));
     }
+    // The sport's median trifecta pays some 17,000 yen: the first three come mostly from
+    // the market's first choices. Judged over a few hundred races.
+    if (FTrifectaPays.size() >= 300) {
+        std::vector<int> pays = FTrifectaPays;
+        std::nth_element(pays.begin(), pays.begin() + static_cast<std::ptrdiff_t>(pays.size() / 2), pays.end());
+        const int median = pays[pays.size() / 2];
+        if (median < 12000 || median > 30000)
+            Report(rTrifectaMedian, {},
+                   "the median ３連単 of " + std::to_string(pays.size()) + " central races pays " +
+                       std::to_string(median) + " yen");
+    }
     const auto [races, wins] = FFavourites;
     if (races < 300) return;
     const double rate = 100.0 * static_cast<double>(wins) / static_cast<double>(races);
@@ -71,6 +82,8 @@ void TReferenceCheck::Favourite(const TRace& race)
             favourite = &se;
         else if (Ran(se) && Digits(se, RecSE::Ninki) == 2 && !second)
             second = &se;
+    if (central && !race.Hr.empty() && Digits(race.Hr, RecHR::Sanrentan.Pay(0)) > 0)
+        FTrifectaPays.push_back(Digits(race.Hr, RecHR::Sanrentan.Pay(0)));
     const int place = favourite ? Digits(*favourite, RecSE::KakuteiJyuni) : 0;
     if (place <= 0) return;
     if (central) {

@@ -242,6 +242,7 @@ enum TRule : int
     rG1Fields,
     rOlderG1Class,
     rStartsAYear,
+    rTrifectaMedian,
     rTwoYearOldWeights,
     rMasterCareer,
     rOpenCareers,
@@ -402,6 +403,7 @@ private:
     TRecRef FG1SmallAt;
     std::map<std::string, std::pair<int, int>> FTrainerYears; // central year and trainer: runs, wins
     std::vector<int> FBodyWeights[2];                         // central colts', fillies'
+    std::vector<int> FTrifectaPays;                           // central ３連単, yen
 
     // CheckFeed.cpp: the walk over the feed day by day, the problem list
     static bool Abroad(const TRace& race);

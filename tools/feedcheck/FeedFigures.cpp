@@ -1,6 +1,7 @@
 #include "FeedFigures.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -59,7 +60,10 @@ struct TFavourites
 {
     std::int64_t Races = 0, First = 0, FirstTwo = 0, FirstThree = 0, SixthOrWorse = 0;
     std::int64_t WinRaces = 0, WinPaid = 0, PlaceRaces = 0, PlacePaid = 0, WideRaces = 0, WidePaid = 0;
-    std::vector<int> WinPayouts, TrifectaPayouts;
+    // The second and third favourites: races, 1st, first two, first three.
+    std::array<std::array<std::int64_t, 4>, 2> Next{};
+    // Every payout of each bet type, in the order of RecHR::PayKinds.
+    std::array<std::vector<int>, 8> Payouts;
 };
 
 struct TG1
@@ -173,12 +177,22 @@ private:
         c.MaxField = std::max(c.MaxField, starters);
         FFields[g].push_back(starters);
         if (favourite && flat) Favourite(g, race, *favourite, second);
-        if (!race.Hr.empty()) {
-            const int win = Digits(race.Hr, RecHR::Tansyo.Pay(0));
-            const int trifecta = Digits(race.Hr, RecHR::Sanrentan.Pay(0));
-            if (win > 0) FFavourites[g].WinPayouts.push_back(win);
-            if (trifecta > 0) FFavourites[g].TrifectaPayouts.push_back(trifecta);
-        }
+        if (flat)
+            for (const std::string& se : race.Se) {
+                const int pop = Digits(se, RecSE::Ninki);
+                if (!Ran(se) || pop < 2 || pop > 3) continue;
+                const int place = Digits(se, RecSE::KakuteiJyuni);
+                std::array<std::int64_t, 4>& next = FFavourites[g].Next[static_cast<std::size_t>(pop - 2)];
+                ++next[0];
+                for (int k = 1; k <= 3; ++k)
+                    next[static_cast<std::size_t>(k)] += place >= 1 && place <= k;
+            }
+        if (!race.Hr.empty())
+            for (std::size_t t = 0; t < std::size(RecHR::PayKinds); ++t)
+                for (int i = 0; i < RecHR::PayKinds[t].Count; ++i) {
+                    const int pay = Digits(race.Hr, RecHR::PayKinds[t].Pay(i));
+                    if (pay > 0) FFavourites[g].Payouts[t].push_back(pay);
+                }
         const char grade = ra[RecRA::GradeCD.Offset];
         int low = 0, high = 0;
         RaceTypeAges(Digits(ra, RecRA::SyubetuCD), low, high);
@@ -328,11 +342,17 @@ std::string TFigures::Report() const
         line(s + "favourites first two", Percent(f.FirstTwo, f.Races));
         line(s + "favourites first three", Percent(f.FirstThree, f.Races));
         line(s + "favourites 6th or worse", Percent(f.SixthOrWorse, f.Races));
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto& next = f.Next[k];
+            line(s + (k == 0 ? "2nd" : "3rd") + " favourites (1st, first two, first three)",
+                 Percent(next[1], next[0]) + ", " + Percent(next[2], next[0]) + ", " + Percent(next[3], next[0]));
+        }
         line(s + "単勝 return on every favourite", Percent(f.WinPaid, 100 * f.WinRaces));
         line(s + "複勝 return on every favourite", Percent(f.PlacePaid, 100 * f.PlaceRaces));
         line(s + "ワイド return on every 1st-2nd favourite pair", Percent(f.WidePaid, 100 * f.WideRaces));
-        line(s + "median 単勝 payout", std::to_string(Median(f.WinPayouts)) + " yen");
-        line(s + "median ３連単 payout", std::to_string(Median(f.TrifectaPayouts)) + " yen");
+        static const char* const bets[8] = {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
+        for (std::size_t t = 0; t < 8; ++t)
+            line(s + "median " + bets[t] + " payout", std::to_string(Median(f.Payouts[t])) + " yen");
         line(s + "median field", std::to_string(Median(FFields[g])));
         std::vector<int> starts;
         for (const auto& [key, n] : FStarts[g])

@@ -114,8 +114,9 @@ int TRaceModel::BodyWeight(const TRunner& h, std::int64_t day)
 // The runners' true chances come from their ability, age and jockey, measured against
 // the field. The finish is drawn place by place: the winner with its share of the
 // strengths' exponentials, each later place likewise among the runners left but with
-// the strengths counted less (Placing[k]), for the race behind the winner is more open
-// than the win: beaten favourites spread over the places as the sport's do. The market
+// the strengths counted as Placing[k]: the second place is the most open (a beaten
+// favourite is not nearly always second), the third follows the strengths again, for
+// the outclassed seldom reach it, and below it the order is loose. The market
 // sees every strength with an error of its own: the belief the pools are built from,
 // which prices the places by the same rule.
 void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TOrder& order)
@@ -135,10 +136,15 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
     for (int i = 0; i < n; ++i)
         spread += (rating[i] - mean) * (rating[i] - mean) / n;
     // Local fields are more of a kind within their classes and run more to form.
-    const double scale = (r.Central ? 1.18 : 1.35) / std::max(3.0, std::sqrt(spread));
+    const double reach = r.Central ? 1.5 : 1.7;
+    const double scale = reach / std::max(3.0, std::sqrt(spread));
     for (int i = 0; i < n; ++i) {
         TRunner& h = run[i];
-        h.Score = scale * (rating[i] - mean);
+        // The leaders of a field are closer together than its tail: a few runners are
+        // outclassed, while the first four or five favourites each have a real chance,
+        // so they take the places between them as the sport's do.
+        const double z = scale * (rating[i] - mean) / reach;
+        h.Score = reach * (1 - std::exp(-Bunching * z)) / Bunching;
         const double error = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
         h.Belief = h.Score + 0.22 * std::log(error / (1 - error));
     }

@@ -26,7 +26,9 @@ public:
 
     // How much the strengths count for each place of the finish, the winner's first; the
     // fourth place's holds for all below.
-    static constexpr std::array<double, 4> Placing = {1.0, 0.81, 0.65, 0.5};
+    static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
+    // How much closer together a field's leaders are than its tail (0: as far apart).
+    static constexpr double Bunching = 0.3;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
