@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -166,15 +167,34 @@ std::size_t UpdateReplaces(const std::string& rel)
     return 0;
 }
 
+// The kinds an update resets whole (their data, every index and the row counter): the
+// counts file it leaves holds none of their counts.
+constexpr const char* UpdateKinds[] = {"UM", "UM2", "NU", "NU2", "HN", "SK"};
+
+bool IsUpdateKind(std::string_view kind)
+{
+    return std::find(std::begin(UpdateKinds), std::end(UpdateKinds), kind) != std::end(UpdateKinds);
+}
+
+// An index or row counter of a kind an update resets, or the counts file: what an
+// update replaces besides its data files.
+bool UpdateResets(const std::string& rel)
+{
+    if (rel == "IndexCounts.lst" || rel == StoreName(GetSKMaxRowIdxPath())) return true;
+    for (const TIndexShape& k : IndexShapes())
+        if (IsUpdateKind(k.Name) && rel == StoreName(k.IndexPath())) return true;
+    return false;
+}
+
 // Why a line is not one the commit or the update writes (by its form alone); empty
-// when it is.
+// when it is. An update replaces the files of the kinds it resets and nothing else.
 std::string BadRename(const std::string& temp, const std::string& file, bool update)
 {
     if (temp != file + ".tmp") return "not the commit's temporary of the file it replaces";
+    if (update) return UpdateReplaces(file) || UpdateResets(file) ? std::string() : "not a file an update replaces";
     if (CommitReplaces(file)) return {};
     if (UpdateReplaces(file) == 0) return "not a file a commit or an update replaces";
-    if (!update) return "a data file only an update replaces whole, in a commit's journal";
-    return {};
+    return "a data file only an update replaces whole, in a commit's journal";
 }
 
 std::string BadLength(const std::string& file, std::int64_t bytes, TLengthKind& kind)
@@ -315,6 +335,7 @@ std::string ReadSteps(std::string_view text, std::vector<TStep>& steps, THead& h
                 return where + "length \"" + digits + "\" is not a length";
             s.A = fields[1];
             s.Bytes = std::stoll(digits);
+            if (update) return shown + "a length in an update's journal (an update appends to no file)";
             if (const std::string bad = BadLength(s.A, s.Bytes, s.Kind); !bad.empty()) return shown + bad;
         }
         // A commit names each file once: a second line for one is no commit's.
@@ -397,12 +418,13 @@ public:
         throw std::system_error(EAGAIN, std::generic_category(), Full(rel) + " changed while the journal was read");
     }
 
-    // The names of a folder's files (no link followed); empty when it is not there.
+    // The names of a folder's files (no link followed; "" the store's folder itself);
+    // empty when it is not there.
     std::vector<std::string> Names(const std::string& folder)
     {
         std::vector<std::string> names;
         std::string why;
-        const int above = FolderOf(folder + "/x", why);
+        const int above = folder.empty() ? FRoot : FolderOf(folder + "/x", why);
         if (above < 0 || !why.empty()) return names;
         const int fd = ::openat(above, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
@@ -670,7 +692,7 @@ std::string JudgeTemporaries(TInForce& inForce, const std::vector<TStep>& steps,
         };
         std::int64_t records = -1;
         if (update) {
-            // An update leaves nothing to its check: a main index names every record.
+            // An update leaves nothing to its check: every index names every record (the dam indexes too).
             records = 0;
             if (k.Folder) {
                 for (const auto& [tag, n] : inForce.SplitRecords(folder, k.TagWidth, k.RecordWidth, why))
@@ -876,9 +898,10 @@ std::map<std::string, std::int64_t, std::less<>> CounterLines(std::optional<std:
 }
 
 // A commit only adds: after its renames no count, index (every index of a kind, the dam
-// indexes too) or row counter line may hold less than the store in force holds. Gives
-// why the journal would take something away, empty when it would not.
-std::string JudgeAdds(TInForce& now, TInForce& after, std::string& culprit)
+// indexes too) or row counter line may hold less than the store in force holds. An
+// update replaces the kinds it resets whole, and their counts go; every other count
+// stays. Gives why the journal would take something away, empty when it would not.
+std::string JudgeAdds(TInForce& now, TInForce& after, bool update, std::string& culprit)
 {
     std::string why;
     if (after.Replaced(CountsRel)) {
@@ -887,6 +910,7 @@ std::string JudgeAdds(TInForce& now, TInForce& after, std::string& culprit)
         const auto next = CountsOf(after.Bytes(CountsRel, why), nullptr);
         if (!why.empty()) return why;
         for (const auto& [kind, count] : held ? *held : std::map<std::string, std::int64_t, std::less<>>()) {
+            if (update && (IsUpdateKind(kind) || kind == TCommitJournal::GenerationKey)) continue;
             const auto it =
                 next ? next->find(kind) : std::map<std::string, std::int64_t, std::less<>>::const_iterator();
             const std::int64_t left = next && it != next->end() ? it->second : -1;
@@ -899,7 +923,7 @@ std::string JudgeAdds(TInForce& now, TInForce& after, std::string& culprit)
     }
     for (const TIndexShape& k : IndexShapes()) {
         const std::string rel = StoreName(k.IndexPath());
-        if (!after.Replaced(rel)) continue;
+        if (!after.Replaced(rel) || (update && IsUpdateKind(k.Name))) continue;
         auto entries = [&](TInForce& view) -> std::int64_t {
             const auto bytes = view.Bytes(rel, why);
             return !bytes || *bytes == UpdateBlankLine ? 0 : static_cast<std::int64_t>(bytes->size() / k.Layout.Width);
@@ -918,7 +942,7 @@ std::string JudgeAdds(TInForce& now, TInForce& after, std::string& culprit)
     } counters[] = {{GetSEMaxRowIdxPath, 3}, {GetSDMaxRowIdxPath, 3}, {GetSKMaxRowIdxPath, 4}};
     for (const auto& c : counters) {
         const std::string rel = StoreName(c.Path());
-        if (!after.Replaced(rel)) continue;
+        if (!after.Replaced(rel) || (update && UpdateResets(rel))) continue;
         const auto held = CounterLines(now.Bytes(rel, why), c.TagWidth);
         const auto left = CounterLines(after.Bytes(rel, why), c.TagWidth);
         if (!why.empty()) return why;
@@ -1067,9 +1091,9 @@ void TCommitJournal::Remove(const std::string& path)
 std::vector<std::string> TCommitJournal::RollForward(const std::string& path, std::vector<std::string>* flagged)
 {
     std::vector<std::string> log;
-    std::error_code ec;
-    // A journal whose own write was cut off never came into force.
-    fs::remove(path + ".tmp", ec);
+    // A journal whose own write was cut off never came into force: it goes as every
+    // leftover temporary goes (something else than a file there is set aside).
+    if (const std::string line = ClearLeftoverTemporary(path + ".tmp"); !line.empty()) log.push_back(line);
     // A folder, FIFO, device or link in the journal's place names nothing a commit wrote.
     TSideFile side;
     const int fd = OpenSideFile(path, side);
@@ -1124,7 +1148,7 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path, st
         bool done = false;
         why = JudgeState(now, after, steps, opened, head, done, culprit);
         if (why.empty()) why = JudgeTemporaries(after, steps, head.Update, culprit);
-        if (why.empty() && !head.Update && !done) why = JudgeAdds(now, after, culprit);
+        if (why.empty() && !done) why = JudgeAdds(now, after, head.Update, culprit);
         if (why.empty()) why = JudgeLengths(after, now, steps, opened, notCut);
     }
     if (!why.empty()) {
@@ -1208,6 +1232,66 @@ std::vector<std::string> TCommitJournal::RollForward(const std::string& path, st
         if (flagged && std::find(flagged->begin(), flagged->end(), kind) == flagged->end()) flagged->push_back(kind);
     }
     return log;
+}
+
+std::vector<std::string> TCommitJournal::ClearLeftovers(const std::string& path)
+{
+    std::vector<std::string> log;
+    // A journal still there owns its temporaries.
+    if (struct stat st; ::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return log;
+    const std::string folder = FolderOf(path);
+    TStoreFolder store(folder);
+    if (!store.IsOpen()) return log;
+    // The folders of the files a commit or an update replaces, the store's own first.
+    std::set<std::string> folders = {""};
+    for (const std::string& file :
+         {GetUMIdxPath(), GetRAIdxPath(), GetSEIdxPath(), GetSDIdxPath(), GetHRIdxPath(), GetHNIdxPath(),
+          GetSKIdxPath(), GetNUIdxPath(), GetBRDatPath(), GetBTDatPath(), GetKijunTimeDatPath("2000")})
+        folders.insert(fs::path(StoreName(file)).parent_path().generic_string());
+    const std::string journalTemp = fs::path(path).filename().string() + ".tmp";
+    for (const std::string& sub : folders) {
+        std::vector<std::string> names = store.Names(sub);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string rel = sub.empty() ? name : sub + "/" + name;
+            if (!name.ends_with(".tmp")) continue;
+            const std::string file = rel.substr(0, rel.size() - 4);
+            if (rel != journalTemp && !CommitReplaces(file) && !UpdateReplaces(file)) continue;
+            if (const std::string line = ClearLeftoverTemporary(store.Full(rel)); !line.empty()) log.push_back(line);
+        }
+    }
+    return log;
+}
+
+std::string TCommitJournal::PlacesRefusal(const std::string& path, const std::vector<std::string>& folders,
+                                          const std::vector<std::string>& files)
+{
+    const std::string folder = FolderOf(path);
+    TStoreFolder store(folder);
+    if (!store.IsOpen()) {
+        const int e = errno;
+        struct stat st;
+        if (e == ENOENT && ::lstat(folder.c_str(), &st) != 0) return {}; // no store yet
+        return e == ENOTDIR ? folder + " is no folder" : "cannot open " + folder + ": " + std::strerror(e);
+    }
+    try {
+        std::string why;
+        for (const std::string& sub : folders) {
+            store.FolderOf(sub + "/x", why);
+            if (!why.empty()) return why;
+        }
+        for (const std::string& rel : files) {
+            // The counts file's place is the side-file reader's: only a second name of a
+            // file there is refused.
+            struct stat st;
+            if (rel == CountsRel && (::lstat(store.Full(rel).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) continue;
+            store.Look(rel, false, why);
+            if (!why.empty()) return why;
+        }
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::int64_t TCommitJournal::GenerationOf(std::string_view counts)

@@ -33,20 +33,20 @@
 // store's state whose checksum holds, a short text (a
 // longer one is refused unread), no file named twice; an R line renames a file's own
 // temporary ("<file>.tmp") onto it, for a file a commit replaces whole (an index, a row
-// counter, the counts file) or, in an update's journal only, a file an update resets; an
-// L line names a data file of an indexed kind with a length in whole records of that
-// kind. A commit's journal only adds: one that would leave a count, an index's entries
-// (the dam indexes' too), a row counter's line or a data file's records below what the
-// store in force holds is not obeyed. Every temporary is judged by the store's checker against what
-// will stand beside it (StoreAgreement.h), and a length against the committed sources
-// (the counts file, the index, the row counter): where one is missing or they disagree
-// nothing is cut and the kind is left to the store check; a length that would cut what
-// they name fails the journal. Every file and folder is opened on the way, never
-// through a link: a symbolic link or a file with a second name (a hard link) below the
-// folder is no file of the store.
-// A rename puts in place the file judged (its device and inode, looked at again before
-// and after the rename), or the roll-forward stops there and the journal stays.
-// Anything else and the journal is not obeyed: it is moved aside
+// counter, the counts file); an L line names a data file of an indexed kind with a length
+// in whole records of that kind. An update's journal holds only R lines of the files an
+// update resets (the data, indexes and row counter of the kinds it resets, the master and
+// reference-time files, the counts file). A commit's journal only adds: one that would
+// leave a count, an index's entries (the dam indexes' too), a row counter's line or a data
+// file's records below what the store in force holds is not obeyed; an update's may lower
+// only the kinds it resets, and each index it puts in place names every record. Every temporary is judged by the
+// store's checker against what will stand beside it (StoreAgreement.h), and a length against the committed sources (the
+// counts file, the index, the row counter): where one is missing or they disagree nothing is cut and the kind is left
+// to the store check; a length that would cut what they name fails the journal. Every file and folder is opened on the
+// way, never through a link: a symbolic link or a file with a second name (a hard link) below the folder is no file of
+// the store. A rename puts in place the file judged (its device and inode, looked at again before and after the
+// rename), or the roll-forward stops there and the journal stays. Anything else and the journal is not obeyed: it is
+// moved aside
 // ("Commit.jnl.rejected"), with every temporary it names, for inspection and
 // TJournalRejected raised; the store is left as it is. The kinds are judged by the
 // names below the journal's folder, so the updater, run from its package, reads a
@@ -97,6 +97,21 @@ public:
     // unreadable, or they disagree) cuts nothing: its kind is given in flagged, for the
     // store check's rebuild.
     static std::vector<std::string> RollForward(const std::string& path, std::vector<std::string>* flagged = nullptr);
+
+    // What cut-off commits and updates left in the store once no journal names it (call
+    // after RollForward, the store locked): at the name of each temporary a commit or an
+    // update makes ("<file>.tmp" of a file it replaces, the journal's own), a plain file
+    // is removed and anything else set aside, never removed or followed
+    // (ClearLeftoverTemporary). A folder of the store that is a link or no folder is not
+    // walked. Gives a line for each thing found; nothing while a journal stands at path.
+    static std::vector<std::string> ClearLeftovers(const std::string& path);
+    // Why the store's folders and files, named below the journal's folder, cannot be
+    // written safely, as the roll-forward opens them: a folder that is a link or no
+    // folder, a file that is a link, no plain file or has a second name (a hard link).
+    // Something that is no file in the counts file's place is left to the side-file
+    // reader, which sets it aside. Empty when each is absent or sound; nothing is changed.
+    static std::string PlacesRefusal(const std::string& path, const std::vector<std::string>& folders,
+                                     const std::vector<std::string>& files);
 
     // The counts file's line naming the commit that wrote it.
     static constexpr std::string_view GenerationKey = "Commit";

@@ -212,7 +212,11 @@ int TReadStructure::OpenIndexFiles()
     // A commit cut off in its renames is finished before anything reads the store.
     try {
         std::vector<std::string> flagged;
-        for (const std::string& line : TCommitJournal::RollForward(TCommitJournal::DefaultPath(), &flagged)) {
+        std::vector<std::string> lines = TCommitJournal::RollForward(TCommitJournal::DefaultPath(), &flagged);
+        // What cut-off runs left that no journal names any more never came into force.
+        for (std::string& line : TCommitJournal::ClearLeftovers(TCommitJournal::DefaultPath()))
+            lines.push_back(std::move(line));
+        for (const std::string& line : lines) {
             FRepairs.push_back(line);
             LogRepair("TReadStructure.OpenIndexFiles", line);
         }

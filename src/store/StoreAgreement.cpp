@@ -148,9 +148,10 @@ std::string IndexDisagreement(const TIndexShape& k, std::string_view idx, const 
                    PrintableText(key);
     }
     // The offspring index keeps one entry for a horse found in two year files: its
-    // entries may be fewer than the records.
+    // entries may be fewer than the records. A dam index names every record as its main
+    // index does.
     const bool fewerAllowed = std::string_view(k.Name) == "SK";
-    if (records >= 0 && k.Main && (n > records || (!fewerAllowed && n != records)))
+    if (records >= 0 && (n > records || (!fewerAllowed && n != records)))
         return name + " holds " + std::to_string(n) + " entries for the " + std::to_string(records) +
                " records of its data";
     return {};

@@ -50,7 +50,9 @@ using TDataBytes = std::function<std::optional<std::string_view>(std::string_vie
 // Why the index does not agree with its data, empty when it does: every entry is an
 // entry (its row in digits, CR LF), the keys rise (no key twice), and each names a row of its
 // data file holding a record of its key. records >= 0: the records its data holds, which
-// a main index names each once. counted >= 0: the entries the counts file says it has.
+// the index names each once (a main index or a dam index alike; the offspring index, which
+// keeps one entry for a horse of two year files, at most once). counted >= 0: the entries
+// the counts file says it has.
 std::string IndexDisagreement(const TIndexShape& shape, std::string_view index, const TDataBytes& data,
                               std::int64_t records = -1, std::int64_t counted = -1);
 

@@ -545,6 +545,18 @@ int OpenSideFileForAppend(const std::string& path, bool& created, std::string* n
     return fd;
 }
 
+std::string ClearLeftoverTemporary(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        RaiseErrno("cannot look at " + path);
+    }
+    if (!S_ISREG(st.st_mode)) return ClearSideFilePlace(path);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno("cannot remove " + path);
+    return "temporary file of an unfinished commit removed: " + path;
+}
+
 int CreateTemporary(const std::string& tmp, int mode)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -100,6 +100,12 @@ std::string ClearSideFilePlace(const std::string& path);
 // stands there that is not a regular file is set aside first (notice tells of it). Raises
 // std::system_error when it cannot be opened.
 int OpenSideFileForAppend(const std::string& path, bool& created, std::string* notice = nullptr);
+// What a cut-off run left at a temporary's name, once nothing names it any more: a plain
+// file is removed; anything else (a folder, a link, a FIFO, a device) is never removed,
+// emptied or followed but set aside as a side file is (ClearSideFilePlace). Gives the line
+// that tells what was done, empty when nothing stood there. Raises std::system_error when
+// a plain file cannot be removed.
+std::string ClearLeftoverTemporary(const std::string& path);
 // Creates the temporary of a rewrite for writing: whatever a cut-off run left at that
 // name (a file, a link, a FIFO, a folder) is removed or set aside first, and the file
 // is created new (O_EXCL, O_NOFOLLOW), so nothing is written through what stood there.
@@ -330,7 +336,7 @@ private:
 
     std::size_t FMaxOpen;
     std::list<std::pair<std::string, std::unique_ptr<TDataFileWriter>>> FOpen; // most recent first
-    std::set<std::string> FWritten; // closed or noted files not synced since
+    std::set<std::string> FWritten;                                            // closed or noted files not synced since
     std::function<void()> FBeforeWrite;
     std::vector<std::pair<std::string, std::int64_t>> FSynced;
 };

@@ -214,40 +214,6 @@ bool IsYearFileName(const std::string& name)
            name.compare(4, 4, ".DAT") == 0;
 }
 
-// "<digits>.<digits>" and nothing more: the process and counter of a temporary name.
-bool IsPidAndCounter(std::string_view text)
-{
-    const std::size_t dot = text.find('.');
-    auto digits = [](std::string_view d) {
-        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return dot != std::string_view::npos && digits(text.substr(0, dot)) && digits(text.substr(dot + 1));
-}
-
-// Temporaries of earlier updaters ("UM.DAT.tmp-update<pid>.<n>", and the temporary of
-// writing one, "….tmp<pid>.<n>" after it), and of the program and library copies.
-bool IsLeftoverTemporary(const std::string& name, bool installRoot)
-{
-    if (installRoot) {
-        for (const std::string& file : {std::string(ProgramFileName), std::string(LibraryFileName)}) {
-            const std::string prefix = file + ".tmp";
-            if (name.compare(0, prefix.size(), prefix) == 0 &&
-                IsPidAndCounter(std::string_view(name).substr(prefix.size())))
-                return true;
-        }
-        return false;
-    }
-    const std::size_t at = name.find(".tmp-update");
-    if (at == std::string::npos || at == 0) return false;
-    std::string_view rest = std::string_view(name).substr(at + 11);
-    const std::size_t inner = rest.find(".tmp");
-    if (inner != std::string_view::npos) {
-        if (!IsPidAndCounter(rest.substr(inner + 4))) return false;
-        rest = rest.substr(0, inner);
-    }
-    return IsPidAndCounter(rest);
-}
-
 // The indexes the reset list holds, whose committed entry counts it makes unknown.
 constexpr const char* ResetCountKinds[] = {"UM", "UM2", "NU", "NU2", "HN", "SK"};
 
@@ -581,65 +547,15 @@ bool CopyReplacing(const std::string& source, const std::string& target, std::st
 std::string StoreFoldersRefusal(const std::string& installFolder)
 {
     const std::string install = WithoutTrailingSeparator(installFolder);
-    const std::string data = install + "/Data";
-    // The store's folder itself is opened as the roll-forward opens it (it may lie on
-    // another disk); below it nothing may lead elsewhere.
-    const int root = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
-        struct stat st
-        {
-        };
-        if (errno == ENOENT && ::lstat(data.c_str(), &st) != 0) return {}; // made by the update
-        return errno == ENOTDIR ? data + " is no folder" : ErrnoText("cannot open " + data, errno);
-    }
-    std::map<std::string, int> folders;
-    auto closeAll = [&] {
-        for (const auto& [name, fd] : folders)
-            if (fd >= 0) ::close(fd);
-        ::close(root);
-    };
-    // What stands at the name below the folder: empty when it is absent or a plain thing
-    // of its kind (a folder, or a file with one name).
-    auto judge = [](int above, const std::string& name, const std::string& full, bool folder) -> std::string {
-        struct stat st
-        {
-        };
-        if (::fstatat(above, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT ? std::string() : ErrnoText("cannot look at " + full, errno);
-        if (S_ISLNK(st.st_mode)) return full + " is a link";
-        if (folder && !S_ISDIR(st.st_mode)) return full + " is no folder";
-        if (!folder && !S_ISREG(st.st_mode)) return full + " is no file";
-        if (!folder && st.st_nlink != 1) return full + " has another name (a hard link)";
-        return {};
-    };
-    std::string why;
-    for (const std::string& folder : DataFolders()) {
-        const std::string name = folder.substr(5); // below "Data/"
-        why = judge(root, name, install + "/" + folder, true);
-        if (!why.empty()) break;
-        folders[name] = ::openat(root, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (why.empty()) {
-        for (const std::string& file : ResetFiles(install)) {
-            const std::string rel = file.substr(5);
-            const std::size_t slash = rel.find('/');
-            const int above = folders[rel.substr(0, slash)];
-            if (above < 0) continue; // a folder the update makes: nothing in it yet
-            why = judge(above, rel.substr(slash + 1), install + "/" + file, false);
-            if (!why.empty()) break;
-        }
-    }
-    if (why.empty()) {
-        // Something else than a file in the counts file's place is set aside as the store
-        // does; a second name of it would be left with the old counts.
-        struct stat st
-        {
-        };
-        if (::fstatat(root, "IndexCounts.lst", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_nlink != 1)
-            why = CountsPath(install) + " has another name (a hard link)";
-    }
-    closeAll();
+    // Judged as the store's roll-forward opens them: below the store's folder (which may
+    // lie on another disk) nothing may lead elsewhere.
+    std::vector<std::string> folders, files;
+    for (const std::string& folder : DataFolders())
+        folders.push_back(folder.substr(5)); // below "Data/"
+    for (const std::string& file : ResetFiles(install))
+        files.push_back(file.substr(5));
+    files.emplace_back("IndexCounts.lst");
+    const std::string why = TCommitJournal::PlacesRefusal(JournalPath(install), folders, files);
     if (why.empty()) return {};
     return "the store's files cannot be replaced safely: " + why +
            " (the update writes only into the installation's own folders and files)";
@@ -671,36 +587,14 @@ bool FinishLocked(const std::string& install, std::vector<std::string>& done, st
         // A replacement that reached its journal is finished before anything else.
         for (const std::string& line : TCommitJournal::RollForward(JournalPath(install)))
             done.push_back(line);
-        // What no journal names any more never came into force: it goes. The temporaries
-        // of the program copies are the updater's own, beside the store's.
-        std::vector<std::string> temps;
-        for (const std::string& file : ResetFiles(install))
-            temps.push_back(install + "/" + file + ".tmp");
-        temps.push_back(CountsPath(install) + ".tmp");
+        // What no journal names any more never came into force: it goes the store's way
+        // (anything but a plain file set aside, never removed). The temporaries of the
+        // program copies are the updater's own, beside the store's.
+        for (const std::string& line : TCommitJournal::ClearLeftovers(JournalPath(install)))
+            done.push_back(line);
         for (const char* file : {ProgramFileName, LibraryFileName})
-            temps.push_back(install + "/" + file + ".tmp");
-        std::error_code ec;
-        std::vector<std::string> folders = {"."};
-        folders.insert(folders.end(), DataFolders().begin(), DataFolders().end());
-        for (const std::string& folder : folders) {
-            for (fs::directory_iterator it(fs::path(install) / folder, ec), end; !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (IsLeftoverTemporary(name, folder == ".")) temps.push_back(it->path().string());
-            }
-        }
-        // Whatever stands at a temporary's name goes, a link as a link (never what it
-        // leads to), so the update's own new file can be made there.
-        for (const std::string& temp : temps) {
-            const fs::file_status st = fs::symlink_status(temp, ec);
-            if (!fs::exists(st)) continue;
-            if (fs::is_directory(st)) {
-                fs::remove_all(temp, ec);
-                if (ec) throw std::system_error(ec, "cannot remove " + temp);
-            } else if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-                throw std::system_error(errno, std::generic_category(), "cannot remove " + temp);
-            }
-            done.push_back("temporary file of an unfinished update removed: " + temp);
-        }
+            if (const std::string line = ClearLeftoverTemporary(install + "/" + file + ".tmp"); !line.empty())
+                done.push_back(line);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return false;

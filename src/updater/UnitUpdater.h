@@ -56,9 +56,10 @@ std::string WithoutTrailingSeparator(std::string folder);
 // message when it fails; the target is then as it was.
 bool CopyReplacing(const std::string& source, const std::string& target, std::string* error = nullptr);
 
-// Whether the installation's store folders and files of the reset list are what its own
-// roll-forward would accept after a cut: a folder that is a folder (no link), a file that
-// is a plain file with one name. Empty when they are; else why not. Nothing is changed.
+// Whether the installation's store folders and files of the reset list are what the
+// store's roll-forward would accept after a cut (TCommitJournal::PlacesRefusal): a folder
+// that is a folder (no link), a file that is a plain file with one name. Empty when they
+// are; else why not. Nothing is changed.
 std::string StoreFoldersRefusal(const std::string& installFolder);
 
 enum class TUpdateResult
@@ -92,10 +93,11 @@ TUpdateResult RunUpdate(const std::string& sourceFolder, const std::string& inst
 
 // What a killed or failed update (or a commit of the store) left in the installation:
 // the commit journal is rolled forward, so a replacement that reached its journal is
-// finished; then the temporary files of the update's targets and of the program and
-// library copies are removed, so one that did not is gone whole. Adds a line per thing
-// done. False with a message when a step fails or the store's folders are refused
-// (StoreFoldersRefusal); the journal then stays.
+// finished; then the store's leftovers are cleared as a store open clears them
+// (TCommitJournal::ClearLeftovers), and the program and library copies' temporaries the
+// same way, so one that did not is gone whole: a plain file removed, anything else set
+// aside whole, never removed. Adds a line per thing done. False with a message when a step fails or the store's folders
+// are refused (StoreFoldersRefusal); the journal then stays.
 bool FinishInterruptedUpdate(const std::string& installFolder, std::vector<std::string>& done,
                              std::string* error = nullptr);
 

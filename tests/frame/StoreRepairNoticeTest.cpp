@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <string>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "foundation/UnitGeneral.h"
@@ -10,6 +12,7 @@
 #include "store/ClassSortFileName.h"
 #include "store/StoreLayout.h"
 #include "support/FileBytes.h"
+#include "support/PlantedTemporaries.h"
 #include "support/RecordBuilder.h"
 #include "support/SealedJournal.h"
 #include "support/TempProgramFolder.h"
@@ -131,4 +134,34 @@ TEST_F(StoreRepairNoticeTest, StartUpCutsNothingALengthNoIndexVouchesFor)
     }
     EXPECT_EQ(fs::file_size(GetRADatPath()), 3 * StoreWidth::RA);
     EXPECT_FALSE(fs::exists(TCommitJournal::DefaultPath()));
+}
+
+// What stands at a temporary's name when the program starts never came into force: a
+// plain file goes, anything else is set aside whole (never removed, nor what a link leads
+// to), and the start's box says which; the store opens as it was.
+TEST_F(StoreRepairNoticeTest, StartUpSetsAsideWhatStandsAtATemporarysName)
+{
+    namespace pt = PlantedTemporaries;
+    const fs::path program = GetProgramFolder();
+    QTemporaryDir user;
+    const fs::path outside = fs::path(user.path().toStdString()) / "own";
+    for (const pt::TCase& c : pt::Cases()) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(program / "Data");
+        fs::remove_all(outside);
+        pt::MakeStore(program, outside);
+        const auto store = pt::Tree(program / "Data");
+        c.Plant(program / pt::Temporary, outside);
+        recorder.Boxes.clear();
+        std::string told;
+        {
+            TfrmMain window;
+            ASSERT_EQ(recorder.Boxes.size(), 1u);
+            told = recorder.Boxes[0].toStdString();
+            EXPECT_TRUE(recorder.Boxes[0].contains(QStringLiteral("修復"))) << told;
+            EXPECT_TRUE(window.ReadStructure->OpenFailure().empty()) << window.ReadStructure->OpenFailure();
+            window.close();
+        }
+        pt::ExpectSetAsideAndTold(c, program / pt::Temporary, program, outside, store, told);
+    }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "store/StoreLock.h"
+#include "support/PlantedTemporaries.h"
 #include "support/SampleStore.h"
 #include "support/SideFileShapes.h"
 #include "support/StaleLocks.h"
@@ -88,5 +89,28 @@ TEST(ImportLock, SomethingOtherThanAFileAtTheLocksNameIsToldAtOnce)
         EXPECT_NE(run.Err.find(lock + " はファイルではありません"), std::string::npos) << run.Err;
         EXPECT_FALSE(fs::exists(fs::path(program.path().toStdString()) / "Data"));
         EXPECT_FALSE(fs::exists(outside.path().toStdString() + "/missing"));
+    }
+}
+
+// What stands at a temporary's name when the import tool opens the store never came into
+// force: a plain file goes, anything else is set aside whole (never removed, nor what a
+// link leads to) and told; the import runs on over the store as it was.
+TEST(ImportLock, TheImportSetsAsideWhatStandsAtATemporarysName)
+{
+    if (!fs::exists(SampleStore::Tool("hoofimport"))) GTEST_SKIP() << "the tools are not built";
+    namespace pt = PlantedTemporaries;
+    QTemporaryDir feed, user;
+    const fs::path outside = fs::path(user.path().toStdString()) / "own";
+    for (const pt::TCase& c : pt::Cases()) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir program;
+        const fs::path folder = program.path().toStdString();
+        fs::remove_all(outside);
+        pt::MakeStore(folder, outside);
+        const auto store = pt::Tree(folder / "Data");
+        c.Plant(folder / pt::Temporary, outside);
+        const TImportRun run = ImportInto(program.path(), feed.path());
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        pt::ExpectSetAsideAndTold(c, folder / pt::Temporary, folder, outside, store, run.Err);
     }
 }

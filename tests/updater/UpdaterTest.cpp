@@ -30,6 +30,7 @@
 #include "store/StoreFile.h"
 #include "store/StoreLayout.h"
 #include "support/FileBytes.h"
+#include "support/PlantedTemporaries.h"
 #include "support/RecordBuilder.h"
 #include "support/SealedJournal.h"
 #include "support/TempProgramFolder.h"
@@ -552,7 +553,7 @@ void NextStart(UpdaterTest& t, TNextStart start)
 }
 
 // A kill anywhere in the replacement leaves, at the next start, the old store whole
-// (killed before the journal: its temporaries go, older updaters' too) or the new one
+// (killed before the journal: its temporaries go) or the new one
 // whole (the journal rolled forward), by the store's own check.
 TEST_F(UpdaterTest, AKilledUpdateIsUndoneOrFinishedAtTheNextStart)
 {
@@ -580,12 +581,8 @@ TEST_F(UpdaterTest, AKilledUpdateIsUndoneOrFinishedAtTheNextStart)
         }
         EXPECT_EQ(fs::exists(install / "Data/Commit.jnl"), c.New);
         EXPECT_FALSE(Leftovers().empty());
-        if (c.Start == TNextStart::Updater) {
-            // What a killed update of an older version left: its temporaries.
-            Put(install / "Data/UM1/UM.DAT.tmp-update4242.7", std::string(StoreWidth::UM * 2, 'x'));
-            Put(install / "Data/KijunTime/1990.DAT.tmp-update4242.9.tmp4242.10", "x");
-            Put(install / "HOOFVIEW.tmp4242.3", "half a program");
-        }
+        // A program copy cut off before its rename.
+        if (c.Start == TNextStart::Updater) Put(install / "HOOFVIEW.tmp", "half a program");
         if (std::string(c.Target) == "Data/UM1/UM.IDX")
             EXPECT_FALSE(Problems().empty()); // half replaced until the journal is rolled forward
         NextStart(*this, c.Start);
@@ -742,39 +739,36 @@ TEST_F(UpdaterTest, ThePickerJoinsChecksAndGivesTheFolder)
     EXPECT_EQ(picker.GetPath().toStdString(), install.string());
 }
 
-// Whatever an earlier run left at a temporary's name (a link leading out or nowhere, a
-// folder) goes as it stands, never what a link leads to, and the update writes only
-// files it made itself: the file outside is untouched and the store holds the shipment.
-TEST_F(UpdaterTest, NothingIsWrittenThroughWhatStandsAtATemporarysName)
+// What an earlier run (or anyone) left at a temporary's name never came into force: when
+// the window opens a plain file goes, anything else is set aside whole (never removed,
+// nor what a link leads to), and the box says which; the update then runs, writing only
+// files it made itself, and the store holds the shipment. Names of both kinds: a file a
+// commit replaces too, and one only an update replaces.
+TEST_F(UpdaterTest, WhatStandsAtATemporarysNameIsSetAsideNotRemoved)
 {
-    const fs::path outside = fs::path(recordDir.path().toStdString()) / "outside.DAT";
-    const struct
-    {
-        const char* Name;
-        std::function<void(const fs::path& temp)> Plant;
-    } cases[] = {
-        {"a link leading out", [&](const fs::path& t) { fs::create_symlink(outside, t); }},
-        {"a link leading nowhere", [&](const fs::path& t) { fs::create_symlink(outside.string() + ".gone", t); }},
-        {"a folder", [](const fs::path& t) { Put(t / "inside", "x"); }},
-    };
-    for (const auto& c : cases) {
-        for (const char* file : {"Data/UM1/UM.DAT", "Data/IndexCounts.lst"}) {
+    namespace pt = PlantedTemporaries;
+    const fs::path outside = fs::path(recordDir.path().toStdString()) / "own";
+    for (const pt::TCase& c : pt::Cases()) {
+        for (const char* file : {pt::Temporary, "Data/KijunTime/2020.DAT.tmp"}) {
             SCOPED_TRACE(std::string(c.Name) + " at " + file);
             OldStoreAndPackage();
-            Put(outside, "the user's own file");
-            const fs::path temp = install / (std::string(file) + ".tmp");
-            c.Plant(temp);
+            // A file the update leaves.
+            Put(install / "Data/RA1/RA.DAT", "kept\r\n");
+            fs::remove_all(outside);
+            fs::create_directories(outside);
+            Put(outside / "own", "the user's own file");
+            const fs::path at = install / file;
+            fs::create_directories(at.parent_path());
+            c.Plant(at, outside);
             boxes.clear();
             TfrmMain form(Hooks());
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_NE(boxes[0].Text.find("temporary file of an unfinished update removed: " + temp.string()),
-                      std::string::npos)
-                << boxes[0].Text;
+            EXPECT_EQ(boxes[0].Text.rfind("前回中断された更新を処理しました", 0), 0u) << boxes[0].Text;
             ClickUpdate(form);
             ASSERT_EQ(boxes.size(), 2u);
             EXPECT_EQ(boxes[1].Text, "ソフトウェアの更新が完了しました");
-            EXPECT_EQ(ReadFileBytes(outside.string()), "the user's own file");
-            EXPECT_FALSE(fs::is_symlink(install / file));
+            pt::ExpectSetAsideAndTold(c, at, install, outside, {{"RA1/RA.DAT", "kept\r\n"}}, boxes[0].Text);
+            fs::remove_all(at.string() + ".rejected");
             ExpectNewStore();
         }
     }
@@ -867,26 +861,86 @@ TEST_F(UpdaterTest, TheUpdaterReadsTheStoresJournalAsTheStoreDoes)
     }
 }
 
+// An update's journal is obeyed only as the update writes it, for the store as it stands
+// (its state and checksum hold here: written by one who knows the form): it replaces
+// only the files of the kinds an update resets, appends nothing, leaves every other
+// kind's count, and each file it puts in place passes the store's check of its kind, the
+// dam index naming every horse as the main index does. Else nothing it names is done,
+// it is set aside and the user told.
+TEST_F(UpdaterTest, AnUpdatesJournalIsObeyedOnlyAsAnUpdateWritesIt)
+{
+    const fs::path data = install / "Data";
+    const struct
+    {
+        const char* Name;
+        std::function<std::string()> Body; // made once the store is in place
+        const char* Why;
+    } cases[] = {
+        {"the horses replaced by one, their indexes left",
+         [&] {
+             Put(data / "UM1/UM.DAT.tmp", ReadFileBytes((data / "UM1/UM.DAT").string()).substr(0, StoreWidth::UM));
+             return std::string("R\tUM1/UM.DAT.tmp\tUM1/UM.DAT\n");
+         },
+         "does not agree"},
+        {"the dam index cut to two of the five horses",
+         [&] {
+             Put(data / "UM1/UM2.IDX.tmp",
+                 ReadFileBytes((data / "UM1/UM2.IDX").string()).substr(0, 2 * IdxLayout::UM2.Width));
+             return std::string("R\tUM1/UM2.IDX.tmp\tUM1/UM2.IDX\n");
+         },
+         "holds 2 entries for the 5 records"},
+        {"the races' index, which no update replaces",
+         [&] {
+             Put(data / "RA/RA.IDX.tmp", "");
+             return std::string("R\tRA/RA.IDX.tmp\tRA/RA.IDX\n");
+         },
+         "not a file an update replaces"},
+        {"a length, which no update writes", [] { return std::string("L\tRA/RA.DAT\t0\n"); },
+         "a length in an update's journal"},
+        {"the count of the races dropped",
+         [&] {
+             const std::string counts = ReadFileBytes(NextCountsTemporary(data));
+             Put(data / "IndexCounts.lst.tmp",
+                 counts.substr(0, counts.find("RA 0\n")) + counts.substr(counts.find("RA 0\n") + 5));
+             return std::string("R\tIndexCounts.lst.tmp\tIndexCounts.lst\n");
+         },
+         "would leave the count of RA at none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OldStoreAndPackage();
+        TStoreSnapshot before;
+        ASSERT_EQ(Problems(&before), std::vector<std::string>());
+        const std::string journal = (data / "Commit.jnl").string();
+        Put(journal, SealedJournal(data, c.Body(), true));
+        boxes.clear();
+        {
+            TfrmMain form(Hooks());
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtError);
+            EXPECT_NE(boxes[0].Text.find(journal + " not obeyed"), std::string::npos) << boxes[0].Text;
+            EXPECT_NE(boxes[0].Text.find(c.Why), std::string::npos) << boxes[0].Text;
+        }
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_TRUE(fs::exists(journal + ".rejected"));
+        // Every horse, entry and count where it was; the journal's files kept aside.
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::recursive_directory_iterator(data))
+            if (e.path().string().ends_with(".rejected")) aside.push_back(e.path());
+        for (const fs::path& p : aside)
+            fs::remove(p);
+        ExpectOldStore(before);
+    }
+}
+
 namespace {
 
-// Everything below a folder as it stands, nothing followed: a link by where it leads, a
-// file by its bytes, a folder by its name.
+// Everything below a folder as it stands, nothing followed, but the store lock's file,
+// which stays where any holder made it, naming the last holder.
 std::map<std::string, std::string> Tree(const fs::path& root)
 {
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string rel = fs::relative(it->path(), root).string();
-        // The store lock's file stays where any holder made it, naming the last holder.
-        if (rel == "HOOFVIEW.lock") continue;
-        const fs::file_status st = it->symlink_status();
-        if (fs::is_symlink(st))
-            tree[rel] = "link to " + fs::read_symlink(it->path()).string();
-        else if (fs::is_regular_file(st))
-            tree[rel] = ReadFileBytes(it->path().string());
-        else
-            tree[rel] = fs::is_directory(st) ? "folder" : "other";
-    }
+    std::map<std::string, std::string> tree = PlantedTemporaries::Tree(root);
+    tree.erase("HOOFVIEW.lock");
     return tree;
 }
 
