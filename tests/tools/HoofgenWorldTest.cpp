@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -633,6 +634,11 @@ std::map<std::string, std::array<TPersonBlock, 3>> PersonMasters(const TFeed& fe
     return out;
 }
 
+int Runs(const std::array<int, 6>& c)
+{
+    return std::accumulate(c.begin(), c.end(), 0);
+}
+
 std::string Counts(const std::array<int, 6>& c)
 {
     std::string s;
@@ -768,9 +774,52 @@ TEST_F(HoofgenWorld, PersonMastersCountTheirYearsFromTheRacesTheyRode)
     EXPECT_GT(ridersOfManyCourses * 10, riders * 9) << ridersOfManyCourses << " of " << riders;
 }
 
+// The local careers reach back to the careers' first day as the central ones do: a local
+// horse's master counts about as many runs for each year it has raced whatever its age
+// (flat and Banei), and a local jockey's career holds the runs of many years.
+TEST_F(HoofgenWorld, LocalMastersCarryWholeCareersOfTheirAge)
+{
+    const TFeed feed{Root / "feed"};
+    // Master runs by age: flat horses ("yyyy3nnnnn") and Banei horses ("21yyyynnnn").
+    std::array<std::map<int, std::vector<int>>, 2> runsByAge;
+    for (const std::string& r : feed.Records("NV", "NU")) {
+        const std::string id = r.substr(11, 10);
+        const bool banei = id.rfind("21", 0) == 0;
+        if (!banei && id[4] != '3') continue; // a central horse that moved on
+        const int age = 2024 - std::stoi(id.substr(banei ? 2 : 0, 4));
+        runsByAge[banei ? 1 : 0][age].push_back(Runs(HorseMaster(r, true).Blocks[0]));
+    }
+    for (std::size_t kind = 0; kind < 2; ++kind) {
+        // Runs per year raced (registered in June of its second year) by age, against the
+        // four-year-olds'.
+        std::map<int, double> rate;
+        for (auto& [age, runs] : runsByAge[kind]) {
+            if (age < 4 || runs.size() < 20) continue;
+            std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());
+            rate[age] = runs[runs.size() / 2] / (age - 1.5);
+        }
+        ASSERT_GE(rate.size(), 4u) << (kind ? "Banei" : "flat");
+        ASSERT_TRUE(rate.count(4));
+        for (const auto& [age, perYear] : rate) {
+            EXPECT_GT(perYear, rate.at(4) * 0.7) << (kind ? "Banei" : "flat") << " horses aged " << age;
+            EXPECT_LT(perYear, rate.at(4) * 1.4) << (kind ? "Banei" : "flat") << " horses aged " << age;
+        }
+    }
+    // Jockeys who rode a year: the career block holds several such years.
+    std::vector<double> careerYears;
+    for (const std::string& r : feed.Records("NV", "NK")) {
+        const auto blocks = PersonBlocks(r, "NK");
+        const int lastYear = Runs(blocks[1].All);
+        if (lastYear >= 20) careerYears.push_back(static_cast<double>(Runs(blocks[2].All)) / lastYear);
+    }
+    ASSERT_GT(careerYears.size(), 100u);
+    std::sort(careerYears.begin(), careerYears.end());
+    EXPECT_GT(careerYears[careerYears.size() / 2], 6.0) << "a jockey's career in years of his last";
+}
+
 // The masters a week apart differ by the week's runs and nothing else: a career does
-// not depend on where a feed begins. Central horses and people; the local careers are
-// followed from the feed's own simulated years.
+// not depend on where a feed begins. Central horses and people; the local fields are
+// drawn from the feed's own simulated years, so their careers are not compared.
 TEST_F(HoofgenWorld, MastersAWeekLaterAddTheWeeksRunsAndNothingElse)
 {
     const TFeed before{Root / "early"}, after{Root / "feed"};

@@ -85,6 +85,14 @@ public:
                     THorse& h = FHorses[std::string(RecUM::KettoNum.Of(rec))];
                     h.Prize = std::max(0, Digits(rec, RecUM::HonSyokinHeichi));
                     h.Wins = std::max(0, Digits(rec, k == "UM" ? 1106 : 1079, 3));
+                    // Local horses (flat "yyyy3nnnnn", Banei "21yyyynnnn"): their career runs.
+                    const std::string_view id = RecUM::KettoNum.Of(rec);
+                    const bool banei = id.substr(0, 2) == "21";
+                    if (k != "NU" || id.size() != 10 || (!banei && id[4] != '3')) return;
+                    int runs = 0;
+                    for (std::size_t c = 0; c < 6; ++c)
+                        runs += std::max(0, Digits(rec, 1079 + 3 * c, 3));
+                    FLocalRuns[banei ? 1 : 0][Digits(rec, banei ? 13 : 11, 4)].push_back(runs);
                 });
             else if (k == "KS")
                 ForEachRecord(f, [&](std::string_view rec, std::int64_t) {
@@ -327,7 +335,8 @@ private:
     std::vector<int> FTwoYearOldCarried[2]; // colts, fillies
     std::map<std::string, TCourse> FCourses;
     std::string FLastYear;
-    std::map<std::string, int> FJockeyWins; // the last year's
+    std::map<std::string, int> FJockeyWins;        // the last year's
+    std::map<int, std::vector<int>> FLocalRuns[2]; // master runs by birth year: flat, Banei
 };
 
 std::string TFigures::Report() const
@@ -444,6 +453,17 @@ std::string TFigures::Report() const
         for (int m : c.Months)
             months += (months.empty() ? "" : " ") + std::to_string(m);
         line("local course " + CourseName(course), "months " + months + "; max field " + std::to_string(c.MaxField));
+    }
+    // A local horse's career as its master counts it: the median runs by age.
+    for (int banei = 0; banei < 2 && !FLastYear.empty(); ++banei) {
+        std::string ages;
+        for (const auto& [birth, list] : FLocalRuns[banei]) {
+            std::vector<int> runs = list;
+            std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());
+            ages = std::to_string(std::stoi(FLastYear) - birth) + " " + std::to_string(runs[runs.size() / 2]) +
+                   (ages.empty() ? "" : ", ") + ages;
+        }
+        line(std::string(banei ? "Banei" : "local flat") + " master runs by age (median)", ages);
     }
     // The leading central jockey of the feed's last year and his previous year in the master.
     std::string leader;

@@ -70,12 +70,14 @@ struct TCounts
 
 struct TStatBlock
 {
-    TCounts All;
-    std::array<TCounts, 33> Course;
-    std::array<TCounts, 6> Band;
+    // The totals first, in one cache line: owners and breeders count nothing else, and
+    // the careers add a run for four people of every runner.
+    alignas(64) TCounts All;
     std::int64_t Prize = 0;
     TCounts Banei; // owners and breeders: their Banei results
     std::int64_t BaneiPrize = 0;
+    std::array<TCounts, 33> Course;
+    std::array<TCounts, 6> Band;
 };
 
 // Current year, previous year and career of a person.

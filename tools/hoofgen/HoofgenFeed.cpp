@@ -1,5 +1,6 @@
 #include "HoofgenFeed.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -43,11 +44,19 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
 bool TGenerator::Run(TGenResult& result)
 {
     Schedules();
-    // Runs abroad count in the careers from their first day; the feed shows its own.
+    // The careers from their first day: the races of these years count for the masters
+    // only (runs abroad included), the local ones run for their places and prizes alone.
     for (QDate d = FCareerStart; d < FSimStart; d = d.addDays(1)) {
         if (d.dayOfWeek() >= 6) CentralDay(d);
+        LocalDay(d);
+        BaneiDay(d);
         if (IsOverseasDay(d)) OverseasRace(d);
     }
+    // The local horses come to the simulated years as fresh as before: what the feed
+    // shows of them (fields, weights) follows from those years alone, so that feeds of
+    // different lengths agree on the days they share.
+    std::fill(FLocal.begin(), FLocal.end(), THorseStats{});
+    std::fill(FBanei.begin(), FBanei.end(), THorseStats{});
     for (QDate d = FSimStart; d <= FEnd; d = d.addDays(1)) {
         if (d.dayOfWeek() >= 6) CentralDay(d);
         LocalDay(d);

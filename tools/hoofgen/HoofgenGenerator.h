@@ -38,8 +38,13 @@ private:
     static double Ability(std::uint64_t seed) { return 40 + static_cast<double>(seed % 600) / 10.0; }
     static std::int64_t DeregistrationDay(int birthYear, std::uint64_t seed);
 
-    // Registered from the first of June of its second year.
-    static std::int64_t RegistrationDay(int birthYear) { return QDate(birthYear + 2, 6, 1).toJulianDay(); }
+    // Registered from the first of June of its second year (its Julian day, reckoned
+    // here: the field draws ask it of every horse they try).
+    static std::int64_t RegistrationDay(int birthYear)
+    {
+        const std::int64_t y = birthYear + 2 + 4800;
+        return 93 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    }
     // A central horse is ready to race some time in the half year after its registration,
     // so that newcomers come through the season.
     static std::int64_t ReadyDay(int birthYear, std::uint64_t seed)

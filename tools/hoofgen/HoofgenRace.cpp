@@ -18,6 +18,9 @@ void TGenerator::Race(TRaceInfo& r)
     r.Key = date + Fmt("%02lld%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji, r.RaceNo);
     r.Finished = r.Date < FBase || (r.Date == FBase && r.RaceNo <= (r.Central ? 6 : 5));
     r.Cancelled = false;
+    // A local race of the years before the simulated ones counts for the careers alone:
+    // its places and prizes (its local horses start the simulated years afresh).
+    const bool careersOnly = !r.Central && r.Date < FSimStart;
     SetUpRace(r, rnd);
     const int limit = FieldLimit(r.Course, r.Banei);
     // Graded races draw full fields. One draw a statement: the order of the operands
@@ -52,18 +55,23 @@ void TGenerator::Race(TRaceInfo& r)
         h.Ability = Ability(h.Seed);
         h.Sex = SexOf(h.Seed);
         h.Skill = JockeySkill(h.Local, h.Jockey);
+        if (careersOnly) continue;
         Weigh(h, day);
         h.Carried = TRaceModel::CarriedWeight(r, h);
     }
     std::array<int, 18> order{};
     TRaceModel::Finish(r, rnd, run, n, order);
     Careers(r, seed, run, n, order);
-    const int winTime = TRaceModel::WinningTime(r, rnd);
-    TRaceModel::LapTimes(r, seed, winTime);
-    TRaceModel::Times(r, rnd, run, n, order, winTime);
+    // The times of a race nobody sees are not drawn: nothing later reads them.
+    const int winTime = r.Date < FStart ? 0 : TRaceModel::WinningTime(r, rnd);
+    if (r.Date >= FStart) {
+        TRaceModel::LapTimes(r, seed, winTime);
+        TRaceModel::Times(r, rnd, run, n, order, winTime);
+    }
     if (r.Finished) TRaceModel::Incidents(r, seed, run, n, order);
     // The masters carry every race run before the feed's day, shown or not.
     if (r.Finished && !r.Cancelled && r.Date < FBase) FBook->AddRace(r, run, n);
+    if (careersOnly) return;
     // What the horses carry to their next run, whether or not the feed shows this one.
     if (r.Finished)
         for (int i = 0; i < n; ++i)
