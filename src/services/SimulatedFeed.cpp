@@ -670,6 +670,19 @@ void TSimulatedLink::ResetOpen()
     FCurrentBytes = 0;
 }
 
+// The sample feed is written beside its folder ("<feed>.partial") and renamed into place
+// when whole: until then the service is not there to answer, as under maintenance, and
+// never hands out a part of a feed or says it has no data.
+bool TSimulatedLink::FeedBeingWritten() const
+{
+    std::error_code ec;
+    const fs::path feed = fs::path(FSettings.FeedFolder).parent_path();
+    if (feed.empty() || fs::exists(FSettings.FeedFolder, ec)) return false;
+    fs::path partial = feed;
+    partial += ".partial";
+    return fs::is_directory(partial, ec);
+}
+
 int TSimulatedLink::Open(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
                          int& downloadCount, std::string& lastFileTimeStamp)
 {
@@ -682,6 +695,7 @@ int TSimulatedLink::Open(const std::string& dataSpec, const std::string& fromTim
     std::vector<std::string> specs;
     if (!ValidSpecs(dataSpec, option, specs, code)) return code;
     if (fromTime.size() != 14 || !AllDigits(fromTime)) return -112;
+    if (FeedBeingWritten()) return -504;
 
     ResetOpen();
     for (const std::string& spec : specs)
@@ -804,6 +818,7 @@ int TSimulatedLink::RTOpen(const std::string& dataSpec, const std::string& key)
     if (!RealtimeSpecAllowed(FService, dataSpec, key)) return -111;
     bool raceSpec = dataSpec == "0B30";
     if (!AllDigits(key) || (raceSpec ? key.size() != 12 : (key.size() != 8 && key.size() != 12))) return -114;
+    if (FeedBeingWritten()) return -504;
     ResetOpen();
     CollectFiles(FSettings.FeedFolder + "/RT/" + dataSpec + "/" + key, "RT/" + dataSpec + "/" + key, "");
     if (FFiles.empty()) return -1;

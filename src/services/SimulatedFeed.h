@@ -214,6 +214,7 @@ private:
 
     bool ValidSpecs(const std::string& dataSpec, int option, std::vector<std::string>& specs, int& code) const;
     void CollectFiles(const std::string& folder, const std::string& rel, const std::string& fromTime);
+    bool FeedBeingWritten() const;
     void LoadCache();
     void MarkDownloaded();
     void ResetOpen();

@@ -193,6 +193,45 @@ TEST_F(JVLinkContract, RealtimeOpens)
     link.JVClose();
 }
 
+// A first start serves the sample feed while it is still being written beside its folder
+// ("feed.partial"): until it is renamed into place the service answers as under
+// maintenance (-504), never "no data" (-1) or a part of the feed; a feed folder that is
+// simply missing still has no data.
+TEST_F(JVLinkContract, AFeedStillBeingWrittenIsNotThereToAnswer)
+{
+    namespace fs = std::filesystem;
+    const fs::path feed = fs::path(fx.JVFeed()).parent_path(), partial = feed.string() + ".partial";
+    struct Case
+    {
+        const char* Name;
+        bool Partial, Whole;
+        int Open, Realtime;
+    };
+    const std::vector<Case> cases{
+        {"being written", true, false, -504, -504},
+        {"renamed into place", false, true, 0, -1},
+        {"written again beside the old one", true, true, 0, -1},
+        {"no feed at all", false, false, -1, -1},
+    };
+    const fs::path kept = feed.string() + ".kept";
+    fs::copy(feed, kept, fs::copy_options::recursive);
+    for (const Case& c : cases) {
+        fs::remove_all(feed);
+        fs::remove_all(partial);
+        if (c.Whole) fs::copy(kept, feed, fs::copy_options::recursive);
+        if (c.Partial) fs::copy(kept, partial, fs::copy_options::recursive);
+        TSimulatedJVLink link;
+        ASSERT_EQ(link.JVInit(Sid), 0);
+        int reads = -5, downloads = -5;
+        std::string last;
+        EXPECT_EQ(link.JVOpen("RACE", "20240101000000", 1, reads, downloads, last), c.Open) << c.Name;
+        EXPECT_EQ(reads, c.Open == 0 ? 2 : 0) << c.Name;
+        link.JVClose();
+        EXPECT_EQ(link.JVRTOpen("0B30", "202401060511"), c.Realtime) << c.Name;
+        link.JVClose();
+    }
+}
+
 TEST_F(JVLinkContract, InjectedFaultsAnswerEveryCodeOfTheTable)
 {
     const int codes[] = {-1,   -2,   -100, -101, -102, -103, -111, -112, -113, -114, -115,
