@@ -28,7 +28,6 @@
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/UrlOpener.h"
-#include "races/FieldGrid.h"
 #include "races/FormDenma.h"
 #include "races/UnitRaceTexts.h"
 #include "races/UnitUmaSign.h"
@@ -78,7 +77,7 @@ TfrmSeiseki* FindOrCreateSeiseki()
 {
     if (GSeiseki) return GSeiseki.data();
     auto* form = new TfrmSeiseki();
-    if (GetFrameServices()) OpenChildForm(form, WholeFieldPlacement());
+    if (GetFrameServices()) OpenChildForm(form, {.AtOrigin = true});
     return form;
 }
 
@@ -120,10 +119,8 @@ void SetTextLines(QPlainTextEdit* text, int lines)
 
 void TfrmSeiseki::BuildControls()
 {
-    // The panels abut: every pixel of height left goes to the runners.
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
     pnlHeader = new QWidget(this);
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
     // As high as its three lines need: the runners below take the rest.
@@ -181,7 +178,7 @@ void TfrmSeiseki::BuildControls()
     const char* const captions[SeisekiTabCount] = {"成績", "血統他", "前走", "次走"};
     const char* const tabs[SeisekiTabCount] = {"tabSeiseki", "tabKetto", "tabZenso", "tabJiso"};
     for (int t = 0; t < SeisekiTabCount; ++t) {
-        auto* g = new TFieldGrid(pagDenma);
+        auto* g = new TAdvStringGrid(pagDenma);
         g->setObjectName(QString::fromLatin1(names[t]));
         g->SetFixedRows(1);
         g->SetDefaultRowHeight(21);

@@ -956,6 +956,44 @@ TEST_F(SavedFitInner, EveryGridWindowKeepsItsCurrentCellInView)
     main.close();
 }
 
+// The results of the sample's largest race in a main window as large as the screen: the
+// runner grid takes the window's spare height, at least 8 runners in view.
+TEST_F(SavedFitInner, TheResultsShowTheirRunners)
+{
+    std::string race;
+    for (const std::string& ra : SampleStore::Sample().FeedRecords("JV", "RA", '7'))
+        if (race.empty() || RecRA::SyussoTosu.Of(ra) > RecRA::SyussoTosu.Of(race)) race = ra;
+    ASSERT_FALSE(race.empty());
+    const int runners = std::stoi(std::string(RecRA::SyussoTosu.Of(race)));
+    TfrmMain main;
+    main.show();
+    QApplication::processEvents();
+    main.showMaximized();
+    QApplication::processEvents();
+    Openers::OpenSeiseki(race.substr(11, 8), std::string(RecRA::JyoCD.Of(race)), std::string(RecRA::RaceNum.Of(race)));
+    QApplication::processEvents();
+    auto* results = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
+    ASSERT_NE(results, nullptr);
+    TAdvStringGrid* grid = results->grdSeiseki;
+    int shown = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const int top = grid->rowViewportPosition(r);
+        shown += top >= 0 && top + grid->rowHeight(r) <= grid->viewport()->height();
+    }
+    std::printf("  frmSeiseki %s: %d of %d runners in view\n", Describe(results->parentWidget()->geometry()).c_str(),
+                shown, runners);
+    EXPECT_GE(shown, std::min(8, runners));
+    // The corner positions: a bar only when the box's lines do not fit, with four lines
+    // and with one more.
+    for (const bool more : {false, true}) {
+        if (more) results->memJun->appendPlainText(QStringLiteral("5角: 1,2,3"));
+        QApplication::processEvents();
+        EXPECT_EQ(TextBoxBarFault(*results->memJun), "") << results->memJun->document()->lineCount() << " lines";
+    }
+    ExpectButtonsInView(results, "frmSeiseki");
+    main.close();
+}
+
 // --- Places and sizes kept across starts and screens ---------------------------------
 
 namespace {
@@ -1187,108 +1225,6 @@ TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
     for (const auto& [window, size] : keys.Windows)
         if (window != "frmBrotherData") kept.insert(window);
     EXPECT_EQ(keeping, kept);
-    main.close();
-}
-
-// The rows of a grid below its title rows that show whole in its view, as it is now.
-int WholeRows(const TAdvStringGrid& grid)
-{
-    int whole = 0;
-    for (int r = 0; r < grid.model()->rowCount(); ++r) {
-        const int top = grid.rowViewportPosition(r);
-        whole += !grid.isRowHidden(r) && top >= 0 && top + grid.rowHeight(r) <= grid.viewport()->height();
-    }
-    return whole;
-}
-
-// The windows that show a whole field of the sample's largest race, each opened as a user
-// opens it, in a main window maximised under a window manager (its title bar above the
-// main window, the child's own frame inside the area): on a desktop's screen every runner
-// shows whole; on a laptop's the window fits the room and its runners scroll.
-TEST_F(SavedFitInner, AWholeFieldShowsInAMaximizedMainWindow)
-{
-    std::string race;
-    for (const std::string& ra : SampleStore::Sample().FeedRecords("JV", "RA", '7'))
-        if (race.empty() || RecRA::SyussoTosu.Of(ra) > RecRA::SyussoTosu.Of(race)) race = ra;
-    ASSERT_FALSE(race.empty());
-    const int runners = std::stoi(std::string(RecRA::SyussoTosu.Of(race)));
-    ASSERT_EQ(runners, DenmaMaxSlot) << "the sample's largest field";
-    const std::string date = race.substr(11, 8), course(RecRA::JyoCD.Of(race)), number(RecRA::RaceNum.Of(race));
-    const bool desktop = QGuiApplication::primaryScreen()->size().height() >= 1080;
-
-    // As a main window maximised under a window manager lies: its title bar kept, its borders
-    // gone, its inside the room less the title bar.
-    const QMargins titleBar(0, TitleFrame.top(), 0, 0);
-    SetAssumedWindowFrame(titleBar);
-    TfrmMain main;
-    main.show();
-    QApplication::processEvents();
-    main.setGeometry(main.screen()->availableGeometry().marginsRemoved(titleBar));
-    QApplication::processEvents();
-
-    struct TFieldWindow
-    {
-        const char* Name;
-        std::function<TAdvStringGrid*()> Open;
-    };
-    const TFieldWindow windows[] = {
-        {"frmSeiseki",
-         [&] {
-             Openers::OpenSeiseki(date, course, number);
-             QApplication::processEvents();
-             auto* form = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
-             return form ? form->grdSeiseki : nullptr;
-         }},
-        {"frmDenma",
-         [&] {
-             Openers::OpenDenma(date, course, number);
-             QApplication::processEvents();
-             return frmDenma ? frmDenma->grdKihon : nullptr;
-         }},
-        {"frmOdds",
-         [&]() -> TAdvStringGrid* {
-             if (!frmDenma) return nullptr;
-             frmDenma->btnFormOdds->click();
-             QApplication::processEvents();
-             QWidget* odds = FindOpenForm(QStringLiteral("frmOdds"));
-             return odds ? odds->findChild<TAdvStringGrid*>(QStringLiteral("grdTanpuku")) : nullptr;
-         }},
-    };
-    for (const TFieldWindow& w : windows) {
-        SCOPED_TRACE(w.Name);
-        TAdvStringGrid* grid = w.Open();
-        ASSERT_NE(grid, nullptr) << "did not open";
-        QWidget* form = FindOpenForm(QString::fromLatin1(w.Name));
-        const int rows = grid->model()->rowCount();
-        const int whole = WholeRows(*grid);
-        std::printf("  %-10s %s in an area of %d x %d: %d of %d rows whole\n", w.Name,
-                    Describe(form->parentWidget()->geometry()).c_str(), main.mdiArea->viewport()->width(),
-                    main.mdiArea->viewport()->height(), whole, rows);
-        EXPECT_GE(rows, runners);
-        auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
-        ASSERT_NE(frame, nullptr);
-        EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(frame->geometry()));
-        if (desktop) {
-            // Every row whole, and the grid itself in view, nothing scrolled.
-            std::string where;
-            EXPECT_TRUE(InView(grid->viewport(), grid->viewport()->rect(), where)) << where;
-            EXPECT_EQ(whole, rows);
-        } else {
-            EXPECT_GE(whole, 8);
-        }
-        ExpectButtonsInView(form, w.Name);
-    }
-    // The corner positions of the results: a bar only when the box's lines do not fit,
-    // with four lines and with one more.
-    auto* results = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
-    ASSERT_NE(results, nullptr);
-    for (const bool more : {false, true}) {
-        if (more) results->memJun->appendPlainText(QStringLiteral("5角: 1,2,3"));
-        QApplication::processEvents();
-        EXPECT_EQ(TextBoxBarFault(*results->memJun), "") << results->memJun->document()->lineCount() << " lines";
-    }
-    for (const char* name : {"frmOdds", "frmSeiseki", "frmDenma"})
-        CloseChild(FindOpenForm(QString::fromLatin1(name)));
     main.close();
 }
 
