@@ -1121,15 +1121,16 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
     };
     // The favourite alone of each race, at 東京, twelve races a day from the 1st of March:
     // it wins the first `wins` races.
-    const auto favourites = [](int races, int wins) {
+    const auto favourites = [](int races, int wins, const char* course = "05") {
         TWorld w;
+        const bool central = std::string(course) <= "10";
         for (int k = 0; k < races; ++k) {
             const std::string date = "202403" + Digits(1 + k / 12, 2);
             TBuilt se("SE", '7');
-            se.Put(11, date + "050101" + Digits(1 + k % 12, 2)).Num(27, 1, 1).Num(28, 2, 1);
+            se.Put(11, date + course + "0101" + Digits(1 + k % 12, 2)).Num(27, 1, 1).Num(28, 2, 1);
             se.Num(30, 10, 2019150000 + k).Put(79, "1").Num(82, 2, 5).Put(331, "0");
             se.Num(332, 2, k < wins ? 1 : 2).Num(334, 2, k < wins ? 1 : 2).Num(359, 4, 25).Num(363, 2, 1);
-            w.Add("JV", "RACE", "SE", date, se.Rec);
+            w.Add(central ? "JV" : "NV", "RACE", "SE", date, se.Rec);
         }
         return w;
     };
@@ -1257,6 +1258,11 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"a trainer winning 28 of 100", favourites(100, 28), "27 % of 100", 1, "wins 28 of 100 central runs in 2024"},
         {"a trainer winning 27 of 100", favourites(100, 27), "27 % of 100", 0, ""},
         {"a trainer winning 99 of 99", favourites(99, 99), "27 % of 100", 0, ""},
+        {"a local trainer winning 33 of 100", favourites(100, 33, "47"), "27 % of 100", 1,
+         "wins 33 of 100 local runs in 2024"},
+        {"a local trainer winning 32 of 100", favourites(100, 32, "47"), "27 % of 100", 0, ""},
+        {"a Banei trainer winning 33 of 100", favourites(100, 33, "83"), "27 % of 100", 1,
+         "wins 33 of 100 local runs in 2024"},
         {"fillies as heavy as colts", bodies(476), "fillies weigh at least 8 kg", 1,
          "central fillies weigh 476 kg, colts 480 kg (medians of 1000 and 1000 weighings)"},
         {"fillies 8 kg lighter", bodies(472), "fillies weigh at least 8 kg", 0, ""},

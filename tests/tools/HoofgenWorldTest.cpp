@@ -817,6 +817,33 @@ TEST_F(HoofgenWorld, LocalMastersCarryWholeCareersOfTheirAge)
     EXPECT_GT(careerYears[careerYears.size() / 2], 6.0) << "a jockey's career in years of his last";
 }
 
+// The leading trainers of both services win about as the sport's do in a year: none of
+// 100 or more runs over 27 % centrally (about 30 % locally), and the ten of most wins
+// mostly 15-25 %. A stable of only good horses against whole local fields wins a third.
+TEST_F(HoofgenWorld, LeadingTrainersWinAsTheSportsDo)
+{
+    const TFeed feed{Root / "feed"};
+    for (const char* kind : {"CH", "NC"}) {
+        const bool local = kind[0] == 'N';
+        // This year's and last year's rates of the trainers of 100 or more runs.
+        for (std::size_t year = 0; year < 2; ++year) {
+            std::vector<std::pair<int, double>> rates; // wins, rate
+            for (const std::string& r : feed.Records(local ? "NV" : "JV", kind)) {
+                const std::array<int, 6>& all = PersonBlocks(r, kind)[year].All;
+                if (Runs(all) >= 100) rates.emplace_back(all[0], static_cast<double>(all[0]) / Runs(all));
+            }
+            ASSERT_GE(rates.size(), 20u) << kind << " block " << year;
+            std::sort(rates.begin(), rates.end(), std::greater<>());
+            int inBand = 0;
+            for (std::size_t k = 0; k < 10; ++k)
+                inBand += rates[k].second >= 0.15 && rates[k].second <= 0.25 ? 1 : 0;
+            EXPECT_GE(inBand, 6) << kind << " block " << year << ": leaders in 15-25 %";
+            for (const auto& [wins, rate] : rates)
+                EXPECT_LE(rate, local ? 0.32 : 0.27) << kind << " block " << year << ": " << wins << " wins";
+        }
+    }
+}
+
 // The masters a week apart differ by the week's runs and nothing else: a career does
 // not depend on where a feed begins. Central horses and people; the local fields are
 // drawn from the feed's own simulated years, so their careers are not compared.

@@ -90,7 +90,7 @@ const char* const RuleTexts[RuleCount] = {
     "2-year-old fillies carry 1 kg under colts in races of weight by age",
     "a horse's master holds the wins and prizes of its central runs",
     "horses of open and graded races hold a win or a prize in their masters (19 in 20)",
-    "no trainer wins more than 27 % of 100 or more central runs a year",
+    "no trainer wins more than 27 % of 100 or more central runs a year, 32 % of local ones",
     "central fillies weigh at least 8 kg under colts (medians)",
 };
 

@@ -193,15 +193,18 @@ void TReferenceCheck::G1Fields()
                    " central G1 races have fewer than 12 starters, this one among them");
 }
 
-// The best trainers win 15 to 25 % of their runs in a year.
+// The best trainers win 15 to 25 % of their runs in a year, the local leaders up to
+// about 30 %.
 void TReferenceCheck::TrainerRates()
 {
     for (const auto& [key, rate] : FTrainerYears) {
         const auto [runs, wins] = rate;
-        if (runs >= 100 && wins * 100 > runs * 27)
+        const bool local = key[4] == 'L';
+        if (runs >= 100 && wins * 100 > runs * (local ? 32 : 27))
             Report(rTrainerRate, {},
-                   "trainer CH " + key.substr(4) + " wins " + std::to_string(wins) + " of " + std::to_string(runs) +
-                       " central runs in " + key.substr(0, 4));
+                   "trainer " + std::string(local ? "NC " : "CH ") + key.substr(5) + " wins " + std::to_string(wins) +
+                       " of " + std::to_string(runs) + (local ? " local" : " central") + " runs in " +
+                       key.substr(0, 4));
     }
 }
 
@@ -233,8 +236,10 @@ void TReferenceCheck::Race(const TRace& race)
         const std::string jockey(RecSE::KisyuCode.Of(se));
         if (Digits(jockey, 0, 5) > 0) jockeys[jockey].push_back(i);
         if (abroad) continue;
-        if (Digits(course, 0, 2) >= 1 && Digits(course, 0, 2) <= 10 && Ran(se) && Digits(se, RecSE::KakuteiJyuni) > 0) {
-            auto& [runs, wins] = FTrainerYears[race.Key.substr(0, 4) + std::string(RecSE::ChokyosiCode.Of(se))];
+        if (Ran(se) && Digits(se, RecSE::KakuteiJyuni) > 0) {
+            const bool central = Digits(course, 0, 2) >= 1 && Digits(course, 0, 2) <= 10;
+            auto& [runs, wins] =
+                FTrainerYears[race.Key.substr(0, 4) + (central ? "C" : "L") + std::string(RecSE::ChokyosiCode.Of(se))];
             ++runs;
             wins += Digits(se, RecSE::KakuteiJyuni) == 1 ? 1 : 0;
         }

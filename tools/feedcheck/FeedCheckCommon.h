@@ -401,7 +401,7 @@ private:
     TFavouriteBets FFavouriteBets[3];                                // central, local, Banei
     std::int64_t FG1Races = 0, FG1Small = 0;                         // central flat G1s, under 12 runners
     TRecRef FG1SmallAt;
-    std::map<std::string, std::pair<int, int>> FTrainerYears; // central year and trainer: runs, wins
+    std::map<std::string, std::pair<int, int>> FTrainerYears; // year, service (C, L) and trainer: runs, wins
     std::vector<int> FBodyWeights[2];                         // central colts', fillies'
     std::vector<int> FTrifectaPays;                           // central ３連単, yen
 

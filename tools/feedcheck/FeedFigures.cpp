@@ -378,6 +378,22 @@ std::string TFigures::Report() const
                     Percent(rate.Wins, rate.Runs) + " of " + std::to_string(rate.Runs) + " runs in " + key.substr(0, 4);
             }
         line(s + "best trainer win rate over 100+ runs a year", bestText);
+        // The leaders as a fan reads them: each year's ten trainers of most wins (of 100+
+        // runs), their win rates' median and how many fall in the sport's 15-25 %.
+        std::map<std::string, std::vector<TRate>> years;
+        for (const auto& [key, rate] : FTrainers[g])
+            if (rate.Runs >= 100) years[key.substr(0, 4)].push_back(rate);
+        std::vector<double> leaders;
+        for (auto& [year, rates] : years) {
+            std::sort(rates.begin(), rates.end(), [](const TRate& a, const TRate& b) { return a.Wins > b.Wins; });
+            for (std::size_t k = 0; k < std::min<std::size_t>(10, rates.size()); ++k)
+                leaders.push_back(100.0 * rates[k].Wins / rates[k].Runs);
+        }
+        const auto inBand = std::count_if(leaders.begin(), leaders.end(), [](double r) { return r >= 15 && r <= 25; });
+        line(s + "leading trainers' win rates (ten a year by wins; median, in 15-25 %)",
+             leaders.empty() ? "-"
+                             : Format("%.1f %%", Median(leaders)) + ", " + std::to_string(inBand) + " of " +
+                                   std::to_string(leaders.size()));
         static const char* const sexes[3] = {"colts", "fillies", "geldings"};
         std::string body;
         for (int x = 0; x < 3; ++x)

@@ -487,8 +487,11 @@ int TGenerator::ApprenticeOf(bool local, int jockey)
 }
 
 // A horse's stable, drawn apart from what its ability is drawn from, so that no stable
-// takes only the best horses. The leading stables (the first tenth) take none of the
-// weaker horses and a third of the good ones first.
+// takes only the best horses. The leading stables (the first tenth) take a third of the
+// good ones first. A leading central stable takes none of the weaker horses: its horses
+// climb the classes and meet their equals. A local race is drawn from all the horses of
+// its course, whatever their ability, so a leading local stable also takes its share of
+// the weaker ones; of good horses only, it would win a third of its races.
 int TGenerator::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
 {
     const std::uint64_t pick = Mix(horseSeed, 41);
@@ -497,7 +500,7 @@ int TGenerator::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
     const bool good = Ability(horseSeed) >= 82;
     if (good && pick % 3 == 0) return static_cast<int>(pick / 3 % static_cast<std::uint64_t>(leading));
     const int any = static_cast<int>(pick / 3 % static_cast<std::uint64_t>(count));
-    if (any >= leading || good) return any;
+    if (any >= leading || good || local) return any;
     return leading +
            static_cast<int>(pick / 3 / static_cast<std::uint64_t>(count) % static_cast<std::uint64_t>(count - leading));
 }
