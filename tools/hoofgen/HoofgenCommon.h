@@ -170,6 +170,15 @@ struct TRaceInfo
     std::int64_t Prize1 = 0;
 };
 
+// The weather, the going of each surface and a Banei course's moisture of one
+// course-day: in the morning ([0]) and from the race Change on ([1]).
+struct TCourseDay
+{
+    int Weather[2] = {1, 1}, Turf[2] = {1, 1}, Dirt[2] = {1, 1}, Moisture[2] = {0, 0};
+    int Change = 99;
+};
+TCourseDay CourseDayOf(const QDate& d, int course, int races);
+
 // Banei horses are numbered from "2100000000" upward, apart from the birth-year numbers
 // of the other horses: "21", the birth year and the horse's place in its year's pool.
 std::string Ketto(bool local, int birthYear, int serial);

@@ -24,7 +24,7 @@ void TGenerator::Schedules()
                 r.Course = TCalendar::CentralCourse(d, c);
                 r.Kaiji = TCalendar::CentralKaiji(d);
                 r.Nichiji = TCalendar::CentralNichiji(d);
-                YSRecord(r);
+                FRaceRecords->YSRecord(r);
             }
         }
         FJV.CloseAll();
@@ -135,26 +135,8 @@ void TGenerator::OverseasRace(const QDate& d)
         h.Last3F = (r.Turf ? 340 : 365) + rnd.Below(12) + (h.Time - winTime) / 3;
         h.Seed = Mix(seed, static_cast<std::uint64_t>(k), 7); // foreign horses: names only
     }
-    const std::string date = D8(d), stamp = RaceStamp(r);
-    const std::string title = Names::Sjis(v.Title);
-
-    // The race record of a race at home, then what a race abroad lacks: laps, prize
-    // money in yen and the edition of a Japanese graded race.
     // Run before the feed's first day, it counts in the careers only.
     const bool shown = d >= FStart;
-    if (shown) {
-        RARecord(r, run, n, order);
-        FRec.Char(2, 'B');
-        FRec.Put(32, title, 60);
-        FRec.Put(572, title, 20);
-        FRec.Put(592, title, 12);
-        FRec.Num(611, 3, 0);
-        for (int p = 0; p < 7 + 5 + 5 + 3; ++p)
-            FRec.Num(713 + 8 * p, 8, 0);
-        for (int i = 0; i < 25; ++i)
-            FRec.Num(890 + 3 * i, 3, 0);
-        FJV.Add("RACE", date, stamp, FRec);
-    }
 
     for (std::size_t j = 0; j < japanese.size(); ++j) {
         // The Japanese horse takes the place of a field member drawn for it.
@@ -177,23 +159,7 @@ void TGenerator::OverseasRace(const QDate& d)
         h.Carried = 570;
     }
     if (!shown) return;
-    for (int i = 0; i < n; ++i) {
-        const TRunner& h = run[i];
-        if (h.BirthYear == 0) continue;
-        SERecord(r, run, n, order, i);
-        FRec.Char(2, 'B');
-        // Not weighed, no betting at home, no prize in yen; corners not delivered.
-        FRec.Num(324, 3, 0);
-        FRec.Put(327, "    ");
-        for (int c = 0; c < 4; ++c)
-            FRec.Num(351 + 2 * c, 2, 0);
-        FRec.Num(359, 4, 0);
-        FRec.Num(363, 2, 0);
-        FRec.Num(365, 16, 0);
-        // A foreign partner has a name but no Japanese number.
-        if (run[order[h.Order == 1 ? 1 : 0]].BirthYear == 0) FRec.Num(393, 10, 0);
-        FJV.Add("RACE", date, stamp, FRec);
-    }
+    FRaceRecords->Overseas(r, run, n, order, Names::Sjis(v.Title));
     ++FRaces;
     FRunnerCount += static_cast<std::int64_t>(japanese.size());
 }

@@ -36,8 +36,9 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
     FBanei.resize(static_cast<std::size_t>(years) * BaneiPool);
     FBook = std::make_unique<TCareerBook>(FBaseYear, FFirstBirth);
     FMake = D8(FBase.addDays(-1));
-    FJV.SetNow(Now(true));
-    FNV.SetNow(Now(false));
+    FJV.SetNow(TRaceRecords::Now(FBase, true));
+    FNV.SetNow(TRaceRecords::Now(FBase, false));
+    FRaceRecords = std::make_unique<TRaceRecords>(FJV, FNV, FModel, FNames, FBase, FRoot);
     World();
 }
 
@@ -68,13 +69,13 @@ bool TGenerator::Run(TGenResult& result)
     AbilityTests();
     HillTraining();
     Masters();
+    FRaceRecords->CourseRecords();
     BaneiHorses();
     Pedigrees();
     CodeChanges();
     FJV.CloseAll();
     FNV.CloseAll();
-    WriteVideoList();
-    if (!WriteKijunTimes()) return false;
+    if (!FRaceRecords->Finish()) return false;
     result.Races = FRaces;
     result.Runners = FRunnerCount;
     result.Bytes = FJV.Bytes() + FNV.Bytes();

@@ -13,16 +13,18 @@
 #include "HoofgenCareers.h"
 #include "HoofgenCommon.h"
 #include "HoofgenFeed.h"
+#include "HoofgenPeople.h"
 #include "HoofgenRaceModel.h"
+#include "HoofgenRaceRecords.h"
 #include "HoofgenRecord.h"
 
 namespace Hoofgen {
 
 // The generator of one feed: simulates the world from the first week to a few days
 // after the base date and writes the records of both services as it goes. Its members
-// are defined by concern in HoofgenWorld, HoofgenCalendar, HoofgenRace,
-// HoofgenRaceRecords and HoofgenMasters; a race runs through the race model
-// (HoofgenRaceModel).
+// are defined by concern in HoofgenWorld, HoofgenDays, HoofgenRace and HoofgenMasters;
+// a race runs through the race model (HoofgenRaceModel), its records are written by
+// the race records (HoofgenRaceRecords).
 class TGenerator
 {
 public:
@@ -72,27 +74,9 @@ private:
     int JockeyFor(const TRaceInfo& r, const TRunner& h);
     static std::int64_t HorseId(const TRunner& h) { return h.BirthYear * 100000LL + h.Serial; }
     std::vector<TRunner> AbroadRunners(const QDate& d) const;
-    // Colts and fillies are born alike; one horse in twenty is gelded.
-    static int SexOf(std::uint64_t seed) { return seed % 40 < 2 ? 3 : seed % 40 < 21 ? 2 : 1; }
-    static int SymbolOf(std::uint64_t seed, bool banei);
-    static int ApprenticeOf(bool local, int jockey);
-    static int CoatOf(std::uint64_t seed) { return 1 + static_cast<int>(seed / 3 % 6); }
-
-    // The breed code: thoroughbred, or the heavy breed of the Banei horses (weighed in
-    // hexadecimal).
-    static char BreedOf(bool banei) { return banei ? 'A' : '1'; }
     static int TrainerOf(bool local, bool banei, std::uint64_t horseSeed);
-    static std::string JockeyCode(bool local, int i) { return Fmt("%05lld", (local ? 31001 : 1001) + i); }
-    static std::string TrainerCode(bool local, int i) { return Fmt("%05lld", (local ? 32001 : 1001) + i); }
-    const std::string& JockeyShort(bool local, int i) const;
-    const std::string& TrainerShort(bool local, int i) const;
-    static std::string OwnerCode(int i) { return Fmt("%06lld", 1 + i); }
-    static std::string BreederCode(int i) { return Fmt("%08lld", 1 + i); }
-    static Names::TOwnerName DistinctName(int place, int multiplier);
-    static Names::TOwnerName Owner(bool local, int i) { return DistinctName(local ? BNCount + i : i, 7919); }
-    static Names::TOwnerName Breeder(bool local, int i) { return DistinctName(local ? BRCount + i : i, 6007); }
-    static std::string OwnerName(bool local, int i) { return Owner(local, i).Name; }
-    static std::string BreederName(bool local, int i) { return Breeder(local, i).Name; }
+    const std::string& JockeyShort(bool local, int i) const { return FNames.JockeyShort(local, i); }
+    const std::string& TrainerShort(bool local, int i) const { return FNames.TrainerShort(local, i); }
 
     // Who a jockey or trainer of a master is: active, ばんえい (local masters only) or
     // withdrawn, with the licence years that follow.
@@ -132,8 +116,6 @@ private:
     void CentralDay(const QDate& d);
     void LocalDay(const QDate& d);
     void BaneiDay(const QDate& d);
-    static std::string RaceTitle(const TRaceInfo& r) { return TCalendar::RaceTitle(r); }
-    static std::string Clock(int minutes) { return Fmt("%02lld%02lld", minutes / 60, minutes % 60); }
     void SetUpRace(TRaceInfo& r, TRandom& rnd) const;
 
     // Central horses abroad: on the fourth Sunday of every month before the base date one
@@ -154,56 +136,10 @@ private:
     void Race(TRaceInfo& r);
     void Weigh(TRunner& h, std::int64_t day);
     static double JockeySkill(bool local, int jockey);
-    using TCombo = TRaceModel::TCombo;
-
-    // The weather, the going of each surface and a Banei course's moisture of one
-    // course-day: in the morning ([0]) and from the race Change on ([1]).
-    struct TCourseDay
-    {
-        int Weather[2] = {1, 1}, Turf[2] = {1, 1}, Dirt[2] = {1, 1}, Moisture[2] = {0, 0};
-        int Change = 99;
-    };
-    static TCourseDay CourseDayOf(const QDate& d, int course, int races);
     static void DayWeather(TRaceInfo& r);
 
-    // ---- the records of a race (HoofgenRaceRecords.cpp) -------------------------------
-    // The feed is taken on the base day after the central races 1 to 6 and the local
-    // races 1 to 5 were run; nothing of stored data is stamped later, so the next feed's
-    // new files all lie after the from-time an import of this one leaves.
-    std::string Now(bool central) const { return D8(FBase) + (central ? "130000" : "170000"); }
-
-    // Races are delivered in stages: the runners' names three days ahead (before the
-    // draw), the drawn field the morning before, the results in the evening of the day
-    // (the base day's so far at the feed's time).
-    bool BeforeDraw(const TRaceInfo& r) const { return r.Date > FBase.addDays(1); }
-    std::string RaceStamp(const TRaceInfo& r) const;
-    static std::string RaceKey12(const TRaceInfo& r) { return D8(r.Date) + Fmt("%02lld%02lld", r.Course, r.RaceNo); }
-    std::string MakeDate(const TRaceInfo& r) const { return RaceStamp(r).substr(0, 8); }
+    // What the horses and people of the world carry from race to race.
     THorseStats& Listed(const TRunner& h);
-    char EntryKubun(const TRaceInfo& r) const;
-    void RaceHead(const TRaceInfo& r, const char* kind, char kubun);
-    void RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order);
-    static std::string RaceType(const TRaceInfo& r);
-    static std::string LocalConditionName(const TRaceInfo& r);
-    static std::string Margin(int gap);
-    void SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::array<int, 18>& order,
-                  int i);
-    // Central races from the ninth on are special races with names of their own.
-    static bool Special(const TRaceInfo& r) { return r.Central && r.RaceNo >= 9; }
-    static int Allowance(const TRaceInfo& r, const TRunner& h);
-    void PutWeightChange(std::size_t at, const TRunner& h);
-    void OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind);
-    void HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
-    void VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const char* kind);
-    void MiningRecords(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
-    void JGRecord(const TRaceInfo& r, const TRunner& h);
-    void TKRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
-    void WFRecord(const TRaceInfo& r);
-    void YSRecord(const TRaceInfo& r);
-    void NoteRecord(const TRaceInfo& r, const TRunner& winner);
-    void Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
-    bool WriteKijunTimes();
-    void AddKijunTime(const TRaceInfo& r, std::uint64_t seed, int winTime);
 
     // ---- the masters and the other records (HoofgenMasters.cpp) -----------------------
     void PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer, const TPersonKind& k,
@@ -212,7 +148,6 @@ private:
     void HorseRecord(bool local, int birthYear, int serial, bool moved = false);
     void Horses();
     void BaneiHorses();
-    void CourseRecords();
     static std::string BreedingName(const std::string& b);
     void SKRecord(int birthYear, int serial);
     void HSRecord(int birthYear, int serial);
@@ -222,16 +157,8 @@ private:
     void AbilityTests();
     void BaneiAbilityTest(const QDate& day);
     void CodeChanges();
-    void WriteVideoList();
-    std::string FJVRoot() const { return FRoot + "/JV"; }
 
-private:
-    std::map<int, std::vector<std::string>> FKijun;
-
-public:
     std::string FRoot;
-
-private:
     TFeedWriter FJV, FNV;
     TRec FRec;
     QDate FBase, FStart, FEnd, FSimStart;
@@ -239,9 +166,9 @@ private:
     std::string FMake;
     std::vector<THorseStats> FCentral, FLocal, FBanei;
     std::unique_ptr<TCareerBook> FBook; // what the masters show of every simulated race
-    std::map<long long, std::pair<std::string, int>> FRecords;
-    std::vector<std::string> FVideo;
-    TRaceModel FModel; // the market of the race being written
+    TRaceModel FModel;                  // the market of the race being written
+    TPeopleNames FNames;
+    std::unique_ptr<TRaceRecords> FRaceRecords;
     // The world's state: which central jockeys ride at which course today (-1: none),
     // who rides in the race being drawn, the local and Banei jockeys by course, the
     // local horses of each birth year by their home course, the licence days, the runs
@@ -260,8 +187,6 @@ private:
     std::map<std::int64_t, std::vector<std::int64_t>> FAbroad; // horse id: days of its runs abroad
     std::map<std::int64_t, std::vector<int>> FAbroadJockeys;   // day: central jockeys abroad
     std::map<std::int64_t, std::vector<TRunner>> FAbroadRuns;  // day: the horses abroad
-    std::array<std::vector<Names::TPersonName>, 4> FPeople;    // KS, CH, NK, NC
-    std::array<std::vector<std::string>, 4> FShort;
     std::int64_t FRaces = 0, FRunnerCount = 0;
 };
 

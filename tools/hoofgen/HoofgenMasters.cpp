@@ -13,7 +13,7 @@ namespace Hoofgen {
 void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer,
                             const TPersonKind& k, int master, int i)
 {
-    const Names::TPersonName& name = FPeople[static_cast<std::size_t>(master)][static_cast<std::size_t>(i)];
+    const Names::TPersonName& name = FNames.Person(master, i);
     FRec.Begin(kind, '1', FMake);
     FRec.Put(11, code);
     FRec.Char(16, k.Withdrawn ? '1' : '0');
@@ -24,7 +24,7 @@ void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint
     FRec.Put(33, Fmt("%04lld%02lld%02lld", k.IssueYear - licensedAt, 1 + static_cast<long long>(seed % 12),
                      1 + static_cast<long long>(seed % 28)));
     FRec.Put(41, name.Full, 34);
-    const std::string& shortName = FShort[static_cast<std::size_t>(master)][static_cast<std::size_t>(i)];
+    const std::string& shortName = FNames.Short(master, i);
     if (trainer) {
         FRec.Put(75, name.Kana, 30);
         FRec.Put(105, shortName, 8);
@@ -119,7 +119,6 @@ void TGenerator::Masters()
         }
     }
     Horses();
-    CourseRecords();
 }
 
 // movedKetto: the central number of a horse moved to local racing (its local record).
@@ -216,42 +215,6 @@ void TGenerator::BaneiHorses()
         const int serial = BaneiSerial0 + static_cast<int>(slot % BaneiPool);
         HorseRecord(true, birthYear, serial);
         FNV.Add("DIFN", Fmt("%04lld9999", birthYear), FMake + "200000", FRec);
-    }
-}
-
-void TGenerator::CourseRecords()
-{
-    for (const auto& [key, value] : FRecords) {
-        FRec.Begin("RC", '1', FMake);
-        FRec.Char(11, '1');
-        FRec.Put(12, value.first.substr(0, 8));
-        FRec.Put(20, value.first.substr(8, 2));
-        FRec.Put(22, "0101");
-        FRec.Put(26, value.first.substr(10, 2));
-        FRec.Num(95, 4, key / 100 % 10000);
-        FRec.Num(99, 2, key % 100);
-        FRec.Char(101, '1');
-        int t = value.second;
-        FRec.Put(102, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
-        FJV.Add("DIFN", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
-    }
-    // Course descriptions of every central course: four of the turf courses it holds.
-    for (int course = 1; course <= 10; ++course) {
-        int count = 0;
-        const int* list = DistancesOf(course, true, count);
-        for (int k = 0; k < std::min(count, 4); ++k) {
-            const int d = list[k];
-            FRec.Begin("CS", '1', FMake);
-            FRec.Num(11, 2, course);
-            FRec.Num(13, 4, d);
-            FRec.Num(17, 2, 17);
-            FRec.Put(19, Fmt("%04lld0101", FBaseYear - 1));
-            FRec.Put(27,
-                     Names::CourseName(course) + Names::Sjis("芝") + Names::Sjis(std::to_string(d)) +
-                         Names::Sjis("ｍ。スタートから最初のコーナーまでの距離が長く、紛れの少ないコースです。"),
-                     6800);
-            FJV.Add("COMM", Fmt("%04lld9999", FBaseYear), FMake + "200000", FRec);
-        }
     }
 }
 
@@ -558,18 +521,10 @@ void TGenerator::CodeChanges()
         FRec.Put(13, newCode, 6);
         FRec.Put(19, oldCode, 6);
         FRec.Put(25,
-                 c.Kind[0] == 'B' ? OwnerName(true, c.Index)
-                                  : FPeople[c.Kind[0] == 'K' ? 2 : 3][static_cast<std::size_t>(c.Index)].Full,
+                 c.Kind[0] == 'B' ? OwnerName(true, c.Index) : FNames.Person(c.Kind[0] == 'K' ? 2 : 3, c.Index).Full,
                  64);
         FNV.Add("CHAN", D8(FBase.addDays(-2)), D8(FBase.addDays(-2)) + "200000", FRec);
     }
-}
-
-void TGenerator::WriteVideoList()
-{
-    std::ofstream out(FJVRoot() + "/VideoList.txt", std::ios::binary | std::ios::trunc);
-    for (const std::string& key : FVideo)
-        out << key << "\r\n";
 }
 
 } // namespace Hoofgen

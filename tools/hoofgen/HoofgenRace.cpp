@@ -82,67 +82,37 @@ void TGenerator::Race(TRaceInfo& r)
             }
     if (r.Date < FStart) return; // simulated for the horses' state only
     FModel.Open(seed, run, n);
-    if (!r.Cancelled) AddKijunTime(r, seed, winTime);
     TRaceModel::PassingOrder(r, run, n);
 
     ++FRaces;
     FRunnerCount += n;
-    TFeedWriter& w = r.Central ? FJV : FNV;
-    const std::string stamp = RaceStamp(r);
-    // Final odds of the last two weeks, so that feeds of a week each, taken one after
-    // the other, hold the same odds as one feed of their two weeks.
-    const bool recent = r.Date >= FBase.addDays(-14) && r.Date <= FBase.addDays(1);
-    const bool sokuhoDay = r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3) && !BeforeDraw(r);
-
-    RARecord(r, run, n, order);
-    w.Add("RACE", date, stamp, FRec);
-    if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
-    if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
-    for (int i = 0; i < n; ++i) {
-        SERecord(r, run, n, order, i);
-        w.Add("RACE", date, stamp, FRec);
-        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
-        if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
-        Listed(run[i]).Listed = true;
-    }
-    if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
-        HRRecord(r, run, n);
-        w.Add("RACE", date, stamp, FRec);
-        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
-        if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
-        if (r.Date >= FBase.addDays(-2)) {
-            VoteRecord(r, run, n, "H1");
-            w.Add("RACE", date, stamp, FRec);
-            VoteRecord(r, run, n, "H6");
-            w.Add("RACE", date, stamp, FRec);
-        }
-    }
-    if (recent && !r.Cancelled) {
-        // Final odds of recent races go with the stored data; the odds of the base day
-        // and later days come realtime.
-        std::string folder = r.Date < FBase ? std::string("RACE") : "RT/0B30/" + RaceKey12(r);
-        for (int kind = 1; kind <= 6; ++kind) {
-            OddsRecord(r, run, n, kind);
-            w.Add(folder, date, stamp, FRec);
-        }
-    }
-    if (r.Central && r.Finished && r.Date >= FBase.addDays(-30)) FVideo.push_back(RaceKey12(r));
-    if (r.Central && sokuhoDay) MiningRecords(r, run, n);
-    if (r.Date == FBase) Realtime(r, run, n);
+    // An entered horse that did not make the field, registered on the race's day: it
+    // has its master records too.
+    int notEntered = -1;
     if (r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)) {
-        JGRecord(r, run[0]);
-        w.Add("RACE", date, stamp, FRec);
+        const TRunner& h = run[0];
+        int serial = (h.Serial + 1) % CentralPool;
+        while (DeregistrationDay(h.BirthYear, Mix(1, h.BirthYear, serial)) <= r.Date.toJulianDay())
+            serial = (serial + 1) % CentralPool;
+        notEntered = serial;
     }
-    if (r.Central && r.RaceNo == 11 && r.Date >= FBase.addDays(-7)) {
-        TKRecord(r, run, n);
-        QDate sat = r.Date.addDays(6 - r.Date.dayOfWeek());
-        w.Add("TOKU", D8(sat), D8(r.Date.addDays(-3)) + "120000", FRec);
-    }
-    if (r.Central && r.RaceNo == 11 && r.Date.dayOfWeek() == 7 && r.Course == 5) {
-        WFRecord(r);
-        w.Add("RACE", date, stamp, FRec);
-    }
-    if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
+    FJockeyScratch.clear();
+    if (r.Date == FBase) CourseJockeys(r, FJockeyScratch);
+    FRaceRecords->Write(r, run, n, order, seed, winTime, FJockeyScratch, notEntered);
+    for (int i = 0; i < n; ++i)
+        Listed(run[i]).Listed = true;
+    if (notEntered >= 0)
+        FCentral[static_cast<std::size_t>(run[0].BirthYear - FFirstBirth) * CentralPool + notEntered].Listed = true;
+}
+
+THorseStats& TGenerator::Listed(const TRunner& h)
+{
+    if (h.Banei)
+        return FBanei[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * BaneiPool +
+                      static_cast<std::size_t>(h.Serial - BaneiSerial0)];
+    std::size_t slot = static_cast<std::size_t>(h.BirthYear - FFirstBirth) * (h.Local ? LocalPool : CentralPool) +
+                       static_cast<std::size_t>(h.Serial);
+    return h.Local ? FLocal[slot] : FCentral[slot];
 }
 
 // The weight and its change from the horse's last weighed run. A horse registered after
@@ -175,7 +145,7 @@ double TGenerator::JockeySkill(bool local, int jockey)
 // heavier in rain, lighter as a wet course dries under a dry sky, or a shower that sets
 // in. The morning going follows the sky and the days before, so most days are good;
 // dirt holds the water longer than turf.
-TGenerator::TCourseDay TGenerator::CourseDayOf(const QDate& d, int course, int races)
+TCourseDay CourseDayOf(const QDate& d, int course, int races)
 {
     TCourseDay day;
     TRandom rnd(Mix(static_cast<std::uint64_t>(d.toJulianDay()), static_cast<std::uint64_t>(course), 71));

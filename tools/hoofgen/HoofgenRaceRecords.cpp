@@ -1,4 +1,4 @@
-#include "HoofgenGenerator.h"
+#include "HoofgenRaceRecords.h"
 
 #include <algorithm>
 #include <array>
@@ -14,37 +14,132 @@ namespace fs = std::filesystem;
 
 namespace Hoofgen {
 
-std::string TGenerator::RaceStamp(const TRaceInfo& r) const
+TRaceRecords::TRaceRecords(TFeedWriter& jv, TFeedWriter& nv, TRaceModel& model, const TPeopleNames& names,
+                           const QDate& base, std::string root)
+    : FJV(jv), FNV(nv), FModel(model), FNames(names), FBase(base), FRoot(std::move(root))
+{
+}
+
+std::string TRaceRecords::RaceStamp(const TRaceInfo& r) const
 {
     if (r.Date < FBase) return D8(r.Date) + (r.Central ? "180000" : "210000");
-    if (r.Date == FBase) return Now(r.Central);
+    if (r.Date == FBase) return Now(FBase, r.Central);
     if (!BeforeDraw(r)) return D8(r.Date.addDays(-1)) + "110000";
     return D8(r.Date.addDays(-3)) + "120000";
 }
 
-THorseStats& TGenerator::Listed(const TRunner& h)
-{
-    if (h.Banei)
-        return FBanei[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * BaneiPool +
-                      static_cast<std::size_t>(h.Serial - BaneiSerial0)];
-    std::size_t slot = static_cast<std::size_t>(h.BirthYear - FFirstBirth) * (h.Local ? LocalPool : CentralPool) +
-                       static_cast<std::size_t>(h.Serial);
-    return h.Local ? FLocal[slot] : FCentral[slot];
-}
-
-char TGenerator::EntryKubun(const TRaceInfo& r) const
+char TRaceRecords::EntryKubun(const TRaceInfo& r) const
 {
     return r.Cancelled ? '9' : r.Finished ? '7' : BeforeDraw(r) ? '1' : '2';
 }
 
-void TGenerator::RaceHead(const TRaceInfo& r, const char* kind, char kubun)
+void TRaceRecords::Write(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n,
+                         const std::array<int, 18>& order, std::uint64_t seed, int winTime,
+                         const std::vector<int>& courseJockeys, int notEntered)
+{
+    if (!r.Cancelled) AddKijunTime(r, seed, winTime);
+    const std::string date = D8(r.Date);
+    TFeedWriter& w = r.Central ? FJV : FNV;
+    const std::string stamp = RaceStamp(r);
+    // Final odds of the last two weeks, so that feeds of a week each, taken one after
+    // the other, hold the same odds as one feed of their two weeks.
+    const bool recent = r.Date >= FBase.addDays(-14) && r.Date <= FBase.addDays(1);
+    const bool sokuhoDay = r.Date >= FBase.addDays(-1) && r.Date <= FBase.addDays(r.Central ? 2 : 3) && !BeforeDraw(r);
+
+    RARecord(r, run, n, order);
+    w.Add("RACE", date, stamp, FRec);
+    if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+    if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+    for (int i = 0; i < n; ++i) {
+        SERecord(r, run, n, order, i);
+        w.Add("RACE", date, stamp, FRec);
+        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+        if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
+    }
+    if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
+        HRRecord(r, run, n);
+        w.Add("RACE", date, stamp, FRec);
+        if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
+        if (r.Date == FBase) w.Add("RT/0B12/" + date, date, stamp, FRec);
+        if (r.Date >= FBase.addDays(-2)) {
+            VoteRecord(r, run, n, "H1");
+            w.Add("RACE", date, stamp, FRec);
+            VoteRecord(r, run, n, "H6");
+            w.Add("RACE", date, stamp, FRec);
+        }
+    }
+    if (recent && !r.Cancelled) {
+        // Final odds of recent races go with the stored data; the odds of the base day
+        // and later days come realtime.
+        std::string folder = r.Date < FBase ? std::string("RACE") : "RT/0B30/" + RaceKey12(r);
+        for (int kind = 1; kind <= 6; ++kind) {
+            OddsRecord(r, run, n, kind);
+            w.Add(folder, date, stamp, FRec);
+        }
+    }
+    if (r.Central && r.Finished && r.Date >= FBase.addDays(-30)) FVideo.push_back(RaceKey12(r));
+    if (r.Central && sokuhoDay) MiningRecords(r, run, n);
+    if (r.Date == FBase) Realtime(r, run, n, courseJockeys);
+    if (notEntered >= 0) {
+        JGRecord(r, run[0], notEntered);
+        w.Add("RACE", date, stamp, FRec);
+    }
+    if (r.Central && r.RaceNo == 11 && r.Date >= FBase.addDays(-7)) {
+        TKRecord(r, run, n);
+        QDate sat = r.Date.addDays(6 - r.Date.dayOfWeek());
+        w.Add("TOKU", D8(sat), D8(r.Date.addDays(-3)) + "120000", FRec);
+    }
+    if (r.Central && r.RaceNo == 11 && r.Date.dayOfWeek() == 7 && r.Course == 5) {
+        WFRecord(r);
+        w.Add("RACE", date, stamp, FRec);
+    }
+    if (r.Central && r.RaceNo == 11) NoteRecord(r, run[order[0]]);
+}
+
+void TRaceRecords::Overseas(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n,
+                            const std::array<int, 18>& order, const std::string& title)
+{
+    const std::string date = D8(r.Date), stamp = RaceStamp(r);
+    // The race record of a race at home, then what a race abroad lacks: laps, prize
+    // money in yen and the edition of a Japanese graded race.
+    RARecord(r, run, n, order);
+    FRec.Char(2, 'B');
+    FRec.Put(32, title, 60);
+    FRec.Put(572, title, 20);
+    FRec.Put(592, title, 12);
+    FRec.Num(611, 3, 0);
+    for (int p = 0; p < 7 + 5 + 5 + 3; ++p)
+        FRec.Num(713 + 8 * p, 8, 0);
+    for (int i = 0; i < 25; ++i)
+        FRec.Num(890 + 3 * i, 3, 0);
+    FJV.Add("RACE", date, stamp, FRec);
+    for (int i = 0; i < n; ++i) {
+        const TRunner& h = run[i];
+        if (h.BirthYear == 0) continue;
+        SERecord(r, run, n, order, i);
+        FRec.Char(2, 'B');
+        // Not weighed, no betting at home, no prize in yen; corners not delivered.
+        FRec.Num(324, 3, 0);
+        FRec.Put(327, "    ");
+        for (int c = 0; c < 4; ++c)
+            FRec.Num(351 + 2 * c, 2, 0);
+        FRec.Num(359, 4, 0);
+        FRec.Num(363, 2, 0);
+        FRec.Num(365, 16, 0);
+        // A foreign partner has a name but no Japanese number.
+        if (run[order[h.Order == 1 ? 1 : 0]].BirthYear == 0) FRec.Num(393, 10, 0);
+        FJV.Add("RACE", date, stamp, FRec);
+    }
+}
+
+void TRaceRecords::RaceHead(const TRaceInfo& r, const char* kind, char kubun)
 {
     FRec.Begin(kind, kubun, MakeDate(r));
     FRec.Put(11, r.Key);
 }
 
-void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n,
-                          const std::array<int, 18>& order)
+void TRaceRecords::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n,
+                            const std::array<int, 18>& order)
 {
     RaceHead(r, "RA", EntryKubun(r));
     FRec.Num(27, 1, r.Date.dayOfWeek() == 7 ? 1 : r.Date.dayOfWeek() == 6 ? 2 : 0);
@@ -129,7 +224,7 @@ void TGenerator::RARecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
 
 // The race type code by the ages the race is open to; Banei races are of none of the
 // breeds the code book names.
-std::string TGenerator::RaceType(const TRaceInfo& r)
+std::string TRaceRecords::RaceType(const TRaceInfo& r)
 {
     if (r.Banei) return "00";
     if (r.MinAge == r.MaxAge) return r.MinAge == 2 ? "11" : r.MinAge == 3 ? "12" : "43";
@@ -138,7 +233,7 @@ std::string TGenerator::RaceType(const TRaceInfo& r)
 
 // The local services name their classes themselves: the breed, the class by the
 // horses' earnings, and the group of a class run in several races.
-std::string TGenerator::LocalConditionName(const TRaceInfo& r)
+std::string TRaceRecords::LocalConditionName(const TRaceInfo& r)
 {
     static const char* const flat[] = {"Ｃ３", "Ｃ３", "Ｃ２", "Ｃ２", "Ｃ１", "Ｃ１",
                                        "Ｂ３", "Ｂ２", "Ｂ１", "Ａ２", "Ａ１"};
@@ -151,7 +246,7 @@ std::string TGenerator::LocalConditionName(const TRaceInfo& r)
     return Names::Sjis(std::string("サラ系") + flat[no - 1] + group);
 }
 
-std::string TGenerator::Margin(int gap)
+std::string TRaceRecords::Margin(int gap)
 {
     static const char* const codes[] = {"H  ", " 12", "1  ", "112", "2  ", "212", "3  ", "312", "4  ", "4  ",
                                         "5  ", "5  ", "6  ", "6  ", "7  ", "7  ", "8  ", "8  ", "9  ", "9  "};
@@ -159,8 +254,8 @@ std::string TGenerator::Margin(int gap)
     return gap <= 25 ? "Z  " : "T  ";
 }
 
-void TGenerator::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n,
-                          const std::array<int, 18>& order, int i)
+void TRaceRecords::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n,
+                            const std::array<int, 18>& order, int i)
 {
     const TRunner& h = run[i];
     RaceHead(r, "SE", EntryKubun(r));
@@ -177,7 +272,7 @@ void TGenerator::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     FRec.Num(82, 2, r.Date.year() - h.BirthYear);
     FRec.Num(84, 1, h.Local ? 3 : 1 + h.Trainer % 2);
     FRec.Put(85, TrainerCode(h.Local, h.Trainer));
-    FRec.Put(90, TrainerShort(h.Local, h.Trainer), 8);
+    FRec.Put(90, FNames.TrainerShort(h.Local, h.Trainer), 8);
     FRec.Put(98, OwnerCode(h.Owner));
     FRec.Put(104, OwnerName(h.Local, h.Owner), 64);
     FRec.Put(168, Names::Silks(Mix(h.Local ? 23 : 13, h.Owner)), 60);
@@ -191,7 +286,7 @@ void TGenerator::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     FRec.Num(294, 1, h.Seed % 9 == 0 ? 1 : 0);
     FRec.Put(296, JockeyCode(h.Local, h.Jockey));
     FRec.Num(301, 5, 0);
-    FRec.Put(306, JockeyShort(h.Local, h.Jockey), 8);
+    FRec.Put(306, FNames.JockeyShort(h.Local, h.Jockey), 8);
     FRec.Num(322, 1, h.Banei ? 0 : apprentice);
     FRec.Num(323, 1, 0);
     FRec.Num(331, 1, h.Abnormal);
@@ -248,7 +343,7 @@ void TGenerator::SERecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
 
 // The weight allowance of an apprentice in this race: none at a Banei course, in graded
 // and listed races, nor in the central service's special races and handicaps.
-int TGenerator::Allowance(const TRaceInfo& r, const TRunner& h)
+int TRaceRecords::Allowance(const TRaceInfo& r, const TRunner& h)
 {
     if (r.Banei || r.Grade != ' ' || Special(r) || (r.Central && r.WeightRule == '1')) return 0;
     return ApprenticeOf(h.Local, h.Jockey);
@@ -256,7 +351,7 @@ int TGenerator::Allowance(const TRaceInfo& r, const TRunner& h)
 
 // The body-weight change as the runner records write it: a sign and three digits
 // (hexadecimal at a Banei course), blanks at a horse's first run.
-void TGenerator::PutWeightChange(std::size_t at, const TRunner& h)
+void TRaceRecords::PutWeightChange(std::size_t at, const TRunner& h)
 {
     if (h.FirstRun) {
         FRec.Put(at, "    ");
@@ -266,7 +361,7 @@ void TGenerator::PutWeightChange(std::size_t at, const TRunner& h)
     FRec.Put(at + 1, Fmt(h.Banei ? "%03llX" : "%03lld", std::abs(h.WeightDiff)));
 }
 
-void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind)
+void TRaceRecords::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, int kind)
 {
     static const char* kinds[] = {"", "O1", "O2", "O3", "O4", "O5", "O6"};
     // Final odds once the race is run; odds during the sale before.
@@ -361,7 +456,7 @@ void TGenerator::OddsRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
 // arrangements; the bets on a runner that did not start are refunded, with the
 // refund flags of the bet types, its horse number, and its frame when the frame lost
 // its last runner (or its same-frame pair).
-void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+void TRaceRecords::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
 {
     RaceHead(r, "HR", '2');
     const int starters = TRaceModel::Starters(run, n);
@@ -476,7 +571,7 @@ void TGenerator::HRRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     }
 }
 
-void TGenerator::VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const char* kind)
+void TRaceRecords::VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const char* kind)
 {
     RaceHead(r, kind, '4');
     FRec.Num(27, 2, n);
@@ -497,7 +592,7 @@ void TGenerator::VoteRecord(const TRaceInfo& r, const std::array<TRunner, 18>& r
     FRec.Num(FRec.Length() - 13, 11, total);
 }
 
-void TGenerator::MiningRecords(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+void TRaceRecords::MiningRecords(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
 {
     const std::string date = D8(r.Date);
     // Forecasts follow the draw, on the morning before the race.
@@ -524,14 +619,9 @@ void TGenerator::MiningRecords(const TRaceInfo& r, const std::array<TRunner, 18>
     FJV.Add("RT/0B17/" + date, date, stamp, FRec);
 }
 
-void TGenerator::JGRecord(const TRaceInfo& r, const TRunner& h)
+// An entered horse that did not make the field.
+void TRaceRecords::JGRecord(const TRaceInfo& r, const TRunner& h, int serial)
 {
-    // An entered horse that did not make the field, registered on the race's day: it
-    // has its master records too.
-    int serial = (h.Serial + 1) % CentralPool;
-    while (DeregistrationDay(h.BirthYear, Mix(1, h.BirthYear, serial)) <= r.Date.toJulianDay())
-        serial = (serial + 1) % CentralPool;
-    FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + serial].Listed = true;
     RaceHead(r, "JG", '1');
     FRec.Put(27, Ketto(h.Local, h.BirthYear, serial));
     FRec.Put(37, Names::Horse(Mix(1, h.BirthYear, serial)), 36);
@@ -540,7 +630,7 @@ void TGenerator::JGRecord(const TRaceInfo& r, const TRunner& h)
     FRec.Char(77, '1');
 }
 
-void TGenerator::TKRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+void TRaceRecords::TKRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
 {
     RaceHead(r, "TK", '1');
     FRec.Put(32, RaceTitle(r), 60);
@@ -555,14 +645,14 @@ void TGenerator::TKRecord(const TRaceInfo& r, const std::array<TRunner, 18>& run
     }
 }
 
-void TGenerator::WFRecord(const TRaceInfo& r)
+void TRaceRecords::WFRecord(const TRaceInfo& r)
 {
     FRec.Begin("WF", '1', MakeDate(r));
     FRec.Put(11, D8(r.Date));
     FRec.Num(19, 2, 0);
 }
 
-void TGenerator::YSRecord(const TRaceInfo& r)
+void TRaceRecords::YSRecord(const TRaceInfo& r)
 {
     FRec.Begin("YS", '1', Fmt("%04lld0101", r.Date.year()));
     FRec.Put(11, D8(r.Date) + Fmt("%02lld%02lld%02lld", r.Course, r.Kaiji, r.Nichiji));
@@ -571,14 +661,15 @@ void TGenerator::YSRecord(const TRaceInfo& r)
 }
 
 // Course records: the fastest winning time of each course, distance and track.
-void TGenerator::NoteRecord(const TRaceInfo& r, const TRunner& winner)
+void TRaceRecords::NoteRecord(const TRaceInfo& r, const TRunner& winner)
 {
     long long key = r.Course * 1000000LL + r.Distance * 100 + r.Track;
     auto it = FRecords.find(key);
     if (it == FRecords.end() || winner.Time < it->second.second) FRecords[key] = {RaceKey12(r), winner.Time};
 }
 
-void TGenerator::Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n)
+void TRaceRecords::Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n,
+                            const std::vector<int>& courseJockeys)
 {
     TFeedWriter& w = r.Central ? FJV : FNV;
     const std::string date = D8(r.Date);
@@ -637,9 +728,8 @@ void TGenerator::Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run
         head("JC", '1');
         // The new jockey rides at this course today and in no other runner of the race.
         const TRunner& h = run[0];
-        CourseJockeys(r, FJockeyScratch);
         int other = -1;
-        for (int j : FJockeyScratch) {
+        for (int j : courseJockeys) {
             bool rides = false;
             for (int i = 0; i < n; ++i)
                 rides = rides || run[i].Jockey == j;
@@ -653,11 +743,11 @@ void TGenerator::Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run
         FRec.Put(37, Names::Horse(h.Seed), 36);
         FRec.Num(73, 3, h.Carried);
         FRec.Put(76, JockeyCode(h.Local, other));
-        FRec.Put(81, JockeyShort(h.Local, other), 34);
+        FRec.Put(81, FNames.JockeyShort(h.Local, other), 34);
         FRec.Num(115, 1, 0);
         FRec.Num(116, 3, h.Carried);
         FRec.Put(119, JockeyCode(h.Local, h.Jockey));
-        FRec.Put(124, JockeyShort(h.Local, h.Jockey), 34);
+        FRec.Put(124, FNames.JockeyShort(h.Local, h.Jockey), 34);
         FRec.Num(158, 1, 0);
         w.Add("RT/0B14/" + date, date, stamp, FRec);
     }
@@ -683,7 +773,7 @@ void TGenerator::Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run
 // "KijunTime/yyyy.DAT" of 19-byte records (flag "0", race key, time m ss f, CR LF)
 // sorted by key. The maker's service delivers them by download; the sample puts them
 // beside the feed so that an installation can take them as they are.
-bool TGenerator::WriteKijunTimes()
+bool TRaceRecords::WriteKijunTimes()
 {
     const std::string folder = FRoot + "/KijunTime";
     std::error_code ec;
@@ -702,10 +792,61 @@ bool TGenerator::WriteKijunTimes()
 
 // The standard time of a race: near the winner's time, drawn from the race's own
 // seed so that the other records keep their bytes.
-void TGenerator::AddKijunTime(const TRaceInfo& r, std::uint64_t seed, int winTime)
+void TRaceRecords::AddKijunTime(const TRaceInfo& r, std::uint64_t seed, int winTime)
 {
     const int t = winTime + static_cast<int>(Mix(seed, 991) % 11) - 5;
     FKijun[r.Date.year()].push_back("0" + RaceKey12(r) + Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10) + "\r\n");
+}
+
+void TRaceRecords::CourseRecords()
+{
+    const std::string make = D8(FBase.addDays(-1));
+    const int baseYear = FBase.year();
+    for (const auto& [key, value] : FRecords) {
+        FRec.Begin("RC", '1', make);
+        FRec.Char(11, '1');
+        FRec.Put(12, value.first.substr(0, 8));
+        FRec.Put(20, value.first.substr(8, 2));
+        FRec.Put(22, "0101");
+        FRec.Put(26, value.first.substr(10, 2));
+        FRec.Num(95, 4, key / 100 % 10000);
+        FRec.Num(99, 2, key % 100);
+        FRec.Char(101, '1');
+        int t = value.second;
+        FRec.Put(102, Fmt("%lld%02lld%lld", t / 600, t % 600 / 10, t % 10));
+        FJV.Add("DIFN", Fmt("%04lld9999", baseYear), make + "200000", FRec);
+    }
+    // Course descriptions of every central course: four of the turf courses it holds.
+    for (int course = 1; course <= 10; ++course) {
+        int count = 0;
+        const int* list = DistancesOf(course, true, count);
+        for (int k = 0; k < std::min(count, 4); ++k) {
+            const int d = list[k];
+            FRec.Begin("CS", '1', make);
+            FRec.Num(11, 2, course);
+            FRec.Num(13, 4, d);
+            FRec.Num(17, 2, 17);
+            FRec.Put(19, Fmt("%04lld0101", baseYear - 1));
+            FRec.Put(27,
+                     Names::CourseName(course) + Names::Sjis("芝") + Names::Sjis(std::to_string(d)) +
+                         Names::Sjis("ｍ。スタートから最初のコーナーまでの距離が長く、紛れの少ないコースです。"),
+                     6800);
+            FJV.Add("COMM", Fmt("%04lld9999", baseYear), make + "200000", FRec);
+        }
+    }
+}
+
+void TRaceRecords::WriteVideoList()
+{
+    std::ofstream out(FRoot + "/JV" + "/VideoList.txt", std::ios::binary | std::ios::trunc);
+    for (const std::string& key : FVideo)
+        out << key << "\r\n";
+}
+
+bool TRaceRecords::Finish()
+{
+    WriteVideoList();
+    return WriteKijunTimes();
 }
 
 } // namespace Hoofgen

@@ -46,25 +46,6 @@ struct TClassDraw
 
 void TGenerator::World()
 {
-    // People: each of a master takes its own place of the name table; the short name
-    // is the family name, with the given name's first character where two of the
-    // master share the family.
-    const int sizes[4] = {TCareerBook::PersonCount(TCareerBook::KS), TCareerBook::PersonCount(TCareerBook::CH),
-                          TCareerBook::PersonCount(TCareerBook::NK), TCareerBook::PersonCount(TCareerBook::NC)};
-    for (int m = 0; m < 4; ++m) {
-        const int count = Names::PersonNameCount();
-        int step = 37 + 2 * m;
-        while (std::gcd(step, count) != 1)
-            ++step;
-        std::map<std::string, int> families;
-        for (int i = 0; i < sizes[m]; ++i) {
-            FPeople[m].push_back(
-                Names::PersonAt(static_cast<int>((static_cast<long long>(i) * step + 101 * m) % count)));
-            ++families[FPeople[m].back().Family];
-        }
-        for (const Names::TPersonName& p : FPeople[m])
-            FShort[m].push_back(families[p.Family] > 1 ? p.Family + p.GivenHead : p.Family);
-    }
     // Licences: nobody rides before the first of April of the licence's year.
     for (bool local : {false, true}) {
         auto& out = local ? FNKLicence : FKSLicence;
@@ -468,24 +449,6 @@ std::vector<TRunner> TGenerator::AbroadRunners(const QDate& d) const
     return out;
 }
 
-// Horse symbols: horses bred abroad, bought at a market, drawn by lot, moved from or
-// to local racing; most horses carry none.
-int TGenerator::SymbolOf(std::uint64_t seed, bool banei)
-{
-    if (banei) return 0;
-    static const int symbols[] = {6, 6, 6, 4, 4, 4, 1, 5, 21, 26, 3, 2};
-    const int k = static_cast<int>(seed / 23 % 100);
-    return k < static_cast<int>(std::size(symbols)) ? symbols[k] : 0;
-}
-
-// Apprentice jockeys: a few in each service, with their weight allowance by the years
-// since their licence (3 kg in the first year, then 2, then 1).
-int TGenerator::ApprenticeOf(bool local, int jockey)
-{
-    (void)local;
-    return jockey % 11 == 4 ? 1 + jockey / 11 % 3 : 0;
-}
-
 // A horse's stable, drawn apart from what its ability is drawn from, so that no stable
 // takes only the best horses. The leading stables (the first tenth) take a third of the
 // good ones first. A leading central stable takes none of the weaker horses: its horses
@@ -503,27 +466,6 @@ int TGenerator::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
     if (any >= leading || good || local) return any;
     return leading +
            static_cast<int>(pick / 3 / static_cast<std::uint64_t>(count) % static_cast<std::uint64_t>(count - leading));
-}
-
-const std::string& TGenerator::JockeyShort(bool local, int i) const
-{
-    return FShort[local ? 2 : 0][static_cast<std::size_t>(i)];
-}
-
-const std::string& TGenerator::TrainerShort(bool local, int i) const
-{
-    return FShort[local ? 3 : 1][static_cast<std::size_t>(i)];
-}
-
-// Every owner and every breeder has a name of its own: the central ones and then the
-// local ones take places of a shuffled list of names (a multiplier prime to its length
-// keeps the places distinct).
-Names::TOwnerName TGenerator::DistinctName(int place, int multiplier)
-{
-    const int count = Names::OwnerNameCount();
-    while (std::gcd(multiplier, count) != 1)
-        ++multiplier;
-    return Names::OwnerNameAt(static_cast<int>(static_cast<long long>(place) * multiplier % count));
 }
 
 TGenerator::TPersonKind TGenerator::PersonKindOf(bool local, bool jockey, int i, std::uint64_t seed) const
