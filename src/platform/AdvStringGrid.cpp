@@ -1133,6 +1133,12 @@ void TAdvStringGrid::UpdateFrozenGeometry()
     int width = 0;
     for (int c = 0; c < std::min(model_->fixedCols, model_->cols); ++c)
         if (!isColumnHidden(c)) width += columnWidth(c);
+    // The fixed columns' view shows the rows the grid shows and scrolls as far: its header
+    // is as tall as the grid's, whose other titles may need more than its own. A taller
+    // view of its own would stop short of the grid's last row and pull the grid back.
+    QHeaderView* header = frozen_->horizontalHeader();
+    if (!horizontalHeader()->isHidden() && header->height() != horizontalHeader()->height())
+        header->setFixedHeight(horizontalHeader()->height());
     frozen_->setGeometry(frameWidth(), frameWidth(), width,
                          viewport()->height() + (horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0));
 }

@@ -227,7 +227,7 @@ TEST_F(GridFixture, WindowSortIndexMarksOnlyTheUsersKeys)
         {{{1, false}, {0, true}}, 1, false, {"名前", "数 ▼", "メモ"}, {"2", "1", "3"}},
         {{{1, false}, {0, true}}, 1, true, {"名前", "数 ▼1", "メモ"}, {"2", "1", "3"}},
         {{{9, true}, {2, false}}, 2, true, {"名前", "数", "メモ ▼1"}, {"3", "2", "1"}}, // a key outside the grid
-        {{{0, true}}, 0, true, {"名前", "数", "メモ"}, {"3", "2", "1"}}, // stable: ties keep their order
+        {{{0, true}}, 0, true, {"名前", "数", "メモ"}, {"3", "2", "1"}},                // stable: ties keep their order
     };
     for (const auto& c : cases) {
         grid.SetSortIndexShown(c.numbered);
@@ -356,6 +356,39 @@ TEST_F(GridFixture, FixedColumnsStayAndCannotBeSelected)
 
     grid.SetFixedCols(0);
     EXPECT_FALSE(frozen->isVisible());
+}
+
+// The fixed column's title needs less room than the others': after Ctrl+End the last row
+// shows whole in the grid and beside it in the fixed column, whatever the grid's height
+// (each height over a row's, so every part-row at the bottom).
+TEST_F(GridFixture, CtrlEndShowsTheLastRowWholeBesideAFixedColumn)
+{
+    std::vector<QStringList> body;
+    for (int i = 0; i < 60; ++i)
+        body.push_back({QString::number(i), "名前", "more"});
+    Fill(body, {"No", "名前\nﾅﾏｴ", "通算Ｒ数"});
+    grid.SetFixedCols(1);
+    for (int c = 0; c < 3; ++c)
+        grid.SetColWidths(c, 300);
+    grid.setFocus();
+    grid.SetCurrentCell(1, 1);
+    auto* frozen = grid.findChild<QTableView*>();
+    ASSERT_NE(frozen, nullptr);
+    const int last = grid.model()->rowCount() - 1;
+    for (int height = 300; height <= 300 + grid.rowHeight(0); ++height) {
+        grid.resize(400, height);
+        QApplication::processEvents();
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(grid.currentIndex().row(), last);
+        // Less the grid line under it, which the next row draws.
+        const QRect cell = grid.visualRect(grid.currentIndex()).adjusted(0, 0, 0, -1);
+        EXPECT_TRUE(cell.top() >= 0 && cell.bottom() < grid.viewport()->height())
+            << "at " << height << ": the last row's top " << cell.top() << ", bottom " << cell.bottom() << " in a view "
+            << grid.viewport()->height() << " high";
+        EXPECT_EQ(frozen->rowViewportPosition(last), grid.rowViewportPosition(last)) << "at " << height;
+        QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    }
 }
 
 TEST_F(GridFixture, LargeListFillsAndSortsThroughTheModel)
