@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
@@ -27,7 +28,7 @@ TFrameServices* Services = nullptr;
 const char* const PlacedProperty = "hoofChildPlaced";
 // Set on a window whose controls the frame has put into a scroll area.
 const char* const ScrolledProperty = "hoofScrolledToFit";
-QMargins AssumedFrame;
+std::optional<QMargins> AssumedFrame;
 // A child frame made smaller than the size it was given, to fit its room: that size (the
 // wish, kept for a larger room) and the size it was fitted to.
 const char* const WishedProperty = "hoofWishedSize";
@@ -383,13 +384,16 @@ QMargins WindowFrame(const QWidget* window)
 {
     if (!window) return {};
     window = window->window();
+    if (AssumedFrame) return *AssumedFrame;
+    // The platform's word as it stands: the widget learns of a frame told late only with
+    // its next move or resize.
+    if (const QWindow* handle = window->windowHandle(); handle && handle->handle()) return handle->frameMargins();
     const QRect inner = window->geometry(), outer = window->frameGeometry();
-    const QMargins told(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
-    return AssumedFrame.isNull() ? told : AssumedFrame;
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
-void SetAssumedWindowFrame(QMargins frame)
+void SetAssumedWindowFrame(std::optional<QMargins> frame)
 {
     AssumedFrame = frame;
 }
@@ -407,12 +411,15 @@ void PlaceFrame(QWidget* window, QPoint place, QSize size)
     const QMargins frame = WindowFrame(window);
     const QRect inner(place + QPoint(frame.left(), frame.top()), size);
     if (inner != window->geometry()) window->setGeometry(inner);
+    // No frame told yet: the window manager is asked to put the frame's corner there.
+    if (frame.isNull() && window->windowHandle()) window->windowHandle()->setFramePosition(place);
 }
 
 void PlaceByFrame(QWidget* window)
 {
     // A move before the platform window exists is one of the frame (Qt asks the window
-    // manager to keep the frame's corner); once made, its gravity stays.
+    // manager to keep the frame's corner); a later placing by the inside asks for the
+    // inside's, which PlaceFrame undoes while no frame is told.
     if (window && !window->testAttribute(Qt::WA_WState_Created)) window->move(window->pos());
 }
 

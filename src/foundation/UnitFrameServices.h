@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,15 +132,17 @@ void PlaceOverMainWindow(QWidget* window);
 bool ScrollWhenLargerThan(QWidget* window, QSize most);
 // The window manager's frame around a top-level window as far as it has told it (none
 // before the window first shows), or the frame set with SetAssumedWindowFrame where none
-// draws one (the tests' offscreen screens).
+// draws one (the tests' offscreen screens; an empty frame is none told yet, no frame the
+// platform's word again).
 QMargins WindowFrame(const QWidget* window);
-void SetAssumedWindowFrame(QMargins frame);
+void SetAssumedWindowFrame(std::optional<QMargins> frame);
 // A top-level window's place as the settings keep it: the top-left corner of the window
 // manager's frame round it (WindowFrame), whichever way the window was put there.
 QPoint FramePlace(const QWidget* window);
 // Puts a top-level window's frame at that place with the window inside at that size; a
-// frame not known yet counts as none (the window manager keeps the frame where it was put,
-// see PlaceByFrame).
+// frame not known yet counts as none, and the window manager is asked to put the frame's
+// corner at that place (the gravity the window asks for as it maps), so that the frame
+// lands there in whatever order the window manager tells of it.
 void PlaceFrame(QWidget* window, QPoint place, QSize size);
 // Has a top-level window that is not made yet placed by its frame from the start: a window
 // manager that frames it later keeps the frame, not the inside, where it was put (the

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "betting/UnitIpatUtility.h"
 #include "foundation/ClassConfig.h"
@@ -1090,6 +1091,9 @@ void TfrmMain::FormKeyDown(int key)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window manager may tell of its frame only once it shows the window: no move,
+    // size or activation need follow.
+    if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(windowHandle()) && !FClosed) FrameTold();
     // The area shrinks or grows: its children fit it again.
     if (event->type() == QEvent::Resize && mdiArea && watched == mdiArea->viewport() && !FClosed) {
         for (QMdiSubWindow* child : mdiArea->subWindowList())

@@ -39,6 +39,9 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+#include <QtGui/private/qwindow_p.h>
+#include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,7 @@
 #include "people/FormPersonIchiran.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/DesignScale.h"
+#include "platform/IniFile.h"
 #include "races/FormDenma.h"
 #include "races/FormRaceIchiran.h"
 #include "races/FormRaceSearch.h"
@@ -666,6 +670,21 @@ const char* const SavedFitVariable = "HOOF_SAVED_FIT_SCREEN";
 // What a window manager draws around a window: a title bar and thin borders.
 const QMargins TitleFrame(4, 24, 4, 4);
 
+// The window manager puts a window's inside there and tells the program, as the platform
+// does when the window manager moves or sizes it.
+void PutByWindowManager(QWidget& window, QRect inner)
+{
+    QWindow* handle = window.windowHandle();
+    handle->handle()->QPlatformWindow::setGeometry(inner);
+    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(handle, inner);
+    QApplication::processEvents();
+}
+
+void PutByWindowManager(QWidget& window, QPoint inside)
+{
+    PutByWindowManager(window, QRect(inside, window.windowHandle()->handle()->geometry().size()));
+}
+
 std::string Describe(QRect r)
 {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + " x " +
@@ -710,7 +729,7 @@ struct SavedFitInner : testing::Test
     }
     void TearDown() override
     {
-        SetAssumedWindowFrame({});
+        SetAssumedWindowFrame(std::nullopt);
         UnregisterProgramWindows();
     }
 
@@ -907,24 +926,39 @@ TEST_F(SavedFitInner, EveryGridWindowKeepsItsCurrentCellInView)
     QApplication::processEvents();
     std::printf("  frmMain %s\n", Describe(main.geometry()).c_str());
     const auto close = &CloseChild;
-    for (const TMenuWindow& m : {TMenuWindow{main.actFormKisyuIchiran, "frmKisyuIchiran"},
-                                 TMenuWindow{main.actFormChokyosiIchiran, "frmChokyosiIchiran"},
-                                 TMenuWindow{main.actFormBanusiIchiran, "frmBanusiIchiran"},
-                                 TMenuWindow{main.actFormSeisansyaIchiran, "frmSeisansyaIchiran"},
-                                 TMenuWindow{main.actFormKyosobaIchiran, "frmKyosobaIchiran"},
-                                 TMenuWindow{main.actFormNosiIchiran, "frmNosiIchiran"},
-                                 TMenuWindow{main.actFormHanroIchiran, "frmHanroIchiran"},
-                                 TMenuWindow{main.actFormShowCheck, "frmShowCheck"}}) {
-        m.Action->trigger();
-        QApplication::processEvents();
-        QWidget* form = FindOpenForm(QString::fromLatin1(m.Name));
-        if (auto* search = form ? form->findChild<QAbstractButton*>(QStringLiteral("btnSearch")) : nullptr) {
-            search->click();
+    // The lists again in a main window as large as the screen: a grid whose bars come
+    // and go with its size keeps its last row whole.
+    for (const bool maximized : {false, true}) {
+        if (maximized) {
+            // The window manager keeps the title bar of a window it fills the screen with.
+            const QMargins titleOnly(0, TitleFrame.top(), 0, 0);
+            SetAssumedWindowFrame(titleOnly);
+            main.showMaximized();
             QApplication::processEvents();
+            PutByWindowManager(main, main.screen()->availableGeometry() - titleOnly);
+            std::printf("  frmMain maximized %s\n", Describe(main.geometry()).c_str());
         }
-        ExpectCurrentCellsInView(form, m.Name);
-        close(form);
+        for (const TMenuWindow& m : {TMenuWindow{main.actFormKisyuIchiran, "frmKisyuIchiran"},
+                                     TMenuWindow{main.actFormChokyosiIchiran, "frmChokyosiIchiran"},
+                                     TMenuWindow{main.actFormBanusiIchiran, "frmBanusiIchiran"},
+                                     TMenuWindow{main.actFormSeisansyaIchiran, "frmSeisansyaIchiran"},
+                                     TMenuWindow{main.actFormKyosobaIchiran, "frmKyosobaIchiran"},
+                                     TMenuWindow{main.actFormNosiIchiran, "frmNosiIchiran"},
+                                     TMenuWindow{main.actFormHanroIchiran, "frmHanroIchiran"},
+                                     TMenuWindow{main.actFormShowCheck, "frmShowCheck"}}) {
+            m.Action->trigger();
+            QApplication::processEvents();
+            QWidget* form = FindOpenForm(QString::fromLatin1(m.Name));
+            if (auto* search = form ? form->findChild<QAbstractButton*>(QStringLiteral("btnSearch")) : nullptr) {
+                search->click();
+                QApplication::processEvents();
+            }
+            ExpectCurrentCellsInView(form, std::string(m.Name) + (maximized ? " (main maximized)" : ""));
+            close(form);
+        }
     }
+    main.showNormal();
+    QApplication::processEvents();
 
     // 成績: the racing days, the race list of the last one, the results of its first race.
     main.actFormSelectKaisaibiSeiseki->trigger();
@@ -1040,41 +1074,81 @@ struct TSizeKeys : TConfigKeyVisitor
     }
 };
 
+// How a window manager of X frames a window as it maps it and tells the program of it.
+enum class TTelling
+{
+    KnownAsItShows,       // the frame known before the window shows
+    ToldThenPlaced,       // the frame told, then the window moved into it
+    PlacedThenToldShown,  // moved, then the frame told as the window shows
+    ToldAfterActivation,  // moved and activated, then the frame told with nothing after
+    KeepsInsideToldShown, // a manager that puts the inside where the window was put
+};
+
+// Frames a shown window with that frame in that order: the manager puts the frame's corner
+// where the window asked to be when the window asks for that (north-west gravity), else the
+// inside.
+void FrameByWindowManager(QWidget& window, QMargins frame, TTelling telling)
+{
+    if (telling == TTelling::KnownAsItShows) return;
+    QWindow* handle = window.windowHandle();
+    const QPoint asked = handle->handle()->geometry().topLeft();
+    const bool byFrame = telling != TTelling::KeepsInsideToldShown &&
+                         qt_window_private(handle)->positionPolicy == QWindowPrivate::WindowFrameInclusive;
+    const QPoint inside = byFrame ? asked + QPoint(frame.left(), frame.top()) : asked;
+    if (telling == TTelling::ToldThenPlaced) SetAssumedWindowFrame(frame);
+    PutByWindowManager(window, inside);
+    if (telling == TTelling::ToldAfterActivation) {
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(handle);
+        QApplication::processEvents();
+    }
+    SetAssumedWindowFrame(frame);
+    if (telling == TTelling::PlacedThenToldShown || telling == TTelling::KeepsInsideToldShown)
+        QWindowSystemInterface::handleExposeEvent<QWindowSystemInterface::SynchronousDelivery>(
+            handle, QRegion(QRect(QPoint(), handle->size())));
+    QApplication::processEvents();
+}
+
 } // namespace
 
 // Moved under a window manager's frame and closed, the main window opens with its frame where
-// it closed, start after start, whether the frame is known as the window shows or told after
-// (the window manager keeping the frame where it was put); the settings keep the frame's place.
+// it closed, start after start, in whatever order the window manager frames it, tells of the
+// frame and activates it; the settings keep the frame's place. The first start, with no
+// place saved, puts the frame's corner, title bar and all, at the screen's corner.
 TEST_F(SavedFitInner, TheMainWindowOpensWhereItWasLeft)
 {
     const QPoint moved(239, 40);
     const QPoint inside = moved + QPoint(TitleFrame.left(), TitleFrame.top());
-    for (const bool toldLate : {false, true}) {
-        SCOPED_TRACE(toldLate ? "the frame told after the window showed" : "the frame known as the window shows");
+    const QPoint corner = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+    for (const auto& [telling, how] :
+         {std::pair{TTelling::KnownAsItShows, "the frame known as the window shows"},
+          std::pair{TTelling::ToldThenPlaced, "the frame told, then the window placed"},
+          std::pair{TTelling::PlacedThenToldShown, "the window placed, then the frame told as it shows"},
+          std::pair{TTelling::ToldAfterActivation, "the frame told after the activation, nothing after"},
+          std::pair{TTelling::KeepsInsideToldShown, "a manager that keeps the inside, told as it shows"}}) {
+        SCOPED_TRACE(how);
         Save(QRect(0, 0, 841, 600), QSize(800, 600));
-        for (int start = 1; start <= 4; ++start) {
+        {
+            // The first start: the settings hold no place.
+            const std::string path = TMainWindowFixture::Stored()->IniFileName();
+            TIniFile ini;
+            ASSERT_TRUE(ini.LoadFromFile(path));
+            ini.DeleteKey("CurrentInformation", "FormMainLeft");
+            ini.DeleteKey("CurrentInformation", "FormMainTop");
+            ASSERT_TRUE(ini.SaveToFile(path));
+        }
+        for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE("start " + std::to_string(start));
-            SetAssumedWindowFrame(toldLate ? QMargins() : TitleFrame);
+            SetAssumedWindowFrame(telling == TTelling::KnownAsItShows ? TitleFrame : QMargins());
             {
                 TfrmMain main;
                 main.show();
                 QApplication::processEvents();
-                if (toldLate) {
-                    // The window manager frames the window, keeping the frame where it was put.
-                    const QMargins before = WindowFrame(&main);
-                    const QPoint corner = main.geometry().topLeft() - QPoint(before.left(), before.top());
-                    SetAssumedWindowFrame(TitleFrame);
-                    main.setGeometry(QRect(corner + QPoint(TitleFrame.left(), TitleFrame.top()), main.size()));
-                    QApplication::processEvents();
-                }
-                if (start == 1) {
-                    // The user drags the title bar: the frame to that place.
-                    main.setGeometry(QRect(inside, main.size()));
-                    QApplication::processEvents();
-                } else {
-                    EXPECT_EQ(main.geometry().topLeft(), inside);
-                    EXPECT_EQ(main.size(), QSize(841, 600));
-                }
+                FrameByWindowManager(main, TitleFrame, telling);
+                EXPECT_EQ(main.geometry().topLeft(),
+                          start == 1 ? corner + QPoint(TitleFrame.left(), TitleFrame.top()) : inside);
+                EXPECT_EQ(main.size(), QSize(841, 600));
+                // The user drags the title bar: the frame to that place.
+                if (start == 1) PutByWindowManager(main, inside);
                 main.close();
             }
             const auto stored = TMainWindowFixture::Stored();

@@ -17,7 +17,9 @@
 // size users have (a laptop's 1366 x 768, a desktop's 1920 x 1080; the screen is the
 // platform's, fixed when the program starts), the variable screenVariable naming the
 // screen, with the further variables given. Their output goes to ours; a run that fails
-// fails the calling test. The screens' settings are written into folder.
+// fails the calling test. The screens' settings are written into folder. The platform
+// draws no frame of its own: a window manager's is the one a test assumes
+// (SetAssumedWindowFrame).
 inline void RunOnScreensUsersHave(const std::string& folder, const char* screenVariable, const QString& filter,
                                   const std::vector<std::pair<QString, QString>>& variables = {})
 {
@@ -28,7 +30,8 @@ inline void RunOnScreensUsersHave(const std::string& folder, const char* screenV
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}], "
+                                  "\"windowFrameMargins\": false}")
                        .arg(screen.width())
                        .arg(screen.height())
                        .toUtf8());
