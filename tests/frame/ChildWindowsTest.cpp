@@ -466,12 +466,10 @@ TEST_F(ChildWindowsTest, RaceWindowsOpenInFrontAtTheirSizeAndTheirKeysWork)
     FrameOf(seiseki)->showMaximized();
     for (QMdiSubWindow* other : main.mdiArea->subWindowList())
         if (other != FrameOf(seiseki) && other->widget() != frmMainManu) other->close();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FinishCloses();
     ASSERT_FALSE(seiseki.isNull());
     PressKey(Qt::Key_F12);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    FinishCloses();
     EXPECT_TRUE(seiseki.isNull()) << "F12 did not close the active child";
     EXPECT_FALSE(frmMainManu->SubWindow()->isMaximized());
     main.actFormKisyuIchiran->trigger();
@@ -562,9 +560,7 @@ TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
     ASSERT_GT(search->cmbYear->count(), 0);
     search->cmbFatherName->setEditText(QStringLiteral("nobody"));
     QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    FinishCloses();
     EXPECT_EQ(Boxes, std::vector<QString>{QStringLiteral("該当データがありません")});
     EXPECT_EQ(static_cast<int>(main.mdiArea->subWindowList().size()), before) << "an empty frame stays behind";
     for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
@@ -693,14 +689,12 @@ TEST_F(ChildWindowsTest, AStatisticsWindowClosedDuringItsWorkClosesAfterIt)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
         work.Start(*result);
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
+        FinishCloses();
         EXPECT_GE(yields, 2) << "the work let no messages run";
         EXPECT_TRUE(result.isNull()) << "the window did not close once its work ended";
         for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
             if (qobject_cast<TfrmRaceResultData*>(frame->widget())) frame->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FinishCloses();
     }
     main.close();
 }
@@ -736,9 +730,7 @@ TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
     // An empty name is refused with a warning box.
     form->edtCheckTypeName->clear();
     QTest::mouseClick(form->btnAdd, Qt::LeftButton);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    FinishCloses();
     EXPECT_TRUE(shown) << "no box was shown";
     EXPECT_TRUE(box.isNull());
     EXPECT_TRUE(form.isNull() || !form->isVisible()) << "the window stayed open";
@@ -1210,8 +1202,7 @@ TEST_F(ChildWindowsTest, WindowsOpenOverTheMainWindowAndCloseBackToTheirOrigin)
     // F12 closes the bet list: the entry table it came from is in front again.
     ClickInto(*frmKaimeIchiran->grdKaime);
     PressKey(Qt::Key_F12);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    FinishCloses();
     EXPECT_EQ(frmKaimeIchiran, nullptr) << "F12 did not close the bet list";
     EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(denma)) << "the entry table is not in front";
 
@@ -1241,8 +1232,7 @@ TEST_F(ChildWindowsTest, WindowsOpenOverTheMainWindowAndCloseBackToTheirOrigin)
     ASSERT_NE(narrowed, nullptr) << "no narrowed result";
     EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(narrowed));
     QTest::mouseClick(narrowed->btnClose, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    FinishCloses();
     EXPECT_TRUE(narrowed.isNull()) << "閉じる did not close the narrowed result";
     ASSERT_FALSE(result.isNull());
     EXPECT_EQ(main.mdiArea->activeSubWindow(), FrameOf(result)) << "the result it came from is not in front";

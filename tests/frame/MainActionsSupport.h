@@ -127,6 +127,15 @@ inline void WriteCheckFiles(const std::vector<std::string>& runners)
     TStoreFixture::WriteFile(GetCheckDatPath(), checked);
 }
 
+// What the windows just closed leave to do is done: their frames, deleted later, are gone
+// and the front has passed on.
+inline void FinishCloses()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
 // A double click on a grid's data row (1 the first below the fixed rows), as the user
 // gives it.
 inline void DoubleClickRow(TAdvStringGrid& grid, int row)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -716,6 +718,22 @@ bool InView(const QWidget* w, QRect r, std::string& where)
     return true;
 }
 
+// The screen takes another size while the program runs, as the platform tells it.
+void SetScreenSize(QSize size)
+{
+    const QRect screen(QPoint(0, 0), size);
+    QWindowSystemInterface::handleScreenGeometryChange(QGuiApplication::primaryScreen(), screen, screen);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QApplication::processEvents();
+}
+
+// The screen of this run back as it was, however the test ends.
+struct TScreenKept
+{
+    QSize Size = QGuiApplication::primaryScreen()->size();
+    ~TScreenKept() { SetScreenSize(Size); }
+};
+
 // The sample store in a program folder of its own, the fonts of the machine.
 struct SavedFitInner : testing::Test
 {
@@ -729,6 +747,8 @@ struct SavedFitInner : testing::Test
     }
     void TearDown() override
     {
+        Main.reset();
+        Screen.reset();
         SetAssumedWindowFrame(std::nullopt);
         UnregisterProgramWindows();
     }
@@ -744,6 +764,41 @@ struct SavedFitInner : testing::Test
         config->FormRaceIchiranWidth = races.width();
         config->FormRaceIchiranHeight = races.height();
         config->SaveConfig();
+    }
+
+    // How the program is started.
+    struct TStart
+    {
+        QSize Screen;                               // none: the run's screen as it is
+        QRect Saved;                                // the main window's; none: the settings as they are
+        QSize Races = QSize(800, 600);              // the race list's, saved with the main window's
+        bool PlaceSaved = true;                     // false: the settings hold no place (a first start)
+        std::optional<QMargins> Frame = TitleFrame; // the window manager's as the window shows
+    };
+    // The program started so: the screen at that size (given back after the test), the
+    // sizes saved, the frame assumed and the main window shown. A start closes the last one.
+    TfrmMain& Start(const TStart& start)
+    {
+        if (Main) Main->close();
+        Main.reset();
+        if (!start.Screen.isEmpty()) {
+            if (!Screen) Screen.emplace();
+            SetScreenSize(start.Screen);
+        }
+        if (!start.Saved.isNull()) Save(start.Saved, start.Races);
+        if (!start.PlaceSaved) {
+            const std::string path = TMainWindowFixture::Stored()->IniFileName();
+            TIniFile ini;
+            EXPECT_TRUE(ini.LoadFromFile(path));
+            ini.DeleteKey("CurrentInformation", "FormMainLeft");
+            ini.DeleteKey("CurrentInformation", "FormMainTop");
+            EXPECT_TRUE(ini.SaveToFile(path));
+        }
+        SetAssumedWindowFrame(start.Frame);
+        Main.emplace();
+        Main->show();
+        QApplication::processEvents();
+        return *Main;
     }
 
     // Every button of a window shows whole where it is, nothing scrolled.
@@ -782,6 +837,8 @@ struct SavedFitInner : testing::Test
 
     TTempProgramFolder Root;
     TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+    std::optional<TScreenKept> Screen;
+    std::optional<TfrmMain> Main;
 };
 
 // A child window closed through its frame (a top-level window itself), and freed.
@@ -792,8 +849,7 @@ void CloseChild(QWidget* form)
         frame->close();
     else
         form->close();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FinishCloses();
 }
 
 // The current cell of each grid of a window, after End and Ctrl+End pressed in it, shows
@@ -846,12 +902,10 @@ TEST_F(SavedFitInner, ASizeSavedOnALargerScreenIsAWishBoundedByTheRoom)
 {
     for (const bool toldLate : {false, true}) {
         SCOPED_TRACE(toldLate ? "the frame told after the window showed" : "the frame known as the window shows");
-        Save(QRect(0, 0, 1920, 1061), QSize(1330, 928));
-        SetAssumedWindowFrame(toldLate ? QMargins() : TitleFrame);
         {
-            TfrmMain main;
-            main.show();
-            QApplication::processEvents();
+            TfrmMain& main = Start({.Saved = QRect(0, 0, 1920, 1061),
+                                    .Races = QSize(1330, 928),
+                                    .Frame = toldLate ? QMargins() : TitleFrame});
             if (toldLate) {
                 // The window manager puts its frame round the window and says so.
                 SetAssumedWindowFrame(TitleFrame);
@@ -892,13 +946,9 @@ TEST_F(SavedFitInner, ASizeSavedOnALargerScreenIsAWishBoundedByTheRoom)
 
     // The user makes the main window smaller: the open race list follows the room, and
     // the size the user chose is the one saved; the race list's stays its own.
-    Save(QRect(0, 0, 1920, 1061), QSize(1330, 928));
-    SetAssumedWindowFrame(TitleFrame);
     QSize chosen;
     {
-        TfrmMain main;
-        main.show();
-        QApplication::processEvents();
+        TfrmMain& main = Start({.Saved = QRect(0, 0, 1920, 1061), .Races = QSize(1330, 928)});
         TfrmRaceIchiran* races = OpenRaceList(main);
         ASSERT_NE(races, nullptr);
         chosen = main.size() - QSize(120, 100);
@@ -920,10 +970,7 @@ TEST_F(SavedFitInner, ASizeSavedOnALargerScreenIsAWishBoundedByTheRoom)
 TEST_F(SavedFitInner, EveryGridWindowKeepsItsCurrentCellInView)
 {
     WriteCheckFiles(SampleStore::Sample().FeedRecords("JV", "SE", '7'));
-    SetAssumedWindowFrame(TitleFrame);
-    TfrmMain main;
-    main.show();
-    QApplication::processEvents();
+    TfrmMain& main = Start({});
     std::printf("  frmMain %s\n", Describe(main.geometry()).c_str());
     const auto close = &CloseChild;
     // The lists again in a main window as large as the screen: a grid whose bars come
@@ -999,9 +1046,7 @@ TEST_F(SavedFitInner, TheResultsShowTheirRunners)
         if (race.empty() || RecRA::SyussoTosu.Of(ra) > RecRA::SyussoTosu.Of(race)) race = ra;
     ASSERT_FALSE(race.empty());
     const int runners = std::stoi(std::string(RecRA::SyussoTosu.Of(race)));
-    TfrmMain main;
-    main.show();
-    QApplication::processEvents();
+    TfrmMain& main = Start({.Frame = std::nullopt});
     main.showMaximized();
     QApplication::processEvents();
     Openers::OpenSeiseki(race.substr(11, 8), std::string(RecRA::JyoCD.Of(race)), std::string(RecRA::RaceNum.Of(race)));
@@ -1031,22 +1076,6 @@ TEST_F(SavedFitInner, TheResultsShowTheirRunners)
 // --- Places and sizes kept across starts and screens ---------------------------------
 
 namespace {
-
-// The screen takes another size while the program runs, as the platform tells it.
-void SetScreenSize(QSize size)
-{
-    const QRect screen(QPoint(0, 0), size);
-    QWindowSystemInterface::handleScreenGeometryChange(QGuiApplication::primaryScreen(), screen, screen);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    QApplication::processEvents();
-}
-
-// The screen of this run back as it was, however the test ends.
-struct TScreenKept
-{
-    QSize Size = QGuiApplication::primaryScreen()->size();
-    ~TScreenKept() { SetScreenSize(Size); }
-};
 
 // The settings' window sizes: every Form...Width with its Height, by the window's name
 // ("frmRaceIchiran" keeps "FormRaceIchiranWidth"), the main window's left out.
@@ -1126,23 +1155,13 @@ TEST_F(SavedFitInner, TheMainWindowOpensWhereItWasLeft)
           std::pair{TTelling::ToldAfterActivation, "the frame told after the activation, nothing after"},
           std::pair{TTelling::KeepsInsideToldShown, "a manager that keeps the inside, told as it shows"}}) {
         SCOPED_TRACE(how);
-        Save(QRect(0, 0, 841, 600), QSize(800, 600));
-        {
-            // The first start: the settings hold no place.
-            const std::string path = TMainWindowFixture::Stored()->IniFileName();
-            TIniFile ini;
-            ASSERT_TRUE(ini.LoadFromFile(path));
-            ini.DeleteKey("CurrentInformation", "FormMainLeft");
-            ini.DeleteKey("CurrentInformation", "FormMainTop");
-            ASSERT_TRUE(ini.SaveToFile(path));
-        }
         for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE("start " + std::to_string(start));
-            SetAssumedWindowFrame(telling == TTelling::KnownAsItShows ? TitleFrame : QMargins());
             {
-                TfrmMain main;
-                main.show();
-                QApplication::processEvents();
+                // The first start: the settings hold a size and no place.
+                TfrmMain& main = Start({.Saved = start == 1 ? QRect(0, 0, 841, 600) : QRect(),
+                                        .PlaceSaved = start != 1,
+                                        .Frame = telling == TTelling::KnownAsItShows ? TitleFrame : QMargins()});
                 FrameByWindowManager(main, TitleFrame, telling);
                 EXPECT_EQ(main.geometry().topLeft(),
                           start == 1 ? corner + QPoint(TitleFrame.left(), TitleFrame.top()) : inside);
@@ -1162,13 +1181,7 @@ TEST_F(SavedFitInner, TheMainWindowOpensWhereItWasLeft)
 // keys in view, and grow back to where and how large they were.
 TEST_F(SavedFitInner, TheWindowsFollowTheScreen)
 {
-    TScreenKept screen;
-    SetScreenSize(QSize(1920, 1080));
-    SetAssumedWindowFrame(TitleFrame);
-    Save(QRect(1, 0, 1910, 1040), QSize(1860, 900));
-    TfrmMain main;
-    main.show();
-    QApplication::processEvents();
+    TfrmMain& main = Start({.Screen = QSize(1920, 1080), .Saved = QRect(1, 0, 1910, 1040), .Races = QSize(1860, 900)});
     TfrmRaceIchiran* races = OpenRaceList(main);
     ASSERT_NE(races, nullptr);
     const QRect mainBefore = main.geometry();
@@ -1197,14 +1210,8 @@ TEST_F(SavedFitInner, TheWindowsFollowTheScreen)
 // user opens; which of them keep a size is read from the settings' keys.
 TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
 {
-    TScreenKept screen;
     WriteCheckFiles(SampleStore::Sample().FeedRecords("JV", "SE", '7'));
-    SetScreenSize(QSize(1920, 1080));
-    SetAssumedWindowFrame(TitleFrame);
-    Save(QRect(1, 0, 1910, 1040), QSize(800, 600));
-    TfrmMain main;
-    main.show();
-    QApplication::processEvents();
+    TfrmMain& main = Start({.Screen = QSize(1920, 1080), .Saved = QRect(1, 0, 1910, 1040)});
     const QSize wish = main.mdiArea->viewport()->size();
     TSizeKeys keys;
     VisitConfigKeys(*Config, keys, {});
