@@ -1205,108 +1205,142 @@ TEST_F(SavedFitInner, TheWindowsFollowTheScreen)
 }
 
 // Every window that keeps its size, made as large as the main window's area on a desktop's
-// screen, then opened on a laptop's (the room making it smaller) and closed untouched, keeps
-// that size saved and opens at it again on the desktop's screen. The windows are those a
-// user opens; which of them keep a size is read from the settings' keys.
+// screen (larger than a laptop's room), then opened on a laptop's screen (the room making it
+// smaller) and closed untouched, keeps that size saved and opens at it again on the
+// desktop's screen: the program restarted on each screen, and the screen changing while it
+// runs. The windows judged are every window a user's road opens, as found open (children
+// and windows of their own); which of them keep a size is read from the settings' keys, and
+// every key but one kept for no window must be some window's.
 TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
 {
     WriteCheckFiles(SampleStore::Sample().FeedRecords("JV", "SE", '7'));
-    TfrmMain& main = Start({.Screen = QSize(1920, 1080), .Saved = QRect(1, 0, 1910, 1040)});
-    const QSize wish = main.mdiArea->viewport()->size();
-    TSizeKeys keys;
-    VisitConfigKeys(*Config, keys, {});
-
-    // How a user opens each window (a profile from its list's first row).
-    auto action = [&](QAction* act, const char* name) {
-        return [&main, act, name]() -> QWidget* {
-            act->trigger();
-            QApplication::processEvents();
-            return FindOpenForm(QString::fromLatin1(name));
-        };
+    const QSize desktop(1920, 1080), laptop(1366, 768);
+    // The settings' window sizes now: a window's, by its name.
+    auto saved = [] {
+        TSizeKeys keys;
+        VisitConfigKeys(*Config, keys, {});
+        std::map<std::string, QSize> sizes;
+        for (const auto& [window, size] : keys.Windows)
+            sizes[window] = QSize(*size.first, *size.second);
+        return sizes;
     };
-    auto fromList = [&](QAction* act, const char* list, const char* profile) {
-        return [&main, act, list, profile]() -> QWidget* {
-            act->trigger();
+    QSize wish;
+    // The windows that keep a size, but a key kept for no window.
+    std::set<std::string> kept;
+    {
+        TfrmMain& main = Start({.Screen = desktop, .Saved = QRect(1, 0, 1910, 1040)});
+        wish = main.mdiArea->viewport()->size();
+        TSizeKeys keys;
+        VisitConfigKeys(*Config, keys, {});
+        for (auto& [name, size] : keys.Windows) {
+            *size.first = wish.width(), *size.second = wish.height();
+            if (name != "frmBrotherData") kept.insert(name);
+        }
+        Config->ChildFormMaximize = false;
+        main.close();
+    }
+    ASSERT_TRUE(wish.width() > laptop.width() && wish.height() > laptop.height()) << Describe(QRect({}, wish));
+
+    // How a user opens each window (a profile from its list's first row); what else the road
+    // opened stays open.
+    using TRoad = std::function<void(TfrmMain&)>;
+    auto action = [](QAction* TfrmMain::*act) { return [act](TfrmMain& main) { (main.*act)->trigger(); }; };
+    auto fromList = [](QAction* TfrmMain::*act, const char* list) {
+        return [act, list](TfrmMain& main) {
+            (main.*act)->trigger();
             QApplication::processEvents();
             auto* form = qobject_cast<TfrmIchiranBase*>(FindOpenForm(QString::fromLatin1(list)));
-            if (!form || form->Grids[0]->RowCount() <= 1) return nullptr;
+            ASSERT_NE(form, nullptr) << list;
+            ASSERT_GT(form->Grids[0]->RowCount(), 1) << list;
             DoubleClickRow(*form->Grids[0], 1);
-            CloseChild(form);
-            return FindOpenForm(QString::fromLatin1(profile));
         };
     };
     const std::string ketto(RecSE::KettoNum.Of(SampleStore::Sample().FeedRecords("JV", "SE", '7').front()));
-    const std::vector<std::function<QWidget*()>> opens = {
-        [&] { return static_cast<QWidget*>(OpenRaceList(main)); },
-        action(main.actFormShushiKanri, "frmShushiKanri"),
-        action(main.actFormShowCheck, "frmShowCheck"),
-        fromList(main.actFormKisyuIchiran, "frmKisyuIchiran", "frmKisyuInfo"),
-        fromList(main.actFormChokyosiIchiran, "frmChokyosiIchiran", "frmChokyosiInfo"),
-        fromList(main.actFormBanusiIchiran, "frmBanusiIchiran", "frmBanusiInfo"),
-        fromList(main.actFormSeisansyaIchiran, "frmSeisansyaIchiran", "frmSeisansyaInfo"),
-        [&]() -> QWidget* {
-            Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0);
-            QApplication::processEvents();
-            return FindOpenForm(QStringLiteral("frmKyosobaInfo"));
-        },
-        [&]() -> QWidget* {
+    const std::vector<TRoad> roads = {
+        [](TfrmMain& main) { ASSERT_NE(OpenRaceList(main), nullptr); },
+        action(&TfrmMain::actFormShushiKanri),
+        action(&TfrmMain::actFormShowCheck),
+        fromList(&TfrmMain::actFormKisyuIchiran, "frmKisyuIchiran"),
+        fromList(&TfrmMain::actFormChokyosiIchiran, "frmChokyosiIchiran"),
+        fromList(&TfrmMain::actFormBanusiIchiran, "frmBanusiIchiran"),
+        fromList(&TfrmMain::actFormSeisansyaIchiran, "frmSeisansyaIchiran"),
+        [&](TfrmMain&) { Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0); },
+        [](TfrmMain& main) {
             main.actFormRaceResultSearch->trigger();
             auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
-            if (!search) return nullptr;
+            ASSERT_NE(search, nullptr);
             search->SetThisYearProvider([] { return 2024; });
             search->edtYear1->setText(QStringLiteral("2024"));
             QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-            QApplication::processEvents();
-            QWidget* result = search->ResultWindow();
-            search->close();
-            QApplication::processEvents();
-            return result;
         },
-        [&]() -> QWidget* {
+        [](TfrmMain& main) {
             main.actFormSankuSearch->trigger();
             auto* search = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
-            if (!search) return nullptr;
-            QWidget* result = SearchSankuResult(*search);
-            search->close();
-            QApplication::processEvents();
-            return result;
+            ASSERT_NE(search, nullptr);
+            ASSERT_NE(SearchSankuResult(*search), nullptr);
         },
     };
-    auto openEach = [&](const std::function<void(QWidget*, const std::string&)>& look) {
-        for (const auto& open : opens) {
-            QWidget* form = open();
-            ASSERT_NE(form, nullptr);
-            look(form, Text(form->objectName()));
-            CloseChild(form);
-            CloseChild(FindOpenForm(QStringLiteral("frmSelectKaisaibi")));
+    // Each road taken, every window it opened looked at (a child by its frame, the size
+    // saved), then all of them closed untouched and the settings looked at.
+    auto takeEach = [&](TfrmMain& main, const std::function<void(const std::string&, QSize)>& look,
+                        const std::function<void(const std::string&)>& closed) {
+        for (const TRoad& road : roads) {
+            road(main);
+            QApplication::processEvents();
+            // The window closed and its name: a child's frame, or a window of its own.
+            std::vector<std::pair<QPointer<QWidget>, std::string>> opened;
+            for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
+                if (frame->widget() && frame->widget()->objectName() != QLatin1String("frmMainManu"))
+                    opened.emplace_back(frame, Text(frame->widget()->objectName()));
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != &main && !qobject_cast<QMenu*>(w) && !w->objectName().isEmpty())
+                    opened.emplace_back(w, Text(w->objectName()));
+            std::string names;
+            for (const auto& [w, name] : opened) {
+                std::printf("  %-20s at %d x %d: %s\n", name.c_str(), main.screen()->size().width(),
+                            main.screen()->size().height(), Describe(w->geometry()).c_str());
+                look(name, w->size());
+                names += " " + name;
+            }
+            for (auto w = opened.rbegin(); w != opened.rend(); ++w)
+                if (w->first) w->first->close();
+            FinishCloses();
+            closed(names);
         }
     };
 
-    std::set<std::string> keeping;
-    for (auto& [name, size] : keys.Windows)
-        *size.first = wish.width(), *size.second = wish.height();
-    Config->ChildFormMaximize = false;
-    SetScreenSize(QSize(1366, 768));
-    openEach([&](QWidget* form, const std::string& name) {
-        std::printf("  %-18s at 1366 x 768: %s\n", name.c_str(), Describe(form->parentWidget()->geometry()).c_str());
-        for (const auto& [window, size] : keys.Windows)
-            EXPECT_EQ(QSize(*size.first, *size.second), wish) << window << " saved after " << name << " closed";
-    });
-    SetScreenSize(QSize(1920, 1080));
-    openEach([&](QWidget* form, const std::string& name) {
-        const QSize size = form->parentWidget()->size();
-        std::printf("  %-18s at 1920 x 1080: %s\n", name.c_str(), Describe(form->parentWidget()->geometry()).c_str());
-        if (keys.Windows.count(name)) {
-            keeping.insert(name);
-            EXPECT_EQ(size, wish) << name;
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "the program restarted on each screen" : "the screen changing while the program runs");
+        TfrmMain* main = &Start({.Screen = restart ? laptop : desktop});
+        if (!restart) SetScreenSize(laptop);
+        takeEach(
+            *main,
+            [&](const std::string& name, QSize size) {
+                // The room made it smaller: what follows tests the rule.
+                if (kept.count(name)) EXPECT_TRUE(size.width() < wish.width() && size.height() < wish.height()) << name;
+            },
+            [&](const std::string& names) {
+                for (const auto& [window, size] : saved())
+                    EXPECT_EQ(size, wish) << window << " saved after" << names << " closed at 1366 x 768";
+            });
+        if (restart) {
+            main = &Start({.Screen = desktop});
+        } else {
+            SetScreenSize(desktop);
         }
-    });
-    // Every window size the settings keep is some window's, but a key kept for no window.
-    std::set<std::string> kept;
-    for (const auto& [window, size] : keys.Windows)
-        if (window != "frmBrotherData") kept.insert(window);
-    EXPECT_EQ(keeping, kept);
-    main.close();
+        std::set<std::string> keeping;
+        takeEach(
+            *main,
+            [&](const std::string& name, QSize size) {
+                if (!kept.count(name)) return;
+                keeping.insert(name);
+                EXPECT_EQ(size, wish) << name << " reopened at 1920 x 1080";
+            },
+            [](const std::string&) {});
+        // Every window size the settings keep is some window's, but a key kept for no window.
+        EXPECT_EQ(keeping, kept);
+        main->close();
+    }
 }
 
 // The checks above on a laptop's screen and a desktop's.
