@@ -48,6 +48,18 @@ public:
     static int CentralCourse(const QDate& d, int c);
     static int CentralKaiji(const QDate& d) { return (d.month() - 1) / 2 + 1; }
     static int CentralNichiji(const QDate& d);
+    // A central race of a weekend day before its programme: course c (0 to 2), race no.
+    static TRaceInfo CentralRace(const QDate& d, int c, int no)
+    {
+        TRaceInfo r;
+        r.Central = true;
+        r.Date = d;
+        r.Course = CentralCourse(d, c);
+        r.Kaiji = CentralKaiji(d);
+        r.Nichiji = CentralNichiji(d);
+        r.RaceNo = no;
+        return r;
+    }
     // The course that holds a course's meetings and G1 races on the day: 京都's ran at 阪神
     // while it was rebuilt (November 2020 to April 2023), 阪神's at 京都 while it was
     // renovated (June 2024 to February 2025).

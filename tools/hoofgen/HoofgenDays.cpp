@@ -33,17 +33,11 @@ void TGenerator::Schedules()
 
 void TGenerator::CentralDay(const QDate& d)
 {
-    AssignCentralJockeys(d);
+    FWorld->AssignCentralJockeys(d);
     for (int c = 0; c < 3; ++c) {
         for (int no = 1; no <= 12; ++no) {
             // Each race starts afresh: nothing of race 11 (grade, prize, title) passes on.
-            TRaceInfo r;
-            r.Central = true;
-            r.Date = d;
-            r.Course = TCalendar::CentralCourse(d, c);
-            r.Kaiji = TCalendar::CentralKaiji(d);
-            r.Nichiji = TCalendar::CentralNichiji(d);
-            r.RaceNo = no;
+            TRaceInfo r = TCalendar::CentralRace(d, c, no);
             Race(r);
         }
     }
@@ -99,7 +93,7 @@ void TGenerator::OverseasRace(const QDate& d)
     const TVenue& v = *found;
     const std::uint64_t seed = Mix(static_cast<std::uint64_t>(d.toJulianDay()), 99, 11);
     TRandom rnd(seed);
-    const std::vector<TRunner> japanese = AbroadRunners(d);
+    const std::vector<TRunner> japanese = FWorld->AbroadRunners(d);
     if (japanese.empty()) return;
 
     TRaceInfo r;
@@ -151,7 +145,7 @@ void TGenerator::OverseasRace(const QDate& d)
         h.Local = false;
         h.Frame = TRaceModel::FrameOf(h.Number, n);
         h.Jockey = star.Jockey;
-        if (shown) Listed(h).Listed = true;
+        if (shown) FWorld->Listed(h).Listed = true;
         FBook->AddAbroad(h);
         h.Trainer = static_cast<int>(h.Seed % CHCount);
         h.Owner = static_cast<int>((h.Seed / 7) % BNCount);

@@ -24,22 +24,16 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
     // the two years before, so feeds of different lengths agree on the days they share.
     // Nothing is written of the races before the first day.
     FSimStart = FStart.addDays(1 - FStart.dayOfWeek() - 7 * WarmUpWeeks);
-    FBaseYear = FBase.year();
     // The central careers are followed from a fixed day, so that a feed of any length
     // finds each horse in the class its wins give it and feeds agree on the days they
     // share; a feed reaching back further follows them from its own first week.
     FCareerStart = std::min(FSimStart, CareerEpoch());
-    FFirstBirth = FCareerStart.year() - 9;
-    int years = FBaseYear - FFirstBirth + 1;
-    FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
-    FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
-    FBanei.resize(static_cast<std::size_t>(years) * BaneiPool);
-    FBook = std::make_unique<TCareerBook>(FBaseYear, FFirstBirth);
-    FMake = D8(FBase.addDays(-1));
     FJV.SetNow(TRaceRecords::Now(FBase, true));
     FNV.SetNow(TRaceRecords::Now(FBase, false));
-    FRaceRecords = std::make_unique<TRaceRecords>(FJV, FNV, FModel, FNames, FBase, FRoot);
-    World();
+    FWorld = std::make_unique<TWorld>(FBase, FStart, FSimStart, FCareerStart, FEnd);
+    FBook = std::make_unique<TCareerBook>(FBase.year(), FWorld->FirstBirth());
+    FRaceRecords = std::make_unique<TRaceRecords>(FJV, FNV, FModel, FWorld->Names(), FBase, FRoot);
+    FMasterRecords = std::make_unique<TMasterRecords>(FJV, FNV, *FWorld, *FBook, FBase, FStart);
 }
 
 bool TGenerator::Run(TGenResult& result)
@@ -53,11 +47,7 @@ bool TGenerator::Run(TGenResult& result)
         BaneiDay(d);
         if (IsOverseasDay(d)) OverseasRace(d);
     }
-    // The local horses come to the simulated years as fresh as before: what the feed
-    // shows of them (fields, weights) follows from those years alone, so that feeds of
-    // different lengths agree on the days they share.
-    std::fill(FLocal.begin(), FLocal.end(), THorseStats{});
-    std::fill(FBanei.begin(), FBanei.end(), THorseStats{});
+    FWorld->FreshLocals();
     for (QDate d = FSimStart; d <= FEnd; d = d.addDays(1)) {
         if (d.dayOfWeek() >= 6) CentralDay(d);
         LocalDay(d);
@@ -66,13 +56,13 @@ bool TGenerator::Run(TGenResult& result)
         FJV.CloseAll();
         FNV.CloseAll();
     }
-    AbilityTests();
-    HillTraining();
-    Masters();
+    FMasterRecords->AbilityTests();
+    FMasterRecords->HillTraining();
+    FMasterRecords->Masters();
     FRaceRecords->CourseRecords();
-    BaneiHorses();
-    Pedigrees();
-    CodeChanges();
+    FMasterRecords->BaneiHorses();
+    FMasterRecords->Pedigrees();
+    FMasterRecords->CodeChanges();
     FJV.CloseAll();
     FNV.CloseAll();
     if (!FRaceRecords->Finish()) return false;

@@ -1,19 +1,25 @@
-#include "HoofgenGenerator.h"
+#include "HoofgenMasters.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <numeric>
 
 // The masters and the other records: statistics, people, horses, courses, pedigrees, training.
 
 namespace Hoofgen {
 
-void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer,
-                            const TPersonKind& k, int master, int i)
+TMasterRecords::TMasterRecords(TFeedWriter& jv, TFeedWriter& nv, TWorld& world, const TCareerBook& book,
+                               const QDate& base, const QDate& start)
+    : FJV(jv), FNV(nv), FWorld(world), FBook(book), FBase(base), FStart(start), FBaseYear(base.year()),
+      FMake(D8(base.addDays(-1)))
 {
-    const Names::TPersonName& name = FNames.Person(master, i);
+}
+
+void TMasterRecords::PersonHead(const char* kind, const std::string& code, std::uint64_t seed, bool trainer,
+                                const TWorld::TPersonKind& k, int master, int i)
+{
+    const Names::TPersonName& name = FWorld.Names().Person(master, i);
     FRec.Begin(kind, '1', FMake);
     FRec.Put(11, code);
     FRec.Char(16, k.Withdrawn ? '1' : '0');
@@ -24,7 +30,7 @@ void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint
     FRec.Put(33, Fmt("%04lld%02lld%02lld", k.IssueYear - licensedAt, 1 + static_cast<long long>(seed % 12),
                      1 + static_cast<long long>(seed % 28)));
     FRec.Put(41, name.Full, 34);
-    const std::string& shortName = FNames.Short(master, i);
+    const std::string& shortName = FWorld.Names().Short(master, i);
     if (trainer) {
         FRec.Put(75, name.Kana, 30);
         FRec.Put(105, shortName, 8);
@@ -39,7 +45,7 @@ void TGenerator::PersonHead(const char* kind, const std::string& code, std::uint
     }
 }
 
-void TGenerator::Masters()
+void TMasterRecords::Masters()
 {
     const std::string year = Fmt("%04lld9999", FBaseYear);
     const std::string stamp = FMake + "200000";
@@ -49,25 +55,25 @@ void TGenerator::Masters()
         TFeedWriter& w = local ? FNV : FJV;
         for (int i = 0; i < TCareerBook::PersonCount(local ? TCareerBook::NK : TCareerBook::KS); ++i) {
             const std::uint64_t seed = Mix(local ? 21 : 11, i);
-            const TPersonKind k = PersonKindOf(local, true, i, seed);
+            const TWorld::TPersonKind k = FWorld.PersonKindOf(local, true, i, seed);
             PersonHead(local ? "NK" : "KS", JockeyCode(local, i), seed, false, k, local ? 2 : 0, i);
             FRec.Num(230, 1, local ? 3 : 1 + i % 2);
-            if (local) FRec.Put(231, Region(local, k, i), 20);
+            if (local) FRec.Put(231, FWorld.Region(local, k, i), 20);
             const int trainer = k.Banei ? NCCount + i % BaneiTrainers : i % (local ? NCCount : CHCount);
             if (!k.Withdrawn && i % 4 != 0) FRec.Put(256, TrainerShort(local, trainer), 8);
             static const std::size_t ks[3] = {1015, 2067, 3119}, nk[3] = {1135, 2599, 4063};
-            FBook->PutPersonBlocks(FRec, local ? TCareerBook::NK : TCareerBook::KS, i, local ? nk : ks);
+            FBook.PutPersonBlocks(FRec, local ? TCareerBook::NK : TCareerBook::KS, i, local ? nk : ks);
             w.Add("DIFN", year, stamp, FRec);
             if (!local) FJV.Add("RCVN", year, stamp, FRec);
         }
         for (int i = 0; i < TCareerBook::PersonCount(local ? TCareerBook::NC : TCareerBook::CH); ++i) {
             const std::uint64_t seed = Mix(local ? 22 : 12, i);
-            const TPersonKind k = PersonKindOf(local, false, i, seed);
+            const TWorld::TPersonKind k = FWorld.PersonKindOf(local, false, i, seed);
             PersonHead(local ? "NC" : "CH", TrainerCode(local, i), seed, true, k, local ? 3 : 1, i);
             FRec.Num(194, 1, local ? 3 : 1 + i % 2);
-            if (local) FRec.Put(195, Region(local, k, i), 20);
+            if (local) FRec.Put(195, FWorld.Region(local, k, i), 20);
             static const std::size_t ch[3] = {704, 1756, 2808}, nc[3] = {704, 2168, 3632};
-            FBook->PutPersonBlocks(FRec, local ? TCareerBook::NC : TCareerBook::CH, i, local ? nc : ch);
+            FBook.PutPersonBlocks(FRec, local ? TCareerBook::NC : TCareerBook::CH, i, local ? nc : ch);
             w.Add("DIFN", year, stamp, FRec);
             if (!local) FJV.Add("RCVN", year, stamp, FRec);
         }
@@ -100,7 +106,7 @@ void TGenerator::Masters()
                     FRec.Put(403, Names::Place(Mix(15, i)), 20);
                 }
                 for (int b = 0; b < 2; ++b) {
-                    const TStatBlock& s = FBook->Person(master, i).Block[b == 0 ? 0 : 2];
+                    const TStatBlock& s = FBook.Person(master, i).Block[b == 0 ? 0 : 2];
                     std::size_t at = blocks + blockLength * b;
                     FRec.Num(at, 4, b == 0 ? FBaseYear : 0);
                     FRec.Num(at + 4, 10, s.Prize);
@@ -122,15 +128,16 @@ void TGenerator::Masters()
 }
 
 // movedKetto: the central number of a horse moved to local racing (its local record).
-void TGenerator::HorseRecord(bool local, int birthYear, int serial, bool moved)
+void TMasterRecords::HorseRecord(bool local, int birthYear, int serial, bool moved)
 {
     std::uint64_t seed = Mix(local && !moved ? 3 : 1, birthYear, serial);
     FRec.Begin(local ? "NU" : "UM", '1', moved ? Fmt("%04lld0102", FBaseYear) : FMake);
     FRec.Put(11, Ketto(local && !moved, birthYear, serial));
-    const bool retired = !local && Retired(birthYear, serial);
+    const bool retired = !local && FWorld.Retired(birthYear, serial);
     FRec.Char(21, retired ? '1' : '0');
     FRec.Put(22, Fmt("%04lld0601", birthYear + 2));
-    FRec.Put(30, retired ? D8(QDate::fromJulianDay(DeregistrationDay(birthYear, seed))) : std::string("00000000"));
+    FRec.Put(30,
+             retired ? D8(QDate::fromJulianDay(FWorld.DeregistrationDay(birthYear, seed))) : std::string("00000000"));
     FRec.Put(38, Fmt("%04lld%02lld%02lld", birthYear, 3 + static_cast<long long>(seed % 3),
                      1 + static_cast<long long>(seed / 5 % 28)));
     FRec.Put(46, Names::Horse(seed), 36);
@@ -141,45 +148,45 @@ void TGenerator::HorseRecord(bool local, int birthYear, int serial, bool moved)
     FRec.Char(201, BreedOf(banei));
     FRec.Num(202, 2, CoatOf(seed));
     std::string anc[14];
-    Pedigree(seed, birthYear, HorseFoalIndex(local && !moved, serial), anc, banei);
+    FWorld.Pedigree(seed, birthYear, FWorld.HorseFoalIndex(local && !moved, serial), anc, banei);
     for (int k = 0; k < 14; ++k) {
         FRec.Put(204 + 46 * k, anc[k]);
         FRec.Put(214 + 46 * k, BreedingName(anc[k]), 36);
     }
-    int trainer = TrainerOf(local && !moved, banei, seed);
+    int trainer = FWorld.TrainerOf(local && !moved, banei, seed);
     int owner = static_cast<int>((seed / 7) % (local ? NNCount : BNCount));
     int breeder = static_cast<int>((seed / 11) % (local ? NBCount : BRCount));
-    const bool movedAway = !local && MovedToLocal(birthYear, serial);
+    const bool movedAway = !local && FWorld.MovedToLocal(birthYear, serial);
     FRec.Num(848, 1, local || movedAway ? 3 : 1 + trainer % 2);
     FRec.Put(849, TrainerCode(local, trainer));
     FRec.Put(854, TrainerShort(local, trainer), 8);
     // The region of a local horse is that of its trainer.
-    if (local) FRec.Put(862, TrainerRegion(banei, trainer), 20);
+    if (local) FRec.Put(862, FWorld.TrainerRegion(banei, trainer), 20);
     FRec.Put(882, BreederCode(breeder));
     FRec.Put(890, BreederName(local, breeder), 72);
     FRec.Put(962, Names::Place(seed / 19), 20);
     FRec.Put(982, OwnerCode(owner));
     FRec.Put(988, OwnerName(local, owner), 64);
-    THorseCareer career = FBook->Horse(local && !moved, banei, birthYear, serial);
+    THorseCareer career = FBook.Horse(local && !moved, banei, birthYear, serial);
     // The local record of a horse that moved on holds its runs, but the prizes stay
     // with its central record: a profile adds the two records' prizes.
     if (moved) career.Prize = career.Earned = 0;
     TCareerBook::PutHorse(FRec, local, career);
 }
 
-void TGenerator::Horses()
+void TMasterRecords::Horses()
 {
     for (int svc = 0; svc < 2; ++svc) {
         bool local = svc == 1;
         int pool = local ? LocalPool : CentralPool;
-        const auto& stats = local ? FLocal : FCentral;
+        const auto& stats = FWorld.Stats(local, false);
         for (std::size_t slot = 0; slot < stats.size(); ++slot) {
             if (!stats[slot].Listed) continue;
-            int birthYear = FFirstBirth + static_cast<int>(slot / pool), serial = static_cast<int>(slot % pool);
+            int birthYear = FWorld.FirstBirth() + static_cast<int>(slot / pool), serial = static_cast<int>(slot % pool);
             HorseRecord(local, birthYear, serial);
             std::string file = Fmt("%04lld9999", birthYear);
             (local ? FNV : FJV).Add("DIFN", file, FMake + "200000", FRec);
-            if (!local && MovedToLocal(birthYear, serial)) {
+            if (!local && FWorld.MovedToLocal(birthYear, serial)) {
                 HorseRecord(true, birthYear, serial, true);
                 FNV.Add("DIFN", file, FMake + "200000", FRec);
                 HorseRecord(false, birthYear, serial);
@@ -207,23 +214,24 @@ void TGenerator::Horses()
 }
 
 // The local horse records of the Banei horses that ran.
-void TGenerator::BaneiHorses()
+void TMasterRecords::BaneiHorses()
 {
-    for (std::size_t slot = 0; slot < FBanei.size(); ++slot) {
-        if (!FBanei[slot].Listed) continue;
-        const int birthYear = FFirstBirth + static_cast<int>(slot / BaneiPool);
+    const auto& banei = FWorld.Stats(true, true);
+    for (std::size_t slot = 0; slot < banei.size(); ++slot) {
+        if (!banei[slot].Listed) continue;
+        const int birthYear = FWorld.FirstBirth() + static_cast<int>(slot / BaneiPool);
         const int serial = BaneiSerial0 + static_cast<int>(slot % BaneiPool);
         HorseRecord(true, birthYear, serial);
         FNV.Add("DIFN", Fmt("%04lld9999", birthYear), FMake + "200000", FRec);
     }
 }
 
-std::string TGenerator::BreedingName(const std::string& b)
+std::string TMasterRecords::BreedingName(const std::string& b)
 {
-    return Names::Horse(Mix(LayerOf(b) + 100, IsStallion(b) ? 1 : 2, IndexOf(b)));
+    return Names::Horse(Mix(TWorld::LayerOf(b) + 100, TWorld::IsStallion(b) ? 1 : 2, TWorld::IndexOf(b)));
 }
 
-void TGenerator::SKRecord(int birthYear, int serial)
+void TMasterRecords::SKRecord(int birthYear, int serial)
 {
     std::uint64_t seed = Mix(1, birthYear, serial);
     FRec.Begin("SK", '1', FMake);
@@ -238,16 +246,16 @@ void TGenerator::SKRecord(int birthYear, int serial)
     FRec.Put(38, BreederCode(static_cast<int>((seed / 11) % BRCount)));
     FRec.Put(46, Names::Place(seed / 19), 20);
     std::string anc[14];
-    Pedigree(seed, birthYear, serial, anc);
+    FWorld.Pedigree(seed, birthYear, serial, anc);
     for (int k = 0; k < 14; ++k)
         FRec.Put(66 + 10 * k, anc[k]);
 }
 
-void TGenerator::HSRecord(int birthYear, int serial)
+void TMasterRecords::HSRecord(int birthYear, int serial)
 {
     std::uint64_t seed = Mix(1, birthYear, serial);
     std::string anc[14];
-    Pedigree(seed, birthYear, serial, anc);
+    FWorld.Pedigree(seed, birthYear, serial, anc);
     std::string host;
     std::string market = Names::Market(seed, host);
     FRec.Begin("HS", '1', FMake);
@@ -264,28 +272,28 @@ void TGenerator::HSRecord(int birthYear, int serial)
     FRec.Num(188, 10, (10 + static_cast<long long>(seed % 400)) * 100000);
 }
 
-void TGenerator::Pedigrees()
+void TMasterRecords::Pedigrees()
 {
     const std::string stamp = FMake + "210000";
     const std::string file = Fmt("%04lld9999", FBaseYear);
     for (bool banei : {false, true})
         for (int layer = 0; layer < 5; ++layer)
             for (int sex = 0; sex < 2; ++sex)
-                for (int i = 0; i < PoolSize(layer, sex == 0, banei); ++i)
+                for (int i = 0; i < FWorld.PoolSize(layer, sex == 0, banei); ++i)
                     BreedingRecords(layer, sex, (banei ? BaneiBreed0 : 0) + i, file, stamp);
 }
 
-void TGenerator::BreedingRecords(int layer, int sex, int i, const std::string& file, const std::string& stamp)
+void TMasterRecords::BreedingRecords(int layer, int sex, int i, const std::string& file, const std::string& stamp)
 {
-    const bool banei = IsBaneiBreeding(i);
+    const bool banei = FWorld.IsBaneiBreeding(i);
     std::string b = Breeding(layer, sex == 0, i);
     std::uint64_t seed = Mix(layer + 100, sex + 1, i);
     FRec.Begin("HN", '1', FMake);
     FRec.Put(11, b);
     FRec.Num(21, 8, 0);
-    const int birth = BreedingBirth(layer, i);
+    const int birth = FWorld.BreedingBirth(layer, i);
     // Some young mares raced before going to stud: they carry that horse number.
-    const std::string raced = !banei && layer == 0 && sex == 1 && i % 40 == 5 ? RacedHorse(seed, birth) : "";
+    const std::string raced = !banei && layer == 0 && sex == 1 && i % 40 == 5 ? FWorld.RacedHorse(seed, birth) : "";
     if (raced.empty())
         FRec.Num(29, 10, 0);
     else
@@ -302,7 +310,7 @@ void TGenerator::BreedingRecords(int layer, int sex, int i, const std::string& f
     FRec.Num(205, 4, imported ? birth + 3 : 0);
     FRec.Put(209, imported ? Names::Sjis(banei ? "仏国" : "米国") : Names::Place(seed), 20);
     std::string sire, dam;
-    if (Parents(b, sire, dam)) {
+    if (FWorld.Parents(b, sire, dam)) {
         FRec.Put(229, sire);
         FRec.Put(239, dam);
     } else {
@@ -319,7 +327,7 @@ void TGenerator::BreedingRecords(int layer, int sex, int i, const std::string& f
     }
 }
 
-void TGenerator::HillTraining()
+void TMasterRecords::HillTraining()
 {
     // Two morning runs on the hill in the week before each recent central race day: the
     // registered horses of the centre's trainers (美浦 the odd trainer codes, 栗東 the even).
@@ -331,8 +339,8 @@ void TGenerator::HillTraining()
                 int serial = static_cast<int>(seed % CentralPool);
                 int birthYear = day.year() - 3 - static_cast<int>(seed / 7 % 3);
                 const std::uint64_t horse = Mix(1, birthYear, serial);
-                if (TrainerOf(false, false, horse) % 2 != centre || birthYear < FFirstBirth ||
-                    DeregistrationDay(birthYear, horse) <= day.toJulianDay())
+                if (FWorld.TrainerOf(false, false, horse) % 2 != centre || birthYear < FWorld.FirstBirth() ||
+                    FWorld.DeregistrationDay(birthYear, horse) <= day.toJulianDay())
                     continue;
                 ++k;
                 FRec.Begin("HC", '1', D8(day));
@@ -350,13 +358,14 @@ void TGenerator::HillTraining()
                 FRec.Num(52, 3, f4 / 2 - l1);
                 FRec.Num(55, 3, l1);
                 FJV.Add("SLOP", D8(day).substr(0, 6) + "99", D8(day) + "120000", FRec);
-                THorseStats& hs = FCentral[static_cast<std::size_t>(birthYear - FFirstBirth) * CentralPool + serial];
+                THorseStats& hs = FWorld.Stats(
+                    false, false)[static_cast<std::size_t>(birthYear - FWorld.FirstBirth()) * CentralPool + serial];
                 hs.Listed = true;
             }
     }
 }
 
-void TGenerator::AbilityTests()
+void TMasterRecords::AbilityTests()
 {
     // Weekly ability tests of young horses at two local courses.
     for (QDate day = std::min(std::max(FStart, FBase.addDays(-365)), FBase.addDays(-28)); day < FBase;
@@ -379,10 +388,9 @@ void TGenerator::AbilityTests()
                 // Six young horses of the course's trainers, each with a jockey of the
                 // course; the order and the times follow their ability and the day.
                 const int birthYear = day.year() - 2;
-                if (birthYear < FFirstBirth) continue;
-                const auto& horses = FLocalByCourse[static_cast<std::size_t>(
-                    (birthYear - FFirstBirth) * LocalCourseCount + LocalCourseIndex(course))];
-                const auto& riders = FCourseJockeys[static_cast<std::size_t>(LocalCourseIndex(course))];
+                if (birthYear < FWorld.FirstBirth()) continue;
+                const auto& horses = FWorld.LocalByCourse(birthYear, course);
+                const auto& riders = FWorld.JockeysOf(LocalCourseIndex(course));
                 if (horses.size() < 6 || riders.size() < 6) continue;
                 std::array<int, 6> serials{}, times{}, order{};
                 for (int h = 0; h < 6; ++h) {
@@ -393,7 +401,7 @@ void TGenerator::AbilityTests()
                             seen = seen || serials[e] == serials[h];
                         if (!seen) break;
                     }
-                    const double ability = Ability(Mix(3, birthYear, serials[h]));
+                    const double ability = FWorld.Ability(Mix(3, birthYear, serials[h]));
                     times[h] = static_cast<int>(distance / (14.2 + ability / 100.0) * 10) +
                                static_cast<int>(Mix(seed, h, 9) % 25);
                 }
@@ -429,7 +437,7 @@ void TGenerator::AbilityTests()
                     FRec.Num(71, 1, SexOf(hseed));
                     FRec.Char(72, '1');
                     FRec.Num(75, 2, 2);
-                    FRec.Put(82, TrainerShort(true, TrainerOf(true, false, hseed)), 8);
+                    FRec.Put(82, TrainerShort(true, FWorld.TrainerOf(true, false, hseed)), 8);
                     FRec.Put(103, JockeyShort(true, rider[static_cast<std::size_t>(h - 1)]), 8);
                     FRec.Num(119, 3, 430 + static_cast<int>(hseed % 60));
                     FRec.Num(127, 2, place);
@@ -438,7 +446,10 @@ void TGenerator::AbilityTests()
                     FRec.Char(146, pass ? '0' : '1');
                     FRec.Num(167, 3, 370 + (t - times[order[0]]) / 2 + static_cast<int>(Mix(seed, h, 4) % 20));
                     FNV.Add("NOSI", month, D8(day) + "180000", FRec);
-                    FLocal[static_cast<std::size_t>(birthYear - FFirstBirth) * LocalPool + serial].Listed = true;
+                    FWorld
+                        .Stats(true,
+                               false)[static_cast<std::size_t>(birthYear - FWorld.FirstBirth()) * LocalPool + serial]
+                        .Listed = true;
                 }
             }
         BaneiAbilityTest(day);
@@ -446,7 +457,7 @@ void TGenerator::AbilityTests()
     }
 }
 
-void TGenerator::BaneiAbilityTest(const QDate& day)
+void TMasterRecords::BaneiAbilityTest(const QDate& day)
 {
     // One ばんえい heat a week: weights of a hexadecimal kind, and every result and
     // failure reason (合格, the three reasons of 不合格, 不参加).
@@ -489,7 +500,7 @@ void TGenerator::BaneiAbilityTest(const QDate& day)
         FRec.Num(71, 1, SexOf(hseed));
         FRec.Char(72, BreedOf(true));
         FRec.Num(75, 2, 2);
-        FRec.Put(82, TrainerShort(true, TrainerOf(true, true, hseed)), 8);
+        FRec.Put(82, TrainerShort(true, FWorld.TrainerOf(true, true, hseed)), 8);
         FRec.Put(103, JockeyShort(true, NKCount + static_cast<int>((Mix(seed, 8) + h) % BaneiJockeys)), 8);
         FRec.Put(119, Fmt("%03llX", 900 + static_cast<long long>(hseed % 250)));
         FRec.Num(127, 2, ran ? place : 0);
@@ -497,13 +508,14 @@ void TGenerator::BaneiAbilityTest(const QDate& day)
         FRec.Char(145, outcomes[h - 1].Result);
         FRec.Char(146, outcomes[h - 1].Reason);
         FNV.Add("NOSI", month, D8(day) + "180000", FRec);
-        FBanei[static_cast<std::size_t>(birthYear - FFirstBirth) * BaneiPool +
-               static_cast<std::size_t>(serial - BaneiSerial0)]
+        FWorld
+            .Stats(true, true)[static_cast<std::size_t>(birthYear - FWorld.FirstBirth()) * BaneiPool +
+                               static_cast<std::size_t>(serial - BaneiSerial0)]
             .Listed = true;
     }
 }
 
-void TGenerator::CodeChanges()
+void TMasterRecords::CodeChanges()
 {
     // A jockey, a trainer and an owner of the local service under new codes.
     static const struct
@@ -521,7 +533,8 @@ void TGenerator::CodeChanges()
         FRec.Put(13, newCode, 6);
         FRec.Put(19, oldCode, 6);
         FRec.Put(25,
-                 c.Kind[0] == 'B' ? OwnerName(true, c.Index) : FNames.Person(c.Kind[0] == 'K' ? 2 : 3, c.Index).Full,
+                 c.Kind[0] == 'B' ? OwnerName(true, c.Index)
+                                  : FWorld.Names().Person(c.Kind[0] == 'K' ? 2 : 3, c.Index).Full,
                  64);
         FNV.Add("CHAN", D8(FBase.addDays(-2)), D8(FBase.addDays(-2)) + "200000", FRec);
     }

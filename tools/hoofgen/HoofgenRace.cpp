@@ -38,30 +38,30 @@ void TGenerator::Race(TRaceInfo& r)
 
     // The field: horses of the right ages that are due to run this week and free.
     std::array<TRunner, 18> run{};
-    const int n = DrawField(r, rnd, wanted, run);
+    const int n = FWorld->DrawField(r, rnd, wanted, run);
     // A central race that its class cannot fill is not run.
     if (n < (r.Central ? 5 : 2)) return;
-    FJockeyBusy.assign(FJockeyBusy.size(), 0);
+    FWorld->ClearBusy();
     const std::int64_t day = r.Date.toJulianDay();
     for (int i = 0; i < n; ++i) {
         TRunner& h = run[i];
         h.Number = i + 1;
         h.Frame = TRaceModel::FrameOf(h.Number, n);
-        h.Jockey = JockeyFor(r, h);
-        h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
+        h.Jockey = FWorld->JockeyFor(r, h);
+        h.Trainer = TWorld::TrainerOf(h.Local, r.Banei, h.Seed);
         h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
         h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
         // What the race model reads of the horse and its jockey.
-        h.Ability = Ability(h.Seed);
+        h.Ability = TWorld::Ability(h.Seed);
         h.Sex = SexOf(h.Seed);
-        h.Skill = JockeySkill(h.Local, h.Jockey);
+        h.Skill = TWorld::JockeySkill(h.Local, h.Jockey);
         if (careersOnly) continue;
-        Weigh(h, day);
+        FWorld->Weigh(h, day);
         h.Carried = TRaceModel::CarriedWeight(r, h);
     }
     std::array<int, 18> order{};
     TRaceModel::Finish(r, rnd, run, n, order);
-    Careers(r, seed, run, n, order);
+    FWorld->Careers(r, seed, run, n, order);
     // The times of a race nobody sees are not drawn: nothing later reads them.
     const int winTime = r.Date < FStart ? 0 : TRaceModel::WinningTime(r, rnd);
     if (r.Date >= FStart) {
@@ -76,7 +76,7 @@ void TGenerator::Race(TRaceInfo& r)
     if (r.Finished)
         for (int i = 0; i < n; ++i)
             if (run[i].Abnormal != 1) {
-                THorseStats& hs = Listed(run[i]);
+                THorseStats& hs = FWorld->Listed(run[i]);
                 hs.LastWeight = run[i].Weight;
                 hs.LastWeighed = static_cast<std::int32_t>(day);
             }
@@ -88,56 +88,14 @@ void TGenerator::Race(TRaceInfo& r)
     FRunnerCount += n;
     // An entered horse that did not make the field, registered on the race's day: it
     // has its master records too.
-    int notEntered = -1;
-    if (r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)) {
-        const TRunner& h = run[0];
-        int serial = (h.Serial + 1) % CentralPool;
-        while (DeregistrationDay(h.BirthYear, Mix(1, h.BirthYear, serial)) <= r.Date.toJulianDay())
-            serial = (serial + 1) % CentralPool;
-        notEntered = serial;
-    }
+    const int notEntered = r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)
+                               ? FWorld->NotEntered(run[0], r.Date)
+                               : -1;
     FJockeyScratch.clear();
-    if (r.Date == FBase) CourseJockeys(r, FJockeyScratch);
+    if (r.Date == FBase) FWorld->CourseJockeys(r, FJockeyScratch);
     FRaceRecords->Write(r, run, n, order, seed, winTime, FJockeyScratch, notEntered);
     for (int i = 0; i < n; ++i)
-        Listed(run[i]).Listed = true;
-    if (notEntered >= 0)
-        FCentral[static_cast<std::size_t>(run[0].BirthYear - FFirstBirth) * CentralPool + notEntered].Listed = true;
-}
-
-THorseStats& TGenerator::Listed(const TRunner& h)
-{
-    if (h.Banei)
-        return FBanei[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * BaneiPool +
-                      static_cast<std::size_t>(h.Serial - BaneiSerial0)];
-    std::size_t slot = static_cast<std::size_t>(h.BirthYear - FFirstBirth) * (h.Local ? LocalPool : CentralPool) +
-                       static_cast<std::size_t>(h.Serial);
-    return h.Local ? FLocal[slot] : FCentral[slot];
-}
-
-// The weight and its change from the horse's last weighed run. A horse registered after
-// the simulation began has never run before its first run seen; for an older horse whose
-// last run lies before the simulation the change is taken from five weeks before.
-void TGenerator::Weigh(TRunner& h, std::int64_t day)
-{
-    const THorseStats& hs = Listed(h);
-    h.Weight = TRaceModel::BodyWeight(h, day);
-    h.FirstRun = false;
-    if (hs.LastWeighed >= 0)
-        h.WeightDiff = h.Weight - hs.LastWeight;
-    else if (RegistrationDay(h.BirthYear) >= FSimStart.toJulianDay())
-        h.FirstRun = true, h.WeightDiff = 0;
-    else
-        h.WeightDiff = h.Weight - TRaceModel::BodyWeight(h, day - 35);
-}
-
-// A jockey's skill, 0 to 1: a few are much better than the rest; apprentices are still
-// learning.
-double TGenerator::JockeySkill(bool local, int jockey)
-{
-    const double u =
-        static_cast<double>(Mix(local ? 31 : 17, static_cast<std::uint64_t>(jockey), 53) >> 11) / 9007199254740992.0;
-    return u * u * u * (ApprenticeOf(local, jockey) != 0 ? 0.4 : 1.0);
+        FWorld->Listed(run[i]).Listed = true;
 }
 
 // ---- the weather and going of a course-day ------------------------------------------

@@ -1,4 +1,4 @@
-#include "HoofgenGenerator.h"
+#include "HoofgenWorld.h"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +6,10 @@
 #include <map>
 #include <numeric>
 #include <vector>
+
+#include "HoofgenCalendar.h"
+#include "HoofgenCareers.h"
+#include "HoofgenRaceModel.h"
 
 // The world of horses and people: abilities, careers, who runs and rides, pedigrees.
 
@@ -44,8 +48,16 @@ struct TClassDraw
 
 } // namespace
 
-void TGenerator::World()
+TWorld::TWorld(const QDate& base, const QDate& start, const QDate& simStart, const QDate& careerStart, const QDate& end)
+    : FBase(base), FStart(start), FSimStart(simStart), FCareerStart(careerStart), FBaseYear(base.year()),
+      FFirstBirth(careerStart.year() - 9)
 {
+    {
+        const int years = FBaseYear - FFirstBirth + 1;
+        FCentral.resize(static_cast<std::size_t>(years) * CentralPool);
+        FLocal.resize(static_cast<std::size_t>(years) * LocalPool);
+        FBanei.resize(static_cast<std::size_t>(years) * BaneiPool);
+    }
     // Licences: nobody rides before the first of April of the licence's year.
     for (bool local : {false, true}) {
         auto& out = local ? FNKLicence : FKSLicence;
@@ -97,8 +109,8 @@ void TGenerator::World()
     FJockeyCourse.assign(static_cast<std::size_t>(jockeys[0]), -1);
     FJockeyBusy.assign(static_cast<std::size_t>(std::max(jockeys[0], jockeys[1])), 0);
     // Runs abroad, chosen ahead so that the horses rest at home around them.
-    for (QDate d = FCareerStart.addDays(-14); d <= FEnd; d = d.addDays(1))
-        if (IsOverseasDay(d))
+    for (QDate d = FCareerStart.addDays(-14); d <= end; d = d.addDays(1))
+        if (TCalendar::IsOverseasDay(d))
             for (const TRunner& h : AbroadRunners(d)) {
                 FAbroad[HorseId(h)].push_back(d.toJulianDay());
                 FAbroadRuns[d.toJulianDay()].push_back(h);
@@ -108,7 +120,7 @@ void TGenerator::World()
 
 // The day a central horse leaves central racing (retired, or moved to a local course):
 // in the year of its third to ninth birthday.
-std::int64_t TGenerator::DeregistrationDay(int birthYear, std::uint64_t seed)
+std::int64_t TWorld::DeregistrationDay(int birthYear, std::uint64_t seed)
 {
     static const int lastAge[10] = {3, 3, 4, 4, 5, 5, 6, 7, 8, 9};
     const QDate d(birthYear + lastAge[seed / 41 % 10], 1 + static_cast<int>(seed / 43 % 12),
@@ -118,7 +130,7 @@ std::int64_t TGenerator::DeregistrationDay(int birthYear, std::uint64_t seed)
 
 // Horses race every few weeks, central ones every four to eight (six to thirteen starts
 // a year at most): a horse is due in the weeks of its rotation.
-bool TGenerator::Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
+bool TWorld::Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
 {
     const std::uint32_t cycle = banei   ? 2 + static_cast<std::uint32_t>(seed / 31 % 2)
                                 : local ? 2 + static_cast<std::uint32_t>(seed / 31 % 3)
@@ -131,7 +143,7 @@ bool TGenerator::Due(std::uint64_t seed, std::int64_t week, bool local, bool ban
 
 // Whether the horse may run on the day: registered, not deregistered, due this week and
 // not run yet in it, and at home two weeks away from a run abroad.
-bool TGenerator::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
+bool TWorld::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
 {
     const std::int64_t week = WeekOf(day);
     // The horse's own rotation first: it rules out most horses without reading their stats.
@@ -142,7 +154,7 @@ bool TGenerator::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) con
 
 // Whether a central horse stays away from home racing on the day for a run abroad: from a
 // week before its last run at home (eight days before) to a week after.
-bool TGenerator::AbroadNear(const TRunner& h, std::int64_t day) const
+bool TWorld::AbroadNear(const TRunner& h, std::int64_t day) const
 {
     if (FAbroad.empty()) return false;
     auto it = FAbroad.find(HorseId(h));
@@ -154,7 +166,7 @@ bool TGenerator::AbroadNear(const TRunner& h, std::int64_t day) const
 
 // The class of a horse on the careers' first day: unraced when registered shortly before,
 // otherwise climbed by its ability over the time it has raced.
-int TGenerator::FirstClass(int birthYear, std::uint64_t seed) const
+int TWorld::FirstClass(int birthYear, std::uint64_t seed) const
 {
     const std::int64_t weeks = (FCareerStart.toJulianDay() - ReadyDay(birthYear, seed)) / 7;
     if (weeks < 10) return ClassUnraced;
@@ -165,7 +177,7 @@ int TGenerator::FirstClass(int birthYear, std::uint64_t seed) const
 
 // The prize money a horse has won by the careers' first day: about what the wins of its
 // class and a few places pay (units of 100 yen).
-std::int64_t TGenerator::FirstEarnings(int cls, std::uint64_t seed)
+std::int64_t TWorld::FirstEarnings(int cls, std::uint64_t seed)
 {
     static const std::int64_t byClass[ClassOpen + 2] = {0, 10000, 80000, 200000, 380000, 650000};
     return byClass[cls + 1] * (70 + static_cast<std::int64_t>(seed / 61 % 80)) / 100;
@@ -174,8 +186,8 @@ std::int64_t TGenerator::FirstEarnings(int cls, std::uint64_t seed)
 // After a central race: its starters have raced, its winners climb to the class above the
 // race's. Races still to be run count as the feed of a later day will show them (the
 // same incidents), so that feeds of different days draw the same fields.
-void TGenerator::Careers(const TRaceInfo& r, std::uint64_t seed, const std::array<TRunner, 18>& run, int n,
-                         const std::array<int, 18>& order)
+void TWorld::Careers(const TRaceInfo& r, std::uint64_t seed, const std::array<TRunner, 18>& run, int n,
+                     const std::array<int, 18>& order)
 {
     if (!r.Central) return;
     TRaceInfo race = r;
@@ -200,7 +212,7 @@ void TGenerator::Careers(const TRaceInfo& r, std::uint64_t seed, const std::arra
     }
 }
 
-int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run)
+int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run)
 {
     const std::int64_t day = r.Date.toJulianDay();
     const int year = r.Date.year();
@@ -298,7 +310,7 @@ int TGenerator::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
 // 2勝クラス too), whose earnings rank them after the open horses; an older horses' G1
 // takes of these only the ones that come from an open race (the three-year-olds from
 // their classics).
-int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n)
+int TWorld::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n)
 {
     const std::int64_t day = r.Date.toJulianDay();
     const bool g1 = r.Grade == 'A', young = r.MinAge == r.MaxAge;
@@ -349,7 +361,7 @@ int TGenerator::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std:
 }
 
 // A drawn horse has run this week, on this day.
-void TGenerator::Entered(const TRunner& h, std::int64_t day)
+void TWorld::Entered(const TRunner& h, std::int64_t day)
 {
     THorseStats& hs = Listed(h);
     hs.RunWeek = static_cast<std::int32_t>(WeekOf(day));
@@ -359,7 +371,7 @@ void TGenerator::Entered(const TRunner& h, std::int64_t day)
 // The central jockeys ride at one course through a meeting of two months (the course
 // drawn for them), from their licence on; those riding abroad that day ride nowhere
 // at home.
-void TGenerator::AssignCentralJockeys(const QDate& d)
+void TWorld::AssignCentralJockeys(const QDate& d)
 {
     const std::int64_t day = d.toJulianDay();
     const auto abroad = FAbroadJockeys.find(day);
@@ -376,7 +388,7 @@ void TGenerator::AssignCentralJockeys(const QDate& d)
 }
 
 // The jockeys who may ride at the race's course today.
-void TGenerator::CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const
+void TWorld::CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const
 {
     out.clear();
     const std::int64_t day = r.Date.toJulianDay();
@@ -391,7 +403,7 @@ void TGenerator::CourseJockeys(const TRaceInfo& r, std::vector<int>& out) const
 
 // The jockey a horse's trainer gives it when he can: the better the horse, the more
 // likely one of the best.
-std::size_t TGenerator::OwnJockey(const TRaceInfo& r, const TRunner& h) const
+std::size_t TWorld::OwnJockey(const TRaceInfo& r, const TRunner& h) const
 {
     const auto& ranked = FJockeysBySkill[static_cast<std::size_t>(r.Central ? LocalCourseCount + 1
                                                                   : r.Banei ? LocalCourseCount
@@ -405,7 +417,7 @@ std::size_t TGenerator::OwnJockey(const TRaceInfo& r, const TRunner& h) const
 
 // The horse's own jockey when he rides here today and is free in this race, otherwise
 // the jockey it has at this course (another free one when he is taken).
-int TGenerator::JockeyFor(const TRaceInfo& r, const TRunner& h)
+int TWorld::JockeyFor(const TRaceInfo& r, const TRunner& h)
 {
     CourseJockeys(r, FJockeyScratch);
     const auto& list = FJockeyScratch;
@@ -429,7 +441,7 @@ int TGenerator::JockeyFor(const TRaceInfo& r, const TRunner& h)
 
 // One or two of the best central horses of four or five, registered well past the day, and
 // their jockeys.
-std::vector<TRunner> TGenerator::AbroadRunners(const QDate& d) const
+std::vector<TRunner> TWorld::AbroadRunners(const QDate& d) const
 {
     const std::uint64_t jd = static_cast<std::uint64_t>(d.toJulianDay());
     const std::size_t wanted = 1 + jd % 2;
@@ -455,7 +467,7 @@ std::vector<TRunner> TGenerator::AbroadRunners(const QDate& d) const
 // climb the classes and meet their equals. A local race is drawn from all the horses of
 // its course, whatever their ability, so a leading local stable also takes its share of
 // the weaker ones; of good horses only, it would win a third of its races.
-int TGenerator::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
+int TWorld::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
 {
     const std::uint64_t pick = Mix(horseSeed, 41);
     if (banei) return NCCount + static_cast<int>(pick % BaneiTrainers);
@@ -468,7 +480,7 @@ int TGenerator::TrainerOf(bool local, bool banei, std::uint64_t horseSeed)
            static_cast<int>(pick / 3 / static_cast<std::uint64_t>(count) % static_cast<std::uint64_t>(count - leading));
 }
 
-TGenerator::TPersonKind TGenerator::PersonKindOf(bool local, bool jockey, int i, std::uint64_t seed) const
+TWorld::TPersonKind TWorld::PersonKindOf(bool local, bool jockey, int i, std::uint64_t seed) const
 {
     TPersonKind k;
     const int active = jockey ? (local ? NKCount : KSCount) : (local ? NCCount : CHCount);
@@ -488,45 +500,45 @@ TGenerator::TPersonKind TGenerator::PersonKindOf(bool local, bool jockey, int i,
 }
 
 // The racecourse a person works at, as a slot of the statistics by course.
-int TGenerator::HomeSlot(bool local, const TPersonKind& k, int i)
+int TWorld::HomeSlot(bool local, const TPersonKind& k, int i)
 {
     if (k.Banei) return LocalCourseSlot(BaneiCourse);
     if (local) return LocalCourseSlot(LocalCourses[i % std::size(LocalCourses)]);
     return i % 10;
 }
 
-std::string TGenerator::Region(bool local, const TPersonKind& k, int i) const
+std::string TWorld::Region(bool local, const TPersonKind& k, int i) const
 {
     if (!local) return "";
     return TrainerRegion(k.Banei, i);
 }
 
 // The region of a local jockey or trainer (and of the horses a trainer keeps).
-std::string TGenerator::TrainerRegion(bool banei, int i)
+std::string TWorld::TrainerRegion(bool banei, int i)
 {
     return banei ? Names::Sjis("ばんえい") : Names::CourseName(LocalCourses[i % std::size(LocalCourses)]);
 }
 
 // Central horses whose registration was deleted by the feed's day.
-bool TGenerator::Retired(int birthYear, int serial) const
+bool TWorld::Retired(int birthYear, int serial) const
 {
     return DeregistrationDay(birthYear, Mix(1, birthYear, serial)) <= FBase.toJulianDay();
 }
 
-int TGenerator::PoolSize(int layer, bool stallion, bool banei)
+int TWorld::PoolSize(int layer, bool stallion, bool banei)
 {
     return banei ? (stallion ? BaneiStallions[layer] : BaneiMares[layer])
                  : (stallion ? Stallions[layer] : Mares[layer]);
 }
 
-int TGenerator::BreedingBirth(int layer, int index) const
+int TWorld::BreedingBirth(int layer, int index) const
 {
     return FBaseYear - BreedTop(layer) - index % BaneiBreed0 % BreedSpan(layer);
 }
 
 // A parent in the given generation for a foal born in the given year: born 3 (a sire 5)
 // to 25 years before it, drawn from the seed, of the foal's pool.
-std::string TGenerator::Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed, bool banei) const
+std::string TWorld::Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed, bool banei) const
 {
     const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
     // A sire stands at stud from its fourth year, so its first foals come a year later.
@@ -543,7 +555,7 @@ std::string TGenerator::Parent(int layer, bool stallion, int foalBirth, std::uin
 // The dam of the k-th foal of a birth year (of one pool or generation): a mare of the
 // generation above, born 3 to 25 years before it, and no other foal's of that year,
 // so that a mare has one foal a year.
-std::string TGenerator::Dam(int layer, int foalBirth, long long k, bool banei) const
+std::string TWorld::Dam(int layer, int foalBirth, long long k, bool banei) const
 {
     const int span = BreedSpan(layer), top = FBaseYear - BreedTop(layer);
     const int lo = std::clamp(top - foalBirth + 3, 0, span - 1), hi = std::clamp(top - foalBirth + 25, 0, span - 1);
@@ -559,7 +571,7 @@ std::string TGenerator::Dam(int layer, int foalBirth, long long k, bool banei) c
 }
 
 // A breeding horse's place among the breeding horses of its generation and birth year.
-long long TGenerator::FoalIndex(int layer, bool stallion, int index)
+long long TWorld::FoalIndex(int layer, bool stallion, int index)
 {
     const int span = BreedSpan(layer), own = index % BaneiBreed0 / span;
     const bool banei = IsBaneiBreeding(index);
@@ -567,7 +579,7 @@ long long TGenerator::FoalIndex(int layer, bool stallion, int index)
 }
 
 // Sire and dam of a breeding horse; none above the oldest generation.
-bool TGenerator::Parents(const std::string& b, std::string& sire, std::string& dam) const
+bool TWorld::Parents(const std::string& b, std::string& sire, std::string& dam) const
 {
     int layer = LayerOf(b);
     if (layer >= 4) return false;
@@ -581,15 +593,15 @@ bool TGenerator::Parents(const std::string& b, std::string& sire, std::string& d
 
 // A racehorse's place among the foals of its birth year: the central horses, then the
 // local ones; the Banei horses have mares of their own.
-long long TGenerator::HorseFoalIndex(bool local, int serial)
+long long TWorld::HorseFoalIndex(bool local, int serial)
 {
     if (serial >= BaneiSerial0) return serial - BaneiSerial0;
     return local ? CentralPool + serial : serial;
 }
 
 // The 14 ancestors of three generations: sire, dam, their parents, then the eight above.
-void TGenerator::Pedigree(std::uint64_t horseSeed, int birthYear, long long foalIndex, std::string anc[14],
-                          bool banei) const
+void TWorld::Pedigree(std::uint64_t horseSeed, int birthYear, long long foalIndex, std::string anc[14],
+                      bool banei) const
 {
     anc[0] = Parent(0, true, birthYear, horseSeed, banei);
     anc[1] = Dam(0, birthYear, foalIndex, banei);
@@ -619,7 +631,7 @@ void TGenerator::Pedigree(std::uint64_t horseSeed, int birthYear, long long foal
 
 // The number of a horse with a master record (central, or local every third time),
 // born in the given year when the pools reach back that far.
-std::string TGenerator::RacedHorse(std::uint64_t seed, int birthYear) const
+std::string TWorld::RacedHorse(std::uint64_t seed, int birthYear) const
 {
     const bool local = seed % 3 == 0;
     const auto& stats = local ? FLocal : FCentral;
@@ -634,6 +646,59 @@ std::string TGenerator::RacedHorse(std::uint64_t seed, int birthYear) const
             return Ketto(local, FFirstBirth + slotYear, serial);
     }
     return "";
+}
+
+THorseStats& TWorld::Listed(const TRunner& h)
+{
+    if (h.Banei)
+        return FBanei[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * BaneiPool +
+                      static_cast<std::size_t>(h.Serial - BaneiSerial0)];
+    std::size_t slot = static_cast<std::size_t>(h.BirthYear - FFirstBirth) * (h.Local ? LocalPool : CentralPool) +
+                       static_cast<std::size_t>(h.Serial);
+    return h.Local ? FLocal[slot] : FCentral[slot];
+}
+
+// The weight and its change from the horse's last weighed run. A horse registered after
+// the simulation began has never run before its first run seen; for an older horse whose
+// last run lies before the simulation the change is taken from five weeks before.
+void TWorld::Weigh(TRunner& h, std::int64_t day)
+{
+    const THorseStats& hs = Listed(h);
+    h.Weight = TRaceModel::BodyWeight(h, day);
+    h.FirstRun = false;
+    if (hs.LastWeighed >= 0)
+        h.WeightDiff = h.Weight - hs.LastWeight;
+    else if (RegistrationDay(h.BirthYear) >= FSimStart.toJulianDay())
+        h.FirstRun = true, h.WeightDiff = 0;
+    else
+        h.WeightDiff = h.Weight - TRaceModel::BodyWeight(h, day - 35);
+}
+
+// A jockey's skill, 0 to 1: a few are much better than the rest; apprentices are still
+// learning.
+double TWorld::JockeySkill(bool local, int jockey)
+{
+    const double u =
+        static_cast<double>(Mix(local ? 31 : 17, static_cast<std::uint64_t>(jockey), 53) >> 11) / 9007199254740992.0;
+    return u * u * u * (ApprenticeOf(local, jockey) != 0 ? 0.4 : 1.0);
+}
+
+// The local horses come to the simulated years as fresh as before: what the feed
+// shows of them (fields, weights) follows from those years alone, so that feeds of
+// different lengths agree on the days they share.
+void TWorld::FreshLocals()
+{
+    std::fill(FLocal.begin(), FLocal.end(), THorseStats{});
+    std::fill(FBanei.begin(), FBanei.end(), THorseStats{});
+}
+
+int TWorld::NotEntered(const TRunner& h, const QDate& d)
+{
+    int serial = (h.Serial + 1) % CentralPool;
+    while (DeregistrationDay(h.BirthYear, Mix(1, h.BirthYear, serial)) <= d.toJulianDay())
+        serial = (serial + 1) % CentralPool;
+    FCentral[static_cast<std::size_t>(h.BirthYear - FFirstBirth) * CentralPool + serial].Listed = true;
+    return serial;
 }
 
 } // namespace Hoofgen
