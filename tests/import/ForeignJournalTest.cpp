@@ -2,10 +2,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,49 @@ void DropSetAside(TStoreSnapshot& snap)
     std::erase_if(snap.Items, [](const auto& item) {
         return item.first.rfind("file ", 0) == 0 && (item.first.find(".tmp") != std::string::npos);
     });
+}
+
+// Every file, link and folder of a program folder's store and its settings, by its path
+// below the folder, but the temporaries a refused journal sets aside: a file by its
+// inode, size and times of change. A refused journal must leave every one of them
+// untouched, which says more than its records being where they were (any write, cut,
+// rename or new link shows in the change time) without reading the store again.
+std::map<std::string, std::string> StoreFiles(const fs::path& program)
+{
+    std::map<std::string, std::string> files;
+    auto add = [&](const fs::path& path) {
+        struct stat st
+        {
+        };
+        std::string what = "gone";
+        if (::lstat(path.c_str(), &st) == 0) {
+            what = "inode " + std::to_string(st.st_ino);
+            // A folder's times move with its names; its files speak for themselves.
+            if (!S_ISDIR(st.st_mode))
+                what += " size " + std::to_string(st.st_size) + " modified " + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec) + " changed " + std::to_string(st.st_ctim.tv_sec) + "." +
+                        std::to_string(st.st_ctim.tv_nsec);
+        }
+        files[fs::relative(path, program).string()] = what;
+    };
+    for (const auto& e : fs::recursive_directory_iterator(program / "Data"))
+        if (e.path().filename().string().find(".tmp") == std::string::npos) add(e.path());
+    add(program / "hoofview.ini");
+    return files;
+}
+
+// The first file in which two states of a store differ, and how; empty when none.
+std::string FirstChangedFile(const std::map<std::string, std::string>& before,
+                             const std::map<std::string, std::string>& after)
+{
+    for (const auto& [name, state] : before) {
+        const auto it = after.find(name);
+        if (it == after.end()) return name + ": missing";
+        if (it->second != state) return name + ": " + state + " before, " + it->second + " after";
+    }
+    for (const auto& item : after)
+        if (!before.count(item.first)) return item.first + ": extra";
+    return {};
 }
 
 // The entries of an index naming the first rows of their data file, in key order.
@@ -431,7 +477,7 @@ TEST(ForeignJournal, TheImportObeysOnlyWhatACommitWrites)
          },
          "longer than any commit writes"},
     };
-    const TStoreSnapshot pristine = TakeSnapshot(SmallStore().Root + "/app");
+    ASSERT_EQ(TakeSnapshot(SmallStore().Root + "/app").Problems, std::vector<std::string>());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         CopySmallStore(work, program);
@@ -439,9 +485,10 @@ TEST(ForeignJournal, TheImportObeysOnlyWhatACommitWrites)
         if (c.Sealed) text = text.ends_with("E\n") ? SealedIfWhole(data, text) : SealedJournal(data, text);
         ASSERT_EQ(text.find("\t\t"), std::string::npos) << "the store holds what the line names";
         // The store as copied, but where a row changes it first.
-        TStoreSnapshot before = c.Changes ? TakeSnapshot(program.string()) : pristine;
-        ASSERT_EQ(before.Problems, std::vector<std::string>());
-        DropSetAside(before);
+        if (c.Changes) {
+            ASSERT_EQ(TakeSnapshot(program.string()).Problems, std::vector<std::string>());
+        }
+        const auto before = StoreFiles(program);
         const std::string journal = (data / "Commit.jnl").string();
         {
             std::ofstream(journal, std::ios::binary) << text;
@@ -452,10 +499,9 @@ TEST(ForeignJournal, TheImportObeysOnlyWhatACommitWrites)
         EXPECT_NE(run.Errors.find("データファイルを開けませんでした"), std::string::npos) << run.Errors;
         EXPECT_NE(run.Errors.find(journal + " not obeyed"), std::string::npos) << run.Errors;
         EXPECT_NE(run.Errors.find(c.Why), std::string::npos) << run.Errors;
-        TStoreSnapshot after = TakeSnapshot(program.string());
-        DropSetAside(after);
-        EXPECT_EQ(after.Items.erase("file Data/Commit.jnl.rejected"), 1u) << "the journal kept aside";
-        EXPECT_EQ(FirstDifference(before, after), "") << "every record where it was";
+        auto after = StoreFiles(program);
+        EXPECT_EQ(after.erase("Data/Commit.jnl.rejected"), 1u) << "the journal kept aside";
+        EXPECT_EQ(FirstChangedFile(before, after), "") << "every record where it was";
         EXPECT_FALSE(fs::exists(journal));
         EXPECT_TRUE(fs::exists(journal + ".rejected"));
         if (fs::exists(outside)) {

@@ -149,13 +149,14 @@ TEST(SideFileImport, NoSideFileInTheShapeOfAnotherThingStopsOrHangsAnImport)
     shapes.erase(
         std::remove_if(shapes.begin(), shapes.end(), [](const TShape& s) { return std::string(s.Name) == "a device"; }),
         shapes.end());
+    // Each case's store is a copy of the base: the records of one are those of all.
+    const std::vector<std::string> before = Records(Base().Root / "store");
+    ASSERT_FALSE(before.empty());
     int n = 0;
     for (const auto& file : files) {
         for (const TShape& shape : shapes) {
             SCOPED_TRACE(std::string(file.Rel) + " as " + shape.Name);
             TCase c(std::to_string(++n));
-            const std::vector<std::string> before = Records(c.Store);
-            ASSERT_FALSE(before.empty());
             const std::string path = (c.Store / file.Rel).string();
             const std::string outside = (c.Store.parent_path() / ("outside-" + std::to_string(n))).string();
             TStoreFixture::WriteFile(outside, "the user's own file");
