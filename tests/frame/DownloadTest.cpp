@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,29 +94,45 @@ TEST_F(DownloadTest, EmptyBodyLeavesExistingFileAndErrorReplacesNothing)
     EXPECT_EQ(ReadFileBytes(local), "old");
 }
 
+// A dropped connection is tried again, three tries in all: each dropped try is logged
+// with a failure block and a numbered retry block, and only a whole body is saved.
 TEST_F(DownloadTest, DroppedConnectionIsTriedAgainUpToThreeTimes)
 {
-    const std::string local = folder / "r.txt";
-    server.SetAnswer("once", 200, "fine");
-    server.DropConnection("once", 1);
-    EXPECT_EQ(download.Get(local, server.Address("once")), 0);
-    EXPECT_EQ(ReadFileBytes(local), "fine");
-    EXPECT_EQ(server.CountRequests("once"), 2);
-    EXPECT_EQ(log.Count("ダウンロード再試行します"), 1);
-    EXPECT_TRUE(log.Logged("詳細 : 1回目"));
+    const struct
+    {
+        const char* name;
+        int drops; // connections the server drops before it answers whole
+        int result;
+        int tries;
+    } cases[] = {
+        {"once", 1, 0, 2},
+        {"always", 100, -900, 3},
+    };
+    const std::string block = "処理 : FormTRWData - データダウンロード（TROTWISE）";
+    auto numbered = [&](int n) { return "詳細 : " + std::to_string(n) + "回目"; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string local = folder / (std::string(c.name) + ".txt");
+        server.SetAnswer(c.name, 200, "body");
+        server.DropConnection(c.name, c.drops);
+        const int blocks = log.Count(block), retries = log.Count("ダウンロード再試行します");
+        std::vector<int> tries;
+        for (int n = 1; n <= 4; ++n)
+            tries.push_back(log.Count(numbered(n)));
 
-    server.SetAnswer("always", 200, "never");
-    server.DropConnection("always", 100);
-    EXPECT_EQ(download.Get(folder / "a.txt", server.Address("always")), -900);
-    EXPECT_FALSE(fs::exists(folder / "a.txt"));
-    EXPECT_EQ(server.CountRequests("always"), 3);
-    // "1回目" was also written by the first download above.
-    EXPECT_EQ(log.Count("詳細 : 1回目"), 2);
-    EXPECT_EQ(log.Count("詳細 : 2回目"), 1);
-    EXPECT_EQ(log.Count("詳細 : 3回目"), 1);
-    // One failure block and one retry block per attempt.
-    EXPECT_EQ(log.Count("処理 : FormTRWData - データダウンロード（TROTWISE）"), 2 + 6);
-    EXPECT_EQ(download.RetryCount(), 0);
+        EXPECT_EQ(download.Get(local, server.Address(c.name)), c.result);
+        EXPECT_EQ(server.CountRequests(c.name), c.tries);
+        if (c.result == 0)
+            EXPECT_EQ(ReadFileBytes(local), "body");
+        else
+            EXPECT_FALSE(fs::exists(local));
+        const int dropped = std::min(c.drops, c.tries);
+        EXPECT_EQ(log.Count("ダウンロード再試行します") - retries, dropped);
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(log.Count(numbered(n)) - tries[n - 1], n <= dropped ? 1 : 0) << numbered(n);
+        EXPECT_EQ(log.Count(block) - blocks, 2 * dropped) << "a failure block and a retry block a dropped try";
+        EXPECT_EQ(download.RetryCount(), 0);
+    }
 }
 
 // A body shorter than the server promised (1,000 bytes, then the connection closes
