@@ -285,10 +285,7 @@ struct WindowLayoutInner : testing::Test
         TMainWindowFixture::SetNoticeFlags(true, true);
         RegisterProgramWindowsInFont();
     }
-    void TearDown() override
-    {
-        UnregisterProgramWindows();
-    }
+    void TearDown() override { UnregisterProgramWindows(); }
 
     void Report(const TReach& reach)
     {
@@ -311,9 +308,7 @@ struct WindowLayoutInner : testing::Test
 // first runner.
 TEST_F(WindowLayoutInner, OddsViewAndHorseProfile)
 {
-    std::string race;
-    for (const std::string& ra : Sample().FeedRecords("JV", "RA", '7'))
-        if (race.empty() || RecRA::SyussoTosu.Of(ra) > RecRA::SyussoTosu.Of(race)) race = ra;
+    const std::string race = SampleStore::LargestField(Sample().FeedRecords("JV", "RA", '7'));
     ASSERT_FALSE(race.empty());
     ASSERT_GE(std::stoi(std::string(RecRA::SyussoTosu.Of(race))), 16) << "a race of 16 runners or more";
 

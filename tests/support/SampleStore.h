@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "services/SimulatedFeed.h"
 #include "store/StoreTestSupport.h"
+#include "store/UnitRecordTeigi.h"
 
 // The sample feed of the generator imported into a store by the import tool, for tests
 // that look at the program the way a user meets it.
@@ -62,14 +64,18 @@ struct TSampleStore
     }
     TSampleStore(const TSampleStore&) = delete;
     TSampleStore& operator=(const TSampleStore&) = delete;
-    // The feed's records of one kind whose data kubun is the given one.
+    // The feed's records of one kind whose data kubun is the given one, in the order of their
+    // files' names (by date), as the directory's order differs from one disk to another.
     std::vector<std::string> FeedRecords(const char* service, const std::string& kind, char kubun) const
     {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(Root + "/feed/" + service + "/RACE"))
+            if (e.is_regular_file() && e.path().filename().string().rfind(kind, 0) == 0) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
         std::vector<std::string> out;
         const std::size_t width = FeedRecordLength(kind);
-        for (const auto& e : fs::recursive_directory_iterator(Root + "/feed/" + service + "/RACE")) {
-            if (!e.is_regular_file() || e.path().filename().string().rfind(kind, 0) != 0) continue;
-            const std::string bytes = TStoreFixture::ReadFile(e.path().string());
+        for (const fs::path& file : files) {
+            const std::string bytes = TStoreFixture::ReadFile(file.string());
             for (std::size_t at = 0; at + width <= bytes.size(); at += width)
                 if (bytes[at + 2] == kubun) out.push_back(bytes.substr(at, width));
         }
@@ -80,6 +86,28 @@ struct TSampleStore
     bool Ready = false;
     bool Owned = false;
 };
+
+// A race record's key as the windows open a race by it: date, course and race number.
+inline std::string RaceKey(const std::string& ra)
+{
+    return std::string(RecRA::Date.Of(ra)) + std::string(RecRA::JyoCD.Of(ra)) + std::string(RecRA::RaceNum.Of(ra));
+}
+
+// Of the given race records, the one that best() ranks highest (a strict order), the one
+// of the lowest key among equals: the same race whatever order the records came in.
+template <class Rank> std::string BestRace(const std::vector<std::string>& races, Rank rank)
+{
+    const std::string* best = nullptr;
+    for (const std::string& ra : races)
+        if (!best || rank(ra) > rank(*best) || (!(rank(*best) > rank(ra)) && RaceKey(ra) < RaceKey(*best))) best = &ra;
+    return best ? *best : std::string();
+}
+
+// The race of the largest field among the given ones.
+inline std::string LargestField(const std::vector<std::string>& races)
+{
+    return BestRace(races, [](const std::string& ra) { return std::string(RecRA::SyussoTosu.Of(ra)); });
+}
 
 inline const TSampleStore& Sample()
 {
