@@ -30,6 +30,9 @@ struct TChildFormPlacement
     // Where the settings keep no size chosen for the window: the size (design pixels) it
     // is of use at, as far as the screen allows; the main window grows to hold it.
     QSize Wanted = {};
+    // The window opens at its size hint, what its layout needs to show all it is made for
+    // (a whole field of runners) in the font in use, rather than at its design size.
+    bool SizedToContent = false;
 };
 
 // What every window below the frame needs of the main window, without knowing it.

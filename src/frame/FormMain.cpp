@@ -1198,6 +1198,8 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     new TChildFrameWatch(child, form);
     child->show();
     form->show();
+    // Measured inside its frame, shown: a window's text boxes take their heights as they show.
+    if (placement.SizedToContent) design = form->sizeHint();
     // Another child that was maximized would have this one open maximized too.
     if (!placement.Maximized && child->isMaximized()) child->showNormal();
 

@@ -30,6 +30,7 @@
 #include "platform/AdvStringGrid.h"
 #include "platform/DesignScale.h"
 #include "platform/UrlOpener.h"
+#include "races/FieldGrid.h"
 #include "races/Option.h"
 #include "races/UnitRaceTexts.h"
 #include "store/ClassReadStructure.h"
@@ -164,7 +165,8 @@ void TfrmDenma::BuildControls()
 
     pnlHeader = new QWidget(this);
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
-    pnlHeader->setFixedHeight(41);
+    // The panels above the runners as high as their lines need: the runners take the rest.
+    pnlHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* bar = new QHBoxLayout(pnlHeader);
     bar->setContentsMargins(4, 4, 4, 4);
     auto button = [&](QWidget* parent, const char* name, const char* caption) {
@@ -189,7 +191,7 @@ void TfrmDenma::BuildControls()
 
     pnlRaceHeader = new QWidget(this);
     pnlRaceHeader->setObjectName(QStringLiteral("pnlRaceHeader"));
-    pnlRaceHeader->setFixedHeight(72);
+    pnlRaceHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* head = new QVBoxLayout(pnlRaceHeader);
     head->setContentsMargins(4, 2, 4, 2);
     head->setSpacing(2);
@@ -255,7 +257,7 @@ void TfrmDenma::BuildControls()
     pagDenma->setObjectName(QStringLiteral("pagDenma"));
     pagDenma->setTabPosition(QTabWidget::South);
     auto grid = [&](const char* name) {
-        auto* g = new TAdvStringGrid(pagDenma);
+        auto* g = new TFieldGrid(pagDenma);
         g->setObjectName(QString::fromLatin1(name));
         g->SetFixedRows(1);
         g->SetDefaultRowHeight(21);
@@ -285,6 +287,12 @@ void TfrmDenma::BuildControls()
     grdKisyuFuku->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->addWidget(grdKisyuFuku);
     root->addWidget(pnlDenma, 1);
+    // Hidden while a race loads, they keep their room: the window's size shows a whole field.
+    for (QWidget* panel : std::initializer_list<QWidget*>{pnlHeader, pnlRaceHeader, pnlDenma}) {
+        QSizePolicy policy = panel->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        panel->setSizePolicy(policy);
+    }
 
     popSelectUmaSign = new QMenu(this);
     popSelectUmaSign->setObjectName(QStringLiteral("popSelectUmaSign"));
@@ -818,6 +826,11 @@ void TfrmDenma::ShowKisyuFuku()
                                   : TfrmNVLink::GetFukuBitmap(s.SilksText, path);
         if (r == 0) grdKisyuFuku->SetCellPicture(c, 2, Q(path));
     }
+    FitKisyuFukuHeight();
+}
+
+void TfrmDenma::FitKisyuFukuHeight()
+{
     // As high as its rows and the scroll bar of a strip wider than the window: the horse
     // names' row never lies under the bar.
     int height = 2 * grdKisyuFuku->frameWidth() + grdKisyuFuku->horizontalScrollBar()->sizeHint().height();
@@ -876,6 +889,9 @@ void TfrmDenma::FormActivate()
 bool TfrmDenma::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::FocusIn) FormActivate();
+    // Its rows' heights in the font in use are known once the frame has scaled the window:
+    // the strip takes them before the window's size is measured.
+    if (e->type() == QEvent::Show) FitKisyuFukuHeight();
     return QWidget::event(e);
 }
 
@@ -1063,7 +1079,7 @@ TfrmDenma* FindOrCreateDenma()
 {
     if (frmDenma) return frmDenma;
     auto* form = new TfrmDenma();
-    if (GetFrameServices()) OpenChildForm(form, {.AtOrigin = true});
+    if (GetFrameServices()) OpenChildForm(form, WholeFieldPlacement());
     return form;
 }
 

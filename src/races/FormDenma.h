@@ -120,6 +120,7 @@ private:
     void ShowJokenInfo();
     void ShowTrackKyori();
     void ShowKisyuFuku();
+    void FitKisyuFukuHeight();
     void EnableRacingViewer();
     void EnableActions();
     void InitBaseColumns(TAdvStringGrid* grid, int cols);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +29,7 @@
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/UrlOpener.h"
+#include "races/FieldGrid.h"
 #include "races/FormDenma.h"
 #include "races/UnitRaceTexts.h"
 #include "races/UnitUmaSign.h"
@@ -77,7 +79,7 @@ TfrmSeiseki* FindOrCreateSeiseki()
 {
     if (GSeiseki) return GSeiseki.data();
     auto* form = new TfrmSeiseki();
-    if (GetFrameServices()) OpenChildForm(form, {.AtOrigin = true});
+    if (GetFrameServices()) OpenChildForm(form, WholeFieldPlacement());
     return form;
 }
 
@@ -119,8 +121,10 @@ void SetTextLines(QPlainTextEdit* text, int lines)
 
 void TfrmSeiseki::BuildControls()
 {
+    // The panels abut: every pixel of height left goes to the runners.
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
     pnlHeader = new QWidget(this);
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
     // As high as its three lines need: the runners below take the rest.
@@ -178,7 +182,7 @@ void TfrmSeiseki::BuildControls()
     const char* const captions[SeisekiTabCount] = {"成績", "血統他", "前走", "次走"};
     const char* const tabs[SeisekiTabCount] = {"tabSeiseki", "tabKetto", "tabZenso", "tabJiso"};
     for (int t = 0; t < SeisekiTabCount; ++t) {
-        auto* g = new TAdvStringGrid(pagDenma);
+        auto* g = new TFieldGrid(pagDenma);
         g->setObjectName(QString::fromLatin1(names[t]));
         g->SetFixedRows(1);
         g->SetDefaultRowHeight(21);
@@ -205,9 +209,9 @@ void TfrmSeiseki::BuildControls()
     area->addWidget(pagDenma, 1);
     root->addWidget(pnlSeiseki, 1);
 
-    auto* pay = new QWidget(this);
+    pnlPayInfo = new QWidget(this);
+    QWidget* pay = pnlPayInfo;
     pay->setObjectName(QStringLiteral("pnlPayInfo"));
-    pay->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* payRow = new QHBoxLayout(pay);
     payRow->setContentsMargins(6, 2, 6, 2);
     auto haito = [&](const char* name) {
@@ -221,7 +225,8 @@ void TfrmSeiseki::BuildControls()
             g->SetColWidths(c, widths[c]);
         g->HideColumn(3);
         g->SetColAlignment(2, R);
-        // As wide as its columns come out in the font in use: no amount loses its "円".
+        // As wide as its columns come out in the font in use: no amount loses its "円". Its
+        // height follows its lines (FitPayInfo).
         g->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         g->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         g->setShowGrid(false);
@@ -480,6 +485,27 @@ void TfrmSeiseki::ShowHaito()
         }
         grid->setVisible(grid->RowCount() > 0);
     }
+    FitPayInfo();
+}
+
+void TfrmSeiseki::FitPayInfo()
+{
+    // Each payout list as high as its lines, a line as high as its text: a race's dead heats
+    // and places lengthen the lists, and a list's own size hint follows its rows only once
+    // its view lays them out, a race later.
+    for (TAdvStringGrid* grid : {grdHaito1, grdHaito2}) {
+        const int line = grid->fontMetrics().height() + 2;
+        grid->verticalHeader()->setMinimumSectionSize(line);
+        grid->verticalHeader()->setDefaultSectionSize(line);
+        grid->setFixedHeight(grid->RowCount() * line + 2 * grid->frameWidth());
+    }
+    // The panel as high as its taller column for this race, measured afresh (its layouts
+    // and the window's would keep a height measured before the text boxes took theirs):
+    // every line shows, the runners take the rest.
+    QLayout* lines = pnlPayInfo->layout();
+    lines->invalidate();
+    lines->activate();
+    pnlPayInfo->setFixedHeight(lines->sizeHint().height());
 }
 
 void TfrmSeiseki::FillGrid(int tab)
@@ -610,6 +636,7 @@ bool TfrmSeiseki::event(QEvent* e)
         FTextHeightsSet = true;
         SetTextLines(memLap, 2);
         SetTextLines(memJun, 4);
+        FitPayInfo();
     }
     return QWidget::event(e);
 }

@@ -62,6 +62,7 @@ public:
     QPlainTextEdit* memLap;
     QPlainTextEdit* memJun;
     QLineEdit* edtKijunTime;
+    QWidget* pnlPayInfo;
     QWidget* pnlFooter;
     QPushButton* btnRacingViewer;
     QPushButton* btnClose;
@@ -87,6 +88,7 @@ private:
     void BuildControls();
     void ShowHeader();
     void ShowHaito();
+    void FitPayInfo();
     void InitGrids();
     void ClearUmaSign();
     void FillGrid(int tab);

@@ -6,6 +6,7 @@
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitOpeners.h"
 #include "races/ClassRace.h"
+#include "races/FieldGrid.h"
 #include "races/FormDenma.h"
 #include "races/FormRaceIchiran.h"
 #include "races/FormRaceSearch.h"
@@ -41,8 +42,9 @@ void RegisterRaceWindows()
     RegisterRaceSearchWindows();
     TRace::SetInformationHandler([](const std::string& text) { ShowInformationBox(QString::fromStdString(text)); });
 
-    SetFormMaker(QStringLiteral("frmDenma"), {[]() -> QWidget* { return new TfrmDenma(); }, true});
-    SetFormMaker(QStringLiteral("frmSeiseki"), {[]() -> QWidget* { return new TfrmSeiseki(); }, true});
+    SetFormMaker(QStringLiteral("frmDenma"), {[]() -> QWidget* { return new TfrmDenma(); }, true, WholeFieldPlacement});
+    SetFormMaker(QStringLiteral("frmSeiseki"),
+                 {[]() -> QWidget* { return new TfrmSeiseki(); }, true, WholeFieldPlacement});
     Openers::SetDenmaOpener([](const std::string& date, const std::string& jyoCD, const std::string& raceNum) {
         ShowByKey(FindOrCreateDenma(), date, jyoCD, raceNum);
     });

@@ -1037,42 +1037,6 @@ TEST_F(SavedFitInner, EveryGridWindowKeepsItsCurrentCellInView)
     main.close();
 }
 
-// The results of the sample's largest race in a main window as large as the screen: the
-// runner grid takes the window's spare height, at least 8 runners in view.
-TEST_F(SavedFitInner, TheResultsShowTheirRunners)
-{
-    std::string race;
-    for (const std::string& ra : SampleStore::Sample().FeedRecords("JV", "RA", '7'))
-        if (race.empty() || RecRA::SyussoTosu.Of(ra) > RecRA::SyussoTosu.Of(race)) race = ra;
-    ASSERT_FALSE(race.empty());
-    const int runners = std::stoi(std::string(RecRA::SyussoTosu.Of(race)));
-    TfrmMain& main = Start({.Frame = std::nullopt});
-    main.showMaximized();
-    QApplication::processEvents();
-    Openers::OpenSeiseki(race.substr(11, 8), std::string(RecRA::JyoCD.Of(race)), std::string(RecRA::RaceNum.Of(race)));
-    QApplication::processEvents();
-    auto* results = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
-    ASSERT_NE(results, nullptr);
-    TAdvStringGrid* grid = results->grdSeiseki;
-    int shown = 0;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) {
-        const int top = grid->rowViewportPosition(r);
-        shown += top >= 0 && top + grid->rowHeight(r) <= grid->viewport()->height();
-    }
-    std::printf("  frmSeiseki %s: %d of %d runners in view\n", Describe(results->parentWidget()->geometry()).c_str(),
-                shown, runners);
-    EXPECT_GE(shown, std::min(8, runners));
-    // The corner positions: a bar only when the box's lines do not fit, with four lines
-    // and with one more.
-    for (const bool more : {false, true}) {
-        if (more) results->memJun->appendPlainText(QStringLiteral("5角: 1,2,3"));
-        QApplication::processEvents();
-        EXPECT_EQ(TextBoxBarFault(*results->memJun), "") << results->memJun->document()->lineCount() << " lines";
-    }
-    ExpectButtonsInView(results, "frmSeiseki");
-    main.close();
-}
-
 // --- Places and sizes kept across starts and screens ---------------------------------
 
 namespace {
@@ -1341,6 +1305,160 @@ TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
         EXPECT_EQ(keeping, kept);
         main->close();
     }
+}
+
+// The rows of a grid (below its title rows) that show whole on the screen as the grid is
+// now: each row's rectangle within the grid's view, its window and the screen.
+int WholeRows(const TAdvStringGrid& grid)
+{
+    int whole = 0;
+    for (int r = 0; r < grid.model()->rowCount(); ++r) {
+        if (grid.isRowHidden(r)) continue;
+        const QRect row(0, grid.rowViewportPosition(r), grid.viewport()->width(), grid.rowHeight(r));
+        std::string where;
+        whole += grid.viewport()->rect().contains(row) && InView(grid.viewport(), row, where);
+    }
+    return whole;
+}
+
+// The number of payout lines a race's payout record holds in the taller of its two lists
+// (win to quinella, wide to trifecta): dead heats and many places make it longer.
+int PayoutLines(const std::string& hr)
+{
+    int lines[2] = {0, 0};
+    for (int bet = 1; bet <= 8; ++bet) {
+        const THRPayKind& kind = RecHR::PayKinds[bet - 1];
+        for (int i = 0; i < kind.Count && std::atoi(std::string(kind.Kumi(i).Of(hr)).c_str()) != 0; ++i)
+            ++lines[bet > 4];
+    }
+    return std::max(lines[0], lines[1]);
+}
+
+// The windows of a race's whole field (results, entry table, odds), opened as a user opens
+// them in a main window maximised under a window manager (its title bar above the main
+// window, the child's own frame inside the area), on races that differ in what the
+// windows hold besides the runners: on a desktop's screen every runner shows whole, for
+// every race, whether the window opens on the race or was open on another; on a laptop's
+// the window fits the room and its runners scroll.
+TEST_F(SavedFitInner, AWholeFieldShowsInAMaximizedMainWindow)
+{
+    const auto& sample = SampleStore::Sample();
+    const std::vector<std::string> central = sample.FeedRecords("JV", "RA", '7'),
+                                   local = sample.FeedRecords("NV", "RA", '7');
+    std::map<std::string, int> payoutLines;
+    for (const char* service : {"JV", "NV"})
+        for (const std::string& hr : sample.FeedRecords(service, "HR", '2'))
+            payoutLines[hr.substr(11, 8) + hr.substr(19, 2) + hr.substr(25, 2)] = PayoutLines(hr);
+    auto runners = [](const std::string& ra) { return std::atoi(std::string(RecRA::SyussoTosu.Of(ra)).c_str()); };
+    auto banei = [](const std::string& ra) { return RecRA::JyoCD.Of(ra) == "83"; };
+    std::vector<std::string> localFlat, baneiRaces;
+    for (const std::string& ra : local)
+        (banei(ra) ? baneiRaces : localFlat).push_back(ra);
+    std::vector<std::string> all = central;
+    all.insert(all.end(), local.begin(), local.end());
+    const std::pair<const char*, std::string> races[] = {
+        {"the largest field", SampleStore::LargestField(central)},
+        {"the most payout lines", SampleStore::BestRace(all,
+                                                        [&](const std::string& ra) {
+                                                            return std::pair(payoutLines[SampleStore::RaceKey(ra)],
+                                                                             runners(ra));
+                                                        })},
+        {"the longest race of a full field",
+         SampleStore::BestRace(central,
+                               [&](const std::string& ra) {
+                                   return std::pair(runners(ra) == DenmaMaxSlot, std::string(RecRA::Kyori.Of(ra)));
+                               })},
+        {"a Banei race", SampleStore::LargestField(baneiRaces)},
+        {"the largest local field", SampleStore::LargestField(localFlat)},
+    };
+    const bool desktop = QGuiApplication::primaryScreen()->size().height() >= 1080;
+
+    // As a main window maximised under a window manager lies: its title bar kept, its borders
+    // gone, its inside the room less the title bar.
+    const QMargins titleBar(0, TitleFrame.top(), 0, 0);
+    TfrmMain& main = Start({.Frame = titleBar});
+    main.setGeometry(main.screen()->availableGeometry().marginsRemoved(titleBar));
+    QApplication::processEvents();
+
+    struct TFieldWindow
+    {
+        const char* Name;
+        std::function<TAdvStringGrid*(const std::string& key)> Open;
+    };
+    const TFieldWindow windows[] = {
+        {"frmSeiseki",
+         [](const std::string& key) {
+             Openers::OpenSeiseki(key.substr(0, 8), key.substr(8, 2), key.substr(10, 2));
+             QApplication::processEvents();
+             auto* form = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
+             return form ? form->grdSeiseki : nullptr;
+         }},
+        {"frmDenma",
+         [](const std::string& key) {
+             Openers::OpenDenma(key.substr(0, 8), key.substr(8, 2), key.substr(10, 2));
+             QApplication::processEvents();
+             return frmDenma ? frmDenma->grdKihon : nullptr;
+         }},
+        {"frmOdds",
+         [](const std::string&) -> TAdvStringGrid* {
+             if (!frmDenma) return nullptr;
+             frmDenma->btnFormOdds->click();
+             QApplication::processEvents();
+             QWidget* odds = FindOpenForm(QStringLiteral("frmOdds"));
+             return odds ? odds->findChild<TAdvStringGrid*>(QStringLiteral("grdTanpuku")) : nullptr;
+         }},
+    };
+    auto closeAll = [] {
+        for (const char* name : {"frmOdds", "frmSeiseki", "frmDenma"})
+            CloseChild(FindOpenForm(QString::fromLatin1(name)));
+    };
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "opened on the race" : "open on the race before");
+        for (const auto& [why, race] : races) {
+            ASSERT_FALSE(race.empty()) << why;
+            const std::string key = SampleStore::RaceKey(race);
+            SCOPED_TRACE(std::string(why) + " " + key);
+            if (fresh) closeAll();
+            for (const TFieldWindow& w : windows) {
+                SCOPED_TRACE(w.Name);
+                TAdvStringGrid* grid = w.Open(key);
+                ASSERT_NE(grid, nullptr) << "did not open";
+                QWidget* form = FindOpenForm(QString::fromLatin1(w.Name));
+                const int rows = grid->model()->rowCount();
+                const int whole = WholeRows(*grid);
+                std::printf("  %-8s %-32s %s %-10s %s: %2d of %2d rows whole\n", fresh ? "opened" : "kept", why,
+                            key.c_str(), w.Name, Describe(form->parentWidget()->geometry()).c_str(), whole, rows);
+                EXPECT_GE(rows, runners(race));
+                auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+                ASSERT_NE(frame, nullptr);
+                EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(frame->geometry()));
+                if (desktop) {
+                    EXPECT_EQ(whole, rows);
+                } else {
+                    // The room holds fewer: a third of the largest field at least, the rest a
+                    // scroll away (the grid's, or the window's where the window scrolls).
+                    EXPECT_GE(whole, std::min(rows, DenmaMaxSlot / 3));
+                    bool scrolls = false;
+                    for (QWidget* p = grid; p && p != form->parentWidget(); p = p->parentWidget())
+                        if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
+                            scrolls = scrolls || area->verticalScrollBar()->maximum() > 0;
+                    EXPECT_TRUE(whole == rows || scrolls);
+                }
+                ExpectButtonsInView(form, w.Name);
+            }
+        }
+    }
+    // The corner positions of the results: a bar only when the box's lines do not fit,
+    // with four lines and with one more.
+    auto* results = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
+    ASSERT_NE(results, nullptr);
+    for (const bool more : {false, true}) {
+        if (more) results->memJun->appendPlainText(QStringLiteral("5角: 1,2,3"));
+        QApplication::processEvents();
+        EXPECT_EQ(TextBoxBarFault(*results->memJun), "") << results->memJun->document()->lineCount() << " lines";
+    }
+    closeAll();
+    main.close();
 }
 
 // The checks above on a laptop's screen and a desktop's.
