@@ -1166,6 +1166,13 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
             if (k % 12 == 11) ra.Put(2, "7").Put(614, "A").Num(883, 2, starters(k / 12));
         });
     };
+    // Central 2歳未勝利 races with results at 中山, the first `small` of fewer than 10 starters.
+    const auto young = [&](int races, int small) {
+        return programme(races, [=](int k, TBuilt& ra) {
+            ra.Rec[2] = '7';
+            ra.Put(616, "11").Put(622, "703000000000703").Num(883, 2, k < small ? 9 : 14);
+        });
+    };
     // A horse of 東京 starting every fortnight from the 1st of January.
     const auto starts = [](int count) {
         TWorld w;
@@ -1251,6 +1258,12 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"central trifectas paying like the sport's", market("05", 320, 208, 120), "３連単 pays", 0, ""},
         {"local trifectas are not judged", market("44", 320, 208, 120, 34000), "３連単 pays", 0, ""},
         {"too few trifectas to judge", market("05", 299, 199, 120, 34000), "３連単 pays", 0, ""},
+        {"a quarter of a class's young fields under 10", young(120, 31), "1勝クラス fields", 1,
+         "31 of 120 central 2歳未勝利 races have fewer than 10 starters"},
+        {"a quarter of a class's young fields at most", young(120, 30), "1勝クラス fields", 0, ""},
+        {"one young field in eight under 10", young(240, 31), "1勝クラス fields", 1,
+         "31 of 240 central young horses' 新馬, 未勝利 and 1勝クラス races have fewer than 10 starters"},
+        {"too few young races to judge", young(199, 49), "1勝クラス fields", 0, ""},
         {"six open horses in a hundred with empty masters", openHorses(100, 6), "in their masters (19 in 20)", 1,
          "6 of 100 horses of open or graded races have no win and no prize in their masters"},
         {"five open horses in a hundred with empty masters", openHorses(100, 5), "in their masters (19 in 20)", 0, ""},

@@ -84,6 +84,7 @@ const char* const RuleTexts[RuleCount] = {
     "favourites finish in the first three of 55 to 72 % of central races",
     "a place or wide bet on every favourite returns less than it stakes",
     "G1 fields hold 12 runners or more (one in ten may hold fewer, none under 8)",
+    "young horses' 新馬, 未勝利 and 1勝クラス fields: under 10 starters in at most 1 in 8 (1 in 4 of an age and class)",
     "3歳以上 and 4歳以上 G1 races take open-class horses",
     "a horse starts at most 16 central races a year",
     "the median central ３連単 pays 12,000 to 30,000 yen",
@@ -127,6 +128,7 @@ void TReferenceCheck::Days(const std::vector<TFeedFile>& files)
     Favourites();
     Careers();
     G1Fields();
+    YoungFields();
     TrainerRates();
     FilliesWeight();
 }

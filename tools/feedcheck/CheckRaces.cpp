@@ -193,6 +193,28 @@ void TReferenceCheck::G1Fields()
                    " central G1 races have fewer than 12 starters, this one among them");
 }
 
+// The sport fills its young horses' newcomer, maiden and 1勝クラス races (13 to 15 runners
+// on average, few under 10): judged over 200 or more of them, and over 100 or more of
+// an age and class.
+void TReferenceCheck::YoungFields()
+{
+    std::int64_t races = 0, small = 0;
+    TRecRef at;
+    for (const auto& [kind, f] : FYoungFields) {
+        races += f.Races;
+        small += f.Small;
+        if (at.File < 0) at = f.SmallAt;
+        if (f.Races >= 100 && f.Small * 4 > f.Races)
+            Report(rYoungFields, f.SmallAt,
+                   std::to_string(f.Small) + " of " + std::to_string(f.Races) + " central " + kind +
+                       " races have fewer than 10 starters, this one among them");
+    }
+    if (races >= 200 && small * 8 > races)
+        Report(rYoungFields, at,
+               std::to_string(small) + " of " + std::to_string(races) +
+                   " central young horses' 新馬, 未勝利 and 1勝クラス races have fewer than 10 starters");
+}
+
 // The best trainers win 15 to 25 % of their runs in a year, the local leaders up to
 // about 30 %.
 void TReferenceCheck::TrainerRates()
@@ -461,6 +483,24 @@ void TReferenceCheck::RaceRules(const TRace& race)
         if (starters < 8)
             Report(rG1Fields, race.RaAt,
                    what + "a G1 race of " + std::to_string(starters) + " starters: " + Text(ra, RecRA::Hondai));
+    }
+    int youngest = 0, oldest = 0;
+    if (central && surface != 3 && ra[2] >= '3' && ra[2] <= '7' &&
+        RaceTypeAges(Digits(ra, RecRA::SyubetuCD), youngest, oldest) && youngest == oldest &&
+        (youngest == 2 || youngest == 3)) {
+        const int code = RunnerClassCode(ra, youngest);
+        const char* const kind = code == 701 || code == 702 ? "新馬"
+                                 : code == 703              ? "未勝利"
+                                 : ClassLevel(code) == 1    ? "1勝クラス"
+                                                            : nullptr;
+        if (kind) {
+            TYoungFields& f = FYoungFields[std::to_string(youngest) + "歳" + kind];
+            ++f.Races;
+            if (Digits(ra, RecRA::SyussoTosu) < 10) {
+                ++f.Small;
+                if (f.SmallAt.File < 0) f.SmallAt = race.RaAt;
+            }
+        }
     }
     if (central && grade == 'F' && course != 6)
         Report(rG1, race.RaAt, what + "a J-G1 race at " + CourseName(RecRA::JyoCD.Of(ra)));

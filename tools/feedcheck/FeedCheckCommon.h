@@ -240,6 +240,7 @@ enum TRule : int
     rFavouritePlaces,
     rFavouriteReturns,
     rG1Fields,
+    rYoungFields,
     rOlderG1Class,
     rStartsAYear,
     rTrifectaMedian,
@@ -401,6 +402,14 @@ private:
     TFavouriteBets FFavouriteBets[3];                                // central, local, Banei
     std::int64_t FG1Races = 0, FG1Small = 0;                         // central flat G1s, under 12 runners
     TRecRef FG1SmallAt;
+    // Central one-age races of the young horses by age and class (新馬, 未勝利, 1勝):
+    // races, fields under 10 starters, the first of those.
+    struct TYoungFields
+    {
+        std::int64_t Races = 0, Small = 0;
+        TRecRef SmallAt;
+    };
+    std::map<std::string, TYoungFields> FYoungFields;
     std::map<std::string, std::pair<int, int>> FTrainerYears; // year, service (C, L) and trainer: runs, wins
     std::vector<int> FBodyWeights[2];                         // central colts', fillies'
     std::vector<int> FTrifectaPays;                           // central ３連単, yen
@@ -448,6 +457,7 @@ private:
     void RaceRules(const TRace& race);
     void CentralProgramme(const TRace& race);
     void G1Fields();
+    void YoungFields();
     void TrainerRates();
 
     // CheckWeights.cpp: weights

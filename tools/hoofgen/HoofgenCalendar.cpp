@@ -310,8 +310,9 @@ void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
             r.Class = (sunday ? sundays : saturday)[r.RaceNo];
             r.Fillies = r.RaceNo == 9 && !sunday;
             r.WeightRule = '4';
-            // In spring the three-year-olds race among themselves, in the 1勝クラス.
-            if (spring && (r.RaceNo == 7 || r.RaceNo == 9)) {
+            // In spring the three-year-olds race among themselves, in the 1勝クラス: a
+            // special race every day, another on Sundays, as many as their winners fill.
+            if (spring && ((r.RaceNo == 7 && sunday) || r.RaceNo == 9)) {
                 minAge = maxAge = 3;
                 r.WeightRule = '3';
                 r.Class = 1;

@@ -128,17 +128,25 @@ std::int64_t TWorld::DeregistrationDay(int birthYear, std::uint64_t seed)
     return d.toJulianDay();
 }
 
-// Horses race every few weeks, central ones every four to eight (six to thirteen starts
-// a year at most): a horse is due in the weeks of its rotation.
-bool TWorld::Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
+// Local horses race every two to four weeks (Banei two or three): a local horse is due in
+// the weeks of its rotation, as the local runs are simulated from the feed's first weeks
+// only.
+bool TWorld::Due(std::uint64_t seed, std::int64_t week, bool banei)
 {
-    const std::uint32_t cycle = banei   ? 2 + static_cast<std::uint32_t>(seed / 31 % 2)
-                                : local ? 2 + static_cast<std::uint32_t>(seed / 31 % 3)
-                                        : 4 + static_cast<std::uint32_t>(seed / 31 % 5);
+    const std::uint32_t cycle = 2 + static_cast<std::uint32_t>(seed / 31 % (banei ? 2 : 3));
     // Every cycle divides 840, so the remainders are taken of numbers below it first:
     // the same week, at a fraction of the cost of dividing 64-bit numbers.
     const std::uint32_t phase = static_cast<std::uint32_t>(seed / 37 % 840) % cycle;
     return (static_cast<std::uint32_t>(week % 840 + 840) + phase) % cycle == 0;
+}
+
+// A central horse runs again once its rotation (four to eight weeks) has passed since its
+// last run; one not drawn then stays due, as its trainer enters it again the next week,
+// and one that never ran is due from the day it is ready. Its state comes from the
+// careers' first day, so feeds of every length agree on it.
+bool TWorld::Rested(std::uint64_t seed, const THorseStats& hs, std::int64_t week)
+{
+    return hs.RunWeek < 0 || week - hs.RunWeek >= 4 + static_cast<std::int64_t>(seed / 31 % 5);
 }
 
 // Whether the horse may run on the day: registered, not deregistered, due this week and
@@ -146,8 +154,9 @@ bool TWorld::Due(std::uint64_t seed, std::int64_t week, bool local, bool banei)
 bool TWorld::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
 {
     const std::int64_t week = WeekOf(day);
-    // The horse's own rotation first: it rules out most horses without reading their stats.
-    if (!Due(h.Seed, week, h.Local, h.Banei) || hs.RunWeek == week || day - hs.LastRun < 13) return false;
+    // A local horse's own rotation first: it rules out most horses without reading their stats.
+    if (h.Local && !Due(h.Seed, week, h.Banei)) return false;
+    if (hs.RunWeek == week || day - hs.LastRun < 13 || (!h.Local && !Rested(h.Seed, hs, week))) return false;
     if (h.Local ? day < RegistrationDay(h.BirthYear) : day < hs.Ready || day >= hs.Leaves) return false;
     return h.Local || !AbroadNear(h, day);
 }
@@ -292,8 +301,10 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
         if (r.Fillies && SexOf(h.Seed) != 2) continue;
         THorseStats& hs = Listed(h);
         if (!MayRun(h, day, hs)) continue;
-        // A central horse mostly runs where its own jockey rides that weekend.
-        if (r.Central && FJockeyCourse[OwnJockey(r, h)] != r.Course &&
+        // A central horse mostly runs where its own jockey rides that weekend; a field
+        // the horses of the jockeys here leave short takes any horse that is due (the
+        // last third of the draws), as a trainer books another jockey.
+        if (r.Central && attempt < wanted * 40 && FJockeyCourse[OwnJockey(r, h)] != r.Course &&
             Mix(h.Seed, static_cast<std::uint64_t>(WeekOf(day)), 7) % 4 != 0)
             continue;
         Entered(h, day);
@@ -338,7 +349,7 @@ int TWorld::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
                 h.Seed = Mix(1, birthYear, serial);
                 if ((r.Fillies && SexOf(h.Seed) != 2) || (r.Entire && SexOf(h.Seed) == 3)) continue;
                 if (g1 && !young && cls < ClassOpen && !hs.LastOpen) continue;
-                if (!aimed && !Due(h.Seed, WeekOf(day), false, false)) continue;
+                if (!aimed && !Rested(h.Seed, hs, WeekOf(day))) continue;
                 if (AbroadNear(h, day)) continue;
                 pool.push_back({hs.Earned, HorseId(h)});
             }

@@ -120,7 +120,8 @@ private:
         return RegistrationDay(birthYear) + static_cast<std::int64_t>(seed / 59 % 200);
     }
     static std::int64_t WeekOf(std::int64_t julianDay) { return julianDay / 7; } // Monday to Sunday
-    static bool Due(std::uint64_t seed, std::int64_t week, bool local, bool banei);
+    static bool Due(std::uint64_t seed, std::int64_t week, bool banei);
+    static bool Rested(std::uint64_t seed, const THorseStats& hs, std::int64_t week);
     bool MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const;
     int FirstClass(int birthYear, std::uint64_t seed) const;
     std::vector<int>& ClassList(int birthYear, int cls)
