@@ -484,22 +484,13 @@ void TReferenceCheck::RaceRules(const TRace& race)
             Report(rG1Fields, race.RaAt,
                    what + "a G1 race of " + std::to_string(starters) + " starters: " + Text(ra, RecRA::Hondai));
     }
-    int youngest = 0, oldest = 0;
-    if (central && surface != 3 && ra[2] >= '3' && ra[2] <= '7' &&
-        RaceTypeAges(Digits(ra, RecRA::SyubetuCD), youngest, oldest) && youngest == oldest &&
-        (youngest == 2 || youngest == 3)) {
-        const int code = RunnerClassCode(ra, youngest);
-        const char* const kind = code == 701 || code == 702 ? "新馬"
-                                 : code == 703              ? "未勝利"
-                                 : ClassLevel(code) == 1    ? "1勝クラス"
-                                                            : nullptr;
-        if (kind) {
-            TYoungFields& f = FYoungFields[std::to_string(youngest) + "歳" + kind];
-            ++f.Races;
-            if (Digits(ra, RecRA::SyussoTosu) < 10) {
-                ++f.Small;
-                if (f.SmallAt.File < 0) f.SmallAt = race.RaAt;
-            }
+    const std::string young = central && surface != 3 && ra[2] >= '3' && ra[2] <= '7' ? YoungRaceKind(ra) : "";
+    if (!young.empty()) {
+        TYoungFields& f = FYoungFields[young];
+        ++f.Races;
+        if (Digits(ra, RecRA::SyussoTosu) < 10) {
+            ++f.Small;
+            if (f.SmallAt.File < 0) f.SmallAt = race.RaAt;
         }
     }
     if (central && grade == 'F' && course != 6)

@@ -157,6 +157,10 @@ bool FilliesOnly(std::string_view ra);
 // not know.
 int G1Course(const std::string& name, int date, bool& classic);
 
+// The young horses' races of one age (two or three) of the newcomers, the maidens and the
+// 1勝クラス: the age and class of an RA ("2歳未勝利"), empty for any other race.
+std::string YoungRaceKind(std::string_view ra);
+
 // 重賞: G1 to G3, ungraded stakes and the jump grades.
 bool IsJushoGrade(char grade);
 

@@ -209,18 +209,11 @@ private:
             FG1.push_back(
                 {year, name, CourseName(course), starters, Digits(ra, RecRA::Honsyokin(1)) / 100, FilliesOnly(ra)});
         }
-        if (central && flat && low == high && (low == 2 || low == 3)) {
-            const int classCode = RunnerClassCode(ra, low);
-            const char* const label = classCode == 701 || classCode == 702 ? "新馬"
-                                      : classCode == 703                   ? "未勝利"
-                                      : ClassLevel(classCode) == 1         ? "1勝"
-                                                                           : nullptr;
-            if (label) {
-                TFieldShare& share = FYoungFields[std::to_string(low) + "歳" + label];
-                ++share.Races;
-                share.Under10 += starters < 10;
-                share.Runners += starters;
-            }
+        if (const std::string young = central && flat ? YoungRaceKind(ra) : ""; !young.empty()) {
+            TFieldShare& share = FYoungFields[young];
+            ++share.Races;
+            share.Under10 += starters < 10;
+            share.Runners += starters;
         }
         if (central && name == "ジャパンカップ") FEditions[year] = Digits(ra, RecRA::Nkai);
         if (central && name == "ホープフルステークス") ++FHopeful;

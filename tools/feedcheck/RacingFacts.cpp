@@ -213,6 +213,20 @@ int G1Course(const std::string& name, int date, bool& classic)
     return 0;
 }
 
+std::string YoungRaceKind(std::string_view ra)
+{
+    int youngest = 0, oldest = 0;
+    if (!RaceTypeAges(Digits(ra, RecRA::SyubetuCD), youngest, oldest) || youngest != oldest ||
+        (youngest != 2 && youngest != 3))
+        return {};
+    const int code = RunnerClassCode(ra, youngest);
+    const char* const kind = code == 701 || code == 702 ? "新馬"
+                             : code == 703              ? "未勝利"
+                             : ClassLevel(code) == 1    ? "1勝クラス"
+                                                        : nullptr;
+    return kind ? std::to_string(youngest) + "歳" + kind : std::string();
+}
+
 bool IsJushoGrade(char grade)
 {
     return IsGraded(grade) || IsJumpGraded(grade);
