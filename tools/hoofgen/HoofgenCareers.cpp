@@ -171,9 +171,13 @@ void TCareerBook::AddRace(const TRaceInfo& r, const std::array<TRunner, 18>& run
     }
 }
 
-void TCareerBook::AddAbroad(const TRunner& h)
+void TCareerBook::AddAbroad(const TRunner& h, std::int32_t prize)
 {
-    Count(CentralOf(h).Counts[THorseCareer::Total], h.Place == 0 ? 6 : h.Place);
+    THorseCareer& c = CentralOf(h);
+    Count(c.Counts[THorseCareer::Total], h.Place == 0 ? 6 : h.Place);
+    if (h.Place != 1) return;
+    c.Prize += prize;
+    c.Earned += prize / 2;
 }
 
 void TCareerBook::PutCounts(TRec& rec, std::size_t at, const TCounts& c)

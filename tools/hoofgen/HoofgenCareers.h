@@ -63,8 +63,10 @@ public:
 
     // A run race with its places confirmed.
     void AddRace(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n);
-    // A central horse's run abroad: in its total only, without prize at home.
-    void AddAbroad(const TRunner& h);
+    // A central horse's run abroad: in its total only, without a place prize at home;
+    // a win counts as a G1 win at home would, its first prize `prize` and half of it
+    // as earnings for its class.
+    void AddAbroad(const TRunner& h, std::int32_t prize);
 
     THorseCareer Horse(bool local, bool banei, int birthYear, int serial) const;
     const TPersonStats& Person(TMaster m, int i) const { return FPeople[m][static_cast<std::size_t>(i)]; }

@@ -146,7 +146,8 @@ void TGenerator::OverseasRace(const QDate& d)
         h.Frame = TRaceModel::FrameOf(h.Number, n);
         h.Jockey = star.Jockey;
         if (shown) FWorld->Listed(h).Listed = true;
-        FBook->AddAbroad(h);
+        // A win abroad counts as a G1 win at home of 20,000万円 (in hundreds of yen).
+        FBook->AddAbroad(h, 2000000);
         h.Trainer = static_cast<int>(h.Seed % CHCount);
         h.Owner = static_cast<int>((h.Seed / 7) % BNCount);
         h.Breeder = static_cast<int>((h.Seed / 11) % BRCount);
