@@ -1136,8 +1136,9 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
     };
     // Races of a course, twelve a day from the 1st of April, each with its favourite and
     // second favourite: the favourite finishes in the first three of the first `placed`
-    // races, where its 複勝 and the 1-2 ワイド pay `pay` yen; every ３連単 pays `trifecta`.
-    const auto market = [](const char* course, int races, int placed, int pay, int trifecta = 17000) {
+    // races, where its 複勝 and the 1-2 ワイド pay `pay` yen; every ３連単 pays `trifecta`
+    // and every 単勝 `win`.
+    const auto market = [](const char* course, int races, int placed, int pay, int trifecta = 17000, int win = 550) {
         TWorld w;
         const bool central = std::string(course) <= "10";
         for (int k = 0; k < races; ++k) {
@@ -1153,6 +1154,7 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
             }
             TBuilt hr("HR", '2');
             hr.Put(11, key).Num(27, 2, 8).Num(29, 2, 8);
+            hr.Put(102, "02" + Digits(win, 9) + "01");
             hr.Put(141, (k < placed ? "01" : "03") + Digits(pay, 9) + "01");
             hr.Put(293, (k < placed ? "0102" : "0203") + Digits(pay, 9) + "001");
             hr.Put(603, "020103" + Digits(trifecta, 9) + "0001");
@@ -1235,9 +1237,13 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
          "favourites win 200 of 320 central races (62.5 %)"},
         {"favourites winning a third", favourites(320, 110), "favourites win", 0, ""},
         {"too few races to judge", favourites(299, 299), "favourites win", 0, ""},
-        {"favourites placing four races in five", market("05", 320, 256, 120), "the first three of 55 to 72 %", 1,
+        {"favourites placing four races in five", market("05", 320, 256, 120), "the first three of 57 to 69 %", 1,
          "favourites finish in the first three of 256 of 320 central races (80.0 %)"},
-        {"favourites placing two races in three", market("05", 320, 208, 120), "the first three of 55 to 72 %", 0, ""},
+        {"favourites placing two races in three", market("05", 320, 208, 120), "the first three of 57 to 69 %", 0, ""},
+        {"favourites placing seven races in ten", market("05", 320, 224, 120), "the first three of 57 to 69 %", 1,
+         "favourites finish in the first three of 224 of 320 central races (70.0 %)"},
+        {"favourites placing eleven races in twenty", market("05", 320, 176, 120), "the first three of 57 to 69 %", 1,
+         "favourites finish in the first three of 176 of 320 central races (55.0 %)"},
         {"a place bet on central favourites that gains", market("05", 320, 208, 160), "returns less than it stakes", 2,
          "複勝 on every favourite of 320 central races returns 104.0 %"},
         {"a wide bet on local favourites that gains", market("44", 320, 208, 160), "returns less than it stakes", 2,
@@ -1256,6 +1262,14 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"central trifectas paying a tenth of the sport's", market("05", 320, 208, 120, 1700), "３連単 pays", 1,
          "the median ３連単 of 320 central races pays 1700 yen"},
         {"central trifectas paying like the sport's", market("05", 320, 208, 120), "３連単 pays", 0, ""},
+        {"central trifectas paying half again the sport's", market("05", 320, 208, 120, 25000), "３連単 pays", 1,
+         "the median ３連単 of 320 central races pays 25000 yen"},
+        {"central wins paying like the sport's", market("05", 320, 208, 120), "単勝 pays", 0, ""},
+        {"central wins paying too little", market("05", 320, 208, 120, 17000, 390), "単勝 pays", 1,
+         "the median 単勝 of 320 central races pays 390 yen"},
+        {"central wins paying too much", market("05", 320, 208, 120, 17000, 710), "単勝 pays", 1,
+         "the median 単勝 of 320 central races pays 710 yen"},
+        {"local wins are not judged", market("44", 320, 208, 120, 17000, 300), "単勝 pays", 0, ""},
         {"local trifectas are not judged", market("44", 320, 208, 120, 34000), "３連単 pays", 0, ""},
         {"too few trifectas to judge", market("05", 299, 199, 120, 34000), "３連単 pays", 0, ""},
         {"a quarter of a class's young fields under 10", young(120, 31), "1勝クラス fields", 1,

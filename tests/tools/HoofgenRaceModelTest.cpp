@@ -35,6 +35,8 @@ struct TFigures
 {
     int Races = 0;
     int Won = 0, FirstTwo = 0, FirstThree = 0, SixthOrWorse = 0, SecondWhenBeaten = 0;
+    // The favourite's races and wins by its odds: under 2.0, 2.0 to 3.9, 4.0 and over.
+    std::array<std::array<int, 2>, 3> ByFavouriteOdds{};
     // The runners of popularity 1 to 5: how often each was 1st, in the first two and three.
     std::array<std::array<int, 3>, 5> ByRank{};
     double FavWin = 0, FavPlace = 0, FavWide = 0; // paid per unit on the favourite
@@ -113,6 +115,9 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
     f.FirstThree += favourite.Place <= 3;
     f.SixthOrWorse += favourite.Place >= 6;
     f.SecondWhenBeaten += favourite.Place == 2;
+    auto& byOdds = f.ByFavouriteOdds[favourite.WinOdds < 20 ? 0 : favourite.WinOdds < 40 ? 1 : 2];
+    ++byOdds[0];
+    byOdds[1] += favourite.Place == 1;
     for (int i = 0; i < n; ++i) {
         const TRunner& h = run[static_cast<std::size_t>(i)];
         if (h.WinPop >= 1 && h.WinPop <= 5)
@@ -304,7 +309,8 @@ TEST_F(HoofgenRaceModel, BetsOnFavouritesAndOnEverythingReturnLessThanTheirStake
         EXPECT_LT(f.AllWin / f.WinTickets, 0.85);
         EXPECT_LT(f.AllPlace / f.PlaceTickets, 0.85);
         EXPECT_LT(f.AllWide / f.WideTickets, 0.85);
-        EXPECT_GT(f.AllPlace / f.PlaceTickets, 0.55);
+        // The win and place pools lean toward the outsiders, whose tickets return least.
+        EXPECT_GT(f.AllPlace / f.PlaceTickets, 0.5);
     }
 }
 
@@ -320,8 +326,8 @@ TEST_F(HoofgenRaceModel, PayoutsShareOutThePoolsAfterTheTake)
 }
 
 // The central payouts a fan sees most often, by bet type: a win about five times the
-// stake, a quinella some twenty, an exacta some forty, a trio some fifty and a trifecta
-// some two to three hundred times (these fields are drawn from every class, so they pay
+// stake, a quinella some twenty, an exacta some forty, a trio some forty to fifty and a
+// trifecta some two hundred times (these fields are drawn from every class, so they pay
 // a little more than the feed's); each dearer than the simpler bet on the same runners.
 TEST_F(HoofgenRaceModel, CentralMediansPayLikeTheSport)
 {
@@ -330,7 +336,7 @@ TEST_F(HoofgenRaceModel, CentralMediansPayLikeTheSport)
     {
         int Type;
         long long Low, High;
-    } bands[] = {{4, 1500, 3000}, {6, 3000, 6000}, {7, 3500, 7000}, {8, 12000, 36000}};
+    } bands[] = {{4, 1500, 3000}, {6, 3000, 6000}, {7, 3500, 7000}, {8, 12000, 27000}};
     EXPECT_GE(TFigures::Median(f.WinPayouts), 420);
     EXPECT_LE(TFigures::Median(f.WinPayouts), 700);
     long long before = TFigures::Median(f.WinPayouts);
@@ -340,6 +346,25 @@ TEST_F(HoofgenRaceModel, CentralMediansPayLikeTheSport)
         EXPECT_LE(median, b.High) << "bet type " << b.Type;
         EXPECT_GT(median, before) << "bet type " << b.Type;
         before = median;
+    }
+}
+
+// Central races differ in how open they are, and the market sees it: a favourite at
+// odds under 2.0 wins about half its races, one at 4.0 or more one in six to eight.
+TEST_F(HoofgenRaceModel, CentralFavouritesWinAsOftenAsTheirOddsSay)
+{
+    const TFigures& f = Sample.at(TKind::Central);
+    const struct
+    {
+        const char* Odds;
+        double Win[2];
+    } bands[] = {{"under 2.0", {0.45, 0.75}}, {"2.0 to 3.9", {0.25, 0.42}}, {"4.0 and over", {0.10, 0.25}}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto [races, wins] = f.ByFavouriteOdds[k];
+        SCOPED_TRACE(bands[k].Odds);
+        ASSERT_GE(races, 200);
+        EXPECT_GE(static_cast<double>(wins) / races, bands[k].Win[0]);
+        EXPECT_LE(static_cast<double>(wins) / races, bands[k].Win[1]);
     }
 }
 

@@ -33,7 +33,7 @@ void TReferenceCheck::Favourites()
             std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
             return std::string(text);
         };
-        if (g == 0 && (b.FirstThree * 100 < b.Races * 55 || b.FirstThree * 100 > b.Races * 72))
+        if (g == 0 && (b.FirstThree * 100 < b.Races * 57 || b.FirstThree * 100 > b.Races * 69))
             Report(rFavouritePlaces, {},
                    "favourites finish in the first three of " + std::to_string(b.FirstThree) + " of " +
                        std::to_string(b.Races) + " central races (" + percent(b.FirstThree, b.Races) + ")");
@@ -49,15 +49,24 @@ void TReferenceCheck::Favourites()
                        std::string(bet.Bet) + " on every favourite of " + std::to_string(bet.Races) + " " +
                            services[g] + " races returns " + percent(bet.Paid, 100 * bet.Races));
     }
-    // The sport's median trifecta pays some 17,000 yen: the first three come mostly from
-    // the market's first choices. Judged over a few hundred races.
-    if (FTrifectaPays.size() >= 300) {
-        std::vector<int> pays = FTrifectaPays;
+    // The sport's median win pays some 550 yen and its median trifecta some 17,000: the
+    // first three come mostly from the market's first choices. Judged over a few hundred
+    // races.
+    const struct
+    {
+        const std::vector<int>& Pays;
+        TRule Rule;
+        const char* Bet;
+        int Low, High;
+    } medians[] = {{FWinPays, rWinMedian, "単勝", 400, 700}, {FTrifectaPays, rTrifectaMedian, "３連単", 12000, 24000}};
+    for (const auto& m : medians) {
+        if (m.Pays.size() < 300) continue;
+        std::vector<int> pays = m.Pays;
         std::nth_element(pays.begin(), pays.begin() + static_cast<std::ptrdiff_t>(pays.size() / 2), pays.end());
         const int median = pays[pays.size() / 2];
-        if (median < 12000 || median > 30000)
-            Report(rTrifectaMedian, {},
-                   "the median ３連単 of " + std::to_string(pays.size()) + " central races pays " +
+        if (median < m.Low || median > m.High)
+            Report(m.Rule, {},
+                   std::string("the median ") + m.Bet + " of " + std::to_string(pays.size()) + " central races pays " +
                        std::to_string(median) + " yen");
     }
     const auto [races, wins] = FFavourites;
@@ -84,6 +93,8 @@ void TReferenceCheck::Favourite(const TRace& race)
             second = &se;
     if (central && !race.Hr.empty() && Digits(race.Hr, RecHR::Sanrentan.Pay(0)) > 0)
         FTrifectaPays.push_back(Digits(race.Hr, RecHR::Sanrentan.Pay(0)));
+    if (central && !race.Hr.empty() && Digits(race.Hr, RecHR::Tansyo.Pay(0)) > 0)
+        FWinPays.push_back(Digits(race.Hr, RecHR::Tansyo.Pay(0)));
     const int place = favourite ? Digits(*favourite, RecSE::KakuteiJyuni) : 0;
     if (place <= 0) return;
     if (central) {

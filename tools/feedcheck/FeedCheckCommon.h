@@ -253,6 +253,7 @@ enum TRule : int
     rOpenCareers,
     rTrainerRate,
     rFilliesWeight,
+    rWinMedian,
     RuleCount
 };
 
@@ -417,6 +418,7 @@ private:
     std::map<std::string, std::pair<int, int>> FTrainerYears; // year, service (C, L) and trainer: runs, wins
     std::vector<int> FBodyWeights[2];                         // central colts', fillies'
     std::vector<int> FTrifectaPays;                           // central ３連単, yen
+    std::vector<int> FWinPays;                                // central 単勝, yen
 
     // CheckFeed.cpp: the walk over the feed day by day, the problem list
     static bool Abroad(const TRace& race);

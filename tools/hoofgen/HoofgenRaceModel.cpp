@@ -135,8 +135,16 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
     double spread = 0;
     for (int i = 0; i < n; ++i)
         spread += (rating[i] - mean) * (rating[i] - mean) / n;
-    // Local fields are more of a kind within their classes and run more to form.
-    const double reach = r.Central ? 1.5 : 1.7;
+    // Local fields are more of a kind within their classes and run more to form. A
+    // central race draws how open it is: some hold a clear few, others are anyone's.
+    // The market sees it, so the open races pay well and the clear ones little.
+    double reach = 1.7, bunching = Bunching;
+    if (r.Central) {
+        const double u = std::max(1e-12, rnd.Unit()), v = rnd.Unit();
+        const double normal = std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979 * v);
+        reach = CentralReach * std::exp(Openness * std::clamp(normal, -1.0, 1.0));
+        bunching = CentralBunching;
+    }
     const double scale = reach / std::max(3.0, std::sqrt(spread));
     for (int i = 0; i < n; ++i) {
         TRunner& h = run[i];
@@ -144,7 +152,7 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
         // outclassed, while the first four or five favourites each have a real chance,
         // so they take the places between them as the sport's do.
         const double z = scale * (rating[i] - mean) / reach;
-        h.Score = reach * (1 - std::exp(-Bunching * z)) / Bunching;
+        h.Score = reach * (1 - std::exp(-bunching * z)) / bunching;
         const double error = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
         h.Belief = h.Score + 0.22 * std::log(error / (1 - error));
     }
@@ -172,12 +180,12 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
 // The market's chance of each horse to win: its belief, never so sure of one horse that
 // the favourite would pay back less than its stake, and some money on every horse. The
 // win pool follows it.
-void TRaceModel::Market(TField& run, int n)
+void TRaceModel::Market(TField& run, int n, double first)
 {
     double top = run[0].Belief;
     for (int i = 1; i < n; ++i)
         top = std::max(top, run[i].Belief);
-    for (double sharpness = 1.0;; sharpness *= 0.8) {
+    for (double sharpness = first;; sharpness *= 0.8) {
         double sum = 0, most = 0;
         for (int i = 0; i < n; ++i)
             sum += (run[i].P = std::exp(sharpness * (run[i].Belief - top)));
@@ -302,21 +310,19 @@ void TRaceModel::PassingOrder(const TRaceInfo& r, TField& run, int n)
 // ---- the pools -----------------------------------------------------------------------
 void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 {
-    Market(run, n);
+    // The runners of a local race are local horses.
+    const bool central = !run[0].Local;
+    Market(run, n, central ? CentralWinSharpness : 1.0);
     // The final odds: the bets on a runner that did not start are refunded, so the
     // pools hold the stakes on the starters only.
     FPools.Seed = seed;
     FPools.Built.fill(false);
     FPools.Ranked.fill(false);
-    FPools.TriBuilt = false;
     FPools.Refunded.fill(false);
     for (int i = 0; i < n; ++i)
         FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
-    FPools.SecondSum = FPools.ThirdSum = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-        FPools.SecondSum += FPools.Second[i] = std::pow(run[i].P, Placing[1]);
-        FPools.ThirdSum += FPools.Third[i] = std::pow(run[i].P, Placing[2]);
-    }
+    FPools.Plain.Set(run, n, 1.0);
+    FPools.Read.Set(run, n, central ? 1 / CentralWinSharpness : 1.0);
     double total = 0;
     for (int i = 0; i < n; ++i)
         if (!NotStarted(run[i])) total += WinStake(run[i], i);
@@ -340,12 +346,29 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 // it (the finishes of the first two and three by the finish's own rule: the winner by
 // its chance, the later places with the chances counted less) with a little noise of
 // the bettors, and each combination's odds are the pool after the take divided by its
-// stakes, cut to tenths. So popularity follows the odds, every payout is its odds,
-// and each book adds up to one over the payback.
-double TRaceModel::Exacta(const TField& run, int a, int b) const
+// stakes, cut to tenths. The place and wide pools take the win pool's chances; the
+// pools of combinations the bettors' own reading, without the win pool's lean toward
+// the outsiders, for those who pick combinations back the horses they rate. So popularity follows the odds, every
+// payout is its odds, and each book adds up to one over the payback. The chances by the win pool's raised to `power`: 1
+// keeps them as they are.
+void TRaceModel::TBeliefs::Set(const TField& run, int n, double power)
+{
+    TriBuilt = false;
+    SecondSum = ThirdSum = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        sum += First[i] = power == 1 ? run[i].P : std::pow(run[i].P, power);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        if (power != 1) First[i] /= sum;
+        SecondSum += Second[i] = std::pow(First[i], Placing[1]);
+        ThirdSum += Third[i] = std::pow(First[i], Placing[2]);
+    }
+}
+
+double TRaceModel::Exacta(const TBeliefs& v, int a, int b)
 {
     const std::size_t x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
-    return run[x].P * FPools.Second[y] / std::max(1e-12, FPools.SecondSum - FPools.Second[x]);
+    return v.First[x] * v.Second[y] / std::max(1e-12, v.SecondSum - v.Second[x]);
 }
 
 double TRaceModel::FrameProb(const TField& run, int n, int f1, int f2) const
@@ -354,7 +377,7 @@ double TRaceModel::FrameProb(const TField& run, int n, int f1, int f2) const
     for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b)
             if (a != b && ((run[a].Frame == f1 && run[b].Frame == f2) || (run[a].Frame == f2 && run[b].Frame == f1)))
-                p += Exacta(run, a, b);
+                p += Exacta(FPools.Read, a, b);
     return p;
 }
 
@@ -394,22 +417,22 @@ int TRaceModel::PoolStarters(int n) const
     return starters;
 }
 
-const std::vector<double>& TRaceModel::Trifectas(const TField& run, int n)
+const std::vector<double>& TRaceModel::Trifectas(TBeliefs& v, int n)
 {
-    if (!FPools.TriBuilt) {
+    if (!v.TriBuilt) {
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b) {
                 if (a == b) continue;
-                const double ab = Exacta(run, a, b);
-                const double rest = std::max(1e-12, FPools.ThirdSum - FPools.Third[static_cast<std::size_t>(a)] -
-                                                        FPools.Third[static_cast<std::size_t>(b)]);
+                const double ab = Exacta(v, a, b);
+                const double rest = std::max(1e-12, v.ThirdSum - v.Third[static_cast<std::size_t>(a)] -
+                                                        v.Third[static_cast<std::size_t>(b)]);
                 for (int c = 0; c < n; ++c)
-                    FPools.Tri[static_cast<std::size_t>((a * 18 + b) * 18 + c)] =
-                        c == a || c == b ? 0 : ab * FPools.Third[static_cast<std::size_t>(c)] / rest;
+                    v.Tri[static_cast<std::size_t>((a * 18 + b) * 18 + c)] =
+                        c == a || c == b ? 0 : ab * v.Third[static_cast<std::size_t>(c)] / rest;
             }
-        FPools.TriBuilt = true;
+        v.TriBuilt = true;
     }
-    return FPools.Tri;
+    return v.Tri;
 }
 
 double TRaceModel::TrioOf(const std::vector<double>& tri, int a, int b, int c)
@@ -467,13 +490,13 @@ void TRaceModel::PlaceStakes(const TField& run, int n, std::vector<double>& stak
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
                 if (a != b) {
-                    const double ab = Exacta(run, a, b);
+                    const double ab = Exacta(FPools.Plain, a, b);
                     chance[static_cast<std::size_t>(a)] += ab;
                     chance[static_cast<std::size_t>(b)] += ab;
                     both(a, b, ab);
                 }
     } else {
-        const std::vector<double>& tri = Trifectas(run, n);
+        const std::vector<double>& tri = Trifectas(FPools.Plain, n);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 for (int c = b + 1; c < n; ++c) {
@@ -502,7 +525,7 @@ void TRaceModel::PlaceStakes(const TField& run, int n, std::vector<double>& stak
 // with it and the third runner).
 void TRaceModel::WideStakes(const TField& run, int n, std::vector<double>& stakes)
 {
-    const std::vector<double>& tri = Trifectas(run, n);
+    const std::vector<double>& tri = Trifectas(FPools.Plain, n);
     const std::size_t m = static_cast<std::size_t>(n);
     std::vector<double> trio(m * m * m), chance;
     std::vector<std::pair<int, int>> pairs;
@@ -572,7 +595,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     case 4:
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
-                add(a + 1, b + 1, 0, Exacta(run, a, b) + Exacta(run, b, a));
+                add(a + 1, b + 1, 0, Exacta(FPools.Read, a, b) + Exacta(FPools.Read, b, a));
         break;
     case 5: { // wide: both in the first three
         std::vector<double> stakes;
@@ -585,10 +608,10 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     case 6:
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
-                if (a != b) add(a + 1, b + 1, 0, Exacta(run, a, b));
+                if (a != b) add(a + 1, b + 1, 0, Exacta(FPools.Read, a, b));
         break;
     case 7: {
-        const std::vector<double>& tri = Trifectas(run, n);
+        const std::vector<double>& tri = Trifectas(FPools.Read, n);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 for (int c = b + 1; c < n; ++c)
@@ -596,7 +619,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
         break;
     }
     case 8: {
-        const std::vector<double>& tri = Trifectas(run, n);
+        const std::vector<double>& tri = Trifectas(FPools.Read, n);
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
                 for (int c = 0; c < n; ++c)

@@ -27,8 +27,16 @@ public:
     // How much the strengths count for each place of the finish, the winner's first; the
     // fourth place's holds for all below.
     static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
-    // How much closer together a field's leaders are than its tail (0: as far apart).
-    static constexpr double Bunching = 0.3;
+    // How much closer together a field's leaders are than its tail (0: as far apart),
+    // in local and in central races: the central tail is further behind.
+    static constexpr double Bunching = 0.3, CentralBunching = 1.0;
+    // How far apart a central field's strengths lie, and how much that differs from
+    // race to race (the spread is scaled by e^(Openness x), x a normal draw cut at +-1).
+    static constexpr double CentralReach = 2.4, Openness = 1.6;
+    // How much of its belief the central win pool shows: its money leans toward the
+    // outsiders (below 1), while the bettors on combinations read the field by the
+    // belief itself.
+    static constexpr double CentralWinSharpness = 0.8;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
@@ -86,15 +94,26 @@ public:
     static int FrameOf(int number, int n);
 
 private:
-    static void Market(TField& run, int n);
-    double Exacta(const TField& run, int a, int b) const;
+    // The chances a pool's stakes follow: each runner's to win (First) and the same
+    // raised to the powers of the second and third places, with their sums.
+    struct TBeliefs
+    {
+        std::array<double, 18> First{}, Second{}, Third{};
+        double SecondSum = 0, ThirdSum = 0;
+        // The chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
+        std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
+        bool TriBuilt = false;
+        void Set(const TField& run, int n, double power);
+    };
+    static void Market(TField& run, int n, double sharpness);
+    static double Exacta(const TBeliefs& v, int a, int b);
     double FrameProb(const TField& run, int n, int f1, int f2) const;
     void PlaceStakes(const TField& run, int n, std::vector<double>& stakes);
     void WideStakes(const TField& run, int n, std::vector<double>& stakes);
     static double Jitter(std::uint64_t seed, int type, std::size_t k);
     static int PoolOdds(double payback, double total, double stake, int maxTenths);
     static int ShareOdds(double payback, double total, double winning, int winners, double stake);
-    const std::vector<double>& Trifectas(const TField& run, int n);
+    static const std::vector<double>& Trifectas(TBeliefs& v, int n);
     static double TrioOf(const std::vector<double>& tri, int a, int b, int c);
     void BuildPool(const TField& run, int n, int type);
     static bool MorePopular(const TCombo& x, std::size_t i, const TCombo& y, std::size_t j);
@@ -107,14 +126,10 @@ private:
         std::array<bool, 9> Built{};
         std::array<bool, 9> Ranked{};
         std::array<double, 9> Total{};
-        // The market's chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
-        std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
-        // The market's chances raised to the powers of the second and third places, and
-        // their sums.
-        std::array<double, 18> Second{}, Third{};
-        double SecondSum = 0, ThirdSum = 0;
+        // The place and wide pools follow the win pool's chances; the pools of
+        // combinations the bettors' own reading of the field (Read).
+        TBeliefs Plain, Read;
         std::array<bool, 18> Refunded{}; // by runner
-        bool TriBuilt = false;
     };
     TPools FPools;
 };
