@@ -246,6 +246,8 @@ void TfrmSeiseki::BuildControls()
     grids->addWidget(grdHaito1);
     grids->addWidget(grdHaito2);
     payLeft->addLayout(grids);
+    // The caption over its lists, however much taller the texts beside them are.
+    payLeft->addStretch(1);
     payRow->addLayout(payLeft);
     auto* payRight = new QVBoxLayout;
     payRight->addWidget(new QLabel(QStringLiteral("ハロン毎ラップタイム："), pay));
