@@ -829,7 +829,7 @@ TEST_F(HoofgenWorld, LeadingTrainersWinAsTheSportsDo)
         for (std::size_t year = 0; year < 2; ++year) {
             std::vector<std::pair<int, double>> rates; // wins, rate
             for (const std::string& r : feed.Records(local ? "NV" : "JV", kind)) {
-                const std::array<int, 6>& all = PersonBlocks(r, kind)[year].All;
+                const std::array<int, 6> all = PersonBlocks(r, kind)[year].All;
                 if (Runs(all) >= 100) rates.emplace_back(all[0], static_cast<double>(all[0]) / Runs(all));
             }
             ASSERT_GE(rates.size(), 20u) << kind << " block " << year;
