@@ -201,6 +201,8 @@ void TfrmIchiranBase::LoadTab(int tab)
         grid->UnHideAllRows();
         PutRows(grid, std::move(rows), grid->ColCount() - 1 - KeyColumns);
         if (FiltersTab(tab)) ApplyFilter(tab);
+        // The first row is current, as the footer counts it, whether or not a filter ran.
+        if (grid->RowCount() > 1 && grid->Row() < 1) grid->SetCurrentCell(1, 1);
         grid->show();
         ShowFirstColumn(grid);
         FFilled[static_cast<std::size_t>(tab)] = true;

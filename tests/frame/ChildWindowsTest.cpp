@@ -548,6 +548,41 @@ TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
     main.close();
 }
 
+// The footer of a person list counts the row the grid shows as current: the first row
+// once a tab is filled (with or without its filter), a clicked row after a click.
+TEST_F(ChildWindowsTest, APersonListsFooterCountsTheCurrentRow)
+{
+    TfrmMain main;
+    ShowMain(main);
+    for (QAction* action : {main.actFormKisyuIchiran, main.actFormChokyosiIchiran, main.actFormBanusiIchiran,
+                            main.actFormSeisansyaIchiran}) {
+        action->trigger();
+        QApplication::processEvents();
+        auto* list = qobject_cast<TfrmIchiranBase*>(main.mdiArea->activeSubWindow()->widget());
+        ASSERT_NE(list, nullptr) << action->objectName().toStdString();
+        int shown = 0;
+        for (int tab = 0; tab < 3; ++tab) {
+            SCOPED_TRACE(list->objectName().toStdString() + " tab " + std::to_string(tab));
+            list->pagMain->setCurrentIndex(tab);
+            QApplication::processEvents();
+            TAdvStringGrid& grid = *list->Grids[static_cast<std::size_t>(tab)];
+            if (grid.RowCount() < 4) continue;
+            ++shown;
+            EXPECT_EQ(grid.Row(), 1);
+            EXPECT_EQ(list->lblSelectRow->text(), QStringLiteral("1"));
+            const QRect cell = grid.visualRect(grid.model()->index(2, grid.FixedCols()));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+            QApplication::processEvents();
+            EXPECT_EQ(grid.Row(), 3);
+            EXPECT_EQ(list->lblSelectRow->text(), QStringLiteral("3"));
+        }
+        EXPECT_GT(shown, 0) << "the sample fills no tab of " << list->objectName().toStdString();
+        main.mdiArea->activeSubWindow()->close();
+        FinishCloses();
+    }
+    main.close();
+}
+
 TEST_F(ChildWindowsTest, AResultWindowThatFindsNothingLeavesNoEmptyFrame)
 {
     TfrmMain main;
