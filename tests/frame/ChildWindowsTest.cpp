@@ -558,6 +558,7 @@ TEST_F(ChildWindowsTest, APersonListsFooterCountsTheCurrentRow)
                             main.actFormSeisansyaIchiran}) {
         action->trigger();
         QApplication::processEvents();
+        ASSERT_NE(main.mdiArea->activeSubWindow(), nullptr) << action->objectName().toStdString();
         auto* list = qobject_cast<TfrmIchiranBase*>(main.mdiArea->activeSubWindow()->widget());
         ASSERT_NE(list, nullptr) << action->objectName().toStdString();
         int shown = 0;

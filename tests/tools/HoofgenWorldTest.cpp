@@ -818,7 +818,7 @@ TEST_F(HoofgenWorld, LocalMastersCarryWholeCareersOfTheirAge)
 }
 
 // The leading trainers of both services win about as the sport's do in a year: none of
-// 100 or more runs over 27 % centrally (about 30 % locally), and the ten of most wins
+// 100 or more runs over 27 % centrally (32 % locally), and the ten of most wins
 // mostly 15-25 %. A stable of only good horses against whole local fields wins a third.
 TEST_F(HoofgenWorld, LeadingTrainersWinAsTheSportsDo)
 {

@@ -836,17 +836,19 @@ void TRaceRecords::CourseRecords()
     }
 }
 
-void TRaceRecords::WriteVideoList()
+bool TRaceRecords::WriteVideoList()
 {
     std::ofstream out(FRoot + "/JV" + "/VideoList.txt", std::ios::binary | std::ios::trunc);
     for (const std::string& key : FVideo)
         out << key << "\r\n";
+    out.flush();
+    return out.good();
 }
 
 bool TRaceRecords::Finish()
 {
-    WriteVideoList();
-    return WriteKijunTimes();
+    const bool video = WriteVideoList();
+    return WriteKijunTimes() && video;
 }
 
 } // namespace Hoofgen

@@ -85,7 +85,7 @@ private:
     void Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& run, int n, const std::vector<int>& courseJockeys);
     bool WriteKijunTimes();
     void AddKijunTime(const TRaceInfo& r, std::uint64_t seed, int winTime);
-    void WriteVideoList();
+    bool WriteVideoList();
 
     TFeedWriter &FJV, &FNV;
     TRaceModel& FModel;
