@@ -245,6 +245,7 @@ struct TSplit
     std::chrono::milliseconds RowDelay{0};
     bool Batches = false;
     bool Made = false; // the rows made ready on the scan threads (a batch sink)
+    std::function<void()> OnRow; // told of every row handed on, on the calling thread
 };
 
 TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion& q, const TRunHooks& hooks = {},
@@ -285,6 +286,7 @@ TScanRun RunScan(TReadStructure& rs, const TComboMaster& combo, const TQuestion&
                                    std::string_view nu, std::string_view um, std::string_view ra) {
         run.Rows.push_back(TRow{hit, std::string(se), std::string(nc), std::string(hr), std::string(nu),
                                 std::string(um), std::string(ra)});
+        if (split.OnRow) split.OnRow();
         if (split.RowDelay.count() > 0) std::this_thread::sleep_for(split.RowDelay);
     });
     if (split.Batches)
@@ -527,11 +529,15 @@ TEST(RaceResultScanPlain, ACancelStopsTheThreadsAndKeepsTheRowsSoFarInOrder)
     TSampleCopy sample;
     const TQuestion q{"every runner", rskRunner};
     const std::vector<TRow> plain = PlainRows(sample.Rs, q);
-    // The rows are handed on slowly; the third look at the button finds it pressed.
+    // The rows are handed on slowly; the third look at the button once rows came finds it
+    // pressed. Looks before the first row (a slow machine's first pieces) do not count.
     int looks = 0;
+    std::size_t handed = 0;
     TRunHooks hooks;
-    hooks.cancelled = [&looks] { return ++looks >= 3; };
-    const TScanRun run = RunScan(sample.Rs, sample.Combo, q, hooks, {4, 16, std::chrono::milliseconds(1)});
+    hooks.cancelled = [&looks, &handed] { return handed > 0 && ++looks >= 3; };
+    TSplit split{4, 16, std::chrono::milliseconds(1)};
+    split.OnRow = [&handed] { ++handed; };
+    const TScanRun run = RunScan(sample.Rs, sample.Combo, q, hooks, split);
     EXPECT_EQ(run.Result, -901);
     EXPECT_EQ(run.CancelCalls, 1);
     EXPECT_EQ(looks, 3);
