@@ -74,20 +74,10 @@ protected:
         run.N = World->DrawField(r, rnd, std::min(14, FieldLimit(r.Course, false)), run.Field);
         // A central race its class cannot fill is not run.
         if (run.N < (r.Central ? 5 : 2)) return;
-        World->ClearBusy();
+        World->Prepare(r, run.Field, run.N, false);
         World->CourseJockeys(r, run.CourseJockeys);
-        for (int i = 0; i < run.N; ++i) {
-            TRunner& h = run.Field[i];
-            h.Number = i + 1;
-            h.Frame = TRaceModel::FrameOf(h.Number, run.N);
-            h.Jockey = World->JockeyFor(r, h);
-            h.Ability = TWorld::Ability(h.Seed);
-            h.Sex = SexOf(h.Seed);
-            h.Skill = TWorld::JockeySkill(h.Local, h.Jockey);
-            World->Weigh(h, r.Date.toJulianDay());
-            h.Carried = TRaceModel::CarriedWeight(r, h);
-            run.ClassBefore.push_back(World->Listed(h).Class);
-        }
+        for (int i = 0; i < run.N; ++i)
+            run.ClassBefore.push_back(World->Listed(run.Field[static_cast<std::size_t>(i)]).Class);
         TRaceModel::Finish(r, rnd, run.Field, run.N, run.Order);
         World->Careers(r, seed, run.Field, run.N, run.Order);
         for (int i = 0; i < run.N; ++i)

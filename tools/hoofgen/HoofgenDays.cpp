@@ -18,14 +18,8 @@ void TGenerator::Schedules()
     for (int year = FStart.year(); year <= FBase.year(); ++year) {
         for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1)) {
             if (d.dayOfWeek() < 6) continue;
-            for (int c = 0; c < 3; ++c) {
-                TRaceInfo r;
-                r.Date = d;
-                r.Course = TCalendar::CentralCourse(d, c);
-                r.Kaiji = TCalendar::CentralKaiji(d);
-                r.Nichiji = TCalendar::CentralNichiji(d);
-                FRaceRecords->YSRecord(r);
-            }
+            for (int c = 0; c < 3; ++c)
+                FRaceRecords->YSRecord(TCalendar::CentralRace(d, c, 0));
         }
         FJV.CloseAll();
     }

@@ -71,7 +71,7 @@ private:
     TRaceModel FModel;                  // the market of the race being written
     std::unique_ptr<TRaceRecords> FRaceRecords;
     std::unique_ptr<TMasterRecords> FMasterRecords;
-    std::vector<int> FJockeyScratch; // the jockeys of the race's course on the base day
+    std::vector<int> FRaceCourseJockeys; // the jockeys of the race's course on the base day
     std::int64_t FRaces = 0, FRunnerCount = 0;
 };
 

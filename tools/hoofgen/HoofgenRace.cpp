@@ -41,24 +41,7 @@ void TGenerator::Race(TRaceInfo& r)
     const int n = FWorld->DrawField(r, rnd, wanted, run);
     // A central race that its class cannot fill is not run.
     if (n < (r.Central ? 5 : 2)) return;
-    FWorld->ClearBusy();
-    const std::int64_t day = r.Date.toJulianDay();
-    for (int i = 0; i < n; ++i) {
-        TRunner& h = run[i];
-        h.Number = i + 1;
-        h.Frame = TRaceModel::FrameOf(h.Number, n);
-        h.Jockey = FWorld->JockeyFor(r, h);
-        h.Trainer = TWorld::TrainerOf(h.Local, r.Banei, h.Seed);
-        h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
-        h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
-        // What the race model reads of the horse and its jockey.
-        h.Ability = TWorld::Ability(h.Seed);
-        h.Sex = SexOf(h.Seed);
-        h.Skill = TWorld::JockeySkill(h.Local, h.Jockey);
-        if (careersOnly) continue;
-        FWorld->Weigh(h, day);
-        h.Carried = TRaceModel::CarriedWeight(r, h);
-    }
+    FWorld->Prepare(r, run, n, careersOnly);
     std::array<int, 18> order{};
     TRaceModel::Finish(r, rnd, run, n, order);
     FWorld->Careers(r, seed, run, n, order);
@@ -78,7 +61,7 @@ void TGenerator::Race(TRaceInfo& r)
             if (run[i].Abnormal != 1) {
                 THorseStats& hs = FWorld->Listed(run[i]);
                 hs.LastWeight = run[i].Weight;
-                hs.LastWeighed = static_cast<std::int32_t>(day);
+                hs.LastWeighed = static_cast<std::int32_t>(r.Date.toJulianDay());
             }
     if (r.Date < FStart) return; // simulated for the horses' state only
     FModel.Open(seed, run, n);
@@ -91,9 +74,9 @@ void TGenerator::Race(TRaceInfo& r)
     const int notEntered = r.Central && r.Date > FBase && r.RaceNo == 1 + static_cast<int>(seed % 12)
                                ? FWorld->NotEntered(run[0], r.Date)
                                : -1;
-    FJockeyScratch.clear();
-    if (r.Date == FBase) FWorld->CourseJockeys(r, FJockeyScratch);
-    FRaceRecords->Write(r, run, n, order, seed, winTime, FJockeyScratch, notEntered);
+    FRaceCourseJockeys.clear();
+    if (r.Date == FBase) FWorld->CourseJockeys(r, FRaceCourseJockeys);
+    FRaceRecords->Write(r, run, n, order, seed, winTime, FRaceCourseJockeys, notEntered);
     for (int i = 0; i < n; ++i)
         FWorld->Listed(run[i]).Listed = true;
 }

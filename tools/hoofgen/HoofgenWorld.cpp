@@ -290,8 +290,7 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
             const int home = circuit.size() > 1
                                  ? circuit[static_cast<std::size_t>(rnd.Below(static_cast<int>(circuit.size())))]
                                  : r.Course;
-            const auto& list = FLocalByCourse[static_cast<std::size_t>((h.BirthYear - FFirstBirth) * LocalCourseCount +
-                                                                       LocalCourseIndex(home))];
+            const auto& list = LocalByCourse(h.BirthYear, home);
             if (list.empty()) continue;
             h.Serial = list[static_cast<std::size_t>(rnd.Below(static_cast<int>(list.size())))];
         }
@@ -672,6 +671,28 @@ THorseStats& TWorld::Listed(const TRunner& h)
 // The weight and its change from the horse's last weighed run. A horse registered after
 // the simulation began has never run before its first run seen; for an older horse whose
 // last run lies before the simulation the change is taken from five weeks before.
+void TWorld::Prepare(const TRaceInfo& r, std::array<TRunner, 18>& run, int n, bool careersOnly)
+{
+    ClearBusy();
+    const std::int64_t day = r.Date.toJulianDay();
+    for (int i = 0; i < n; ++i) {
+        TRunner& h = run[static_cast<std::size_t>(i)];
+        h.Number = i + 1;
+        h.Frame = TRaceModel::FrameOf(h.Number, n);
+        h.Jockey = JockeyFor(r, h);
+        h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
+        h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
+        h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));
+        // What the race model reads of the horse and its jockey.
+        h.Ability = Ability(h.Seed);
+        h.Sex = SexOf(h.Seed);
+        h.Skill = JockeySkill(h.Local, h.Jockey);
+        if (careersOnly) continue;
+        Weigh(h, day);
+        h.Carried = TRaceModel::CarriedWeight(r, h);
+    }
+}
+
 void TWorld::Weigh(TRunner& h, std::int64_t day)
 {
     const THorseStats& hs = Listed(h);

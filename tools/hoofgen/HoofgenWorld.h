@@ -81,6 +81,10 @@ public:
     int JockeyFor(const TRaceInfo& r, const TRunner& h);
     static double JockeySkill(bool local, int jockey);
     void Weigh(TRunner& h, std::int64_t day);
+    // A drawn field made ready to run: numbers and frames, jockeys (drawn afresh), the
+    // stable and connections, and what the race model reads of each horse; its weights
+    // too unless only the careers are followed.
+    void Prepare(const TRaceInfo& r, std::array<TRunner, 18>& run, int n, bool careersOnly);
     void Careers(const TRaceInfo& r, std::uint64_t seed, const std::array<TRunner, 18>& run, int n,
                  const std::array<int, 18>& order);
     std::vector<TRunner> AbroadRunners(const QDate& d) const;
