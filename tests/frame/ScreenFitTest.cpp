@@ -1368,9 +1368,18 @@ TEST_F(SavedFitInner, AWholeFieldShowsInAMaximizedMainWindow)
                                [&](const std::string& ra) {
                                    return std::pair(runners(ra) == DenmaMaxSlot, std::string(RecRA::Kyori.Of(ra)));
                                })},
+        {"the most payout lines of a full field",
+         SampleStore::BestRace(central,
+                               [&](const std::string& ra) {
+                                   return std::pair(runners(ra) == DenmaMaxSlot,
+                                                    payoutLines[SampleStore::RaceKey(ra)]);
+                               })},
         {"a Banei race", SampleStore::LargestField(baneiRaces)},
         {"the largest local field", SampleStore::LargestField(localFlat)},
     };
+    // The full-field picks must find one, or they would test an ordinary race.
+    for (const auto& [what, ra] : {races[2], races[3]})
+        EXPECT_EQ(runners(ra), DenmaMaxSlot) << what;
     const bool desktop = QGuiApplication::primaryScreen()->size().height() >= 1080;
 
     // As a main window maximised under a window manager lies: its title bar kept, its borders
