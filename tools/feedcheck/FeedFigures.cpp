@@ -60,8 +60,8 @@ struct TFavourites
 {
     std::int64_t Races = 0, First = 0, FirstTwo = 0, FirstThree = 0, SixthOrWorse = 0;
     std::int64_t WinRaces = 0, WinPaid = 0, PlaceRaces = 0, PlacePaid = 0, WideRaces = 0, WidePaid = 0;
-    // The second and third favourites: races, 1st, first two, first three.
-    std::array<std::array<std::int64_t, 4>, 2> Next{};
+    // The second to fifth favourites: races, 1st, first two, first three.
+    std::array<std::array<std::int64_t, 4>, 4> Next{};
     // Every payout of each bet type, in the order of RecHR::PayKinds.
     std::array<std::vector<int>, 8> Payouts;
 };
@@ -188,7 +188,7 @@ private:
         if (flat)
             for (const std::string& se : race.Se) {
                 const int pop = Digits(se, RecSE::Ninki);
-                if (!Ran(se) || pop < 2 || pop > 3) continue;
+                if (!Ran(se) || pop < 2 || pop > 5) continue;
                 const int place = Digits(se, RecSE::KakuteiJyuni);
                 std::array<std::int64_t, 4>& next = FFavourites[g].Next[static_cast<std::size_t>(pop - 2)];
                 ++next[0];
@@ -344,9 +344,10 @@ std::string TFigures::Report() const
         line(s + "favourites first two", Percent(f.FirstTwo, f.Races));
         line(s + "favourites first three", Percent(f.FirstThree, f.Races));
         line(s + "favourites 6th or worse", Percent(f.SixthOrWorse, f.Races));
-        for (std::size_t k = 0; k < 2; ++k) {
+        static const char* const ranks[4] = {"2nd", "3rd", "4th", "5th"};
+        for (std::size_t k = 0; k < 4; ++k) {
             const auto& next = f.Next[k];
-            line(s + (k == 0 ? "2nd" : "3rd") + " favourites (1st, first two, first three)",
+            line(s + ranks[k] + " favourites (1st, first two, first three)",
                  Percent(next[1], next[0]) + ", " + Percent(next[2], next[0]) + ", " + Percent(next[3], next[0]));
         }
         line(s + "単勝 return on every favourite", Percent(f.WinPaid, 100 * f.WinRaces));
