@@ -1138,7 +1138,7 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
     // second favourite: the favourite finishes in the first three of the first `placed`
     // races, where its 複勝 and the 1-2 ワイド pay `pay` yen; every ３連単 pays `trifecta`
     // and every 単勝 `win`.
-    const auto market = [](const char* course, int races, int placed, int pay, int trifecta = 17000, int win = 550) {
+    const auto market = [](const char* course, int races, int placed, int pay, int trifecta = 22000, int win = 550) {
         TWorld w;
         const bool central = std::string(course) <= "10";
         for (int k = 0; k < races; ++k) {
@@ -1159,6 +1159,29 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
             hr.Put(293, (k < placed ? "0102" : "0203") + Digits(pay, 9) + "001");
             hr.Put(603, "020103" + Digits(trifecta, 9) + "0001");
             w.Add(central ? "JV" : "NV", "RACE", "HR", date, hr.Rec);
+        }
+        return w;
+    };
+    // Central races at 東京 with a favourite that wins, a second favourite third in the
+    // first `second` races and a third favourite third in the first `third` (else both
+    // finish 5th and 6th).
+    const auto nextFavourites = [](int races, int second, int third) {
+        TWorld w;
+        for (int k = 0; k < races; ++k) {
+            const std::string date = "202405" + Digits(1 + k / 12, 2);
+            const std::string key = date + "050101" + Digits(1 + k % 12, 2);
+            for (int n = 1; n <= 3; ++n) {
+                const int place = n == 1 ? 1 : (n == 2 ? k < second : k < third) ? n : n + 3;
+                TBuilt se("SE", '7');
+                se.Put(11, key).Num(27, 1, n).Num(28, 2, n).Num(30, 10, 2019175000 + 3 * k + n);
+                se.Put(79, "1").Num(82, 2, 5).Put(331, "0");
+                se.Num(332, 2, place).Num(334, 2, place).Num(359, 4, 20 * n).Num(363, 2, n);
+                w.Add("JV", "RACE", "SE", date, se.Rec);
+            }
+            TBuilt hr("HR", '2');
+            hr.Put(11, key).Num(27, 2, 8).Num(29, 2, 8);
+            hr.Put(102, "01" + Digits(200, 9) + "01");
+            w.Add("JV", "RACE", "HR", date, hr.Rec);
         }
         return w;
     };
@@ -1257,19 +1280,29 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"a 17th central start in a year", starts(17), "at most 16 central races", 1,
          "horse 2019170001 starts a 17th central race in 2024 at 東京 8R on 20240901"},
         {"16 central starts in a year", starts(16), "at most 16 central races", 0, ""},
-        {"central trifectas paying twice the sport's", market("05", 320, 208, 120, 34000), "３連単 pays", 1,
-         "the median ３連単 of 320 central races pays 34000 yen"},
-        {"central trifectas paying a tenth of the sport's", market("05", 320, 208, 120, 1700), "３連単 pays", 1,
-         "the median ３連単 of 320 central races pays 1700 yen"},
+        {"central trifectas paying twice the sport's", market("05", 320, 208, 120, 46000), "３連単 pays", 1,
+         "the median ３連単 of 320 central races pays 46000 yen"},
+        {"central trifectas paying a tenth of the sport's", market("05", 320, 208, 120, 2300), "３連単 pays", 1,
+         "the median ３連単 of 320 central races pays 2300 yen"},
         {"central trifectas paying like the sport's", market("05", 320, 208, 120), "３連単 pays", 0, ""},
-        {"central trifectas paying half again the sport's", market("05", 320, 208, 120, 25000), "３連単 pays", 1,
-         "the median ３連単 of 320 central races pays 25000 yen"},
+        {"central trifectas paying half again the sport's", market("05", 320, 208, 120, 34000), "３連単 pays", 1,
+         "the median ３連単 of 320 central races pays 34000 yen"},
+        {"central trifectas paying two thirds of the sport's", market("05", 320, 208, 120, 14000), "３連単 pays", 1,
+         "the median ３連単 of 320 central races pays 14000 yen"},
+        {"2nd favourites placing three races in five", nextFavourites(320, 192, 141), "2nd and 3rd favourites", 1,
+         "2nd favourites finish in the first three of 192 of 320 central races (60.0 %)"},
+        {"2nd favourites placing under half", nextFavourites(320, 144, 141), "2nd and 3rd favourites", 1,
+         "2nd favourites finish in the first three of 144 of 320 central races (45.0 %)"},
+        {"3rd favourites placing half the time", nextFavourites(320, 170, 160), "2nd and 3rd favourites", 1,
+         "3rd favourites finish in the first three of 160 of 320 central races (50.0 %)"},
+        {"next favourites placing like the sport's", nextFavourites(320, 170, 141), "2nd and 3rd favourites", 0, ""},
+        {"too few next favourites to judge", nextFavourites(299, 299, 299), "2nd and 3rd favourites", 0, ""},
         {"central wins paying like the sport's", market("05", 320, 208, 120), "単勝 pays", 0, ""},
-        {"central wins paying too little", market("05", 320, 208, 120, 17000, 390), "単勝 pays", 1,
+        {"central wins paying too little", market("05", 320, 208, 120, 22000, 390), "単勝 pays", 1,
          "the median 単勝 of 320 central races pays 390 yen"},
-        {"central wins paying too much", market("05", 320, 208, 120, 17000, 710), "単勝 pays", 1,
+        {"central wins paying too much", market("05", 320, 208, 120, 22000, 710), "単勝 pays", 1,
          "the median 単勝 of 320 central races pays 710 yen"},
-        {"local wins are not judged", market("44", 320, 208, 120, 17000, 300), "単勝 pays", 0, ""},
+        {"local wins are not judged", market("44", 320, 208, 120, 22000, 300), "単勝 pays", 0, ""},
         {"local trifectas are not judged", market("44", 320, 208, 120, 34000), "３連単 pays", 0, ""},
         {"too few trifectas to judge", market("05", 299, 199, 120, 34000), "３連単 pays", 0, ""},
         {"a quarter of a class's young fields under 10", young(120, 31), "1勝クラス fields", 1,

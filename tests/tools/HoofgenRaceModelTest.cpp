@@ -260,19 +260,20 @@ TEST_F(HoofgenRaceModel, FavouritesFinishWhereTheSportsDo)
 }
 
 // The next favourites place as the sport's do: the second favourite wins about one race
-// in five and is in the first three about half the time, the third about one in seven
-// and two in five; each later favourite places less often than the one before. So the
-// places go mostly to the market's choices, not to the outclassed.
+// in five, is in the first two some 37 % and in the first three a little over half the
+// time, the third about one in seven, 27 % and 44 %; each later favourite places less
+// often than the one before. So the places go mostly to the market's choices, but not
+// nearly as surely to the second and third as to the favourite.
 TEST_F(HoofgenRaceModel, NextFavouritesPlaceLikeTheSports)
 {
     struct TBand
     {
         int Rank;
-        double Win[2], Three[2];
+        double Win[2], Two[2], Three[2];
     };
     const TBand bands[] = {
-        {2, {0.16, 0.23}, {0.47, 0.58}},
-        {3, {0.11, 0.16}, {0.37, 0.48}},
+        {2, {0.16, 0.23}, {0.33, 0.41}, {0.48, 0.55}},
+        {3, {0.11, 0.16}, {0.23, 0.31}, {0.39, 0.47}},
     };
     const TFigures& f = Sample.at(TKind::Central);
     for (const TBand& b : bands) {
@@ -280,6 +281,8 @@ TEST_F(HoofgenRaceModel, NextFavouritesPlaceLikeTheSports)
         const auto& rank = f.ByRank[static_cast<std::size_t>(b.Rank - 1)];
         EXPECT_GE(f.Rate(rank[0]), b.Win[0]);
         EXPECT_LE(f.Rate(rank[0]), b.Win[1]);
+        EXPECT_GE(f.Rate(rank[1]), b.Two[0]);
+        EXPECT_LE(f.Rate(rank[1]), b.Two[1]);
         EXPECT_GE(f.Rate(rank[2]), b.Three[0]);
         EXPECT_LE(f.Rate(rank[2]), b.Three[1]);
     }
@@ -327,8 +330,8 @@ TEST_F(HoofgenRaceModel, PayoutsShareOutThePoolsAfterTheTake)
 
 // The central payouts a fan sees most often, by bet type: a win about five times the
 // stake, a quinella some twenty, an exacta some forty, a trio some forty to fifty and a
-// trifecta some two hundred times (these fields are drawn from every class, so they pay
-// a little more than the feed's); each dearer than the simpler bet on the same runners.
+// trifecta some two hundred and more times; each dearer than the simpler bet on the same
+// runners.
 TEST_F(HoofgenRaceModel, CentralMediansPayLikeTheSport)
 {
     const TFigures& f = Sample.at(TKind::Central);
@@ -336,7 +339,7 @@ TEST_F(HoofgenRaceModel, CentralMediansPayLikeTheSport)
     {
         int Type;
         long long Low, High;
-    } bands[] = {{4, 1500, 3000}, {6, 3000, 6000}, {7, 3500, 7000}, {8, 12000, 27000}};
+    } bands[] = {{4, 1500, 3000}, {6, 3000, 6000}, {7, 3500, 7000}, {8, 15000, 30000}};
     EXPECT_GE(TFigures::Median(f.WinPayouts), 420);
     EXPECT_LE(TFigures::Median(f.WinPayouts), 700);
     long long before = TFigures::Median(f.WinPayouts);

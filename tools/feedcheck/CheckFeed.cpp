@@ -87,13 +87,14 @@ const char* const RuleTexts[RuleCount] = {
     "young horses' 新馬, 未勝利 and 1勝クラス fields: under 10 starters in at most 1 in 8 (1 in 4 of an age and class)",
     "3歳以上 and 4歳以上 G1 races take open-class horses",
     "a horse starts at most 16 central races a year",
-    "the median central ３連単 pays 12,000 to 24,000 yen",
+    "the median central ３連単 pays 15,000 to 30,000 yen",
     "2-year-old fillies carry 1 kg under colts in races of weight by age",
     "a horse's master holds the wins and prizes of its central runs",
     "horses of open and graded races hold a win or a prize in their masters (19 in 20)",
     "no trainer wins more than 27 % of 100 or more central runs a year, 32 % of local ones",
     "central fillies weigh at least 8 kg under colts (medians)",
     "the median central 単勝 pays 400 to 700 yen",
+    "2nd and 3rd favourites finish in the first three of 46 to 58 % and 37 to 49 % of central races",
 };
 
 int TReferenceCheck::AddFile(const std::string& path)

@@ -37,6 +37,17 @@ void TReferenceCheck::Favourites()
             Report(rFavouritePlaces, {},
                    "favourites finish in the first three of " + std::to_string(b.FirstThree) + " of " +
                        std::to_string(b.Races) + " central races (" + percent(b.FirstThree, b.Races) + ")");
+        // The next favourites take the places between them about as the sport's do: not
+        // nearly as often as the favourite, nor left to the outsiders.
+        static const int nextBands[2][2] = {{46, 58}, {37, 49}};
+        for (std::size_t k = 0; k < 2 && g == 0; ++k) {
+            const auto [races, placed] = b.Next[k];
+            if (races >= 300 && (placed * 100 < races * nextBands[k][0] || placed * 100 > races * nextBands[k][1]))
+                Report(rNextFavouritePlaces, {},
+                       std::string(k == 0 ? "2nd" : "3rd") + " favourites finish in the first three of " +
+                           std::to_string(placed) + " of " + std::to_string(races) + " central races (" +
+                           percent(placed, races) + ")");
+        }
         const struct
         {
             const char* Bet;
@@ -49,16 +60,16 @@ void TReferenceCheck::Favourites()
                        std::string(bet.Bet) + " on every favourite of " + std::to_string(bet.Races) + " " +
                            services[g] + " races returns " + percent(bet.Paid, 100 * bet.Races));
     }
-    // The sport's median win pays some 550 yen and its median trifecta some 17,000: the
-    // first three come mostly from the market's first choices. Judged over a few hundred
-    // races.
+    // The sport's median win pays some 550 yen and its median trifecta some 20,000 to
+    // 25,000: the first three come mostly from the market's first choices. Judged over a
+    // few hundred races.
     const struct
     {
         const std::vector<int>& Pays;
         TRule Rule;
         const char* Bet;
         int Low, High;
-    } medians[] = {{FWinPays, rWinMedian, "単勝", 400, 700}, {FTrifectaPays, rTrifectaMedian, "３連単", 12000, 24000}};
+    } medians[] = {{FWinPays, rWinMedian, "単勝", 400, 700}, {FTrifectaPays, rTrifectaMedian, "３連単", 15000, 30000}};
     for (const auto& m : medians) {
         if (m.Pays.size() < 300) continue;
         std::vector<int> pays = m.Pays;
@@ -104,6 +115,13 @@ void TReferenceCheck::Favourite(const TRace& race)
     if (race.Hr.empty()) return;
     TFavouriteBets& bets = FFavouriteBets[central ? 0 : IsBaneiCourse(race.Key.substr(8, 2)) ? 2 : 1];
     ++bets.Races;
+    for (const std::string& se : race.Se) {
+        const int pop = Digits(se, RecSE::Ninki), at = Digits(se, RecSE::KakuteiJyuni);
+        if (!Ran(se) || pop < 2 || pop > 3) continue;
+        auto& next = bets.Next[static_cast<std::size_t>(pop - 2)];
+        ++next[0];
+        next[1] += at >= 1 && at <= 3 ? 1 : 0;
+    }
     bets.FirstThree += place <= 3 ? 1 : 0;
     const std::string number(RecSE::Umaban.Of(*favourite));
     bool sold = false;

@@ -3,6 +3,7 @@
 // What the units of the record agreement check share: the record readers, what real
 // racing holds, the rules and the check itself, its members defined by concern.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -254,6 +255,7 @@ enum TRule : int
     rTrainerRate,
     rFilliesWeight,
     rWinMedian,
+    rNextFavouritePlaces,
     RuleCount
 };
 
@@ -344,6 +346,8 @@ private:
     {
         std::int64_t Races = 0, FirstThree = 0;
         std::int64_t PlaceRaces = 0, PlacePaid = 0, WideRaces = 0, WidePaid = 0;
+        // The second and third favourites: races run, and in the first three.
+        std::array<std::array<std::int64_t, 2>, 2> Next{};
     };
     struct TNamedRace
     {

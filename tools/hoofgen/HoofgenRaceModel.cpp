@@ -114,9 +114,10 @@ int TRaceModel::BodyWeight(const TRunner& h, std::int64_t day)
 // The runners' true chances come from their ability, age and jockey, measured against
 // the field. The finish is drawn place by place: the winner with its share of the
 // strengths' exponentials, each later place likewise among the runners left but with
-// the strengths counted as Placing[k]: the second place is the most open (a beaten
-// favourite is not nearly always second), the third follows the strengths again, for
-// the outclassed seldom reach it, and below it the order is loose. The market
+// the strengths counted as PlacingOf(central)[k]: the second place is open (a beaten
+// favourite is not nearly always second); a local third follows the strengths again,
+// for the outclassed seldom reach it, while a central third is as open as the second,
+// the middle of a big field taking its share; below it the order is loose. The market
 // sees every strength with an error of its own: the belief the pools are built from,
 // which prices the places by the same rule.
 void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TOrder& order)
@@ -158,7 +159,7 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
     }
     std::iota(order.begin(), order.begin() + n, 0);
     for (int k = 0; k + 1 < n; ++k) {
-        const double power = Placing[static_cast<std::size_t>(std::min(k, 3))];
+        const double power = PlacingOf(r.Central)[static_cast<std::size_t>(std::min(k, 3))];
         double top = run[order[k]].Score;
         for (int j = k + 1; j < n; ++j)
             top = std::max(top, run[order[j]].Score);
@@ -321,8 +322,8 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     FPools.Refunded.fill(false);
     for (int i = 0; i < n; ++i)
         FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
-    FPools.Plain.Set(run, n, 1.0);
-    FPools.Read.Set(run, n, central ? 1 / CentralWinSharpness : 1.0);
+    FPools.Plain.Set(run, n, 1.0, PlacingOf(central));
+    FPools.Read.Set(run, n, central ? 1 / CentralWinSharpness : 1.0, PlacingOf(central));
     double total = 0;
     for (int i = 0; i < n; ++i)
         if (!NotStarted(run[i])) total += WinStake(run[i], i);
@@ -351,7 +352,7 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 // the outsiders, for those who pick combinations back the horses they rate. So popularity follows the odds, every
 // payout is its odds, and each book adds up to one over the payback. The chances by the win pool's raised to `power`: 1
 // keeps them as they are.
-void TRaceModel::TBeliefs::Set(const TField& run, int n, double power)
+void TRaceModel::TBeliefs::Set(const TField& run, int n, double power, const std::array<double, 4>& placing)
 {
     TriBuilt = false;
     SecondSum = ThirdSum = 0;
@@ -360,8 +361,8 @@ void TRaceModel::TBeliefs::Set(const TField& run, int n, double power)
         sum += First[i] = power == 1 ? run[i].P : std::pow(run[i].P, power);
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         if (power != 1) First[i] /= sum;
-        SecondSum += Second[i] = std::pow(First[i], Placing[1]);
-        ThirdSum += Third[i] = std::pow(First[i], Placing[2]);
+        SecondSum += Second[i] = std::pow(First[i], placing[1]);
+        ThirdSum += Third[i] = std::pow(First[i], placing[2]);
     }
 }
 

@@ -25,14 +25,18 @@ public:
     static int BodyWeight(const TRunner& h, std::int64_t day);
 
     // How much the strengths count for each place of the finish, the winner's first; the
-    // fourth place's holds for all below.
+    // fourth place's holds for all below. A central third place is more open than a
+    // local one: in the sport's bigger fields the third favourite is third as often as
+    // the favourite, and the middle of the market takes a share of it.
     static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
+    static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.65, 0.43};
+    static const std::array<double, 4>& PlacingOf(bool central) { return central ? CentralPlacing : Placing; }
     // How much closer together a field's leaders are than its tail (0: as far apart),
     // in local and in central races: the central tail is further behind.
-    static constexpr double Bunching = 0.3, CentralBunching = 1.0;
+    static constexpr double Bunching = 0.3, CentralBunching = 0.8;
     // How far apart a central field's strengths lie, and how much that differs from
     // race to race (the spread is scaled by e^(Openness x), x a normal draw cut at +-1).
-    static constexpr double CentralReach = 2.4, Openness = 1.6;
+    static constexpr double CentralReach = 2.4, Openness = 1.0;
     // How much of its belief the central win pool shows: its money leans toward the
     // outsiders (below 1), while the bettors on combinations read the field by the
     // belief itself.
@@ -103,7 +107,7 @@ private:
         // The chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
         std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
         bool TriBuilt = false;
-        void Set(const TField& run, int n, double power);
+        void Set(const TField& run, int n, double power, const std::array<double, 4>& placing);
     };
     static void Market(TField& run, int n, double sharpness);
     static double Exacta(const TBeliefs& v, int a, int b);
