@@ -309,6 +309,14 @@ TEST_F(HoofgenRaceModel, BetsOnFavouritesAndOnEverythingReturnLessThanTheirStake
         EXPECT_LT(favPlace, 0.92);
         EXPECT_GT(favWide, 0.65);
         EXPECT_LT(favWide, 0.95);
+        // The central place and wide bets on favourites return what the sport's do, some
+        // 80 to 85 %: their pools lean toward the outsiders less than the win pool.
+        if (kind == TKind::Central) {
+            EXPECT_GT(favPlace, 0.76);
+            EXPECT_LT(favPlace, 0.87);
+            EXPECT_GT(favWide, 0.76);
+            EXPECT_LT(favWide, 0.87);
+        }
         EXPECT_LT(f.AllWin / f.WinTickets, 0.85);
         EXPECT_LT(f.AllPlace / f.PlaceTickets, 0.85);
         EXPECT_LT(f.AllWide / f.WideTickets, 0.85);

@@ -322,7 +322,7 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     FPools.Refunded.fill(false);
     for (int i = 0; i < n; ++i)
         FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
-    FPools.Plain.Set(run, n, 1.0, PlacingOf(central));
+    FPools.Plain.Set(run, n, central ? CentralPlaceSharpness / CentralWinSharpness : 1.0, PlacingOf(central));
     FPools.Read.Set(run, n, central ? 1 / CentralWinSharpness : 1.0, PlacingOf(central));
     double total = 0;
     for (int i = 0; i < n; ++i)
@@ -347,11 +347,11 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 // it (the finishes of the first two and three by the finish's own rule: the winner by
 // its chance, the later places with the chances counted less) with a little noise of
 // the bettors, and each combination's odds are the pool after the take divided by its
-// stakes, cut to tenths. The place and wide pools take the win pool's chances; the
-// pools of combinations the bettors' own reading, without the win pool's lean toward
-// the outsiders, for those who pick combinations back the horses they rate. So popularity follows the odds, every
-// payout is its odds, and each book adds up to one over the payback. The chances by the win pool's raised to `power`: 1
-// keeps them as they are.
+// stakes, cut to tenths. The place and wide pools lean toward the outsiders half as far
+// as the win pool; the pools of combinations follow the bettors' own reading, without
+// that lean, for those who pick combinations back the horses they rate. So popularity
+// follows the odds, every payout is its odds, and each book adds up to one over the
+// payback. The chances by the win pool's raised to `power`: 1 keeps them as they are.
 void TRaceModel::TBeliefs::Set(const TField& run, int n, double power, const std::array<double, 4>& placing)
 {
     TriBuilt = false;

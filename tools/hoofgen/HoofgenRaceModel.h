@@ -41,6 +41,9 @@ public:
     // outsiders (below 1), while the bettors on combinations read the field by the
     // belief itself.
     static constexpr double CentralWinSharpness = 0.8;
+    // The central place and wide pools lean the same way, but half as far: a bet on every
+    // favourite there returns about what the sport's does.
+    static constexpr double CentralPlaceSharpness = 0.9;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
@@ -130,8 +133,8 @@ private:
         std::array<bool, 9> Built{};
         std::array<bool, 9> Ranked{};
         std::array<double, 9> Total{};
-        // The place and wide pools follow the win pool's chances; the pools of
-        // combinations the bettors' own reading of the field (Read).
+        // The place and wide pools' chances (Plain, with half the win pool's lean); the
+        // pools of combinations the bettors' own reading of the field (Read).
         TBeliefs Plain, Read;
         std::array<bool, 18> Refunded{}; // by runner
     };
