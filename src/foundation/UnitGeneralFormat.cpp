@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -340,7 +341,10 @@ int64_t CalcVirtualPayout(int64_t stake, double odds)
 double CalcRate(int64_t a, int64_t b)
 {
     if (b <= 0) return 0.0;
-    return std::round(static_cast<double>(a) / static_cast<double>(b) * 1000.0) / 10.0;
+    // In whole numbers: as a binary fraction 201 / 400 lies just under 0.5025 and
+    // would round down to 50.2.
+    const int64_t tenths = (std::abs(a) * 2000 + b) / (2 * b);
+    return static_cast<double>(a < 0 ? -tenths : tenths) / 10.0;
 }
 
 int CalcAge(const std::chrono::year_month_day& birth, const std::chrono::year_month_day& reference)

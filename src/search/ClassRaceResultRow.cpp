@@ -96,7 +96,9 @@ std::string FormatInt(const char* format, int value)
 
 double RoundRate(long double x)
 {
-    return static_cast<double>(std::trunc(x / 0.1L + 0.5L) * 0.1L);
+    // Times ten rather than over a tenth, which no binary fraction holds exactly: 12.25
+    // stays 122.5 and rounds up.
+    return static_cast<double>(std::round(x * 10) / 10);
 }
 
 std::string FormatFixed1(double value, int width)

@@ -435,12 +435,14 @@ std::vector<_TotalInfo> MakeTotals(const TRaceResultRows& rows, const _TabKeyCol
     std::vector<_TotalInfo> totals;
     CountRows(rows, info, totals);
     for (_TotalInfo& t : totals) {
-        const long double n = t.DataKensu;
-        t.Syoritsu = RoundRate(t.Chakusu1 / n * 100);
-        t.Rentairitsu = RoundRate((t.Chakusu1 + t.Chakusu2) / n * 100);
-        t.Fukusyoritsu = RoundRate(t.FukuKensu / n * 100);
-        t.TanKaisyuritsu = static_cast<float>(RoundRate(t.TanOddsSum / n * 100));
-        t.FukuKaisyuritsu = static_cast<float>(RoundRate(t.FukuOddsSum / n * 100));
+        // From the counts and the odds in tenths, so that a rate on half a tenth (47 of
+        // 80: 58.75 %) rounds up as it does by hand.
+        const int64_t n = t.DataKensu;
+        t.Syoritsu = CalcRate(t.Chakusu1, n);
+        t.Rentairitsu = CalcRate(t.Chakusu1 + t.Chakusu2, n);
+        t.Fukusyoritsu = CalcRate(t.FukuKensu, n);
+        t.TanKaisyuritsu = static_cast<float>(CalcRate(std::llround(t.TanOddsSum * 10), n * 10));
+        t.FukuKaisyuritsu = static_cast<float>(CalcRate(std::llround(t.FukuOddsSum * 10), n * 10));
     }
     SortTotal(totals);
     return totals;
@@ -450,10 +452,10 @@ std::vector<_TotalInfo> MakeTotalsRank(const TRaceResultRows& rows)
 {
     std::vector<_TotalInfo> totals;
     CountRows(rows, TabKeyColInfo(TabRank, 0), totals);
-    const long double all = rows.RowCount();
+    const int64_t all = rows.RowCount();
     for (_TotalInfo& t : totals) {
-        t.Syoritsu = RoundRate(t.DataKensu / all * 100);
-        t.TanKaisyuritsu = static_cast<float>(RoundRate(t.TanOddsSum / static_cast<long double>(t.DataKensu) * 100));
+        t.Syoritsu = CalcRate(t.DataKensu, all);
+        t.TanKaisyuritsu = static_cast<float>(CalcRate(std::llround(t.TanOddsSum * 10), int64_t{t.DataKensu} * 10));
     }
     SortTotal(totals);
     return totals;

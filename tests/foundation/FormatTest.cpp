@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,11 @@ TEST(Money, PayoutAndRate)
     EXPECT_DOUBLE_EQ(CalcRate(5, 0), 0.0);
     EXPECT_DOUBLE_EQ(CalcRate(5, -1), 0.0);
     EXPECT_DOUBLE_EQ(CalcRate(3, 3), 100.0);
+    // A ratio on half a tenth of a percent rounds up, though its binary fraction lies
+    // just under the half.
+    for (const auto& [a, b, rate] : {std::tuple{201, 400, 50.3}, {203, 400, 50.8}, {53, 400, 13.3}, {21, 80, 26.3}})
+        EXPECT_DOUBLE_EQ(CalcRate(a, b), rate) << a << " of " << b;
+    EXPECT_DOUBLE_EQ(CalcRate(-201, 400), -50.3);
 }
 
 TEST(Dates, AgeAndRaceDay)

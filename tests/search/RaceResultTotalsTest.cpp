@@ -152,6 +152,40 @@ TEST(RaceResultTotalsTest, RatesRoundHalvesAwayFromZero)
     EXPECT_EQ(FormatFixed1(RoundRate(0.25L), 3), "0.3");
 }
 
+// A group's rates and returns that fall on half a tenth round up as a reader rounds them
+// by hand: 47 winners of 80, each paying 1.0, win 58.75 % and return as much.
+TEST(RaceResultTotalsTest, RatesAndReturnsOnHalfATenthRoundUp)
+{
+    const struct
+    {
+        int Runners, Winners;
+        const char* Odds;
+        const char* Rate;   // 勝率
+        const char* Return; // 単勝回収率
+    } cases[] = {
+        {80, 47, "   1.0", " 58.8%", "    58.8%"},
+        {80, 21, "   1.0", " 26.3%", "    26.3%"},
+        {400, 53, "   1.0", " 13.3%", "    13.3%"},
+        {400, 201, "   1.0", " 50.3%", "    50.3%"},
+        {80, 7, "   3.5", "  8.8%", "    30.6%"},
+    };
+    for (const auto& c : cases) {
+        TRaceResultRows rows(RaceResultColCount);
+        for (int k = 0; k < c.Runners; ++k)
+            Add(rows, {k < c.Winners ? "   1" : "   5", k < c.Winners ? c.Odds : "  20.0"});
+        const auto texts = FormatTotalRow(MakeTotals(rows, TabKeyColInfo(TabKisyu, 0))[0]);
+        EXPECT_EQ(texts[8], c.Rate) << c.Winners << " of " << c.Runners;
+        EXPECT_EQ(texts[13], c.Return) << c.Winners << " of " << c.Runners << " at " << c.Odds;
+    }
+    const auto rank = [](int rows, int first) {
+        TRaceResultRows r(RaceResultColCount);
+        for (int k = 0; k < rows; ++k)
+            Add(r, {k < first ? "   1" : "   2", "   1.0"});
+        return FormatTotalRankRow(MakeTotalsRank(r)[0]);
+    };
+    EXPECT_EQ(rank(80, 47)[8], "58.8%") << "47 of 80 rows finished first";
+}
+
 TEST(RaceResultRowsTest, CaptionsCompareInUtf16Order)
 {
     // U+FF21 sorts after a supplementary character in code points, before it in UTF-16.
