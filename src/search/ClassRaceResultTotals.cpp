@@ -351,6 +351,13 @@ std::string Percent(double value, int width)
     return FormatFixed1(value, width) + "%";
 }
 
+// What a stake on each of n runners paid back, as a rate: the odds are in tenths, so
+// their sum is counted in whole tenths and rounds as a rate of counts does.
+float ReturnRate(double oddsSum, int64_t n)
+{
+    return static_cast<float>(CalcRate(std::llround(oddsSum * 10), n * 10));
+}
+
 } // namespace
 
 const TRaceResultTab& RaceResultTab(int tab)
@@ -441,8 +448,8 @@ std::vector<_TotalInfo> MakeTotals(const TRaceResultRows& rows, const _TabKeyCol
         t.Syoritsu = CalcRate(t.Chakusu1, n);
         t.Rentairitsu = CalcRate(t.Chakusu1 + t.Chakusu2, n);
         t.Fukusyoritsu = CalcRate(t.FukuKensu, n);
-        t.TanKaisyuritsu = static_cast<float>(CalcRate(std::llround(t.TanOddsSum * 10), n * 10));
-        t.FukuKaisyuritsu = static_cast<float>(CalcRate(std::llround(t.FukuOddsSum * 10), n * 10));
+        t.TanKaisyuritsu = ReturnRate(t.TanOddsSum, n);
+        t.FukuKaisyuritsu = ReturnRate(t.FukuOddsSum, n);
     }
     SortTotal(totals);
     return totals;
@@ -455,7 +462,7 @@ std::vector<_TotalInfo> MakeTotalsRank(const TRaceResultRows& rows)
     const int64_t all = rows.RowCount();
     for (_TotalInfo& t : totals) {
         t.Syoritsu = CalcRate(t.DataKensu, all);
-        t.TanKaisyuritsu = static_cast<float>(CalcRate(std::llround(t.TanOddsSum * 10), int64_t{t.DataKensu} * 10));
+        t.TanKaisyuritsu = ReturnRate(t.TanOddsSum, t.DataKensu);
     }
     SortTotal(totals);
     return totals;

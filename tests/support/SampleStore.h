@@ -93,7 +93,7 @@ inline std::string RaceKey(const std::string& ra)
     return std::string(RecRA::Date.Of(ra)) + std::string(RecRA::JyoCD.Of(ra)) + std::string(RecRA::RaceNum.Of(ra));
 }
 
-// Of the given race records, the one that best() ranks highest (a strict order), the one
+// Of the given race records, the one that rank() puts highest (a strict order), the one
 // of the lowest key among equals: the same race whatever order the records came in.
 template <class Rank> std::string BestRace(const std::vector<std::string>& races, Rank rank)
 {

@@ -116,7 +116,7 @@ int TRaceModel::BodyWeight(const TRunner& h, std::int64_t day)
 // strengths' exponentials, each later place likewise among the runners left but with
 // the strengths counted as PlacingOf(central)[k]: the second place is open (a beaten
 // favourite is not nearly always second); a local third follows the strengths again,
-// for the outclassed seldom reach it, while a central third is as open as the second,
+// for the outclassed seldom reach it, while a central third is nearly as open as the second,
 // the middle of a big field taking its share; below it the order is loose. The market
 // sees every strength with an error of its own: the belief the pools are built from,
 // which prices the places by the same rule.

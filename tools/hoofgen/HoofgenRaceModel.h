@@ -26,8 +26,8 @@ public:
 
     // How much the strengths count for each place of the finish, the winner's first; the
     // fourth place's holds for all below. A central third place is more open than a
-    // local one: in the sport's bigger fields the third favourite is third as often as
-    // the favourite, and the middle of the market takes a share of it.
+    // local one: in the sport's bigger fields the third favourite is third more often
+    // than the favourite, and the middle of the market takes a share of it.
     static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
     static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.65, 0.43};
     static const std::array<double, 4>& PlacingOf(bool central) { return central ? CentralPlacing : Placing; }
