@@ -135,11 +135,18 @@ bool ParseFloat(std::string_view text, double& value)
 class TLoadVisitor : public TConfigKeyVisitor
 {
 public:
-    explicit TLoadVisitor(const TIniFile& ini) : FIni(ini) {}
+    TLoadVisitor(const TIniFile& ini, std::map<const int32_t*, int32_t>& unheldSizes)
+        : FIni(ini), FUnheldSizes(unheldSizes)
+    {
+    }
 
     void Section(std::string_view name) override { FSection = name; }
     void Bool(std::string_view key, bool& field, bool def) override { field = FIni.ReadBool(FSection, key, def); }
-    void Int(std::string_view key, int32_t& field, int32_t def) override { field = ReadInt32(key, def); }
+    void Int(std::string_view key, int32_t& field, int32_t def) override
+    {
+        field = ReadInt32(key, def);
+        if (IsWindowGeometryKey(key) && !FIni.ValueExists(FSection, key)) FUnheldSizes[&field] = def;
+    }
     void Int64(std::string_view key, int64_t& field, int64_t def) override
     {
         field = FIni.ReadInteger(FSection, key, def);
@@ -182,6 +189,7 @@ private:
     }
 
     const TIniFile& FIni;
+    std::map<const int32_t*, int32_t>& FUnheldSizes;
     std::string FSection;
 };
 
@@ -198,7 +206,9 @@ public:
     }
     void Int(std::string_view key, int32_t& field, int32_t def) override
     {
-        if (!UnheldWindowSize(key, field == def)) FIni.WriteInteger(FSection, key, field);
+        if (UnheldWindowSize(key, field == def)) return;
+        FIni.WriteInteger(FSection, key, field);
+        Written.push_back(&field);
     }
     void Int64(std::string_view key, int64_t& field, int64_t) override { FIni.WriteInteger(FSection, key, field); }
     void UInt16(std::string_view key, uint16_t& field, uint16_t) override { FIni.WriteInteger(FSection, key, field); }
@@ -220,6 +230,8 @@ public:
         FIni.WriteString(FSection, key, SjisToUtf8(field));
     }
     void WriteOnlyInt(std::string_view key, int32_t value) override { FIni.WriteInteger(FSection, key, value); }
+
+    std::vector<const int32_t*> Written; // the whole numbers written
 
 private:
     // A window's size or place that no window had: the default of a key the file does not
@@ -450,7 +462,8 @@ bool TConfig::LoadConfig()
         TConfigKeyDefaults defaults;
         defaults.FromTime = FormatTimeStamp(now - 7 * 24 * 3600);
         defaults.Yesterday = std::floor(DateTimeFromTime(now)) - 1;
-        TLoadVisitor loader(ini);
+        FUnheldSizes.clear();
+        TLoadVisitor loader(ini, FUnheldSizes);
         VisitConfigKeys(*this, loader, defaults);
 
         std::string keyError;
@@ -486,6 +499,10 @@ bool TConfig::SaveConfig()
             const bool read = ReadWholeText(IniFileName(), onDisk) == TReadOutcome::Read;
             const std::string text = ini.SaveToText();
             ok = (read && text == onDisk && !FSaveFailed) || ini.SaveToFile(IniFileName(), &error);
+            // The file holds them now.
+            if (ok)
+                for (const int32_t* field : saver.Written)
+                    FUnheldSizes.erase(field);
         }
         // An error block: it reaches the day file in Log/ at once.
         if (!ok && ErrorLog) ErrorLog->WriteErrorQuiet(-999, "TConfig.SaveConfig", "設定ファイルを書けません", error);
@@ -496,6 +513,15 @@ bool TConfig::SaveConfig()
     FSaveFailed = !ok;
     if (!ok) ShowBox(kSaveErrorText);
     return ok;
+}
+
+bool TConfig::HoldsWindowSize(const int32_t& width, const int32_t& height) const
+{
+    auto unheld = [this](const int32_t& field) {
+        const auto it = FUnheldSizes.find(&field);
+        return it != FUnheldSizes.end() && it->second == field;
+    };
+    return !unheld(width) || !unheld(height);
 }
 
 // ---------------------------------------------------------------------------

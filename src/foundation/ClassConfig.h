@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ public:
     bool SaveConfig();
     // The last save failed: the file may not hold the settings in use.
     bool SaveFailed() const { return FSaveFailed; }
+    // The settings hold a size for a window (these are its width and height fields): one
+    // read from the file or set since, a size the window had; not the keys' defaults where
+    // the file held neither.
+    bool HoldsWindowSize(const int32_t& width, const int32_t& height) const;
 
     void LoadIpatCode();
     void LoadRakutenCode();
@@ -677,6 +682,9 @@ private:
     std::unique_ptr<TSecretStore> FSecretStore;
     TClock FClock;
     bool FSaveFailed = false; // the last save was not made durable
+    // The window size fields whose keys the file did not hold when it was read, with
+    // their defaults.
+    std::map<const int32_t*, int32_t> FUnheldSizes;
 };
 
 extern TConfig* Config;

@@ -218,6 +218,40 @@ TEST_F(ConfigTest, AWindowSizeIsSavedOnlyOnceAWindowHadIt)
     EXPECT_FALSE(stored("FormMainHeight"));
 }
 
+// The settings hold a window's size (the window reopens at it) once the file held it or a
+// window had it: not while both keys stand at defaults the file does not hold.
+TEST_F(ConfigTest, HoldsAWindowSizeOnceTheFileOrAWindowHadIt)
+{
+    WriteFileBytes(IniPath(), "[CurrentInformation]\nFormRaceIchiranWidth=800\n");
+    auto c = MakeConfig();
+    ASSERT_TRUE(c->LoadConfig());
+    struct TCase
+    {
+        const char* What;
+        const int32_t& Width;
+        const int32_t& Height;
+        bool Held;
+    };
+    auto expect = [&](std::initializer_list<TCase> cases) {
+        for (const TCase& k : cases)
+            EXPECT_EQ(c->HoldsWindowSize(k.Width, k.Height), k.Held) << k.What;
+    };
+    expect({{"a default the file holds", c->FormRaceIchiranWidth, c->FormRaceIchiranHeight, true},
+            {"defaults the file does not hold", c->FormKisyuInfoWidth, c->FormKisyuInfoHeight, false}});
+    c->FormKisyuInfoHeight = 944;
+    c->FormChokyosiInfoWidth = 901;
+    expect({{"a height a window had", c->FormKisyuInfoWidth, c->FormKisyuInfoHeight, true},
+            {"a width a window had", c->FormChokyosiInfoWidth, c->FormChokyosiInfoHeight, true}});
+    ASSERT_TRUE(c->SaveConfig());
+    // Saved, the size stays held when a window has the default again.
+    c->FormKisyuInfoHeight = 900;
+    expect({{"a default once saved", c->FormKisyuInfoWidth, c->FormKisyuInfoHeight, true}});
+    c = MakeConfig();
+    ASSERT_TRUE(c->LoadConfig());
+    expect({{"a size read back", c->FormKisyuInfoWidth, c->FormKisyuInfoHeight, true},
+            {"defaults read back", c->FormBanusiInfoWidth, c->FormBanusiInfoHeight, false}});
+}
+
 TEST_F(ConfigTest, ASaveOfTheValuesTheFileHoldsLeavesItAlone)
 {
     auto c = MakeConfig();
