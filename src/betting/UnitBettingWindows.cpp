@@ -45,11 +45,9 @@ void RegisterBettingWindows()
     SetFormMaker(QStringLiteral("frmShushiKanri"),
                  {[] { return new TfrmShushiKanri; }, true,
                   [] {
-                      TChildFormPlacement placement{.Design = QSize(971, 579), .AtOrigin = true};
-                      if (Config) {
-                          placement.Saved = QSize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight);
-                          placement.Maximized = Config->ChildFormMaximize;
-                      }
+                      TChildFormPlacement placement =
+                          KeptChildPlacement(&TConfig::FormShushiKanriWidth, &TConfig::FormShushiKanriHeight);
+                      placement.Design = QSize(971, 579);
                       return placement;
                   }});
     SetFormMaker(QStringLiteral("frmKaimeIchiran"), {[] { return new TfrmKaimeIchiran; }, true});

@@ -471,16 +471,23 @@ void PlaceOverMainWindow(QWidget* window)
     window->move(KeptOn(QPoint(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2), outer, r.Room));
 }
 
-void ShowChildFormAtOrigin(QWidget* form, int width, int height, QSize wanted)
+TChildFormPlacement KeptChildPlacement(std::int32_t TConfig::*width, std::int32_t TConfig::*height)
 {
-    TChildFormPlacement placement;
-    placement.Saved = QSize(width, height);
-    if (!wanted.isEmpty() && placement.Saved == QSize(800, 600)) {
+    TChildFormPlacement placement{.AtOrigin = true};
+    if (!Config) return placement;
+    placement.Saved = QSize(Config->*width, Config->*height);
+    placement.SavedIsDefault = !Config->HoldsWindowSize(Config->*width, Config->*height);
+    placement.Maximized = Config->ChildFormMaximize;
+    return placement;
+}
+
+void ShowChildFormAtOrigin(QWidget* form, std::int32_t TConfig::*width, std::int32_t TConfig::*height, QSize wanted)
+{
+    TChildFormPlacement placement = KeptChildPlacement(width, height);
+    if (!wanted.isEmpty() && (placement.Saved.isEmpty() || placement.Saved == QSize(800, 600))) {
         placement.Saved = {};
         placement.Wanted = wanted;
     }
-    placement.AtOrigin = true;
-    placement.Maximized = Config && Config->ChildFormMaximize;
     OpenChildForm(form, placement);
 }
 

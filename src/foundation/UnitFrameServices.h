@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 class QAction;
 class QMdiSubWindow;
 class QWidget;
+class TConfig;
 
 // How a child window opens in the main window's area.
 struct TChildFormPlacement
@@ -21,8 +23,13 @@ struct TChildFormPlacement
     // The window's designed client size; empty: the size the window gave itself (or
     // its size hint when it gave none).
     QSize Design = {};
-    // The frame size the settings keep for the window; empty when they keep none.
+    // The frame size the settings keep for the window; empty when they keep none. It is
+    // the size the window was left at: it opens at it (within the area), as small as its
+    // frame lets the user make it.
     QSize Saved = {};
+    // Saved is the settings' default, a size no window had: the window opens no smaller
+    // than its design size.
+    bool SavedIsDefault = false;
     // At the area's top-left corner rather than at the area's next free place.
     bool AtOrigin = false;
     // The settings say the window opens maximized.
@@ -161,13 +168,16 @@ void FitToScreen(QWidget* window);
 // While on, every top-level window but the main window is fitted to the screen as it
 // shows: dialogs and windows of a fixed or least size larger than a small screen too.
 void KeepWindowsOnScreen(bool keep);
-// Shows a new child window at the top-left corner of the main window's area with the
-// saved size, or maximized when the settings say child windows open maximized
-// ("ChildFormMaximize"); never smaller than the size the window was designed with. With
-// a wanted size (design pixels), a saved size of the settings' default 800 x 600 (which
-// every save wrote, whether or not the window had it) counts as none chosen: the window
-// opens at the wanted size, as far as the screen allows.
-void ShowChildFormAtOrigin(QWidget* form, int width, int height, QSize wanted = {});
+// A child window at the top-left corner of the main window's area with the size the
+// settings keep in these fields (TChildFormPlacement::Saved), maximized when the settings
+// say child windows open maximized ("ChildFormMaximize").
+TChildFormPlacement KeptChildPlacement(std::int32_t TConfig::*width, std::int32_t TConfig::*height);
+// Shows a new child window so (KeptChildPlacement). With a wanted size (design pixels), a
+// saved size of the settings' default 800 x 600 (which every save wrote, whether or not the
+// window had it) counts as none chosen: the window opens at the wanted size, as far as the
+// screen allows.
+void ShowChildFormAtOrigin(QWidget* form, std::int32_t TConfig::*width, std::int32_t TConfig::*height,
+                           QSize wanted = {});
 // The size the settings keep of such a window: its frame in the main window's area, or
 // the size it was given where it was made smaller to fit its room and not resized since.
 QSize ChildFormSize(const QWidget* form);

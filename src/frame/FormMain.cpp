@@ -1217,9 +1217,12 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     // Nor smaller than the window's layout can go: the frame would cut it off.
     const QSize designed =
         (design.expandedTo(form->minimumSizeHint()).expandedTo(form->minimumSize()) + frameSize).boundedTo(area);
+    // A size the window was left at is the user's: as small as the frame let it be made.
+    const bool left = !placement.Saved.isEmpty() && !placement.SavedIsDefault;
+    const QSize least = left ? child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(area) : designed;
     QSize size = placement.Saved.isEmpty() ? designed : placement.Saved.boundedTo(area);
     if (!wanted.isEmpty()) size = wanted.boundedTo(area);
-    size = size.expandedTo(designed);
+    size = size.expandedTo(least);
     QPoint at = placement.AtOrigin ? QPoint(0, 0) : child->pos();
     at.setX(std::max(0, std::min(at.x(), area.width() - size.width())));
     at.setY(std::max(0, std::min(at.y(), area.height() - size.height())));
@@ -1381,7 +1384,7 @@ void TfrmMain::actFormShowCheckExecute()
             return;
         }
         if (made)
-            ShowChildFormAtOrigin(form, Config->FormShowCheckWidth, Config->FormShowCheckHeight);
+            ShowChildFormAtOrigin(form, &TConfig::FormShowCheckWidth, &TConfig::FormShowCheckHeight);
         else
             BringFormToFront(form);
     });

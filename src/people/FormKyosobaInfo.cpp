@@ -518,8 +518,7 @@ void TfrmKyosobaInfo::LoadComment(const std::string& birthYear)
 
 void TfrmKyosobaInfo::ShowProfile()
 {
-    ShowChildFormAtOrigin(this, Config ? Config->FormKyosobaInfoWidth : 800,
-                          Config ? Config->FormKyosobaInfoHeight : 600);
+    ShowChildFormAtOrigin(this, &TConfig::FormKyosobaInfoWidth, &TConfig::FormKyosobaInfoHeight);
 }
 
 void TfrmKyosobaInfo::PageControl1Change()

@@ -120,12 +120,8 @@ void TfrmProfileBase::AddPages(QWidget* jra, QWidget* nar, int designPage)
 
 void TfrmProfileBase::ShowProfile()
 {
-    // At the top-left corner with the kept size, never smaller than the design size.
-    TChildFormPlacement placement{.Design = FDesignSize, .AtOrigin = true};
-    if (Config) {
-        placement.Saved = QSize(Config->*FWidth, Config->*FHeight);
-        placement.Maximized = Config->ChildFormMaximize;
-    }
+    TChildFormPlacement placement = KeptChildPlacement(FWidth, FHeight);
+    placement.Design = FDesignSize;
     OpenChildForm(this, placement);
 }
 

@@ -63,7 +63,7 @@ protected:
 private:
     std::int32_t TConfig::*FWidth;
     std::int32_t TConfig::*FHeight;
-    QSize FDesignSize; // the size the window is never opened smaller than
+    QSize FDesignSize; // the least it opens at while no size is saved
 };
 
 // The jockey and trainer profiles: one window, varied by its master description.

@@ -447,8 +447,7 @@ TfrmRaceIchiran* FindOrCreateRaceIchiran()
     if (GRaceIchiran) return GRaceIchiran.data();
     auto* form = new TfrmRaceIchiran();
     // Where no size was chosen: its columns side by side.
-    ShowChildFormAtOrigin(form, Config ? Config->FormRaceIchiranWidth : 800,
-                          Config ? Config->FormRaceIchiranHeight : 600, QSize(1040, 600));
+    ShowChildFormAtOrigin(form, &TConfig::FormRaceIchiranWidth, &TConfig::FormRaceIchiranHeight, QSize(1040, 600));
     // Outside the main window's area the list frees itself when closed, as a child does.
     if (!qobject_cast<QMdiSubWindow*>(form->parentWidget())) form->setAttribute(Qt::WA_DeleteOnClose);
     return form;

@@ -322,12 +322,6 @@ QFont TotalGridFont()
     return font;
 }
 
-// The size the window is shown at: as the user last left it.
-QSize StoredSize()
-{
-    return Config ? QSize(Config->FormRaceResultDataWidth, Config->FormRaceResultDataHeight) : QSize(800, 600);
-}
-
 } // namespace
 
 void TfrmRaceResultData::SetupDetailGrid()
@@ -887,9 +881,8 @@ TfrmRaceResultData* CreateRaceResultData(QWidget* owner)
 {
     auto* w = new TfrmRaceResultData();
     if (owner) QObject::connect(owner, &QObject::destroyed, w, [w] { CloseChildForm(w); });
-    const QSize size = StoredSize();
     // Where no size was chosen: a total's columns side by side.
-    ShowChildFormAtOrigin(w, size.width(), size.height(), QSize(1060, 600));
+    ShowChildFormAtOrigin(w, &TConfig::FormRaceResultDataWidth, &TConfig::FormRaceResultDataHeight, QSize(1060, 600));
     return w;
 }
 

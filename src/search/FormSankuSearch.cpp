@@ -708,8 +708,8 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
         result = new TfrmSankuData;
         if (GetFrameServices())
             // Where no size was chosen: as many of its many columns as the screen holds.
-            ShowChildFormAtOrigin(result, Config ? Config->FormSankuDataWidth : 800,
-                                  Config ? Config->FormSankuDataHeight : 600, QSize(4000, 600));
+            ShowChildFormAtOrigin(result, &TConfig::FormSankuDataWidth, &TConfig::FormSankuDataHeight,
+                                  QSize(4000, 600));
     }
     // The result is filled meanwhile: closing it stops the scan, and it goes afterwards.
     FResultWork = std::make_unique<TWindowWork>(result);

@@ -1101,6 +1101,102 @@ void FrameByWindowManager(QWidget& window, QMargins frame, TTelling telling)
     QApplication::processEvents();
 }
 
+
+// The windows that keep a size in the settings (a Form...Width with its Height), but a
+// key kept for no window.
+std::set<std::string> WindowsKeepingASize()
+{
+    TSizeKeys keys;
+    VisitConfigKeys(*Config, keys, {});
+    std::set<std::string> kept;
+    for (const auto& [name, size] : keys.Windows)
+        if (name != "frmBrotherData") kept.insert(name);
+    return kept;
+}
+
+// How a user opens each window that keeps its size (a profile from its list's first row);
+// what else the road opens stays open.
+using TRoad = std::function<void(TfrmMain&)>;
+std::vector<TRoad> RoadsToSavedSizes()
+{
+    auto action = [](QAction* TfrmMain::*act) { return [act](TfrmMain& main) { (main.*act)->trigger(); }; };
+    auto fromList = [](QAction* TfrmMain::*act, const char* list) {
+        return [act, list](TfrmMain& main) {
+            (main.*act)->trigger();
+            QApplication::processEvents();
+            auto* form = qobject_cast<TfrmIchiranBase*>(FindOpenForm(QString::fromLatin1(list)));
+            ASSERT_NE(form, nullptr) << list;
+            ASSERT_GT(form->Grids[0]->RowCount(), 1) << list;
+            DoubleClickRow(*form->Grids[0], 1);
+        };
+    };
+    const std::string ketto(RecSE::KettoNum.Of(SampleStore::Sample().FeedRecords("JV", "SE", '7').front()));
+    return {
+        [](TfrmMain& main) { ASSERT_NE(SavedFitInner::OpenRaceList(main), nullptr); },
+        action(&TfrmMain::actFormShushiKanri),
+        action(&TfrmMain::actFormShowCheck),
+        fromList(&TfrmMain::actFormKisyuIchiran, "frmKisyuIchiran"),
+        fromList(&TfrmMain::actFormChokyosiIchiran, "frmChokyosiIchiran"),
+        fromList(&TfrmMain::actFormBanusiIchiran, "frmBanusiIchiran"),
+        fromList(&TfrmMain::actFormSeisansyaIchiran, "frmSeisansyaIchiran"),
+        [ketto](TfrmMain&) { Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0); },
+        [](TfrmMain& main) {
+            main.actFormRaceResultSearch->trigger();
+            auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+            ASSERT_NE(search, nullptr);
+            search->SetThisYearProvider([] { return 2024; });
+            search->edtYear1->setText(QStringLiteral("2024"));
+            QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        },
+        [](TfrmMain& main) {
+            main.actFormSankuSearch->trigger();
+            auto* search = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
+            ASSERT_NE(search, nullptr);
+            ASSERT_NE(SearchSankuResult(*search), nullptr);
+        },
+    };
+}
+
+// The windows open besides the main window and its start menu, with their names: a child
+// by its frame, or a window of its own.
+using TOpenWindows = std::vector<std::pair<QPointer<QWidget>, std::string>>;
+TOpenWindows OpenWindows(TfrmMain& main)
+{
+    TOpenWindows opened;
+    for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
+        if (frame->widget() && frame->widget()->objectName() != QLatin1String("frmMainManu"))
+            opened.emplace_back(frame, Text(frame->widget()->objectName()));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != &main && !qobject_cast<QMenu*>(w) && !w->objectName().isEmpty())
+            opened.emplace_back(w, Text(w->objectName()));
+    return opened;
+}
+
+// Closes them as the user does, the newest first.
+void CloseAll(const TOpenWindows& opened)
+{
+    for (auto w = opened.rbegin(); w != opened.rend(); ++w)
+        if (w->first) w->first->close();
+    FinishCloses();
+}
+
+// The user drags the bottom-right corner of a child window's frame that far.
+void DragCorner(QMdiSubWindow& frame, QPoint by)
+{
+    const QPoint corner(frame.width() - 2, frame.height() - 2);
+    auto move = [&frame](QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), frame.mapToGlobal(QPointF(at)), Qt::NoButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&frame, &event);
+    };
+    // Over the corner first: the frame takes a press there for sizing.
+    move(corner, Qt::NoButton);
+    QTest::mousePress(&frame, Qt::LeftButton, {}, corner);
+    move(corner + by, Qt::LeftButton);
+    QTest::mouseRelease(&frame, Qt::LeftButton, {}, corner + by);
+    QApplication::processEvents();
+}
+
 } // namespace
 
 // Moved under a window manager's frame and closed, the main window opens with its frame where
@@ -1196,54 +1292,15 @@ TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
         wish = main.mdiArea->viewport()->size();
         TSizeKeys keys;
         VisitConfigKeys(*Config, keys, {});
-        for (auto& [name, size] : keys.Windows) {
+        for (auto& [name, size] : keys.Windows)
             *size.first = wish.width(), *size.second = wish.height();
-            if (name != "frmBrotherData") kept.insert(name);
-        }
+        kept = WindowsKeepingASize();
         Config->ChildFormMaximize = false;
         main.close();
     }
     ASSERT_TRUE(wish.width() > laptop.width() && wish.height() > laptop.height()) << Describe(QRect({}, wish));
 
-    // How a user opens each window (a profile from its list's first row); what else the road
-    // opened stays open.
-    using TRoad = std::function<void(TfrmMain&)>;
-    auto action = [](QAction* TfrmMain::*act) { return [act](TfrmMain& main) { (main.*act)->trigger(); }; };
-    auto fromList = [](QAction* TfrmMain::*act, const char* list) {
-        return [act, list](TfrmMain& main) {
-            (main.*act)->trigger();
-            QApplication::processEvents();
-            auto* form = qobject_cast<TfrmIchiranBase*>(FindOpenForm(QString::fromLatin1(list)));
-            ASSERT_NE(form, nullptr) << list;
-            ASSERT_GT(form->Grids[0]->RowCount(), 1) << list;
-            DoubleClickRow(*form->Grids[0], 1);
-        };
-    };
-    const std::string ketto(RecSE::KettoNum.Of(SampleStore::Sample().FeedRecords("JV", "SE", '7').front()));
-    const std::vector<TRoad> roads = {
-        [](TfrmMain& main) { ASSERT_NE(OpenRaceList(main), nullptr); },
-        action(&TfrmMain::actFormShushiKanri),
-        action(&TfrmMain::actFormShowCheck),
-        fromList(&TfrmMain::actFormKisyuIchiran, "frmKisyuIchiran"),
-        fromList(&TfrmMain::actFormChokyosiIchiran, "frmChokyosiIchiran"),
-        fromList(&TfrmMain::actFormBanusiIchiran, "frmBanusiIchiran"),
-        fromList(&TfrmMain::actFormSeisansyaIchiran, "frmSeisansyaIchiran"),
-        [&](TfrmMain&) { Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0); },
-        [](TfrmMain& main) {
-            main.actFormRaceResultSearch->trigger();
-            auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
-            ASSERT_NE(search, nullptr);
-            search->SetThisYearProvider([] { return 2024; });
-            search->edtYear1->setText(QStringLiteral("2024"));
-            QTest::mouseClick(search->btnSearch, Qt::LeftButton);
-        },
-        [](TfrmMain& main) {
-            main.actFormSankuSearch->trigger();
-            auto* search = qobject_cast<TfrmSankuSearch*>(FindOpenForm(QStringLiteral("frmSankuSearch")));
-            ASSERT_NE(search, nullptr);
-            ASSERT_NE(SearchSankuResult(*search), nullptr);
-        },
-    };
+    const std::vector<TRoad> roads = RoadsToSavedSizes();
     // Each road taken, every window it opened looked at (a child by its frame, the size
     // saved), then all of them closed untouched and the settings looked at.
     auto takeEach = [&](TfrmMain& main, const std::function<void(const std::string&, QSize)>& look,
@@ -1251,14 +1308,7 @@ TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
         for (const TRoad& road : roads) {
             road(main);
             QApplication::processEvents();
-            // The window closed and its name: a child's frame, or a window of its own.
-            std::vector<std::pair<QPointer<QWidget>, std::string>> opened;
-            for (QMdiSubWindow* frame : main.mdiArea->subWindowList())
-                if (frame->widget() && frame->widget()->objectName() != QLatin1String("frmMainManu"))
-                    opened.emplace_back(frame, Text(frame->widget()->objectName()));
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w != &main && !qobject_cast<QMenu*>(w) && !w->objectName().isEmpty())
-                    opened.emplace_back(w, Text(w->objectName()));
+            const TOpenWindows opened = OpenWindows(main);
             std::string names;
             for (const auto& [w, name] : opened) {
                 std::printf("  %-20s at %d x %d: %s\n", name.c_str(), main.screen()->size().width(),
@@ -1266,9 +1316,7 @@ TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
                 look(name, w->size());
                 names += " " + name;
             }
-            for (auto w = opened.rbegin(); w != opened.rend(); ++w)
-                if (w->first) w->first->close();
-            FinishCloses();
+            CloseAll(opened);
             closed(names);
         }
     };
@@ -1305,6 +1353,50 @@ TEST_F(SavedFitInner, EverySavedSizeIsTheUsersWish)
         EXPECT_EQ(keeping, kept);
         main->close();
     }
+}
+
+// Each window that keeps its size, sized by the user at its frame's corner (a little
+// smaller than it opened, then as small as the frame goes) and closed, opens again at the
+// size it was left at: once more after it was closed untouched, and after a restart.
+TEST_F(SavedFitInner, EveryWindowReopensAtTheSizeItWasLeft)
+{
+    WriteCheckFiles(SampleStore::Sample().FeedRecords("JV", "SE", '7'));
+    TfrmMain* main = &Start({.Saved = QRect(1, 0, 1910, 1040)});
+    const std::set<std::string> kept = WindowsKeepingASize();
+    const std::vector<TRoad> roads = RoadsToSavedSizes();
+    std::map<std::string, QSize> left;
+    const char* const rounds[] = {"sized a little smaller", "sized as small as it goes", "closed untouched",
+                                  "the program restarted"};
+    for (const char* round : rounds) {
+        SCOPED_TRACE(round);
+        const bool sizing = round == rounds[0] || round == rounds[1];
+        if (round == rounds[3]) main = &Start({});
+        std::set<std::string> judged;
+        for (const TRoad& road : roads) {
+            road(*main);
+            QApplication::processEvents();
+            const TOpenWindows opened = OpenWindows(*main);
+            for (const auto& [w, name] : opened) {
+                if (!kept.count(name)) continue;
+                auto* frame = qobject_cast<QMdiSubWindow*>(w.data());
+                ASSERT_NE(frame, nullptr) << name << " is no child window";
+                if (left.count(name)) {
+                    EXPECT_EQ(Describe(QRect({}, frame->size())), Describe(QRect({}, left[name]))) << name << " reopened";
+                }
+                if (sizing) {
+                    const QSize before = frame->size();
+                    DragCorner(*frame, round == rounds[0] ? QPoint(-30, -18) : QPoint(-3000, -3000));
+                    ASSERT_LT(frame->height(), before.height()) << name << " was not sized";
+                    left[name] = frame->size();
+                }
+                std::printf("  %-18s %s: %s\n", name.c_str(), round, Describe(frame->geometry()).c_str());
+                judged.insert(name);
+            }
+            CloseAll(opened);
+        }
+        EXPECT_EQ(judged, kept);
+    }
+    main->close();
 }
 
 // The rows of a grid (below its title rows) that show whole on the screen as the grid is
