@@ -1431,7 +1431,8 @@ int PayoutLines(const std::string& hr)
 // window, the child's own frame inside the area), on races that differ in what the
 // windows hold besides the runners: on a desktop's screen every runner shows whole, for
 // every race, whether the window opens on the race or was open on another; on a laptop's
-// the window fits the room and its runners scroll.
+// the window fits the room, shows as many runners whole as its room holds and scrolls to
+// the rest.
 TEST_F(SavedFitInner, AWholeFieldShowsInAMaximizedMainWindow)
 {
     const auto& sample = SampleStore::Sample();
@@ -1484,23 +1485,26 @@ TEST_F(SavedFitInner, AWholeFieldShowsInAMaximizedMainWindow)
     struct TFieldWindow
     {
         const char* Name;
+        // The runners that show whole on a laptop's screen, as the program shows them: the
+        // room holds no more, and a panel grown by a line would show fewer.
+        int LaptopRows;
         std::function<TAdvStringGrid*(const std::string& key)> Open;
     };
     const TFieldWindow windows[] = {
-        {"frmSeiseki",
+        {"frmSeiseki", 8,
          [](const std::string& key) {
              Openers::OpenSeiseki(key.substr(0, 8), key.substr(8, 2), key.substr(10, 2));
              QApplication::processEvents();
              auto* form = qobject_cast<TfrmSeiseki*>(FindOpenForm(QStringLiteral("frmSeiseki")));
              return form ? form->grdSeiseki : nullptr;
          }},
-        {"frmDenma",
+        {"frmDenma", 9,
          [](const std::string& key) {
              Openers::OpenDenma(key.substr(0, 8), key.substr(8, 2), key.substr(10, 2));
              QApplication::processEvents();
              return frmDenma ? frmDenma->grdKihon : nullptr;
          }},
-        {"frmOdds",
+        {"frmOdds", 16,
          [](const std::string&) -> TAdvStringGrid* {
              if (!frmDenma) return nullptr;
              frmDenma->btnFormOdds->click();
@@ -1536,9 +1540,9 @@ TEST_F(SavedFitInner, AWholeFieldShowsInAMaximizedMainWindow)
                 if (desktop) {
                     EXPECT_EQ(whole, rows);
                 } else {
-                    // The room holds fewer: a third of the largest field at least, the rest a
-                    // scroll away (the grid's, or the window's where the window scrolls).
-                    EXPECT_GE(whole, std::min(rows, DenmaMaxSlot / 3));
+                    // The room holds fewer, the rest a scroll away (the grid's, or the window's
+                    // where the window scrolls).
+                    EXPECT_GE(whole, std::min(rows, w.LaptopRows));
                     bool scrolls = false;
                     for (QWidget* p = grid; p && p != form->parentWidget(); p = p->parentWidget())
                         if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
