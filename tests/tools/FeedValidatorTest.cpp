@@ -1086,6 +1086,10 @@ TEST(FeedFigures, CountWhatTheRecordsShow)
           "central 単勝 return on every favourite: 393.1 %\n", "central median 単勝 payout: 400 yen\n",
           // Only 中山's first race pays a trifecta; 複勝 and ワイド are sold nowhere.
           "central 複勝 return on every favourite: -\n", "local favourites: 1 races\n",
+          // Every favourite wins: 100 yen on each of the 226 starters returns 10,220 yen.
+          "central 単勝 return by popularity (%): 1 393.1, 2 0.0, 3 0.0, 4 0.0, 5 0.0, 6 0.0, 7 0.0, 8 0.0, 9 0.0, "
+          "10 -, 11+ -; 10+ -\n",
+          "central 単勝 return on every starter: 45.2 %\n", "central races with a 100-yen 複勝: - of 0\n",
           "Banei median 単勝 payout: 310 yen\n",
           // The horses of 中山 run on the 13th and the 21st.
           "central starts per horse a year (max, 99th percentile, median): 2, 2, 2\n"})

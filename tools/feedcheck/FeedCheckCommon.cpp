@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -157,6 +158,83 @@ int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, 
         if (kind.Kumi(i).Of(hr) == combo) paid += pay;
     }
     return paid;
+}
+
+void TMarketTally::TReturn::Add(int paid)
+{
+    ++Bets;
+    Paid += paid;
+    Squares += static_cast<double>(paid) * paid;
+}
+
+TMarketTally::TReturn& TMarketTally::TReturn::operator+=(const TReturn& o)
+{
+    Bets += o.Bets;
+    Paid += o.Paid;
+    Squares += o.Squares;
+    return *this;
+}
+
+double TMarketTally::TReturn::Rate() const
+{
+    return Bets > 0 ? Paid / (100.0 * static_cast<double>(Bets)) : 0;
+}
+
+double TMarketTally::TReturn::Error() const
+{
+    if (Bets < 2) return 1;
+    const double n = static_cast<double>(Bets), mean = Paid / n;
+    const double variance = std::max(0.0, (Squares - n * mean * mean) / (n - 1));
+    return std::sqrt(variance / n) / 100;
+}
+
+std::string TMarketTally::PopularityName(int k)
+{
+    return k + 1 < Popularities ? std::to_string(k + 1) : std::to_string(Popularities) + "+";
+}
+
+std::string TMarketTally::OddsName(int k)
+{
+    if (k == 0) return "under " + Odds(OddsFloor[1]);
+    if (k + 1 == OddsBands) return Odds(OddsFloor[k]) + "+";
+    return Odds(OddsFloor[k]) + "-" + Odds(OddsFloor[k + 1] - 1);
+}
+
+void TMarketTally::Add(const std::vector<std::string>& se, std::string_view hr)
+{
+    bool paid = false;
+    PaidOn(hr, RecHR::Tansyo, "", paid);
+    if (!paid) return;
+    ++Races;
+    bool placeSold = false, floor = false;
+    PaidOn(hr, RecHR::Fukusyo, "", placeSold);
+    PlaceRaces += placeSold ? 1 : 0;
+    double book = 0, firstTwo = 0;
+    for (const std::string& s : se) {
+        const int odds = Digits(s, RecSE::Odds), pop = Digits(s, RecSE::Ninki);
+        if (!Ran(s) || odds <= 0 || pop <= 0) continue;
+        book += 1.0 / odds;
+        firstTwo += pop <= 2 ? 1.0 / odds : 0;
+        const std::string number(RecSE::Umaban.Of(s));
+        bool sold = false;
+        const int win = PaidOn(hr, RecHR::Tansyo, number, sold);
+        const int place = placeSold ? PaidOn(hr, RecHR::Fukusyo, number, sold) : 0;
+        int band = OddsBands - 1;
+        while (band > 0 && odds < OddsFloor[band])
+            --band;
+        for (TPools* p : {&ByPopularity[static_cast<std::size_t>(std::min(pop, Popularities) - 1)],
+                          &ByOdds[static_cast<std::size_t>(band)], &All}) {
+            p->Win.Add(win);
+            if (placeSold) p->Place.Add(place);
+        }
+        if (place != 100) continue;
+        floor = true;
+        ++FloorLines;
+        FloorLinesAt10 += odds >= 100 ? 1 : 0;
+        FloorLinesAt20 += odds >= 200 ? 1 : 0;
+    }
+    PlaceFloorRaces += floor ? 1 : 0;
+    TwoRunnerBooks += book > 0 && firstTwo >= 0.9 * book ? 1 : 0;
 }
 
 std::string Joined(const std::vector<std::string>& items)

@@ -127,6 +127,45 @@ std::string Joined(const std::vector<std::string>& items);
 // set when the pool paid anything at all.
 int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, bool& sold);
 
+// 100 yen on every starter of a service's flat races: what the win and place pools pay
+// back by popularity (1 to 10, then 11 and beyond) and by win odds, the place pool's
+// 100-yen lines and the win books that sit on two runners. The rules judge it, the
+// figures show it.
+struct TMarketTally
+{
+    // What a kind of bet paid: bets, yen and yen squared (for its noise).
+    struct TReturn
+    {
+        std::int64_t Bets = 0;
+        double Paid = 0, Squares = 0;
+        void Add(int paid);
+        TReturn& operator+=(const TReturn& o);
+        double Rate() const; // paid per yen staked
+        // The standard error of the rate, the bets taken as independent: within a race
+        // they share out one winner (or three places), which only narrows the noise.
+        double Error() const;
+    };
+    struct TPools
+    {
+        TReturn Win, Place;
+    };
+    static constexpr int Popularities = 11;
+    static constexpr int OddsBands = 7;
+    // The lowest win odds (tenths) of each band: under 2.0, 2.0-4.9, ..., 100.0 and over.
+    static constexpr int OddsFloor[OddsBands] = {0, 20, 50, 100, 200, 500, 1000};
+    static std::string PopularityName(int k);
+    static std::string OddsName(int k);
+    std::array<TPools, Popularities> ByPopularity;
+    std::array<TPools, OddsBands> ByOdds;
+    TPools All;
+    std::int64_t Races = 0, PlaceRaces = 0, PlaceFloorRaces = 0;
+    // The place lines paying 100 yen: all, and on runners at win odds of 10.0 and 20.0 or more.
+    std::int64_t FloorLines = 0, FloorLinesAt10 = 0, FloorLinesAt20 = 0;
+    // Races whose first two favourites hold 90 % or more of the win book.
+    std::int64_t TwoRunnerBooks = 0;
+    void Add(const std::vector<std::string>& se, std::string_view hr);
+};
+
 // ---- what real racing holds ------------------------------------------------------------
 
 // Payout rates of the pools lie between these (the takeout of every bet type, central or

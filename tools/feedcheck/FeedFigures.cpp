@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -195,6 +196,7 @@ private:
                 for (int k = 1; k <= 3; ++k)
                     next[static_cast<std::size_t>(k)] += place >= 1 && place <= k;
             }
+        if (flat && !race.Hr.empty()) FMarket[g].Add(race.Se, race.Hr);
         if (!race.Hr.empty())
             for (std::size_t t = 0; t < std::size(RecHR::PayKinds); ++t)
                 for (int i = 0; i < RecHR::PayKinds[t].Count; ++i) {
@@ -313,6 +315,7 @@ private:
     std::map<std::string, std::string> FJockeyRecords;
     std::unordered_map<std::string, TCareer> FCareers;
     TFavourites FFavourites[3];
+    TMarketTally FMarket[3];
     std::vector<int> FFields[3];
     std::unordered_map<std::string, TRate> FTrainers[3]; // year and trainer
     std::unordered_map<std::string, int> FStarts[3];     // year and horse
@@ -331,6 +334,39 @@ private:
     std::map<std::string, int> FJockeyWins;        // the last year's
     std::map<int, std::vector<int>> FLocalRuns[2]; // master runs by birth year: flat, Banei
 };
+
+// What 100 yen on every starter returns, by popularity and by win odds, and the place
+// pool's 100-yen lines.
+template <class TLine> void Market(const std::string& s, const TMarketTally& m, const TLine& line)
+{
+    const auto returns = [](const auto& groups, const auto& name, auto pool) {
+        std::string text;
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            const TMarketTally::TReturn& r = groups[k].*pool;
+            text += (k ? ", " : "") + name(static_cast<int>(k)) + " " +
+                    (r.Bets > 0 ? Format("%.1f", 100 * r.Rate()) : std::string("-"));
+        }
+        return text;
+    };
+    for (const auto& [bet, pool] : {std::pair{"単勝", &TMarketTally::TPools::Win}, {"複勝", &TMarketTally::TPools::Place}}) {
+        TMarketTally::TReturn beyond;
+        for (std::size_t k = 9; k < m.ByPopularity.size(); ++k)
+            beyond += m.ByPopularity[k].*pool;
+        line(s + bet + " return by popularity (%)",
+             returns(m.ByPopularity, TMarketTally::PopularityName, pool) + "; 10+ " +
+                 (beyond.Bets > 0 ? Format("%.1f", 100 * beyond.Rate()) : std::string("-")));
+        line(s + bet + " return by win odds (%)", returns(m.ByOdds, TMarketTally::OddsName, pool));
+        line(s + bet + " return on every starter", Percent(std::llround((m.All.*pool).Paid), 100 * (m.All.*pool).Bets));
+    }
+    line(s + "races with a 100-yen 複勝", Percent(m.PlaceFloorRaces, m.PlaceRaces) + " of " +
+                                                std::to_string(m.PlaceRaces));
+    line(s + "100-yen 複勝 lines (all, at win odds 10.0+, 20.0+)",
+         std::to_string(m.FloorLines) + ", " + std::to_string(m.FloorLinesAt10) + ", " +
+             std::to_string(m.FloorLinesAt20));
+    line(s + "races with 90 % of the win book on the first two favourites",
+         Percent(m.TwoRunnerBooks, m.Races) + " (" + std::to_string(m.TwoRunnerBooks) + " of " +
+             std::to_string(m.Races) + ")");
+}
 
 std::string TFigures::Report() const
 {
@@ -353,6 +389,7 @@ std::string TFigures::Report() const
         line(s + "単勝 return on every favourite", Percent(f.WinPaid, 100 * f.WinRaces));
         line(s + "複勝 return on every favourite", Percent(f.PlacePaid, 100 * f.PlaceRaces));
         line(s + "ワイド return on every 1st-2nd favourite pair", Percent(f.WidePaid, 100 * f.WideRaces));
+        Market(s, FMarket[g], line);
         static const char* const bets[8] = {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
         for (std::size_t t = 0; t < 8; ++t)
             line(s + "median " + bets[t] + " payout", std::to_string(Median(f.Payouts[t])) + " yen");
