@@ -95,6 +95,12 @@ const char* const RuleTexts[RuleCount] = {
     "central fillies weigh at least 8 kg under colts (medians)",
     "the median central 単勝 pays 400 to 700 yen",
     "2nd and 3rd favourites finish in the first three of 46 to 58 % and 37 to 49 % of central races",
+    "central 単勝 returns 76-85 % to the 9th favourite (and under odds of 20.0), about 70 % at the 10th, 26-71 % "
+    "beyond (and at 100.0 or more), 65-75 % on every starter, within the noise of the races judged",
+    "central 複勝 returns 79-85 % to the 10th favourite and 35-76 % beyond, within the noise of the races judged",
+    "a central 複勝 pays 100 yen in at most 5 % of races, on a runner at 10.0 or more in at most 1 in 200, at 20.0 or "
+    "more in at most 1 in 1,000",
+    "at most 1 in 200 central win books hold 90 % on their first two favourites",
 };
 
 int TReferenceCheck::AddFile(const std::string& path)
@@ -128,6 +134,7 @@ void TReferenceCheck::Days(const std::vector<TFeedFile>& files)
     Seasons();
     GradedNames();
     Favourites();
+    MarketReturns();
     Careers();
     G1Fields();
     YoungFields();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -91,11 +92,70 @@ void TReferenceCheck::Favourites()
                " %)");
 }
 
+// What 100 yen on every starter of the central flat races returns, by popularity and by
+// win odds, against the sport's published returns (JRA flat races): 単勝 76-85 % from the
+// 1st to the 9th favourite, about 70 % at the 10th, 26-71 % at the 11th to the 18th, some
+// 70 % on every starter; 複勝 79-85 % to the 10th, 35-76 % beyond. A runner under 20.0 is
+// nearly always among the first nine favourites, one at 100.0 or more beyond the 10th, so
+// those win odds take their bands. A figure is judged once 300 bets stand behind it, and
+// only a rate further outside its band than three standard errors of its bets is a
+// fault: a few hundred races leave the outsiders' returns to a handful of wins.
+void TReferenceCheck::MarketReturns()
+{
+    const TMarketTally& m = FMarket;
+    const auto judge = [&](TRule rule, const std::string& what, const TMarketTally::TReturn& r, double low,
+                           double high) {
+        if (r.Bets < 300) return;
+        const double rate = 100 * r.Rate(), noise = 300 * r.Error();
+        if (rate + noise >= low && rate - noise <= high) return;
+        char text[96];
+        std::snprintf(text, sizeof text, " returns %.1f %% (standard error %.1f) over %lld bets, not %.0f-%.0f %%",
+                      rate, noise / 3, static_cast<long long>(r.Bets), low, high);
+        Report(rule, {}, "central " + what + text);
+    };
+    for (std::size_t k = 0; k < m.ByPopularity.size(); ++k) {
+        const std::string who = "favourite " + TMarketTally::PopularityName(static_cast<int>(k));
+        const bool tenth = k == 9, beyond = k >= 10;
+        judge(rWinReturns, "単勝 on every " + who, m.ByPopularity[k].Win, tenth ? 65 : beyond ? 26 : 76,
+              tenth ? 75 : beyond ? 71 : 85);
+        judge(rPlaceReturns, "複勝 on every " + who, m.ByPopularity[k].Place, beyond ? 35 : 79, beyond ? 76 : 85);
+    }
+    for (std::size_t k = 0; k < m.ByOdds.size(); ++k) {
+        const int floor = TMarketTally::OddsFloor[k];
+        if (floor >= 200 && floor < 1000) continue; // the 7th to the 12th favourites: no band of their own
+        judge(rWinReturns, "単勝 at win odds " + TMarketTally::OddsName(static_cast<int>(k)), m.ByOdds[k].Win,
+              floor >= 1000 ? 26 : 76, floor >= 1000 ? 71 : 85);
+    }
+    judge(rWinReturns, "単勝 on every starter", m.All.Win, 65, 75);
+    // Shares of races judged by the binomial noise of their count.
+    const auto many = [](std::int64_t count, std::int64_t races, double share) {
+        const double expected = share * static_cast<double>(races);
+        return static_cast<double>(count) > expected + 3 * std::sqrt(expected * (1 - share));
+    };
+    if (m.PlaceRaces >= 300) {
+        if (many(m.PlaceFloorRaces, m.PlaceRaces, 0.05))
+            Report(rPlaceFloor, {},
+                   std::to_string(m.PlaceFloorRaces) + " of " + std::to_string(m.PlaceRaces) +
+                       " central races pay a 複勝 of 100 yen");
+        if (many(m.FloorLinesAt10, m.PlaceRaces, 0.005) || many(m.FloorLinesAt20, m.PlaceRaces, 0.001))
+            Report(rPlaceFloor, {},
+                   "central 複勝 pay 100 yen on " + std::to_string(m.FloorLinesAt10) + " runners at win odds of 10.0 "
+                       "or more (" + std::to_string(m.FloorLinesAt20) + " at 20.0 or more) in " +
+                       std::to_string(m.PlaceRaces) + " races");
+    }
+    if (m.Races >= 300 && many(m.TwoRunnerBooks, m.Races, 0.005))
+        Report(rTwoRunnerBooks, {},
+               std::to_string(m.TwoRunnerBooks) + " of " + std::to_string(m.Races) +
+                   " central win books hold 90 % on their first two favourites");
+}
+
 // Favourites of races at home: counted here, judged over the feed.
 void TReferenceCheck::Favourite(const TRace& race)
 {
     const int course = Digits(race.Key, 8, 2);
     const bool central = course >= 1 && course <= 10;
+    if (central && !race.Hr.empty() && !race.Ra.empty() && TrackCodeToSurfaceKind(Digits(race.Ra, RecRA::TrackCD)) != 3)
+        FMarket.Add(race.Se, race.Hr);
     const std::string *favourite = nullptr, *second = nullptr;
     for (const std::string& se : race.Se)
         if (Ran(se) && Digits(se, RecSE::Ninki) == 1 && !favourite)

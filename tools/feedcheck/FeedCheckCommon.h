@@ -295,6 +295,10 @@ enum TRule : int
     rFilliesWeight,
     rWinMedian,
     rNextFavouritePlaces,
+    rWinReturns,
+    rPlaceReturns,
+    rPlaceFloor,
+    rTwoRunnerBooks,
     RuleCount
 };
 
@@ -462,6 +466,7 @@ private:
     std::vector<int> FBodyWeights[2];                         // central colts', fillies'
     std::vector<int> FTrifectaPays;                           // central ３連単, yen
     std::vector<int> FWinPays;                                // central 単勝, yen
+    TMarketTally FMarket;                                     // central flat races
 
     // CheckFeed.cpp: the walk over the feed day by day, the problem list
     static bool Abroad(const TRace& race);
@@ -517,6 +522,7 @@ private:
     // CheckMarket.cpp: odds, pools and payouts
     void Favourites();
     void Favourite(const TRace& race);
+    void MarketReturns();
     static const TBook* BookOf(int type);
     static std::string TypeName(int type);
     static std::vector<TOdds> ReadBook(const std::string& rec, const TBook& b);

@@ -155,7 +155,7 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
         const double z = scale * (rating[i] - mean) / reach;
         h.Score = reach * (1 - std::exp(-bunching * z)) / bunching;
         const double error = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
-        h.Belief = h.Score + 0.22 * std::log(error / (1 - error));
+        h.Belief = h.Score + MisreadingOf(r.Central) * std::log(error / (1 - error));
     }
     std::iota(order.begin(), order.begin() + n, 0);
     for (int k = 0; k + 1 < n; ++k) {
@@ -178,21 +178,31 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
     }
 }
 
-// The market's chance of each horse to win: its belief, never so sure of one horse that
-// the favourite would pay back less than its stake, and some money on every horse. The
-// win pool follows it.
-void TRaceModel::Market(TField& run, int n, double first)
+// The public's chance of each horse to win (P), by the market rule of the race.
+void TRaceModel::Market(TField& run, int n, bool central)
 {
+    const TMarketRule& rule = MarketOf(central);
     double top = run[0].Belief;
     for (int i = 1; i < n; ++i)
         top = std::max(top, run[i].Belief);
-    for (double sharpness = first;; sharpness *= 0.8) {
-        double sum = 0, most = 0;
-        for (int i = 0; i < n; ++i)
-            sum += (run[i].P = std::exp(sharpness * (run[i].Belief - top)));
-        for (int i = 0; i < n; ++i)
-            most = std::max(most, run[i].P = 0.97 * run[i].P / sum + 0.03 / n);
-        if (most <= 0.55) break;
+    for (double sharpness = rule.Sharpness;; sharpness *= 0.8) {
+        double sum = 0, most = 0, second = 0;
+        for (int i = 0; i < n; ++i) {
+            const double p = std::exp(sharpness * (run[i].Belief - top));
+            sum += p;
+            run[i].P = p;
+        }
+        double shaded = 0;
+        for (int i = 0; i < n; ++i) {
+            run[i].P /= sum * (1 + rule.Shading * run[i].P / sum);
+            shaded += run[i].P;
+        }
+        for (int i = 0; i < n; ++i) {
+            const double p = run[i].P /= shaded, stake = (1 - rule.LongShots) * p + rule.LongShots / n;
+            second = std::max(second, std::min(most, stake));
+            most = std::max(most, stake);
+        }
+        if (most <= rule.MostSure && most + second <= rule.MostSureTwo) break;
     }
 }
 
@@ -313,7 +323,7 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 {
     // The runners of a local race are local horses.
     const bool central = !run[0].Local;
-    Market(run, n, central ? CentralWinSharpness : 1.0);
+    Market(run, n, central);
     // The final odds: the bets on a runner that did not start are refunded, so the
     // pools hold the stakes on the starters only.
     FPools.Seed = seed;
@@ -322,8 +332,9 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     FPools.Refunded.fill(false);
     for (int i = 0; i < n; ++i)
         FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
-    FPools.Plain.Set(run, n, central ? CentralPlaceSharpness / CentralWinSharpness : 1.0, PlacingOf(central));
-    FPools.Read.Set(run, n, central ? 1 / CentralWinSharpness : 1.0, PlacingOf(central));
+    FPools.LongShots = MarketOf(central).LongShots;
+    FPools.Field = n;
+    FPools.Beliefs.Set(run, n, PlacingOf(central));
     double total = 0;
     for (int i = 0; i < n; ++i)
         if (!NotStarted(run[i])) total += WinStake(run[i], i);
@@ -343,24 +354,20 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     }
 }
 
-// One pool per bet type: the stakes on each combination follow the market's chance of
-// it (the finishes of the first two and three by the finish's own rule: the winner by
-// its chance, the later places with the chances counted less) with a little noise of
-// the bettors, and each combination's odds are the pool after the take divided by its
-// stakes, cut to tenths. The place and wide pools lean toward the outsiders half as far
-// as the win pool; the pools of combinations follow the bettors' own reading, without
-// that lean, for those who pick combinations back the horses they rate. So popularity
-// follows the odds, every payout is its odds, and each book adds up to one over the
-// payback. The chances by the win pool's raised to `power`: 1 keeps them as they are.
-void TRaceModel::TBeliefs::Set(const TField& run, int n, double power, const std::array<double, 4>& placing)
+// One pool per bet type, each priced from the public's belief by its own rule: the
+// stakes on each combination follow the public's chance of it (the finishes of the first
+// two and three by the finish's own rule: the winner by its chance, the later places
+// with the chances counted less) with a little noise of the bettors. The win pool and the
+// pools of combinations pay the pool after the take divided by the winning stakes, cut to
+// tenths; the place and wide pools share out among their winners (see Settle). So
+// popularity follows the odds, every payout is its odds, and each book adds up to one
+// over the payback.
+void TRaceModel::TBeliefs::Set(const TField& run, int n, const std::array<double, 4>& placing)
 {
     TriBuilt = false;
     SecondSum = ThirdSum = 0;
-    double sum = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
-        sum += First[i] = power == 1 ? run[i].P : std::pow(run[i].P, power);
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-        if (power != 1) First[i] /= sum;
+        First[i] = run[i].P;
         SecondSum += Second[i] = std::pow(First[i], placing[1]);
         ThirdSum += Third[i] = std::pow(First[i], placing[2]);
     }
@@ -378,7 +385,7 @@ double TRaceModel::FrameProb(const TField& run, int n, int f1, int f2) const
     for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b)
             if (a != b && ((run[a].Frame == f1 && run[b].Frame == f2) || (run[a].Frame == f2 && run[b].Frame == f1)))
-                p += Exacta(FPools.Read, a, b);
+                p += Exacta(FPools.Beliefs, a, b);
     return p;
 }
 
@@ -442,16 +449,22 @@ double TRaceModel::TrioOf(const std::vector<double>& tri, int a, int b, int c)
     return at(a, b, c) + at(a, c, b) + at(b, a, c) + at(b, c, a) + at(c, a, b) + at(c, b, a);
 }
 
-// The place and wide pools share out among several winners, so a ticket's payout
-// depends on what the others hold. Most bettors stake where a ticket pays back about
-// what the pool keeps for it: the stakes are moved, a few rounds, toward those whose
-// expected return, each winning ticket its share, is the payback; the rest of the
-// money follows the chances alone. `others(k, stakes)` is the chance of k times what
-// the other winning tickets hold when k wins.
+// The place and wide pools share out among several winners: each winning ticket gets its
+// stake back and an equal share of the pool's profit (the pool after the take less the
+// winning stakes) divided by its stakes, so a ticket's payout depends on what the others
+// hold. The bettors stake where a ticket pays back about what the pool keeps for it: the
+// stakes are moved, a few rounds, toward those whose expected return is the payback. A
+// ticket the public backs to near certainty would return more than that even at the
+// least payout, and the money would pile on it until every winner were paid back just
+// its stake; but the bettors stop where its payout, with the others it is expected to
+// come in with, would fall to `margin` over the stake (SettleMargin). The rest of the money goes on every
+// ticket alike (LongShots), so the tail returns least. `others(k, stakes)` is the chance
+// of k times what the other winning tickets hold when k wins.
 template <class TOthers>
-static void Settle(const std::vector<double>& chance, double payback, int winners, TOthers others,
+static void Settle(const std::vector<double>& chance, double payback, int winners, double margin, TOthers others,
                    std::vector<double>& stakes)
 {
+    constexpr double LongShots = 0.01;
     const std::size_t m = chance.size();
     std::vector<double> settled(chance), next(m);
     double chances = 0;
@@ -462,9 +475,12 @@ static void Settle(const std::vector<double>& chance, double payback, int winner
         for (double v : settled)
             total += v;
         for (std::size_t k = 0; k < m; ++k) {
-            const double s = std::max(settled[k], 1e-15);
-            const double back = chance[k] + (chance[k] * (payback * total - s) - others(k, settled)) / (winners * s);
-            next[k] = s * std::clamp(back / payback, 0.2, 5.0);
+            const double s = std::max(settled[k], 1e-15), held = others(k, settled);
+            const double back = chance[k] + (chance[k] * (payback * total - s) - held) / (winners * s);
+            // The most k may hold: its payout, with the others expected beside it, 1 + margin.
+            const double most = (payback * (total - s) - held / std::max(chance[k], 1e-15)) /
+                                (1 + winners * margin - payback);
+            next[k] = std::min(s * std::clamp(back / payback, 0.2, 5.0), std::max(most, 0.2 * s));
         }
         settled.swap(next);
     }
@@ -473,7 +489,7 @@ static void Settle(const std::vector<double>& chance, double payback, int winner
         total += v;
     stakes.resize(m);
     for (std::size_t k = 0; k < m; ++k)
-        stakes[k] = chances * (0.6 * settled[k] / std::max(total, 1e-15) + 0.4 * chance[k] / std::max(chances, 1e-15));
+        stakes[k] = chances * ((1 - LongShots) * settled[k] / std::max(total, 1e-15) + LongShots / m);
 }
 
 // The place pool's stakes by runner: each runner's chance of the first `paid` places,
@@ -491,13 +507,13 @@ void TRaceModel::PlaceStakes(const TField& run, int n, std::vector<double>& stak
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
                 if (a != b) {
-                    const double ab = Exacta(FPools.Plain, a, b);
+                    const double ab = Exacta(FPools.Beliefs, a, b);
                     chance[static_cast<std::size_t>(a)] += ab;
                     chance[static_cast<std::size_t>(b)] += ab;
                     both(a, b, ab);
                 }
     } else {
-        const std::vector<double>& tri = Trifectas(FPools.Plain, n);
+        const std::vector<double>& tri = Trifectas(FPools.Beliefs, n);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 for (int c = b + 1; c < n; ++c) {
@@ -511,7 +527,7 @@ void TRaceModel::PlaceStakes(const TField& run, int n, std::vector<double>& stak
                 }
     }
     Settle(
-        chance, Payback[2], paid,
+        chance, Payback[2], paid, SettleMargin(!run[0].Local),
         [&](std::size_t k, const std::vector<double>& s) {
             double held = 0;
             for (std::size_t j = 0; j < m; ++j)
@@ -526,7 +542,7 @@ void TRaceModel::PlaceStakes(const TField& run, int n, std::vector<double>& stak
 // with it and the third runner).
 void TRaceModel::WideStakes(const TField& run, int n, std::vector<double>& stakes)
 {
-    const std::vector<double>& tri = Trifectas(FPools.Plain, n);
+    const std::vector<double>& tri = Trifectas(FPools.Beliefs, n);
     const std::size_t m = static_cast<std::size_t>(n);
     std::vector<double> trio(m * m * m), chance;
     std::vector<std::pair<int, int>> pairs;
@@ -544,7 +560,7 @@ void TRaceModel::WideStakes(const TField& run, int n, std::vector<double>& stake
             chance.push_back(p);
         }
     Settle(
-        chance, Payback[5], 3,
+        chance, Payback[5], 3, SettleMargin(!run[0].Local),
         [&](std::size_t k, const std::vector<double>& s) {
             const auto [a, b] = pairs[k];
             double held = 0;
@@ -596,7 +612,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     case 4:
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
-                add(a + 1, b + 1, 0, Exacta(FPools.Read, a, b) + Exacta(FPools.Read, b, a));
+                add(a + 1, b + 1, 0, Exacta(FPools.Beliefs, a, b) + Exacta(FPools.Beliefs, b, a));
         break;
     case 5: { // wide: both in the first three
         std::vector<double> stakes;
@@ -609,10 +625,10 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     case 6:
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
-                if (a != b) add(a + 1, b + 1, 0, Exacta(FPools.Read, a, b));
+                if (a != b) add(a + 1, b + 1, 0, Exacta(FPools.Beliefs, a, b));
         break;
     case 7: {
-        const std::vector<double>& tri = Trifectas(FPools.Read, n);
+        const std::vector<double>& tri = Trifectas(FPools.Beliefs, n);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 for (int c = b + 1; c < n; ++c)
@@ -620,7 +636,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
         break;
     }
     case 8: {
-        const std::vector<double>& tri = Trifectas(FPools.Read, n);
+        const std::vector<double>& tri = Trifectas(FPools.Beliefs, n);
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
                 for (int c = 0; c < n; ++c)

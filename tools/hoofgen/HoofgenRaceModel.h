@@ -36,14 +36,29 @@ public:
     static constexpr double Bunching = 0.3, CentralBunching = 0.8;
     // How far apart a central field's strengths lie, and how much that differs from
     // race to race (the spread is scaled by e^(Openness x), x a normal draw cut at +-1).
-    static constexpr double CentralReach = 2.4, Openness = 1.0;
-    // How much of its belief the central win pool shows: its money leans toward the
-    // outsiders (below 1), while the bettors on combinations read the field by the
-    // belief itself.
-    static constexpr double CentralWinSharpness = 0.8;
-    // The central place and wide pools lean the same way, but half as far: a bet on every
-    // favourite there returns about what the sport's does.
-    static constexpr double CentralPlaceSharpness = 0.9;
+    static constexpr double CentralReach = 2.4, Openness = 0.3;
+    // How far the market's reading of a runner's strength is off (the scale of a logistic
+    // error): a central market reads its fields more closely than a local one.
+    static constexpr double MisreadingOf(bool central) { return central ? 0.12 : 0.22; }
+    // The public's belief in each runner and the win pool's money. Its readings, raised
+    // to Sharpness (a central market reads the long shots' chances for the little they
+    // are); the surest shaded down by 1 / (1 + Shading x chance), for the surest readings
+    // are the ones the market's errors flatter most (a central reading is off less, but
+    // its leaders stand closer together); no favourite above MostSure and no two runners
+    // above MostSureTwo between them, a few bettors always doubting; and LongShots of the
+    // win pool staked on every runner alike, whatever its chance, so that the further down
+    // the market a runner stands, the less it returns.
+    struct TMarketRule
+    {
+        double Sharpness, Shading, MostSure, MostSureTwo, LongShots;
+    };
+    static constexpr TMarketRule CentralMarket{1.03, 0.6, 0.75, 0.86, 0.003}, LocalMarket{1.0, 0, 0.55, 1.0, 0.03};
+    static constexpr const TMarketRule& MarketOf(bool central) { return central ? CentralMarket : LocalMarket; }
+
+    // How far over the stake the place and wide bettors want a near-certain ticket to pay
+    // before they stop piling on it: central pools keep a 100-yen place for runners backed
+    // to near certainty, the local ones' heavy favourites pay it more often.
+    static constexpr double SettleMargin(bool central) { return central ? 0.3 : 0.1; }
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
@@ -91,7 +106,11 @@ public:
     double WideStake(const TField& run, int n, int x, int y);
     double PlaceStake(const TField& run, int n, int i) { return Pool(run, n, 2)[static_cast<std::size_t>(i)].Stake; }
     // The win pool's stake on a runner, which its odds came from.
-    double WinStake(const TRunner& h, int i) const { return h.P * Jitter(FPools.Seed, 1, static_cast<std::size_t>(i)); }
+    double WinStake(const TRunner& h, int i) const
+    {
+        return ((1 - FPools.LongShots) * h.P + FPools.LongShots / FPools.Field) *
+               Jitter(FPools.Seed, 1, static_cast<std::size_t>(i));
+    }
     int PoolStarters(int n) const;
     // What a built pool holds, before the take.
     double Total(int type) const { return FPools.Total[static_cast<std::size_t>(type)]; }
@@ -110,9 +129,9 @@ private:
         // The chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
         std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
         bool TriBuilt = false;
-        void Set(const TField& run, int n, double power, const std::array<double, 4>& placing);
+        void Set(const TField& run, int n, const std::array<double, 4>& placing);
     };
-    static void Market(TField& run, int n, double sharpness);
+    static void Market(TField& run, int n, bool central);
     static double Exacta(const TBeliefs& v, int a, int b);
     double FrameProb(const TField& run, int n, int f1, int f2) const;
     void PlaceStakes(const TField& run, int n, std::vector<double>& stakes);
@@ -129,13 +148,14 @@ private:
     struct TPools
     {
         std::uint64_t Seed = 0;
+        double LongShots = 0; // the win pool's money on every runner alike
+        int Field = 1;
         std::array<std::vector<TCombo>, 9> Type;
         std::array<bool, 9> Built{};
         std::array<bool, 9> Ranked{};
         std::array<double, 9> Total{};
-        // The place and wide pools' chances (Plain, with half the win pool's lean); the
-        // pools of combinations the bettors' own reading of the field (Read).
-        TBeliefs Plain, Read;
+        // The public's chances of the places, which every pool but the win pool follows.
+        TBeliefs Beliefs;
         std::array<bool, 18> Refunded{}; // by runner
     };
     TPools FPools;
