@@ -42,6 +42,18 @@ struct TFigures
     double FavWin = 0, FavPlace = 0, FavWide = 0; // paid per unit on the favourite
     double AllWin = 0, AllPlace = 0, AllWide = 0; // paid per unit on every ticket
     double WinTickets = 0, PlaceTickets = 0, WideTickets = 0;
+    // Paid per unit on every runner of popularity 1 to 10 and beyond, win and place.
+    std::array<std::array<double, 2>, 11> ByPopularity{};
+    std::array<int, 11> AtPopularity{};
+    // Races with a place paying its stake back, and such lines on runners the place pool
+    // does not back to near certainty.
+    int FloorRaces = 0, FloorUnbacked = 0, FloorAt10 = 0;
+    // Races whose first two favourites hold 90 % of the win book.
+    int TwoRunnerBooks = 0;
+    // Runners at win odds of 20.0 or more in the first three, and the least each ticket
+    // with such a runner paid (tenths): place, wide, trio.
+    int LongShotsPlaced = 0;
+    std::array<int, 3> LongShotLeast{99999, 99999, 99999};
     std::vector<long long> WinPayouts; // yen per 100
     // The payout of the combination that came in, by bet type (3 bracket quinella, 4
     // quinella, 6 exacta, 7 trio, 8 trifecta).
@@ -118,14 +130,21 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
     auto& byOdds = f.ByFavouriteOdds[favourite.WinOdds < 20 ? 0 : favourite.WinOdds < 40 ? 1 : 2];
     ++byOdds[0];
     byOdds[1] += favourite.Place == 1;
+    double book = 0, firstTwo = 0;
     for (int i = 0; i < n; ++i) {
         const TRunner& h = run[static_cast<std::size_t>(i)];
+        book += 1.0 / h.WinOdds;
+        firstTwo += h.WinPop <= 2 ? 1.0 / h.WinOdds : 0;
+        const std::size_t pop = static_cast<std::size_t>(std::min(h.WinPop, 11) - 1);
+        ++f.AtPopularity[pop];
+        f.ByPopularity[pop][0] += h.Place == 1 ? h.WinOdds / 10.0 : 0;
         if (h.WinPop >= 1 && h.WinPop <= 5)
             for (int k = 0; k < 3; ++k)
                 f.ByRank[static_cast<std::size_t>(h.WinPop - 1)][static_cast<std::size_t>(k)] += h.Place <= k + 1;
         if (h.WinOdds < 10) f.Problem("win odds below 1.0");
         if (h.WinOdds < favourite.WinOdds) f.Problem("a runner shorter than the favourite");
     }
+    f.TwoRunnerBooks += firstTwo >= 0.9 * book ? 1 : 0;
     const TRunner& winner = run[static_cast<std::size_t>(order[0])];
     f.AllWin += winner.WinOdds / 10.0;
     f.WinTickets += n;
@@ -148,11 +167,17 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
         const int payout = model.SharePayout(2, static_cast<std::size_t>(i), winning, paid);
         if (payout < c.Low || payout > c.High) f.Problem("a place payout outside the range its odds showed");
         placeFloor = placeFloor || payout == 10;
+        // Backed to near certainty: the pool holds on it at least half the share of a
+        // runner certain to place, whose stakes would be one over the places paid of it.
+        if (payout == 10 && c.Stake * paid < 0.5 * model.Total(2)) ++f.FloorUnbacked;
+        if (payout == 10 && h.WinOdds >= 100) ++f.FloorAt10;
         placeOut += c.Stake * payout / 10.0;
+        f.ByPopularity[static_cast<std::size_t>(std::min(h.WinPop, 11) - 1)][1] += payout / 10.0;
         f.AllPlace += payout / 10.0;
         if (i == fav) f.FavPlace += payout / 10.0;
     }
     f.PlaceTickets += n;
+    f.FloorRaces += placeFloor ? 1 : 0;
     const double placeBack = TRaceModel::Payback[2] * model.Total(2);
     if (placeOut > placeBack * 1.0001 && !placeFloor) f.Problem("the place winners take more than the pool");
     if (placeOut < placeBack - 0.1 * winning - 1e-9) f.Problem("the place pool keeps more than its take");
@@ -184,6 +209,23 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
         if (k == favPair) f.FavWide += payout / 10.0;
     }
     f.WideTickets += static_cast<double>(wide.size());
+    for (std::size_t a = 0; a < top.size(); ++a) {
+        const int i = top[a] - 1;
+        if (run[static_cast<std::size_t>(i)].WinOdds < 200) continue;
+        ++f.LongShotsPlaced;
+        if (run[static_cast<std::size_t>(i)].Place <= paid)
+            f.LongShotLeast[0] =
+                std::min(f.LongShotLeast[0], model.SharePayout(2, static_cast<std::size_t>(i), winning, paid));
+        for (const auto& p : pairs)
+            if (p.first == top[a] || p.second == top[a])
+                f.LongShotLeast[1] = std::min(
+                    f.LongShotLeast[1], model.SharePayout(5, TRaceModel::WideIndex(n, p.first, p.second), wideWinning, 3));
+        if (top.size() == 3) {
+            std::array<int, 3> trio{top[0], top[1], top[2]};
+            std::sort(trio.begin(), trio.end());
+            f.LongShotLeast[2] = std::min(f.LongShotLeast[2], model.ComboOdds(run, n, 7, trio[0], trio[1], trio[2]).first);
+        }
+    }
     if (wideOut > TRaceModel::Payback[5] * model.Total(5) * 1.0001 && !wideFloor)
         f.Problem("the wide winners take more than the pool");
 
@@ -220,7 +262,7 @@ protected:
                 RunRace(kind, Mix(static_cast<std::uint64_t>(kind) + 1, static_cast<std::uint64_t>(k), 80), f);
         }
     }
-    static constexpr int RacesPerKind = 4000;
+    static constexpr int RacesPerKind = 8000;
     static inline std::map<TKind, TFigures> Sample;
 };
 
@@ -322,6 +364,61 @@ TEST_F(HoofgenRaceModel, BetsOnFavouritesAndOnEverythingReturnLessThanTheirStake
         EXPECT_LT(f.AllWide / f.WideTickets, 0.85);
         // The win and place pools lean toward the outsiders, whose tickets return least.
         EXPECT_GT(f.AllPlace / f.PlaceTickets, 0.5);
+    }
+}
+
+// A statistic by popularity reads the sport's returns: a bet on every central runner of
+// the 1st to the 9th favourites returns nearly alike, near the payback of the win and
+// place pools (the sport's 76-85 % and 79-85 %), and not much less for the 7th-9th than
+// for the 1st-3rd. The favourites are taken three at a time and the bounds sit outside
+// the noise of the sample, whose outsiders' returns rest on a few hundred wins.
+TEST_F(HoofgenRaceModel, CentralReturnsByPopularityAreNearlyFlatToTheNinthFavourite)
+{
+    const TFigures& f = Sample.at(TKind::Central);
+    for (const std::size_t bet : {0u, 1u}) {
+        SCOPED_TRACE(bet == 0 ? "win" : "place");
+        std::array<double, 3> rate{};
+        for (std::size_t g = 0; g < 3; ++g) {
+            double paid = 0;
+            int bets = 0;
+            for (std::size_t k = 3 * g; k < 3 * g + 3; ++k) {
+                paid += f.ByPopularity[k][bet];
+                bets += f.AtPopularity[k];
+            }
+            rate[g] = paid / bets;
+            EXPECT_GT(rate[g], 0.66) << "favourites " << 3 * g + 1 << "-" << 3 * g + 3;
+            EXPECT_LT(rate[g], 0.92) << "favourites " << 3 * g + 1 << "-" << 3 * g + 3;
+        }
+        EXPECT_GT(rate[2], 0.8 * rate[0]);
+    }
+}
+
+// A place pays its stake back only on a runner the place pool backs to near certainty:
+// in a few central races (the sport's comes mostly for favourites at win odds of 1.1 to
+// 1.3), seldom on a runner the pool holds less than half the share of one certain to
+// place, and hardly ever on a runner at win odds of 10.0 or more. A long shot in the
+// first three makes every ticket with it pay accordingly: its place more than the
+// stake, each wide pair with it at least one and a half times the stake and the trio
+// twice.
+TEST_F(HoofgenRaceModel, CentralPlacesPayTheStakeBackOnlyOnNearCertainRunners)
+{
+    const TFigures& f = Sample.at(TKind::Central);
+    EXPECT_LE(f.Rate(f.FloorRaces), 0.05);
+    EXPECT_LE(f.FloorUnbacked, f.Races / 1000);
+    EXPECT_LE(f.FloorAt10, f.Races / 500);
+    ASSERT_GE(f.LongShotsPlaced, 1000);
+    EXPECT_GT(f.LongShotLeast[0], 10);
+    EXPECT_GE(f.LongShotLeast[1], 15);
+    EXPECT_GE(f.LongShotLeast[2], 20);
+}
+
+// Two runners hold nearly the whole win book (90 % of it) in no more races than the
+// sport's, about 1 in 200 at most.
+TEST_F(HoofgenRaceModel, BooksOnTwoRunnersAreRare)
+{
+    for (TKind kind : {TKind::Central, TKind::Local, TKind::Banei}) {
+        const TFigures& f = Sample.at(kind);
+        EXPECT_LE(f.TwoRunnerBooks, f.Races / 200) << KindName(kind);
     }
 }
 

@@ -333,6 +333,7 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     for (int i = 0; i < n; ++i)
         FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
     FPools.LongShots = MarketOf(central).LongShots;
+    FPools.Central = central;
     FPools.Field = n;
     FPools.Beliefs.Set(run, n, PlacingOf(central));
     double total = 0;
@@ -450,128 +451,107 @@ double TRaceModel::TrioOf(const std::vector<double>& tri, int a, int b, int c)
 }
 
 // The place and wide pools share out among several winners: each winning ticket gets its
-// stake back and an equal share of the pool's profit (the pool after the take less the
-// winning stakes) divided by its stakes, so a ticket's payout depends on what the others
-// hold. The bettors stake where a ticket pays back about what the pool keeps for it: the
-// stakes are moved, a few rounds, toward those whose expected return is the payback. A
-// ticket the public backs to near certainty would return more than that even at the
-// least payout, and the money would pile on it until every winner were paid back just
-// its stake; but the bettors stop where its payout, with the others it is expected to
-// come in with, would fall to `margin` over the stake (SettleMargin). The rest of the money goes on every
-// ticket alike (LongShots), so the tail returns least. `others(k, stakes)` is the chance
-// of k times what the other winning tickets hold when k wins.
-template <class TOthers>
-static void Settle(const std::vector<double>& chance, double payback, int winners, double margin, TOthers others,
-                   std::vector<double>& stakes)
+// stake back and an equal share (one over the winners) of the pool's profit (the pool
+// after the take less the winning stakes) divided by its stakes, cut to tenths and never
+// under the stake itself. So a ticket's payout depends on what the others that come in
+// with it hold. The bettors stake where every ticket is expected to return alike by the
+// public's belief: a few rounds move each ticket's stakes by its expected return over the
+// pool's (s <- s R / R-bar), R counted over every finish of the first three by that rule.
+// A ticket the public backs to near certainty returns more than the others even at the
+// least payout, and the money piles on it; the bettors stop where its payout, with the
+// others it is expected to come in with, would fall to Margin over the stake, so a
+// 100-yen place is a near-certain runner's, and the profit left when it comes in pays the
+// others with it. The rest of the money goes on every ticket alike (LongShots), so the
+// tail returns least. Each outcome holds the chance of a finish and the tickets it pays.
+void TRaceModel::Settle(std::size_t tickets, const std::vector<TOutcome>& outcomes, const TShareRule& rule,
+                        std::vector<double>& stakes)
 {
-    constexpr double LongShots = 0.01;
-    const std::size_t m = chance.size();
-    std::vector<double> settled(chance), next(m);
+    constexpr int Rounds = 8;
+    std::vector<double> chance(tickets), back(tickets), held(tickets);
+    for (const TOutcome& o : outcomes)
+        for (int j = 0; j < o.Count; ++j)
+            chance[o.Paid[static_cast<std::size_t>(j)]] += o.Chance;
+    std::vector<double> settled(chance);
     double chances = 0;
     for (double c : chance)
         chances += c;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         double total = 0;
-        for (double v : settled)
-            total += v;
-        for (std::size_t k = 0; k < m; ++k) {
-            const double s = std::max(settled[k], 1e-15), held = others(k, settled);
-            const double back = chance[k] + (chance[k] * (payback * total - s) - held) / (winners * s);
-            // The most k may hold: its payout, with the others expected beside it, 1 + margin.
-            const double most = (payback * (total - s) - held / std::max(chance[k], 1e-15)) /
-                                (1 + winners * margin - payback);
-            next[k] = std::min(s * std::clamp(back / payback, 0.2, 5.0), std::max(most, 0.2 * s));
+        for (double& v : settled)
+            total += v = std::max(v, 1e-12);
+        std::fill(back.begin(), back.end(), 0.0);
+        std::fill(held.begin(), held.end(), 0.0);
+        for (const TOutcome& o : outcomes) {
+            double winning = 0;
+            for (int j = 0; j < o.Count; ++j)
+                winning += settled[o.Paid[static_cast<std::size_t>(j)]];
+            for (int j = 0; j < o.Count; ++j) {
+                const std::size_t k = o.Paid[static_cast<std::size_t>(j)];
+                back[k] += o.Chance * ShareOdds(rule.Payback, total, winning, rule.Winners, settled[k]) / 10.0;
+                held[k] += o.Chance * (winning - settled[k]);
+            }
         }
-        settled.swap(next);
+        double paid = 0;
+        for (std::size_t k = 0; k < tickets; ++k)
+            paid += settled[k] * back[k];
+        const double mean = paid / total;
+        for (std::size_t k = 0; k < tickets; ++k) {
+            // The most k may hold: its payout, with the others expected beside it, 1 + margin.
+            const double s = settled[k];
+            const double most = (rule.Payback * (total - s) - held[k] / std::max(chance[k], 1e-15)) /
+                                (1 + rule.Winners * rule.Margin - rule.Payback);
+            settled[k] = std::min(s * std::clamp(back[k] / mean, 0.5, 2.0), std::max(most, 0.5 * s));
+        }
     }
     double total = 0;
     for (double v : settled)
         total += v;
-    stakes.resize(m);
-    for (std::size_t k = 0; k < m; ++k)
-        stakes[k] = chances * ((1 - LongShots) * settled[k] / std::max(total, 1e-15) + LongShots / m);
+    stakes.resize(tickets);
+    for (std::size_t k = 0; k < tickets; ++k)
+        stakes[k] = chances * ((1 - rule.LongShots) * settled[k] / std::max(total, 1e-15) +
+                               rule.LongShots / static_cast<double>(tickets));
 }
 
-// The place pool's stakes by runner: each runner's chance of the first `paid` places,
-// and of each pair of runners together, settled.
-void TRaceModel::PlaceStakes(const TField& run, int n, std::vector<double>& stakes)
+// The place pool's stakes by runner, settled over the finishes of the first `paid`
+// places.
+void TRaceModel::PlaceStakes(int n, std::vector<double>& stakes)
 {
     const int paid = PlacePaid(PoolStarters(n));
-    const std::size_t m = static_cast<std::size_t>(n);
-    std::vector<double> chance(m), pair(m * m);
-    auto both = [&](int a, int b, double v) {
-        pair[static_cast<std::size_t>(a) * m + static_cast<std::size_t>(b)] += v;
-        pair[static_cast<std::size_t>(b) * m + static_cast<std::size_t>(a)] += v;
-    };
+    std::vector<TOutcome> outcomes;
     if (paid == 2) {
         for (int a = 0; a < n; ++a)
-            for (int b = 0; b < n; ++b)
-                if (a != b) {
-                    const double ab = Exacta(FPools.Beliefs, a, b);
-                    chance[static_cast<std::size_t>(a)] += ab;
-                    chance[static_cast<std::size_t>(b)] += ab;
-                    both(a, b, ab);
-                }
+            for (int b = a + 1; b < n; ++b)
+                outcomes.push_back({Exacta(FPools.Beliefs, a, b) + Exacta(FPools.Beliefs, b, a),
+                                    {static_cast<std::size_t>(a), static_cast<std::size_t>(b), 0},
+                                    2});
     } else {
         const std::vector<double>& tri = Trifectas(FPools.Beliefs, n);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
-                for (int c = b + 1; c < n; ++c) {
-                    const double abc = TrioOf(tri, a, b, c);
-                    chance[static_cast<std::size_t>(a)] += abc;
-                    chance[static_cast<std::size_t>(b)] += abc;
-                    chance[static_cast<std::size_t>(c)] += abc;
-                    both(a, b, abc);
-                    both(a, c, abc);
-                    both(b, c, abc);
-                }
+                for (int c = b + 1; c < n; ++c)
+                    outcomes.push_back({TrioOf(tri, a, b, c),
+                                        {static_cast<std::size_t>(a), static_cast<std::size_t>(b),
+                                         static_cast<std::size_t>(c)},
+                                        3});
     }
-    Settle(
-        chance, Payback[2], paid, SettleMargin(!run[0].Local),
-        [&](std::size_t k, const std::vector<double>& s) {
-            double held = 0;
-            for (std::size_t j = 0; j < m; ++j)
-                held += s[j] * pair[k * m + j];
-            return held;
-        },
-        stakes);
+    Settle(static_cast<std::size_t>(n), outcomes, {Payback[2], paid, SettleMargin(FPools.Central), PlaceLongShots},
+           stakes);
 }
 
-// The wide pool's stakes by pair, in the order of WideIndex: each pair's chance of the
-// first three, settled against the pairs that come in with it (those sharing a runner
-// with it and the third runner).
-void TRaceModel::WideStakes(const TField& run, int n, std::vector<double>& stakes)
+// The wide pool's stakes by pair, in the order of WideIndex, settled over the finishes of
+// the first three, each paying its three pairs.
+void TRaceModel::WideStakes(int n, std::vector<double>& stakes)
 {
     const std::vector<double>& tri = Trifectas(FPools.Beliefs, n);
-    const std::size_t m = static_cast<std::size_t>(n);
-    std::vector<double> trio(m * m * m), chance;
-    std::vector<std::pair<int, int>> pairs;
+    std::vector<TOutcome> outcomes;
     for (int a = 0; a < n; ++a)
-        for (int b = a + 1; b < n; ++b) {
-            double p = 0;
-            for (int c = 0; c < n; ++c)
-                if (c != a && c != b) {
-                    const double abc = TrioOf(tri, a, b, c);
-                    trio[(static_cast<std::size_t>(a) * m + static_cast<std::size_t>(b)) * m +
-                         static_cast<std::size_t>(c)] = abc;
-                    p += abc;
-                }
-            pairs.emplace_back(a, b);
-            chance.push_back(p);
-        }
-    Settle(
-        chance, Payback[5], 3, SettleMargin(!run[0].Local),
-        [&](std::size_t k, const std::vector<double>& s) {
-            const auto [a, b] = pairs[k];
-            double held = 0;
-            for (int c = 0; c < n; ++c)
-                if (c != a && c != b)
-                    held += trio[(static_cast<std::size_t>(a) * m + static_cast<std::size_t>(b)) * m +
-                                 static_cast<std::size_t>(c)] *
-                            (s[WideIndex(n, a + 1, c + 1)] + s[WideIndex(n, b + 1, c + 1)]);
-            return held;
-        },
-        stakes);
+        for (int b = a + 1; b < n; ++b)
+            for (int c = b + 1; c < n; ++c)
+                outcomes.push_back({TrioOf(tri, a, b, c),
+                                    {WideIndex(n, a + 1, b + 1), WideIndex(n, a + 1, c + 1), WideIndex(n, b + 1, c + 1)},
+                                    3});
+    Settle(static_cast<std::size_t>(n * (n - 1) / 2), outcomes,
+           {Payback[5], 3, SettleMargin(FPools.Central), WideLongShots}, stakes);
 }
 
 void TRaceModel::BuildPool(const TField& run, int n, int type)
@@ -592,7 +572,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     switch (type) {
     case 2: { // place
         std::vector<double> stakes;
-        PlaceStakes(run, n, stakes);
+        PlaceStakes(n, stakes);
         for (int a = 0; a < n; ++a)
             add(a + 1, 0, 0, stakes[static_cast<std::size_t>(a)]);
         break;
@@ -616,7 +596,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
         break;
     case 5: { // wide: both in the first three
         std::vector<double> stakes;
-        WideStakes(run, n, stakes);
+        WideStakes(n, stakes);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 add(a + 1, b + 1, 0, stakes[WideIndex(n, a + 1, b + 1)]);

@@ -55,10 +55,15 @@ public:
     static constexpr TMarketRule CentralMarket{1.03, 0.6, 0.75, 0.86, 0.003}, LocalMarket{1.0, 0, 0.55, 1.0, 0.03};
     static constexpr const TMarketRule& MarketOf(bool central) { return central ? CentralMarket : LocalMarket; }
 
-    // How far over the stake the place and wide bettors want a near-certain ticket to pay
-    // before they stop piling on it: central pools keep a 100-yen place for runners backed
-    // to near certainty, the local ones' heavy favourites pay it more often.
+    // How far over the stake the place and wide bettors want a near-certain ticket to pay,
+    // with the others it is expected to come in with, before they stop piling on it: the
+    // sport keeps a 100-yen place for runners backed to near certainty, and its local
+    // pools' heavy favourites pay it more often.
     static constexpr double SettleMargin(bool central) { return central ? 0.3 : 0.1; }
+    // The share of the place and wide pools staked on every ticket alike, whatever its
+    // chance: the long-shot money, which the wide pool's hundred-odd pairs hold more of, so
+    // that its favourite pairs return what the sport's do.
+    static constexpr double PlaceLongShots = 0.01, WideLongShots = 0.12;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
@@ -134,8 +139,27 @@ private:
     static void Market(TField& run, int n, bool central);
     static double Exacta(const TBeliefs& v, int a, int b);
     double FrameProb(const TField& run, int n, int f1, int f2) const;
-    void PlaceStakes(const TField& run, int n, std::vector<double>& stakes);
-    void WideStakes(const TField& run, int n, std::vector<double>& stakes);
+    // A finish of the first places under the public's belief: its chance and the tickets
+    // of the place or wide pool it pays.
+    struct TOutcome
+    {
+        double Chance;
+        std::array<std::size_t, 3> Paid;
+        int Count;
+    };
+    // How a pool shares out and how its bettors settle: its payback, the tickets paid in
+    // a finish, the margin over the stake at which the bettors stop piling on a ticket,
+    // and the share of the money staked on every ticket alike.
+    struct TShareRule
+    {
+        double Payback;
+        int Winners;
+        double Margin, LongShots;
+    };
+    static void Settle(std::size_t tickets, const std::vector<TOutcome>& outcomes, const TShareRule& rule,
+                       std::vector<double>& stakes);
+    void PlaceStakes(int n, std::vector<double>& stakes);
+    void WideStakes(int n, std::vector<double>& stakes);
     static double Jitter(std::uint64_t seed, int type, std::size_t k);
     static int PoolOdds(double payback, double total, double stake, int maxTenths);
     static int ShareOdds(double payback, double total, double winning, int winners, double stake);
@@ -150,6 +174,7 @@ private:
         std::uint64_t Seed = 0;
         double LongShots = 0; // the win pool's money on every runner alike
         int Field = 1;
+        bool Central = true;
         std::array<std::vector<TCombo>, 9> Type;
         std::array<bool, 9> Built{};
         std::array<bool, 9> Ranked{};
