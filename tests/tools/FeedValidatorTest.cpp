@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -1235,6 +1236,77 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         }
         return w;
     };
+    // Central flat races at 東京 with results, twelve a day from the 1st of June: in race
+    // k the n-th of `runners` starters is the n-th favourite at win odds odds(k, n)
+    // (tenths); finish(k) gives the numbers of its first three (0: a horse that did not
+    // run) and what each one's 複勝 pays (yen). The winner's 単勝 pays its odds.
+    const auto returns = [](int races, int runners, const std::function<int(int, int)>& odds,
+                            const std::function<std::array<std::pair<int, int>, 3>(int)>& finish) {
+        TWorld w;
+        for (int k = 0; k < races; ++k) {
+            const std::string date = "202406" + Digits(1 + k / 12, 2);
+            const std::string key = date + "050101" + Digits(1 + k % 12, 2);
+            TBuilt ra("RA", '7');
+            ra.Put(11, key).Put(616, "14").Put(621, "4").Put(622, "000000005005").Put(634, "005");
+            ra.Num(697, 4, 1600).Num(705, 2, 11);
+            w.Add("JV", "RACE", "RA", date, ra.Rec);
+            const std::array<std::pair<int, int>, 3> first = finish(k);
+            for (int n = 1; n <= runners; ++n) {
+                int place = n + 3;
+                for (int j = 0; j < 3; ++j)
+                    place = first[static_cast<std::size_t>(j)].first == n ? j + 1 : place;
+                TBuilt se("SE", '7');
+                se.Put(11, key).Num(27, 1, (n + 1) / 2).Num(28, 2, n).Num(30, 10, 2019200000 + runners * k + n);
+                se.Put(79, "1").Num(82, 2, 5).Put(331, "0");
+                se.Num(332, 2, place).Num(334, 2, place).Num(359, 4, odds(k, n)).Num(363, 2, n);
+                w.Add("JV", "RACE", "SE", date, se.Rec);
+            }
+            TBuilt hr("HR", '2');
+            hr.Put(11, key).Num(27, 2, runners).Num(29, 2, runners);
+            const int winner = first[0].first;
+            hr.Put(102, Digits(winner, 2) + Digits(winner >= 1 && winner <= runners ? 10 * odds(k, winner) : 5000, 9) +
+                            Digits(std::max(1, winner), 2));
+            for (std::size_t j = 0; j < 3; ++j)
+                hr.Put(141 + 13 * static_cast<int>(j), Digits(first[j].first, 2) + Digits(first[j].second, 9) +
+                                                           Digits(std::max(1, first[j].first), 2));
+            w.Add("JV", "RACE", "HR", date, hr.Rec);
+        }
+        return w;
+    };
+    // Two favourites at 1.5 and 4.0: the favourite wins the first `wins` races and the
+    // second the next `seconds`; a runner that did not start in the feed wins the rest.
+    // Each of the two places in the first `placed(n)` races, paying `pay(n)` yen.
+    const auto twoFavourites = [&](int races, int wins, int seconds, std::array<int, 2> placed, std::array<int, 2> pay) {
+        return returns(races, 2, [](int, int n) { return n == 1 ? 15 : 40; }, [=](int k) {
+            const int winner = k < wins ? 1 : k < wins + seconds ? 2 : 3;
+            std::array<std::pair<int, int>, 3> first{};
+            std::size_t at = 0;
+            if (winner == 3) first[at++] = {3, 500};
+            for (int n = 1; n <= 2; ++n)
+                if (k < placed[static_cast<std::size_t>(n - 1)] || winner == n)
+                    first[at++] = {n, pay[static_cast<std::size_t>(n - 1)]};
+            if (winner != 3) first[at++] = {3, 500};
+            while (at < 3)
+                first[at++] = {4 + static_cast<int>(at), 500};
+            if (first[0].first != winner) std::swap(first[0], first[1]);
+            return first;
+        });
+    };
+    // Three runners at 1.5, 4.0 and 12.0 finishing in that order; the third's place pays
+    // 100 yen in the first `floors` races.
+    const auto longShotPlaces = [&](int floors) {
+        return returns(320, 3, [](int, int n) { return n == 1 ? 15 : n == 2 ? 40 : 120; }, [=](int k) {
+            return std::array<std::pair<int, int>, 3>{{{1, 110}, {2, 130}, {3, k < floors ? 100 : 300}}};
+        });
+    };
+    // Three runners finishing in the order of their odds; in the first `books` races the
+    // first two stand at 1.2 and 2.0 and the third at 50.0, holding 98.5 % of the book
+    // between them, in the others at 2.0, 4.0 and 6.0 (82 %).
+    const auto twoRunnerBooks = [&](int books) {
+        return returns(
+            320, 3, [=](int k, int n) { return k < books ? (n == 1 ? 12 : n == 2 ? 20 : 500) : 20 * n; },
+            [](int) { return std::array<std::pair<int, int>, 3>{{{1, 110}, {2, 120}, {3, 300}}}; });
+    };
     // A thousand colts of 480 kg and a thousand fillies of the weight given, in one race.
     const auto bodies = [](int filly) {
         TWorld w;
@@ -1327,6 +1399,27 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"a local trainer winning 32 of 100", favourites(100, 32, "47"), "27 % of 100", 0, ""},
         {"a Banei trainer winning 33 of 100", favourites(100, 33, "83"), "27 % of 100", 1,
          "wins 33 of 100 local runs in 2024"},
+        {"a favourite at 1.5 winning every race", twoFavourites(320, 320, 0, {320, 320}, {110, 110}),
+         "central 単勝 returns 76-85", 4, "central 単勝 on every favourite 1 returns 150.0 %"},
+        {"favourites returning 80 %", twoFavourites(320, 171, 64, {240, 192}, {110, 110}), "central 単勝 returns 76-85",
+         0, ""},
+        {"too few races to judge each favourite", twoFavourites(299, 299, 0, {299, 299}, {110, 110}),
+         "central 単勝 returns 76-85", 0, ""},
+        {"a favourite's place paying 110 in every race", twoFavourites(320, 171, 64, {320, 0}, {110, 110}),
+         "central 複勝 returns 79-85", 2, "central 複勝 on every favourite 1 returns 110.0 %"},
+        {"places returning 80 %", twoFavourites(320, 171, 64, {240, 192}, {110, 110}), "central 複勝 returns 79-85", 0,
+         ""},
+        {"a 100-yen place in three races of four", twoFavourites(320, 171, 64, {240, 192}, {100, 110}),
+         "pays 100 yen in at most 5 %", 1, "240 of 320 central races pay a 複勝 of 100 yen"},
+        {"places paying more than their stakes", twoFavourites(320, 171, 64, {240, 192}, {110, 110}),
+         "pays 100 yen in at most 5 %", 0, ""},
+        {"a 100-yen place on a runner at 12.0 in 6 races of 320", longShotPlaces(6), "pays 100 yen in at most 5 %", 1,
+         "central 複勝 pay 100 yen on 6 runners at win odds of 10.0 or more (0 at 20.0 or more) in 320 races"},
+        {"a 100-yen place on a runner at 12.0 in 5 races of 320", longShotPlaces(5), "pays 100 yen in at most 5 %", 0,
+         ""},
+        {"two runners holding the win book in 6 races of 320", twoRunnerBooks(6), "win books hold 90 %", 1,
+         "6 of 320 central win books hold 90 % on their first two favourites"},
+        {"two runners holding the win book in 5 races of 320", twoRunnerBooks(5), "win books hold 90 %", 0, ""},
         {"fillies as heavy as colts", bodies(476), "fillies weigh at least 8 kg", 1,
          "central fillies weigh 476 kg, colts 480 kg (medians of 1000 and 1000 weighings)"},
         {"fillies 8 kg lighter", bodies(472), "fillies weigh at least 8 kg", 0, ""},

@@ -98,16 +98,18 @@ void TReferenceCheck::Favourites()
 // 70 % on every starter; 複勝 79-85 % to the 10th, 35-76 % beyond. A runner under 20.0 is
 // nearly always among the first nine favourites, one at 100.0 or more beyond the 10th, so
 // those win odds take their bands. A figure is judged once 300 bets stand behind it, and
-// only a rate further outside its band than three standard errors of its bets is a
-// fault: a few hundred races leave the outsiders' returns to a handful of wins.
+// only a rate further outside its band than three standard errors of its bets at the
+// band's nearer edge is a fault: a few hundred races leave the outsiders' returns to a
+// handful of wins.
 void TReferenceCheck::MarketReturns()
 {
     const TMarketTally& m = FMarket;
     const auto judge = [&](TRule rule, const std::string& what, const TMarketTally::TReturn& r, double low,
                            double high) {
         if (r.Bets < 300) return;
-        const double rate = 100 * r.Rate(), noise = 300 * r.Error();
-        if (rate + noise >= low && rate - noise <= high) return;
+        const double rate = 100 * r.Rate(), edge = std::clamp(rate, low, high);
+        const double noise = 300 * r.Error(edge / 100);
+        if (std::abs(rate - edge) <= noise) return;
         char text[96];
         std::snprintf(text, sizeof text, " returns %.1f %% (standard error %.1f) over %lld bets, not %.0f-%.0f %%",
                       rate, noise / 3, static_cast<long long>(r.Bets), low, high);

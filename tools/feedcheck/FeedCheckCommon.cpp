@@ -160,11 +160,12 @@ int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, 
     return paid;
 }
 
-void TMarketTally::TReturn::Add(int paid)
+void TMarketTally::TReturn::Add(int paid, double odds)
 {
     ++Bets;
     Paid += paid;
     Squares += static_cast<double>(paid) * paid;
+    Odds += odds;
 }
 
 TMarketTally::TReturn& TMarketTally::TReturn::operator+=(const TReturn& o)
@@ -172,6 +173,7 @@ TMarketTally::TReturn& TMarketTally::TReturn::operator+=(const TReturn& o)
     Bets += o.Bets;
     Paid += o.Paid;
     Squares += o.Squares;
+    Odds += o.Odds;
     return *this;
 }
 
@@ -180,12 +182,13 @@ double TMarketTally::TReturn::Rate() const
     return Bets > 0 ? Paid / (100.0 * static_cast<double>(Bets)) : 0;
 }
 
-double TMarketTally::TReturn::Error() const
+double TMarketTally::TReturn::Error(double rate) const
 {
     if (Bets < 2) return 1;
     const double n = static_cast<double>(Bets), mean = Paid / n;
-    const double variance = std::max(0.0, (Squares - n * mean * mean) / (n - 1));
-    return std::sqrt(variance / n) / 100;
+    const double own = std::max(0.0, (Squares - n * mean * mean) / (n - 1)) / 1e4;
+    const double expected = std::max(0.0, rate * Odds / n - rate * rate);
+    return std::sqrt(std::max(own, expected) / n);
 }
 
 std::string TMarketTally::PopularityName(int k)
@@ -222,10 +225,11 @@ void TMarketTally::Add(const std::vector<std::string>& se, std::string_view hr)
         int band = OddsBands - 1;
         while (band > 0 && odds < OddsFloor[band])
             --band;
+        // A place pays about a third of the win odds, a favourite's a little over its stake.
         for (TPools* p : {&ByPopularity[static_cast<std::size_t>(std::min(pop, Popularities) - 1)],
                           &ByOdds[static_cast<std::size_t>(band)], &All}) {
-            p->Win.Add(win);
-            if (placeSold) p->Place.Add(place);
+            p->Win.Add(win, odds / 10.0);
+            if (placeSold) p->Place.Add(place, std::max(1.1, odds / 30.0));
         }
         if (place != 100) continue;
         floor = true;

@@ -133,17 +133,22 @@ int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, 
 // figures show it.
 struct TMarketTally
 {
-    // What a kind of bet paid: bets, yen and yen squared (for its noise).
+    // What a kind of bet paid: bets, yen and yen squared, and the odds each bet would
+    // have paid on a win (for its noise).
     struct TReturn
     {
         std::int64_t Bets = 0;
-        double Paid = 0, Squares = 0;
-        void Add(int paid);
+        double Paid = 0, Squares = 0, Odds = 0;
+        void Add(int paid, double odds);
         TReturn& operator+=(const TReturn& o);
         double Rate() const; // paid per yen staked
-        // The standard error of the rate, the bets taken as independent: within a race
-        // they share out one winner (or three places), which only narrows the noise.
-        double Error() const;
+        // The standard error of the rate were its true value `rate`: a bet at odds o then
+        // wins with the chance rate / o, so its payout varies by rate (o - rate); the
+        // bets' own spread where that is larger. A handful of bets on long shots that
+        // all lost has no spread of its own, yet says little. The bets are taken as
+        // independent: within a race they share out one winner (or three places), which
+        // only narrows the noise.
+        double Error(double rate) const;
     };
     struct TPools
     {
