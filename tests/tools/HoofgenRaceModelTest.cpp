@@ -167,8 +167,8 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
         const int payout = model.SharePayout(2, static_cast<std::size_t>(i), winning, paid);
         if (payout < c.Low || payout > c.High) f.Problem("a place payout outside the range its odds showed");
         placeFloor = placeFloor || payout == 10;
-        // Backed to near certainty: the pool holds on it at least half the share of a
-        // runner certain to place, whose stakes would be one over the places paid of it.
+        // Backed to near certainty: the pool holds on it at least half of what it would
+        // hold on a runner certain to place (one over the places paid of the pool).
         if (payout == 10 && c.Stake * paid < 0.5 * model.Total(2)) ++f.FloorUnbacked;
         if (payout == 10 && h.WinOdds >= 100) ++f.FloorAt10;
         placeOut += c.Stake * payout / 10.0;
