@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -180,6 +181,7 @@ bool ScrollWideRowsBesideGrids(QWidget* window, QSize most)
         auto* strip = new QScrollArea(window);
         strip->setObjectName(QStringLiteral("hoofScrolledRow"));
         strip->setFrameShape(QFrame::NoFrame);
+        strip->setFocusPolicy(Qt::NoFocus);
         strip->setWidgetResizable(true);
         strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -201,6 +203,16 @@ bool ScrollWideRowsBesideGrids(QWidget* window, QSize most)
 
 namespace {
 
+// A page the window's controls move onto. It belongs to the window from the start: controls
+// moved within one window keep their places in its tab order, so Tab runs through them as
+// it did and the window's first field stays first.
+QWidget* NewControlsPage(QWidget* window)
+{
+    auto* controls = new QWidget(window);
+    controls->setObjectName(QStringLiteral("hoofScrolledControls"));
+    return controls;
+}
+
 // Moves controls onto a page of their own, keeping each shown or hidden as it was.
 void MoveOnto(QWidget* page, const QList<QWidget*>& controls)
 {
@@ -217,6 +229,8 @@ QScrollArea* NewControlsArea(QWidget* window, QWidget* controls, bool resizable)
     auto* area = new QScrollArea(window);
     area->setObjectName(QStringLiteral("hoofScrollArea"));
     area->setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control, never to the area that scrolls them.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(resizable);
     area->setWidget(controls);
     return area;
@@ -250,12 +264,10 @@ bool KeepButtonRowInView(QWidget* window, QSize full, QSize most)
     const int stripHeight = full.height() - stripTop;
     if (stripHeight <= 0 || stripHeight * 3 > most.height()) return false;
 
-    auto* controls = new QWidget;
-    controls->setObjectName(QStringLiteral("hoofScrolledControls"));
+    QWidget* controls = NewControlsPage(window);
     controls->setFixedSize(full.width(), stripTop);
     MoveOnto(controls, others);
     QScrollArea* area = NewControlsArea(window, controls, false);
-    // Made after the controls' page, so Tab still runs from the controls to the buttons.
     auto* strip = new QWidget(window);
     strip->setObjectName(QStringLiteral("hoofButtonRow"));
     strip->setFixedHeight(stripHeight);
@@ -284,6 +296,17 @@ bool KeepButtonRowInView(QWidget* window, QSize full, QSize most)
 bool ScrollWhenLargerThan(QWidget* window, QSize most)
 {
     if (!window || window->property(ScrolledProperty).toBool()) return false;
+    // A control moved to another parent gives up the keyboard: the one that had it gets it
+    // back, so fitting a window to its room never moves its focus.
+    struct TKeptFocus
+    {
+        QPointer<QWidget> Focus;
+        ~TKeptFocus()
+        {
+            if (Focus && Focus->window()->focusWidget() != Focus) Focus->setFocus(Qt::OtherFocusReason);
+        }
+    } kept;
+    if (QWidget* focus = window->window()->focusWidget(); focus && window->isAncestorOf(focus)) kept.Focus = focus;
     QLayout* layout = window->layout();
     if (layout) layout->activate();
     auto fits = [most](QSize size) { return size.width() <= most.width() && size.height() <= most.height(); };
@@ -303,8 +326,7 @@ bool ScrollWhenLargerThan(QWidget* window, QSize most)
     const QSize full = window->size().expandedTo(least);
     const QSize largest = window->maximumSize();
     if (!layout && KeepButtonRowInView(window, full, most)) return true;
-    auto* controls = new QWidget;
-    controls->setObjectName(QStringLiteral("hoofScrolledControls"));
+    QWidget* controls = NewControlsPage(window);
     // The layout goes with the controls it places; controls placed by hand keep their
     // places on a page of the window's full size.
     if (layout)

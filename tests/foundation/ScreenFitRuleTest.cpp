@@ -1,14 +1,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -144,6 +147,74 @@ TEST(ScreenFitRule, AGridWindowShrinksItsGridAndATallPageScrollsOnlyDown)
         EXPECT_TRUE(
             area->viewport()->rect().contains(QRect(close->mapTo(area->viewport(), QPoint(0, 0)), close->size())))
             << "閉じる is cut by the bar";
+    }
+}
+
+// The window's controls that Tab runs through, in its tab order.
+std::vector<QWidget*> TabOrder(QWidget* window)
+{
+    std::vector<QWidget*> order;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w) && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus)) order.push_back(w);
+    return order;
+}
+
+// A window of each kind that fits its room by scrolling its controls, the keyboard in one of
+// its fields: fitted, the field keeps the keyboard, Tab runs through the controls as before
+// (the first field first, the buttons last) and never stops at the area that scrolls them.
+TEST(ScreenFitRule, FittingAWindowKeepsItsFocusAndTabOrder)
+{
+    const QSize room(500, 300);
+    struct TCase
+    {
+        const char* Name;
+        bool LaidOut;
+        bool ButtonsBelow; // hand-placed: the buttons in a row below the fields, else beside them
+        const char* Made;  // what the fit puts the controls in
+    };
+    const TCase cases[] = {
+        {"hand-placed fields above a row of buttons", false, true, "hoofButtonRow"},
+        {"hand-placed fields with buttons beside them", false, false, "hoofScrollArea"},
+        {"laid-out fields that need more than the room", true, false, "hoofScrollArea"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget window;
+        QVBoxLayout* layout = c.LaidOut ? new QVBoxLayout(&window) : nullptr;
+        std::vector<QLineEdit*> fields;
+        for (int i = 0; i < 4; ++i) {
+            auto* field = new QLineEdit(&window);
+            fields.push_back(field);
+            if (layout) {
+                field->setMinimumSize(400, 150);
+                layout->addWidget(field);
+            } else {
+                field->setGeometry(10, 10 + 120 * i, 300, 24);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            auto* button = new QPushButton(QStringLiteral("ボタン%1").arg(i), &window);
+            if (layout)
+                layout->addWidget(button);
+            else if (c.ButtonsBelow)
+                button->setGeometry(10 + 100 * i, 420, 90, 28);
+            else
+                button->setGeometry(320, 10 + 40 * i, 90, 28);
+        }
+        if (!layout) window.setFixedSize(420, 460);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        fields[1]->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const std::vector<QWidget*> before = TabOrder(&window);
+        ASSERT_EQ(before.front(), fields[0]);
+
+        ASSERT_TRUE(ScrollWhenLargerThan(&window, room));
+        QApplication::processEvents();
+        EXPECT_NE(window.findChild<QWidget*>(QLatin1String(c.Made)), nullptr) << "fitted another way";
+        EXPECT_EQ(QApplication::focusWidget(), fields[1]) << "the keyboard moved";
+        EXPECT_EQ(TabOrder(&window), before) << "the tab order changed";
     }
 }
 
