@@ -5,15 +5,23 @@
 #include <utility>
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -21,6 +29,7 @@
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitWindowWork.h"
+#include "platform/AdvStringGrid.h"
 #include "platform/DesignScale.h"
 
 namespace {
@@ -34,6 +43,10 @@ std::optional<QMargins> AssumedFrame;
 // wish, kept for a larger room) and the size it was fitted to.
 const char* const WishedProperty = "hoofWishedSize";
 const char* const FittedProperty = "hoofFittedSize";
+// Set on a window while the keyboard is to be put into it once more (TakeKeyboardInto), and
+// the control it was put into meanwhile (its address, only compared).
+const char* const KeyboardOwedProperty = "hoofKeyboardOwed";
+const char* const KeyboardPutProperty = "hoofKeyboardPut";
 
 std::map<QString, TFormMaker>& FormMakers()
 {
@@ -129,6 +142,129 @@ void BringFormToFront(QWidget* form)
         form->raise();
         form->activateWindow();
     }
+    TakeKeyboardInto(form);
+}
+
+namespace {
+
+bool TakesKeyboard(const QWidget* control, const QWidget* form)
+{
+    return control->isVisibleTo(form) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
+}
+
+// What the user types into or moves through: a grid or list, a text, a choice or a number.
+bool IsField(const QWidget* control)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return !edit->isReadOnly();
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(control)) return !text->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(control)) return !text->isReadOnly();
+    return qobject_cast<const QAbstractItemView*>(control) || qobject_cast<const QComboBox*>(control) ||
+           qobject_cast<const QAbstractSpinBox*>(control);
+}
+
+// The window's first control in its tab order that takes the keyboard and passes.
+template <class Pass> QWidget* FirstInTabOrder(QWidget* form, Pass pass)
+{
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+        if (form->isAncestorOf(w) && TakesKeyboard(w, form) && pass(w)) return w;
+    return nullptr;
+}
+
+// The control a window's keyboard goes to: its first grid; once the window is settled (the
+// command that brought it forward has run), else its first field, else (a window of buttons
+// only) its first button. Never a tab bar or the frame.
+QWidget* KeyboardControl(QWidget* form, bool settled)
+{
+    if (QWidget* grid = FirstInTabOrder(form, [](QWidget* w) { return qobject_cast<QAbstractItemView*>(w); }))
+        return grid;
+    if (!settled) return nullptr;
+    if (QWidget* field = FirstInTabOrder(form, IsField)) return field;
+    return FirstInTabOrder(form, [](QWidget* w) {
+        return qobject_cast<QAbstractButton*>(w) && !qobject_cast<QTabBar*>(w->parentWidget());
+    });
+}
+
+// A grid that has rows and no current cell gets its first row's first data column (a fixed
+// column never takes the keyboard), so the first arrow key moves it.
+void GiveCurrentCell(QAbstractItemView& view)
+{
+    QAbstractItemModel* model = view.model();
+    if (!model || view.currentIndex().isValid() || model->rowCount() == 0) return;
+    auto* table = qobject_cast<QTableView*>(&view);
+    if (!table) {
+        view.setCurrentIndex(model->index(0, 0));
+        return;
+    }
+    auto* grid = qobject_cast<TAdvStringGrid*>(table);
+    int row = 0, col = grid ? grid->FixedCols() : 0;
+    while (row < model->rowCount() && table->isRowHidden(row))
+        ++row;
+    while (col < model->columnCount() && (table->isColumnHidden(col) || table->columnWidth(col) == 0))
+        ++col;
+    if (row < model->rowCount() && col < model->columnCount()) table->setCurrentIndex(model->index(row, col));
+}
+
+// A window is in front: the active child of its area, or a top-level window shown.
+bool InFront(QWidget* form)
+{
+    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+        return child->isVisible() && child->mdiArea() && child->mdiArea()->activeSubWindow() == child;
+    return form->isWindow() && form->isVisible();
+}
+
+void PutKeyboardInto(QWidget* form, bool settled)
+{
+    // A grid or field of the window that has the keyboard keeps it (the cell or field the
+    // user was in), unless this rule put it there before the window was settled; a tab bar,
+    // a button or the frame gives it to the window's control.
+    QWidget* focus = form->window()->focusWidget();
+    const bool put = focus && form->property(KeyboardPutProperty).toULongLong() == reinterpret_cast<quintptr>(focus);
+    if (!focus || !form->isAncestorOf(focus) || !TakesKeyboard(focus, form) || !IsField(focus) || put) {
+        QWidget* control = KeyboardControl(form, settled);
+        if (!control) return;
+        if (control != focus) control->setFocus(Qt::OtherFocusReason);
+        focus = control;
+        form->setProperty(KeyboardPutProperty, qulonglong(settled ? 0 : reinterpret_cast<quintptr>(focus)));
+    }
+    if (auto* grid = qobject_cast<QAbstractItemView*>(focus)) GiveCurrentCell(*grid);
+}
+
+// After the handler that runs now, and after the window's own work: a read of the store
+// inside the handler, or the work that fills the window, lets messages run, and what comes
+// then is not the end of it (the window is not done yet).
+void PutKeyboardIntoLater(QPointer<QWidget> form)
+{
+    QTimer::singleShot(0, form, [form] {
+        if (!form) return;
+        auto again = [form] {
+            if (form) PutKeyboardIntoLater(form);
+        };
+        if (TWindowCloseHold::Held()) {
+            TWindowCloseHold::AfterRelease(again);
+            return;
+        }
+        if (TWindowWork::IsWorking(form)) {
+            TWindowWork::AfterWork(form, again);
+            return;
+        }
+        form->setProperty(KeyboardOwedProperty, false);
+        if (InFront(form)) PutKeyboardInto(form, true);
+        form->setProperty(KeyboardPutProperty, QVariant());
+    });
+}
+
+} // namespace
+
+void TakeKeyboardInto(QWidget* form)
+{
+    if (!form || !InFront(form)) return;
+    PutKeyboardInto(form, false);
+    // The command that brought the window forward may fill or rebuild it yet: a grid hidden
+    // or disabled while it fills gives up the keyboard, and rows put in afterwards have no
+    // current cell. Once the command has run, the keyboard is put there again.
+    if (form->property(KeyboardOwedProperty).toBool()) return;
+    form->setProperty(KeyboardOwedProperty, true);
+    PutKeyboardIntoLater(form);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "foundation/UnitWindowWork.h"
 
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 namespace {
 const char* const GuardName = "windowCloseGuard";
 int CloseHolds = 0;
+std::vector<std::function<void()>> AfterHolds;
 constexpr int HeldCloseRetryMs = 50;
 } // namespace
 
@@ -26,12 +28,24 @@ TWindowCloseHold::TWindowCloseHold()
 
 TWindowCloseHold::~TWindowCloseHold()
 {
-    --CloseHolds;
+    if (--CloseHolds > 0 || AfterHolds.empty()) return;
+    const std::vector<std::function<void()>> calls = std::move(AfterHolds);
+    AfterHolds.clear();
+    for (const std::function<void()>& call : calls)
+        call();
 }
 
 bool TWindowCloseHold::Held()
 {
     return CloseHolds > 0;
+}
+
+void TWindowCloseHold::AfterRelease(std::function<void()> call)
+{
+    if (Held())
+        AfterHolds.push_back(std::move(call));
+    else
+        call();
 }
 
 // Sits on a window and answers its closes while work runs or a box is open.
@@ -71,7 +85,12 @@ public:
         if (FWorks > 0) return;
         FBoxes.clear();
         if (FCloseAsked) CloseLater();
+        const std::vector<std::function<void()>> calls = std::move(FAfterWork);
+        FAfterWork.clear();
+        for (const std::function<void()>& call : calls)
+            call();
     }
+    void AddAfterWork(std::function<void()> call) { FAfterWork.push_back(std::move(call)); }
     void AddBox(QDialog* dialog) { FBoxes.emplace_back(dialog); }
     bool Working() const { return FWorks > 0; }
     bool CloseAsked() const { return FCloseAsked; }
@@ -125,6 +144,7 @@ private:
     bool FNoticed = false;
     QString FNotice;
     std::vector<QPointer<QDialog>> FBoxes;
+    std::vector<std::function<void()>> FAfterWork;
 };
 
 QWidget* WorkWindowOf(QWidget* widget)
@@ -159,6 +179,15 @@ bool TWindowWork::IsWorking(const QWidget* widget)
 {
     const TWindowCloseGuard* guard = TWindowCloseGuard::Of(WorkWindowOf(const_cast<QWidget*>(widget)));
     return guard && guard->Working();
+}
+
+void TWindowWork::AfterWork(const QWidget* widget, std::function<void()> call)
+{
+    TWindowCloseGuard* guard = TWindowCloseGuard::Of(WorkWindowOf(const_cast<QWidget*>(widget)));
+    if (guard && guard->Working())
+        guard->AddAfterWork(std::move(call));
+    else
+        call();
 }
 
 bool TWindowWork::CloseAsked(const QWidget* widget)

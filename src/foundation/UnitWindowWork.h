@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,6 +35,8 @@ public:
     // Whether the window of a widget has work running, or was asked to close meanwhile.
     static bool IsWorking(const QWidget* widget);
     static bool CloseAsked(const QWidget* widget);
+    // Runs a call once the window of a widget has no work running (at once when it has none).
+    static void AfterWork(const QWidget* widget, std::function<void()> call);
 
 private:
     QPointer<TWindowCloseGuard> FGuard;
@@ -52,6 +56,9 @@ public:
     TWindowCloseHold& operator=(const TWindowCloseHold&) = delete;
 
     static bool Held();
+    // Runs a call once no read holds any more (at once when none does): a call that must
+    // come after the handler, not inside a read it makes.
+    static void AfterRelease(std::function<void()> call);
 };
 
 // The window a widget belongs to: the form inside a frame of the main window's area,

@@ -4,7 +4,6 @@
 #include <exception>
 #include <filesystem>
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -309,6 +308,11 @@ void TfrmMain::BuildWindow()
     EnableFormActions();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::UpdateWindowActions);
     connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::ActivateChildKeys);
+    // A child that comes forward by the area's own doing (the one above it closed, the window
+    // menu, Ctrl+Tab) takes the keyboard as one brought forward does.
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* child) {
+        if (child) TakeKeyboardInto(child->widget());
+    });
     UpdateWindowActions();
 }
 
@@ -1168,19 +1172,6 @@ private:
     QPointer<QMdiSubWindow> FChild;
 };
 
-// The keyboard of a window the frame opens goes into its first grid (the list it is
-// opened for: the arrows, Home, End and the function keys work at once); a window without
-// one keeps the focus its activation gave.
-void TakeKeyboardInto(QWidget* form)
-{
-    for (QAbstractItemView* grid : form->findChildren<QAbstractItemView*>()) {
-        if (grid->isVisibleTo(form) && grid->isEnabled() && (grid->focusPolicy() & Qt::TabFocus)) {
-            grid->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-}
-
 } // namespace
 
 void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placement)
@@ -1232,7 +1223,6 @@ void TfrmMain::PlaceChildForm(QWidget* form, const TChildFormPlacement& placemen
     if (placement.Maximized) child->showMaximized();
     form->setProperty("hoofChildPlaced", true);
     BringFormToFront(form);
-    TakeKeyboardInto(form);
     if (!isActiveWindow() || FInputBlocks > 0) FFrontOwed = child;
 }
 
@@ -1248,8 +1238,6 @@ void TfrmMain::SettleFront()
     QWidget* form = child->widget();
     if (!form || !child->isVisible() || child->isMinimized()) return;
     BringFormToFront(form);
-    QWidget* focus = QApplication::focusWidget();
-    if (!qobject_cast<QAbstractItemView*>(focus) || !child->isAncestorOf(focus)) TakeKeyboardInto(form);
 }
 
 void TfrmMain::GrowToHold(QSize child)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -379,7 +380,8 @@ TEST_F(KeyboardInner, EnterPressesTheDefaultButton)
                 tables += qobject_cast<TfrmDenma*>(w->widget()) ? 1 : 0;
             EXPECT_EQ(tables, 1) << "one entry table";
             denma->close();
-            QApplication::processEvents();
+            // The list comes forward again before the user moves on.
+            FinishCloses();
         }
     }
     // A button the user moved the focus to takes Enter itself: 閉じる closes.
@@ -854,6 +856,322 @@ TEST_F(KeyboardInner, EnterPressesTheDefaultButtonOfEveryWindowThatHasOne)
         seen = {&main};
     }
     EXPECT_GT(withDefault, 0);
+    main.close();
+}
+
+namespace {
+
+// What a window manager draws around a window: a title bar and thin borders.
+const QMargins TitleFrame(4, 24, 4, 4);
+
+// A window manager's frame assumed for one test.
+struct TAssumedFrame
+{
+    explicit TAssumedFrame(QMargins frame) { SetAssumedWindowFrame(frame); }
+    ~TAssumedFrame() { SetAssumedWindowFrame(std::nullopt); }
+};
+
+std::string Described(const QWidget* w)
+{
+    if (!w) return "nothing";
+    std::string name = w->metaObject()->className();
+    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
+    return name;
+}
+
+// The window in front: the active top-level window, or the active child of the main
+// window's area when the main window is the active one.
+QWidget* FrontWindow(TfrmMain& main)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active != &main) return active;
+    QMdiSubWindow* child = main.mdiArea->activeSubWindow();
+    return child ? child->widget() : nullptr;
+}
+
+// Where the keyboard goes as a window comes forward.
+enum class TCell
+{
+    First, // a grid filled anew: its first row, first data column
+    Kept,  // a window coming back: the cell current when it was left
+    Own,   // a window that chooses its current cell itself (the bet list: a pick)
+    None,  // a form's field, or the button of a window of text only: no cell
+};
+
+// One step of the user's road: what the user does (keys, a function key, Enter, a
+// double-click, a menu chosen by keys, a start menu button), the window that comes forward
+// and the control that must have the keyboard then.
+struct TKeyStep
+{
+    const char* How;
+    std::function<void()> Do;
+    const char* Window;
+    const char* Control;
+    TCell Cell;
+};
+
+// The first cell the keyboard can take in a grid: the first row shown, the first column
+// that scrolls and shows.
+QModelIndex FirstDataCell(const QTableView& view)
+{
+    const QAbstractItemModel* model = view.model();
+    auto* grid = qobject_cast<const TAdvStringGrid*>(&view);
+    int row = 0, col = grid ? grid->FixedCols() : 0;
+    while (row < model->rowCount() && view.isRowHidden(row))
+        ++row;
+    while (col < model->columnCount() && (view.isColumnHidden(col) || view.columnWidth(col) == 0))
+        ++col;
+    return model->index(row, col);
+}
+
+} // namespace
+
+// The window the user brings forward, by a key, a function key, Enter, a double-click, a
+// menu chosen by keys or a start menu button, or by closing the window above it, takes the
+// keyboard in its main control under a window manager's frame: its grid, with a current
+// cell (the first row's first data column where nothing was current, else the cell that
+// was), that the first arrow key moves; or the first field of a form, which takes what is
+// typed at once. No click and no focus set by the test: each key goes where the program
+// put the keyboard.
+TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
+{
+    WriteCheckFiles(Store->FeedRecords("JV", "SE", '7'));
+    const TAssumedFrame frame(TitleFrame);
+    const QSize screen = QApplication::primaryScreen()->size();
+    TfrmMain main;
+    ShowMain(main, false);
+    auto settle = [&] {
+        FinishCloses();
+        WindowManagerActivates(main);
+    };
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        PressKey(key, modifiers);
+        settle();
+    };
+    auto moveAndEnter = [&](int key, Qt::KeyboardModifiers modifiers) {
+        PressKey(key, modifiers);
+        press(Qt::Key_Return);
+    };
+    // A menu of the menu bar opened by its Alt key, the item chosen by the arrows and Enter
+    // (or by its number in the window menu).
+    auto menu = [&](Qt::Key alt, std::function<bool(QAction*)> item) {
+        PressKey(alt, Qt::AltModifier);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << "no menu opened";
+        for (int i = 0; i < 40 && !(popup->activeAction() && item(popup->activeAction())); ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
+        QTest::keyClick(popup, Qt::Key_Return);
+        settle();
+    };
+    auto mainMenu = [&](const char* caption) {
+        menu(Qt::Key_Z, [caption](QAction* item) {
+            return item->text().remove(QLatin1Char('&')).startsWith(QString::fromUtf8(caption));
+        });
+    };
+    auto windowMenu = [&](const char* window) {
+        menu(Qt::Key_W, [&](QAction* item) {
+            for (QMdiSubWindow* child : main.mdiArea->subWindowList())
+                if (child->widget()->objectName() == QLatin1String(window) &&
+                    item->text().endsWith(child->windowTitle()))
+                    return true;
+            return false;
+        });
+    };
+    // F12 closing a search's result, and the search window closed.
+    auto closeWithSearch = [&](const char* search) {
+        press(Qt::Key_F12);
+        if (QWidget* form = FindOpenForm(QLatin1String(search))) form->close();
+        settle();
+    };
+    // A start menu button, which takes no keyboard: its press is its command.
+    auto startButton = [&](QAction* action) {
+        action->trigger();
+        settle();
+    };
+    // A double-click on the row the keyboard is on.
+    auto doubleClick = [&] {
+        auto* g = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
+        ASSERT_NE(g, nullptr) << "the keyboard in no grid";
+        DoubleClickRow(*g, std::max(g->Row(), g->FixedRows()));
+        settle();
+    };
+    // Tab (as often as given) to the field, the text typed there and in it.
+    auto typeInto = [&](int tabs, const char* field, const char* text) {
+        for (int i = 0; i < tabs; ++i)
+            PressKey(Qt::Key_Tab);
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(edit && edit->objectName() == QLatin1String(field))
+            << "typed into " << Described(QApplication::focusWidget());
+        QTest::keyClicks(edit, QLatin1String(text));
+        EXPECT_EQ(edit->text(), QLatin1String(text));
+    };
+    auto statisticsForm = [] {
+        return qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+    };
+
+    const TKeyStep steps[] = {
+        // 出馬表: the racing days, a race, and every function key of the entry table and the odds.
+        {"出馬表 from the main menu", [&] { mainMenu("出馬表"); }, "frmSelectKaisaibi", "grdKaisaibi", TCell::First},
+        // The last racing day, which was run: its races have results and odds.
+        {"Ctrl+End and Enter in 開催日選択", [&] { moveAndEnter(Qt::Key_End, Qt::ControlModifier); }, "frmRaceIchiran",
+         "grdList", TCell::First},
+        {"Down and Enter in the race list", [&] { moveAndEnter(Qt::Key_Down, {}); }, "frmDenma", "grdKihon",
+         TCell::First},
+        {"F9 in the entry table", [&] { press(Qt::Key_F9); }, "frmSeiseki", "grdSeiseki", TCell::First},
+        {"F12 closing 成績", [&] { press(Qt::Key_F12); }, "frmDenma", "grdKihon", TCell::Kept},
+        {"F10 in the entry table", [&] { press(Qt::Key_F10); }, "frmOdds", "grdTanpuku", TCell::First},
+        {"F9 in the odds", [&] { press(Qt::Key_F9); }, "frmSeiseki", "grdSeiseki", TCell::First},
+        {"F12 closing 成績", [&] { press(Qt::Key_F12); }, "frmOdds", "grdTanpuku", TCell::Kept},
+        {"F11 in the odds", [&] { press(Qt::Key_F11); }, "frmKaimeIchiran", "grdKaime", TCell::Own},
+        {"F12 closing 買い目", [&] { press(Qt::Key_F12); }, "frmOdds", "grdTanpuku", TCell::Kept},
+        {"F12 closing the odds", [&] { press(Qt::Key_F12); }, "frmDenma", "grdKihon", TCell::Kept},
+        {"F11 in the entry table", [&] { press(Qt::Key_F11); }, "frmKaimeIchiran", "grdKaime", TCell::Own},
+        {"F12 closing 買い目", [&] { press(Qt::Key_F12); }, "frmDenma", "grdKihon", TCell::Kept},
+        {"a double-click on a runner", [&] { doubleClick(); }, "frmKyosobaInfo", "grdSeiseki", TCell::First},
+        {"F12 closing the horse", [&] { press(Qt::Key_F12); }, "frmDenma", "grdKihon", TCell::Kept},
+        {"the window menu's race list", [&] { windowMenu("frmRaceIchiran"); }, "frmRaceIchiran", "grdList",
+         TCell::Kept},
+        {"the window menu's entry table", [&] { windowMenu("frmDenma"); }, "frmDenma", "grdKihon", TCell::Kept},
+        {"F12 closing the entry table", [&] { press(Qt::Key_F12); }, "frmRaceIchiran", "grdList", TCell::Kept},
+        // 成績: the racing days, a double-click and Enter in the race list.
+        {"F12 closing the race list, 成績 from the main menu",
+         [&] {
+             press(Qt::Key_F12);
+             mainMenu("成績");
+         },
+         "frmSelectKaisaibi", "grdKaisaibi", TCell::First},
+        {"Enter in 開催日選択", [&] { press(Qt::Key_Return); }, "frmRaceIchiran", "grdList", TCell::First},
+        {"a double-click in the race list", [&] { doubleClick(); }, "frmSeiseki", "grdSeiseki", TCell::First},
+        {"F12 closing 成績", [&] { press(Qt::Key_F12); }, "frmRaceIchiran", "grdList", TCell::Kept},
+        {"Down and Enter in the race list", [&] { moveAndEnter(Qt::Key_Down, {}); }, "frmDenma", "grdKihon",
+         TCell::First},
+        {"F12 closing the entry table", [&] { press(Qt::Key_F12); }, "frmRaceIchiran", "grdList", TCell::Kept},
+        // The searches: the first field, and what Enter opens.
+        {"F12 closing the race list, 条件別集計 from the start menu",
+         [&] {
+             press(Qt::Key_F12);
+             startButton(main.actFormRaceResultSearch);
+             if (TfrmRaceResultSearch* search = statisticsForm()) search->SetThisYearProvider([] { return 2024; });
+         },
+         "frmRaceResultSearch", "edtYear1", TCell::None},
+        {"2024 and Enter in 条件別集計",
+         [&] {
+             typeInto(0, "edtYear1", "2024");
+             press(Qt::Key_Return);
+         },
+         "frmRaceResultData", "grdRaceResultData", TCell::First},
+        {"F12 closing the statistics", [&] { press(Qt::Key_F12); }, "frmMainManu", nullptr, TCell::None},
+        {"レース検索 from the main menu", [&] { mainMenu("レース検索"); }, "frmRaceSearch", "edtKaiji", TCell::None},
+        {"2024 and Enter in レース検索",
+         [&] {
+             typeInto(4, "edtYear1", "2024");
+             press(Qt::Key_Return);
+         },
+         "frmRaceIchiran", "grdList", TCell::First},
+        {"馬データ検索 from the start menu",
+         [&] {
+             closeWithSearch("frmRaceSearch");
+             startButton(main.actFormSankuSearch);
+         },
+         "frmSankuSearch", "cmbYear", TCell::None},
+        // The years of birth in turn until one has offspring (the others say they have none).
+        {"Enter in 馬データ検索",
+         [&] {
+             const std::size_t boxes = Boxes.size();
+             for (int i = 0; i < 40 && !FindOpenForm(QStringLiteral("frmSankuData")); ++i) {
+                 if (i > 0) PressKey(Qt::Key_Down);
+                 press(Qt::Key_Return);
+             }
+             Boxes.resize(boxes);
+         },
+         "frmSankuData", "grdSankuData", TCell::First},
+        // The lists of people and their profiles.
+        {"F12 closing the offspring, 騎手一覧 from the main menu",
+         [&] {
+             closeWithSearch("frmSankuSearch");
+             mainMenu("騎手一覧");
+         },
+         "frmKisyuIchiran", "grdKihonKS", TCell::First},
+        {"a double-click in 騎手一覧", [&] { doubleClick(); }, "frmKisyuInfo", "btnClose", TCell::None},
+        {"F12 closing the jockey", [&] { press(Qt::Key_F12); }, "frmKisyuIchiran", "grdKihonKS", TCell::Kept},
+        {"調教師一覧 from the main menu", [&] { mainMenu("調教師一覧"); }, "frmChokyosiIchiran", "grdKihonCH",
+         TCell::First},
+        {"a double-click in 調教師一覧", [&] { doubleClick(); }, "frmChokyosiInfo", "btnClose", TCell::None},
+        {"馬主一覧 from the start menu", [&] { startButton(main.actFormBanusiIchiran); }, "frmBanusiIchiran",
+         "grdKihonBN", TCell::First},
+        {"a double-click in 馬主一覧", [&] { doubleClick(); }, "frmBanusiInfo", "btnClose", TCell::None},
+        {"生産者一覧 from the start menu", [&] { startButton(main.actFormSeisansyaIchiran); }, "frmSeisansyaIchiran",
+         "grdKihonBR", TCell::First},
+        {"a double-click in 生産者一覧", [&] { doubleClick(); }, "frmSeisansyaInfo", "btnClose", TCell::None},
+        {"チェック馬 from the start menu", [&] { startButton(main.actFormShowCheck); }, "frmShowCheck", "grdCheckUma",
+         TCell::First},
+        {"投票履歴 from the main menu", [&] { mainMenu("投票履歴"); }, "frmShushiKanri", "grdRace", TCell::First},
+        {"the window menu's 騎手一覧", [&] { windowMenu("frmKisyuIchiran"); }, "frmKisyuIchiran", "grdKihonKS",
+         TCell::Kept},
+    };
+
+    for (const TKeyStep& step : steps) {
+        SCOPED_TRACE(step.How);
+        // The cell of a window coming back as it was left, behind the others.
+        QModelIndex left;
+        if (step.Cell == TCell::Kept) {
+            QWidget* form = FindOpenForm(QLatin1String(step.Window));
+            auto* grid = form ? form->findChild<QAbstractItemView*>(QLatin1String(step.Control)) : nullptr;
+            ASSERT_NE(grid, nullptr) << step.Window << " is not open";
+            left = grid->currentIndex();
+        }
+        const std::size_t boxes = Boxes.size();
+        step.Do();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Boxes.size(), boxes) << "a box: " << Boxes.back().toStdString();
+        QWidget* front = FrontWindow(main);
+        QWidget* focus = QApplication::focusWidget();
+        auto* grid = qobject_cast<QTableView*>(focus);
+        const QModelIndex current = grid ? grid->currentIndex() : QModelIndex();
+        std::string cell = grid ? "no current cell" : "";
+        if (current.isValid()) cell = "cell " + std::to_string(current.row()) + "," + std::to_string(current.column());
+        // The first arrow key moves the current cell: down a row, across where one row is all.
+        std::string moved;
+        if (grid && current.isValid()) {
+            const bool down = grid->model()->rowCount() > 1;
+            PressKey(down ? Qt::Key_Down : Qt::Key_Right);
+            moved = grid->currentIndex() != current ? (down ? ", Down moves it" : ", Right moves it")
+                                                    : (down ? ", Down DOES NOTHING" : ", Right DOES NOTHING");
+            EXPECT_NE(grid->currentIndex(), current) << "the first arrow key moves no cell";
+        }
+        std::printf("%d x %d, %s: %s in front, keyboard in %s%s%s\n", screen.width(), screen.height(), step.How,
+                    front ? front->objectName().toUtf8().constData() : "nothing", Described(focus).c_str(),
+                    cell.empty() ? "" : (" (" + cell + ")").c_str(), moved.c_str());
+        ASSERT_NE(front, nullptr) << "no window in front";
+        ASSERT_EQ(front->objectName().toStdString(), step.Window);
+        if (!step.Control) continue;
+        EXPECT_TRUE(focus && front->isAncestorOf(focus)) << "the keyboard in " << Described(focus);
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : "", step.Control);
+        auto* control = front->findChild<QWidget*>(QLatin1String(step.Control));
+        ASSERT_NE(control, nullptr);
+        if (focus != control) {
+            // Where the keyboard was not put, the road goes on as the user goes on: a click
+            // into the grid or field.
+            if (auto* view = qobject_cast<QTableView*>(control); view && view->model()->rowCount() > 0) {
+                const QModelIndex at = view->currentIndex().isValid() ? view->currentIndex() : FirstDataCell(*view);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+            } else if (!qobject_cast<QAbstractButton*>(control)) {
+                QTest::mouseClick(control, Qt::LeftButton);
+            }
+            settle();
+            continue;
+        }
+        if (step.Cell == TCell::None) continue;
+        ASSERT_NE(grid, nullptr) << "no grid has the keyboard";
+        EXPECT_TRUE(current.isValid()) << "no current cell";
+        if (auto* adv = qobject_cast<TAdvStringGrid*>(grid))
+            EXPECT_GE(current.column(), adv->FixedCols()) << "the current cell in a fixed column";
+        if (step.Cell == TCell::First) EXPECT_EQ(current, FirstDataCell(*grid)) << cell;
+        if (step.Cell == TCell::Kept)
+            EXPECT_TRUE(left.isValid() && current == left)
+                << cell << ", left at " << left.row() << "," << left.column();
+    }
     main.close();
 }
 
