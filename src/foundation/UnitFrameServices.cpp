@@ -170,15 +170,23 @@ template <class Pass> QWidget* FirstInTabOrder(QWidget* form, Pass pass)
     return nullptr;
 }
 
+bool HasRows(const QWidget* control)
+{
+    auto* view = qobject_cast<const QAbstractItemView*>(control);
+    return view && view->model() && view->model()->rowCount() > 0;
+}
+
 // The control a window's keyboard goes to: its first grid; once the window is settled (the
-// command that brought it forward has run), else its first field, else (a window of buttons
+// command that brought it forward has run), its first grid that has rows, else its first
+// field (a search form's conditions before its empty result), else (a window of buttons
 // only) its first button. Never a tab bar or the frame.
 QWidget* KeyboardControl(QWidget* form, bool settled)
 {
-    if (QWidget* grid = FirstInTabOrder(form, [](QWidget* w) { return qobject_cast<QAbstractItemView*>(w); }))
-        return grid;
-    if (!settled) return nullptr;
-    if (QWidget* field = FirstInTabOrder(form, IsField)) return field;
+    auto isGrid = [](QWidget* w) { return qobject_cast<QAbstractItemView*>(w) != nullptr; };
+    if (!settled) return FirstInTabOrder(form, isGrid);
+    if (QWidget* grid = FirstInTabOrder(form, HasRows)) return grid;
+    if (QWidget* field = FirstInTabOrder(form, [&](QWidget* w) { return IsField(w) && !isGrid(w); })) return field;
+    if (QWidget* grid = FirstInTabOrder(form, isGrid)) return grid;
     return FirstInTabOrder(form, [](QWidget* w) {
         return qobject_cast<QAbstractButton*>(w) && !qobject_cast<QTabBar*>(w->parentWidget());
     });

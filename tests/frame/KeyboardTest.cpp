@@ -1107,6 +1107,9 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
         {"チェック馬 from the start menu", [&] { startButton(main.actFormShowCheck); }, "frmShowCheck", "grdCheckUma",
          TCell::First},
         {"投票履歴 from the main menu", [&] { mainMenu("投票履歴"); }, "frmShushiKanri", "grdRace", TCell::First},
+        // A search whose result is empty until it runs: its first condition.
+        {"競走馬/馬名検索 from the main menu", [&] { mainMenu("競走馬/馬名検索"); }, "frmKyosobaIchiran", "edtAgeFrom",
+         TCell::None},
         {"the window menu's 騎手一覧", [&] { windowMenu("frmKisyuIchiran"); }, "frmKisyuIchiran", "grdKihonKS",
          TCell::Kept},
     };
