@@ -73,7 +73,7 @@ protected:
         TRun run;
         run.N = World->DrawField(r, rnd, std::min(14, FieldLimit(r.Course, false)), run.Field);
         // A central race its class cannot fill is not run.
-        if (run.N < (r.Central ? 5 : 2)) return;
+        if (run.N < (r.Central ? TWorld::MinimumField : 2)) return;
         World->Prepare(r, run.Field, run.N, false);
         World->CourseJockeys(r, run.CourseJockeys);
         for (int i = 0; i < run.N; ++i)
@@ -93,11 +93,13 @@ protected:
 } // namespace
 
 // Each field holds distinct horses of the race's ages (and sex), at a central race of
-// its class (maidens trying the 1勝クラス), at a local race of the course's own horses,
-// and no horse runs twice in a week.
+// its class or the class below (maidens trying the 1勝クラス, the unraced the maidens'
+// races, any class filling a race short of runners), at a local race of the course's
+// own horses or its region's, and no horse runs twice in a week. Every race of the days
+// is run.
 TEST_F(HoofgenWorldRace, FieldsHoldTheHorsesTheRaceIsFor)
 {
-    ASSERT_GT(Runs.size(), 60u);
+    EXPECT_EQ(Runs.size(), 2u * 3 * 12 + 11);
     std::set<std::int64_t> week;
     int classRaces = 0;
     for (const TRun& run : Runs) {
@@ -119,14 +121,13 @@ TEST_F(HoofgenWorldRace, FieldsHoldTheHorsesTheRaceIsFor)
             }
             if (ordinary) {
                 const int cls = run.ClassBefore[static_cast<std::size_t>(i)];
-                EXPECT_TRUE(cls == r.Class || (r.Class == 1 && cls == ClassMaiden) ||
-                            (r.Class == ClassMaiden && cls == ClassUnraced))
+                EXPECT_TRUE(cls == r.Class || (r.Class != ClassUnraced && cls == r.Class - 1))
                     << what << ": a horse of class " << cls << " in a race of class " << r.Class;
             }
             if (!r.Central) {
-                const std::vector<int> circuit = TCalendar::LocalCircuit(r.Course);
+                const std::vector<int> region = TCalendar::LocalRegion(r.Course);
                 const int home = LocalCourses[TWorld::TrainerOf(true, false, h.Seed) % LocalCourseCount];
-                EXPECT_TRUE(std::find(circuit.begin(), circuit.end(), home) != circuit.end() || home == r.Course)
+                EXPECT_TRUE(std::find(region.begin(), region.end(), home) != region.end())
                     << what << ": a horse of course " << home;
             }
         }

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -66,6 +67,64 @@ bool Banei(const std::string& r)
 bool Abroad(const std::string& r)
 {
     return r[2] == 'B';
+}
+
+// The faults of a feed's cards: a course-day at home whose races do not run from 1R to
+// the last without a gap, or a record that numbers a race its card does not hold, of
+// every kind that carries a race number: runners, payouts, odds, votes, mining,
+// registrations, the realtime changes, the video list and the standard times.
+std::vector<std::string> CardFaults(const fs::path& root)
+{
+    std::map<std::string, std::map<std::string, std::set<int>>> cards; // date and course: kind: races
+    const auto note = [&](const std::string& kind, const std::string& dateCourseRace) {
+        if (dateCourseRace.size() != 12 || !std::isdigit(static_cast<unsigned char>(dateCourseRace[8])) ||
+            !std::isdigit(static_cast<unsigned char>(dateCourseRace[9])))
+            return; // a race abroad: its course is a code of letters
+        cards[dateCourseRace.substr(0, 10)][kind].insert(std::stoi(dateCourseRace.substr(10, 2)));
+    };
+    static const std::set<std::string> keyed{"RA", "SE", "HR", "O1", "O2", "O3", "O4", "O5", "O6", "H1",
+                                             "H6", "DM", "TM", "JG", "TK", "WH", "AV", "JC", "TC", "CC"};
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        const std::string name = e.path().filename().string();
+        const bool video = name == "VideoList.txt", standard = e.path().parent_path().filename() == "KijunTime";
+        if (!video && !standard && !keyed.count(name.substr(0, 2))) continue;
+        const std::string bytes = TStoreFixture::ReadFile(e.path().string());
+        if (video || standard) {
+            // Lines of a 12-character key, or of "0", the key and the time.
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+                note(video ? "video list" : "standard times", bytes.substr(at + (video ? 0 : 1), 12));
+                at = end + 1;
+            }
+            continue;
+        }
+        const std::string kind = name.substr(0, 2);
+        const std::size_t width = FeedRecordLength(kind);
+        for (std::size_t at = 0; at + width <= bytes.size(); at += width)
+            note(kind, bytes.substr(at + 11, 10) + bytes.substr(at + 25, 2));
+    }
+    std::vector<std::string> faults;
+    for (const auto& [card, kinds] : cards) {
+        const auto ra = kinds.find("RA");
+        if (ra == kinds.end()) continue; // a day after the feed's last, registered ahead
+        const std::set<int>& races = ra->second;
+        if (*races.begin() != 1 || *races.rbegin() != static_cast<int>(races.size()))
+            faults.push_back(card + ": " + std::to_string(races.size()) + " races to " +
+                             std::to_string(*races.rbegin()) + "R");
+        for (const auto& [kind, numbers] : kinds)
+            for (int no : numbers)
+                if (!races.count(no)) faults.push_back(card + ": " + kind + " of " + std::to_string(no) + "R");
+    }
+    return faults;
+}
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string s;
+    for (std::size_t k = 0; k < items.size() && k < 10; ++k)
+        s += items[k] + "\n";
+    return s;
 }
 
 // A feed generated once for a whole suite into its own folder, removed after it.
@@ -239,6 +298,15 @@ TEST_F(HoofgenWorld, EveryRecordFollowsFromTheSameHorsesPeopleAndDays)
         foals[r.substr(250, 10) + r.substr(38, 4)].insert(r.substr(11, 10));
     for (const auto& [damYear, horses] : foals)
         EXPECT_EQ(horses.size(), 1u) << "dam and year " << damYear;
+}
+
+// A card runs from 1R to its last race without a gap, at every course of both services,
+// and every record that numbers a race numbers one of its card: a race its class leaves
+// short of runners is filled, never dropped.
+TEST_F(HoofgenWorld, CardsRunWholeAndEveryRecordNumbersARaceOfItsCard)
+{
+    const std::vector<std::string> faults = CardFaults(Root / "feed");
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, among them\n" << Joined(faults);
 }
 
 // One figure per fact, and bets and allowances as the rules give them: a runner's body
@@ -431,6 +499,16 @@ TEST_F(HoofgenAutumn, CareersClimbTheClassLadderRaceByRace)
     EXPECT_EQ(belowClass, 0) << "runs below the class the horse's wins give it";
 }
 
+// The young horses' autumn of two years, when their newcomers, maidens and winners are
+// few and rested, runs whole cards.
+TEST_F(HoofgenAutumn, CardsRunWholeThroughTheYoungHorsesAutumn)
+{
+    for (const char* date : {"20231031", "20241031"}) {
+        const std::vector<std::string> faults = CardFaults(Root / date);
+        EXPECT_TRUE(faults.empty()) << date << ": " << faults.size() << " faults, among them\n" << Joined(faults);
+    }
+}
+
 // Graded races come once a year on their own days under names of their own, the same
 // day of the next year under the same name; no two races of a day share a name; races
 // abroad are run in their months.
@@ -555,7 +633,7 @@ std::array<int, 6> Sum(const TBlocks& blocks, std::size_t from, std::size_t coun
 struct TRun
 {
     std::string Horse, Jockey, Trainer, Date;
-    bool Central = true, Abroad = false, Graded = false;
+    bool Central = true, Abroad = false, Graded = false, Open = false;
     int Place = 6, Course = 0, Band = 0, Track = 0, Going = 0, ClassWins = 0;
     long long Prize = 0;
 };
@@ -590,10 +668,13 @@ std::vector<TRun> FinishedRuns(const TFeed& feed, const std::string& base)
         if (run.Central && !run.Abroad) run.Going = turf ? Num(ra, 888, 1) : Num(ra, 889, 1);
         run.Graded = ra[614] != ' ';
         // The fewest wins that lead to a runner's class: a win in a race lifts a horse to
-        // the class above the race's, and maidens try the 1勝クラス now and then, so the
-        // 2勝クラス takes one win, the 3勝クラス two; open races take winners.
+        // the class above the race's, maidens try the 1勝クラス now and then, and a race
+        // short of runners takes the class below, so the 2勝 and 3勝クラス take one win;
+        // open races take winners, the young horses' (of one age) maidens that have earned.
         const std::string cls = ra.substr(634, 3);
-        run.ClassWins = cls == "010" ? 1 : cls == "016" ? 2 : cls == "999" || run.Graded ? 1 : 0;
+        run.Open = cls == "999" || run.Graded;
+        const bool young = ra.compare(616, 2, "11") == 0 || ra.compare(616, 2, "12") == 0;
+        run.ClassWins = cls == "010" || cls == "016" || (run.Open && !young) ? 1 : 0;
         runs.push_back(run);
     }
     return runs;
@@ -936,6 +1017,13 @@ protected:
 };
 
 } // namespace
+
+// The three-year-olds' spring, when their maidens grow few, runs whole cards.
+TEST_F(HoofgenSpring, CardsRunWholeThroughTheThreeYearOldsSpring)
+{
+    const std::vector<std::string> faults = CardFaults(Root / "feed");
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, among them\n" << Joined(faults);
+}
 
 // The G1 races take full fields of the horses they are for, as the sport enters them by
 // earnings: 大阪杯 older horses, 桜花賞 three-year-old fillies.

@@ -259,18 +259,23 @@ void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
         r.Track = r.Turf ? (left ? 11 : 17) : (left ? 23 : 24);
         // The two-year-olds' races of the day after the maidens': their open race (race
         // 10 on Sundays from September, at the third course) and their 1勝クラス (race 5
-        // on Sundays from September, on Saturdays too from November), as their winners
-        // grow many. In spring the third course's race 10 is the three-year-olds' open race.
+        // on Sundays at the first course in October, at every course and on Saturdays
+        // too from November), as their winners grow many and rested. In spring the third
+        // course's race 10 is the three-year-olds' open race.
         const int position = Position(r.Date, r.Course);
         const bool youngOpen = r.RaceNo == 10 && sunday && position == 2 && (month >= 9 || spring);
-        const bool youngWinners = r.RaceNo == 5 && month >= 9 && (sunday || month >= 11);
+        const bool youngWinners = r.RaceNo == 5 && (month >= 11 || (month == 10 && sunday && position == 0));
         if (r.RaceNo <= 4) {
             // Maiden races of one age: three-year-olds until the summer, then the
-            // two-year-olds' (their newcomer races from June, their maiden races from July).
+            // two-year-olds' (their newcomer races from June, at the first course only in
+            // its first week, when few are ready; their maiden races from July).
+            const bool firstWeek = month == 6 && r.Date.day() <= 7 && position != 0;
             const bool young =
-                (summer && ((r.RaceNo == 1 && month >= 6) || (r.RaceNo == 4 && month >= 7))) || month >= 9;
-            // The last three-year-olds that never ran get their newcomer races in January.
-            const bool debut = r.RaceNo == 1 && (young || month == 1);
+                (summer && ((r.RaceNo == 1 && month >= 6 && !firstWeek) || (r.RaceNo == 4 && month >= 7))) ||
+                month >= 9;
+            // The last three-year-olds that never ran get their newcomer races in the
+            // first three weeks of January.
+            const bool debut = r.RaceNo == 1 && (young || (month == 1 && r.Date.day() <= 21));
             r.Class = debut ? ClassUnraced : ClassMaiden;
             r.Condition = debut ? "701" : "703";
             // Fillies have maiden races of their own among the three-year-olds, who are many.
@@ -399,6 +404,14 @@ std::vector<int> TCalendar::LocalCircuit(int course)
     if (course == 35 || course == 36) return {35, 36};
     if (course == 50 || course == 51) return {50, 51};
     return {course};
+}
+
+std::vector<int> TCalendar::LocalRegion(int course)
+{
+    // 南関東's four courses and 東海's two enter each other's races when short.
+    if (course >= 42 && course <= 45) return {42, 43, 44, 45};
+    if (course == 47 || course == 48) return {47, 48};
+    return LocalCircuit(course);
 }
 
 const TVenue* TCalendar::VenueOf(int month)

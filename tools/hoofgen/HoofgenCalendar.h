@@ -89,6 +89,9 @@ public:
     static std::vector<int> LocalCoursesOn(const QDate& d);
     // The local courses whose horses race at the course too (one circuit's courses).
     static std::vector<int> LocalCircuit(int course);
+    // The local courses whose horses fill a race of the course its own leave short: its
+    // circuit's, and the other courses of its region.
+    static std::vector<int> LocalRegion(int course);
 
     // Races abroad: the fourth Sunday of the months of their venues.
     static const TVenue* VenueOf(int month);

@@ -39,8 +39,9 @@ void TGenerator::Race(TRaceInfo& r)
     // The field: horses of the right ages that are due to run this week and free.
     std::array<TRunner, 18> run{};
     const int n = FWorld->DrawField(r, rnd, wanted, run);
-    // A central race that its class cannot fill is not run.
-    if (n < (r.Central ? 5 : 2)) return;
+    // A race the world cannot fill even so is not run: its card would show the gap,
+    // which the feed's check rules out.
+    if (n < (r.Central ? TWorld::MinimumField : 2)) return;
     FWorld->Prepare(r, run, n, careersOnly);
     std::array<int, 18> order{};
     TRaceModel::Finish(r, rnd, run, n, order);

@@ -149,13 +149,14 @@ bool TWorld::Rested(std::uint64_t seed, const THorseStats& hs, std::int64_t week
     return hs.RunWeek < 0 || week - hs.RunWeek >= 4 + static_cast<std::int64_t>(seed / 31 % 5);
 }
 
-// Whether the horse may run on the day: registered, not deregistered, due this week and
-// not run yet in it, and at home two weeks away from a run abroad.
-bool TWorld::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const
+// Whether the horse may run on the day: registered, not deregistered, due this week (or
+// a local horse brought before it is due) and not run yet in it, and at home two weeks
+// away from a run abroad.
+bool TWorld::MayRun(const TRunner& h, std::int64_t day, THorseStats& hs, bool beforeDue) const
 {
     const std::int64_t week = WeekOf(day);
     // A local horse's own rotation first: it rules out most horses without reading their stats.
-    if (h.Local && !Due(h.Seed, week, h.Banei)) return false;
+    if (h.Local && !beforeDue && !Due(h.Seed, week, h.Banei)) return false;
     if (hs.RunWeek == week || day - hs.LastRun < 13 || (!h.Local && !Rested(h.Seed, hs, week))) return false;
     if (h.Local ? day < RegistrationDay(h.BirthYear) : day < hs.Ready || day >= hs.Leaves) return false;
     return h.Local || !AbroadNear(h, day);
@@ -246,7 +247,10 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
                 }
             }
     }
-    if (r.Central && r.Class == ClassOpen) return DrawOpenField(r, rnd, wanted, run, n);
+    if (r.Central && r.Class == ClassOpen) {
+        n = DrawOpenField(r, rnd, wanted, run, n, false);
+        return n < MinimumField ? DrawOpenField(r, rnd, wanted, run, n, true) : n;
+    }
     // The local horses of the course's circuit.
     const std::vector<int> circuit = r.Central || r.Banei ? std::vector<int>{} : TCalendar::LocalCircuit(r.Course);
     // A central race's class and, for the 1勝クラス, the maidens.
@@ -309,6 +313,48 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
         Entered(h, day);
         run[static_cast<std::size_t>(n++)] = h;
     }
+    if (n < MinimumField && !r.Banei) n = FillField(r, rnd, wanted, run, n);
+    return n;
+}
+
+// A race the draws leave short of a field is filled as its trainers fill it: every horse
+// of its class and ages that may run today is asked, whoever rides here, then the
+// horses of the class below, which may try a class above their own (a newcomers' race
+// takes none but newcomers; the unraced try the maidens' races). A local race asks the
+// horses of its circuit that are due, then those of its region its trainers bring
+// before their rotation comes round, two weeks after their last run. Each list is read
+// from a point drawn, so no horse is always first.
+int TWorld::FillField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n)
+{
+    const std::int64_t day = r.Date.toJulianDay();
+    const int passes = r.Central && r.Class == ClassUnraced ? 1 : 2;
+    for (int pass = 0; pass < passes && n < wanted; ++pass) {
+        const std::vector<int> homes = r.Central   ? std::vector<int>{0}
+                                       : pass == 0 ? TCalendar::LocalCircuit(r.Course)
+                                                   : TCalendar::LocalRegion(r.Course);
+        for (int age = r.MinAge; age <= r.DrawMaxAge && n < wanted; ++age) {
+            const int birthYear = r.Date.year() - age;
+            if (birthYear < FFirstBirth) continue;
+            for (int home : homes) {
+                const std::vector<int>& list =
+                    r.Central ? ClassList(birthYear, r.Class - pass) : LocalByCourse(birthYear, home);
+                const std::size_t size = list.size();
+                const std::size_t from = size > 0 ? static_cast<std::size_t>(rnd.Next() % size) : 0;
+                for (std::size_t k = 0; k < size && n < wanted; ++k) {
+                    TRunner h;
+                    h.Local = !r.Central;
+                    h.BirthYear = birthYear;
+                    h.Serial = list[(from + k) % size];
+                    h.Seed = Mix(h.Local ? 3 : 1, birthYear, h.Serial);
+                    if (r.Fillies && SexOf(h.Seed) != 2) continue;
+                    THorseStats& hs = Listed(h);
+                    if ((r.Central && day >= hs.Leaves) || !MayRun(h, day, hs, h.Local && pass == 1)) continue;
+                    Entered(h, day);
+                    run[static_cast<std::size_t>(n++)] = h;
+                }
+            }
+        }
+    }
     return n;
 }
 
@@ -319,19 +365,22 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
 // winners, the older horses' for the open class and the 3勝クラス (the three-year-olds'
 // 2勝クラス too), whose earnings rank them after the open horses; an older horses' G1
 // takes of these only the ones that come from an open race (the three-year-olds from
-// their classics).
-int TWorld::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n)
+// their classics). A race these leave short of a field is filled: every horse that may
+// run enters, aimed at it like a G1, and the class below the usual ones too when it
+// has earned.
+int TWorld::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n,
+                          bool filling)
 {
     const std::int64_t day = r.Date.toJulianDay();
     const bool g1 = r.Grade == 'A', young = r.MinAge == r.MaxAge;
     // The young horses' graded races are their trials: they are aimed at like a G1.
-    const bool aimed = g1 || (young && r.Grade != ' ');
+    const bool aimed = g1 || (young && r.Grade != ' ') || filling;
     auto& pool = FEntryScratch;
     pool.clear();
     for (int age = r.MinAge; age <= r.DrawMaxAge; ++age) {
         const int birthYear = r.Date.year() - age;
         if (birthYear < FFirstBirth) continue;
-        const int lowest = young ? 1 : age == 3 ? 2 : 3;
+        const int lowest = (young ? 1 : age == 3 ? 2 : 3) - (filling ? 1 : 0);
         for (int cls = lowest; cls <= ClassOpen; ++cls) {
             // Horses that have left central racing leave their class for good.
             std::vector<int>& list = ClassList(birthYear, cls);
@@ -349,7 +398,7 @@ int TWorld::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
                 if ((r.Fillies && SexOf(h.Seed) != 2) || (r.Entire && SexOf(h.Seed) == 3)) continue;
                 if (g1 && !young && cls < ClassOpen && !hs.LastOpen) continue;
                 if (!aimed && !Rested(h.Seed, hs, WeekOf(day))) continue;
-                if (AbroadNear(h, day)) continue;
+                if (AbroadNear(h, day) || (filling && hs.Earned <= 0)) continue;
                 pool.push_back({hs.Earned, HorseId(h)});
             }
         }
@@ -359,7 +408,7 @@ int TWorld::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
     });
     for (const auto& [earned, id] : pool) {
         if (n >= wanted) break;
-        if (rnd.Below(g1 ? 8 : 3) == 0) continue;
+        if (!filling && rnd.Below(g1 ? 8 : 3) == 0) continue;
         TRunner h;
         h.BirthYear = static_cast<int>(id / 100000);
         h.Serial = static_cast<int>(id % 100000);

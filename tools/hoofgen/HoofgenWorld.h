@@ -67,6 +67,9 @@ public:
     int NotEntered(const TRunner& h, const QDate& d);
 
     // ---- a race: its field, jockeys and outcome ------------------------------------
+    // A race the draws leave with fewer runners is filled from the horses that may run;
+    // a central race is run with no fewer.
+    static constexpr int MinimumField = 5;
     int DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run);
     void AssignCentralJockeys(const QDate& d);
     // The jockeys who may ride at the race's course today; the local or Banei jockeys of
@@ -126,14 +129,15 @@ private:
     static std::int64_t WeekOf(std::int64_t julianDay) { return julianDay / 7; } // Monday to Sunday
     static bool Due(std::uint64_t seed, std::int64_t week, bool banei);
     static bool Rested(std::uint64_t seed, const THorseStats& hs, std::int64_t week);
-    bool MayRun(const TRunner& h, std::int64_t day, THorseStats& hs) const;
+    bool MayRun(const TRunner& h, std::int64_t day, THorseStats& hs, bool beforeDue = false) const;
     int FirstClass(int birthYear, std::uint64_t seed) const;
     std::vector<int>& ClassList(int birthYear, int cls)
     {
         return FClassLists[static_cast<std::size_t>((birthYear - FFirstBirth) * (ClassOpen + 2) + cls + 1)];
     }
     static std::int64_t FirstEarnings(int cls, std::uint64_t seed);
-    int DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n);
+    int FillField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n);
+    int DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<TRunner, 18>& run, int n, bool filling);
     void Entered(const TRunner& h, std::int64_t day);
     bool AbroadNear(const TRunner& h, std::int64_t day) const;
     std::size_t OwnJockey(const TRaceInfo& r, const TRunner& h) const;
