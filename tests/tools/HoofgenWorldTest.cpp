@@ -728,12 +728,12 @@ std::string Counts(const std::array<int, 6>& c)
     return s;
 }
 
-} // namespace
-
-TEST_F(HoofgenWorld, HorseMastersHoldEveryRunTheFeedShowsAndTheClassesTheirWinsGive)
+// The horse masters of a feed taken on `base` hold every run it shows, the wins the
+// classes of its runners take, and a win or a prize for every horse of an open or graded
+// race.
+void ExpectHorseMastersHoldTheFeed(const TFeed& feed, const std::string& base)
 {
-    const TFeed feed{Root / "feed"};
-    const std::vector<TRun> runs = FinishedRuns(feed, "20241212");
+    const std::vector<TRun> runs = FinishedRuns(feed, base);
     const auto masters = HorseMasters(feed);
     ASSERT_GT(runs.size(), 10000u);
 
@@ -741,6 +741,7 @@ TEST_F(HoofgenWorld, HorseMastersHoldEveryRunTheFeedShowsAndTheClassesTheirWinsG
     // take.
     std::map<std::string, THorseMaster> shown;
     std::map<std::string, int> classWins;
+    std::set<std::string> openHorses;
     for (const TRun& run : runs) {
         THorseMaster& s = shown[run.Horse];
         const bool local = !run.Central;
@@ -749,8 +750,9 @@ TEST_F(HoofgenWorld, HorseMastersHoldEveryRunTheFeedShowsAndTheClassesTheirWinsG
             ++s.Blocks[b][static_cast<std::size_t>(run.Place - 1)];
         s.Prize += run.Prize;
         classWins[run.Horse] = std::max(classWins[run.Horse], run.ClassWins);
+        if (run.Open) openHorses.insert(run.Horse);
     }
-    int missing = 0, fewer = 0, lessPrize = 0, fewerWins = 0, withEarlierRuns = 0, central = 0;
+    int missing = 0, fewer = 0, lessPrize = 0, fewerWins = 0, emptyOpen = 0, withEarlierRuns = 0, central = 0;
     for (const auto& [horse, s] : shown) {
         const auto it = masters.find(horse);
         if (it == masters.end()) {
@@ -768,6 +770,7 @@ TEST_F(HoofgenWorld, HorseMastersHoldEveryRunTheFeedShowsAndTheClassesTheirWinsG
                 }
         lessPrize += m.Prize < s.Prize ? 1 : 0;
         fewerWins += m.Blocks[0][0] < classWins[horse] ? 1 : 0;
+        emptyOpen += openHorses.count(horse) && m.Blocks[0][0] == 0 && m.Prize == 0 ? 1 : 0;
         // Winners keep earnings, never more than they won.
         if (m.Blocks[0][0] > 0) {
             EXPECT_GT(m.Earned, 0) << horse;
@@ -789,8 +792,32 @@ TEST_F(HoofgenWorld, HorseMastersHoldEveryRunTheFeedShowsAndTheClassesTheirWinsG
     EXPECT_EQ(fewer, 0);
     EXPECT_EQ(lessPrize, 0) << "masters with less prize money than the feed's runs won";
     EXPECT_EQ(fewerWins, 0) << "horses in classes above the wins their masters hold";
-    // Three weeks show a part of most careers.
+    EXPECT_EQ(emptyOpen, 0) << "horses of open or graded races without a win or a prize";
+    // A few weeks show a part of most careers.
     EXPECT_GT(withEarlierRuns * 10, central * 9) << withEarlierRuns << " of " << central;
+}
+
+// Four weeks to a Wednesday of 2014, generated once for the suite: the careers are followed
+// from two years before, when horses of every age were racing.
+class HoofgenEarly : public HoofgenFeedSuite<HoofgenEarly>
+{
+protected:
+    static void SetUpTestSuite() { MakeFeed("hoofgen-early", "20140305", "28"); }
+};
+
+} // namespace
+
+TEST_F(HoofgenWorld, HorseMastersHoldEveryRunTheFeedShowsAndTheClassesTheirWinsGive)
+{
+    ExpectHorseMastersHoldTheFeed(TFeed{Root / "feed"}, "20241212");
+}
+
+// The horses already racing when the careers begin carry the past their classes tell:
+// the wins that lifted them, the prizes that rank them for the open races, and runs on
+// the tracks, going and distances their masters split them by.
+TEST_F(HoofgenEarly, HorsesRacingWhenTheCareersBeginCarryTheirPast)
+{
+    ExpectHorseMastersHoldTheFeed(TFeed{Root / "feed"}, "20140305");
 }
 
 TEST_F(HoofgenWorld, PersonMastersCountTheirYearsFromTheRacesTheyRode)

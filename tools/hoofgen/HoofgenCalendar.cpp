@@ -71,7 +71,7 @@ constexpr TLocalSeason LocalSeasons[] = {
 };
 
 // The first prizes of the races without a grade by their condition, units of 100 yen.
-std::int64_t ClassPrize(const std::string& condition)
+std::int64_t ConditionPrize(const std::string& condition)
 {
     return condition == "701"   ? 70000
            : condition == "703" ? 55000
@@ -232,6 +232,12 @@ std::int64_t TCalendar::PlacePrize(const TRaceInfo& r, int place)
     return place >= 1 && place <= 5 ? r.Prize1 * share[place - 1] / 100 : 0;
 }
 
+std::int64_t TCalendar::ClassPrize(int cls)
+{
+    static const char* const conditions[ClassOpen + 1] = {"703", "005", "010", "016", "999"};
+    return ConditionPrize(conditions[std::clamp(cls, ClassMaiden, ClassOpen)]);
+}
+
 void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
 {
     int minAge = 3, maxAge = 9;
@@ -330,7 +336,7 @@ void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
         // before the main race and the last.
         minutes = 9 * 60 + 50 + 5 * (r.Course % 4) + (r.RaceNo - 1) * 30 + (r.RaceNo >= 5 ? 20 : 0) +
                   (r.RaceNo >= 11 ? 5 : 0) + (r.RaceNo >= 12 ? 5 : 0);
-        r.Prize1 = ClassPrize(r.Condition);
+        r.Prize1 = ConditionPrize(r.Condition);
         // The young horses' graded and open races pay less than the older horses'.
         const bool young = minAge == maxAge && minAge <= 3;
         if (big)

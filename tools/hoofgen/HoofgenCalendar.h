@@ -83,6 +83,9 @@ public:
     static void Programme(TRaceInfo& r, TRandom& rnd);
     // The prize of a place (1 to 5) of a race, units of 100 yen.
     static std::int64_t PlacePrize(const TRaceInfo& r, int place);
+    // The first prize of an ungraded race of older horses of a class (ClassMaiden to
+    // ClassOpen), units of 100 yen.
+    static std::int64_t ClassPrize(int cls);
 
     // Local courses: each races in the months of its season, with fields up to its limit.
     static bool LocalSeason(int course, int month);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "HoofgenCalendar.h"
 #include "HoofgenRecord.h"
 
 // The careers of horses and people as the masters carry them.
@@ -178,6 +179,59 @@ void TCareerBook::AddAbroad(const TRunner& h, std::int32_t prize)
     if (h.Place != 1) return;
     c.Prize += prize;
     c.Earned += prize / 2;
+}
+
+// The past its class and prize tell: a win in each class it climbed through and more in
+// the open class as far as its prize goes, the places the rest of its prize pays in
+// races of its class, and a run every six to seven weeks of its racing, on the tracks,
+// going and distances the courses hold; a horse has a surface and a distance it runs
+// most. Drawn from the horse alone, so feeds whose careers start on one day agree.
+void TCareerBook::AddPast(const TRunner& h, int cls, std::int32_t prize, int weeks)
+{
+    TRandom rnd(Mix(h.Seed, 83));
+    std::array<int, 6> places{};
+    std::int64_t left = prize, earned = 0;
+    const auto win = [&](int level) {
+        const std::int64_t first = TCalendar::ClassPrize(level);
+        ++places[0];
+        left -= first;
+        earned += first / 2;
+    };
+    for (int level = ClassMaiden; level < cls; ++level)
+        win(level);
+    for (int more = rnd.Below(3); cls == ClassOpen && more > 0 && left >= TCalendar::ClassPrize(ClassOpen); --more)
+        win(ClassOpen);
+    // The places: the second to fifth of its class's races, as long as the prize lasts.
+    static const int share[4] = {40, 25, 15, 10};
+    const std::int64_t classPrize = TCalendar::ClassPrize(cls);
+    for (int tries = 0; tries < 40 && left >= classPrize * share[3] / 100; ++tries) {
+        const int k = rnd.Below(4);
+        const std::int64_t p = classPrize * share[k] / 100;
+        if (p > left) continue;
+        ++places[static_cast<std::size_t>(k + 1)];
+        left -= p;
+    }
+    const int placed = places[0] + places[1] + places[2] + places[3] + places[4];
+    places[5] = std::max(0, std::min(60, weeks * 2 / 13) - placed);
+
+    THorseCareer& c = CentralOf(h);
+    c.Prize += prize;
+    c.Earned += static_cast<std::int32_t>(earned);
+    const int turfShare = 20 + rnd.Below(61), band = rnd.Below(3);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        for (int i = 0; i < places[k]; ++i) {
+            const int place = static_cast<int>(k) + 1;
+            const bool turf = rnd.Below(100) < turfShare;
+            const bool leftHanded = rnd.Below(10) < 3; // three courses of ten
+            const int wet = rnd.Below(100), going = wet < 72 ? 0 : wet < 88 ? 1 : wet < 96 ? 2 : 3;
+            const int distance = rnd.Below(10) < 7 ? band : rnd.Below(3);
+            Count(c.Counts[THorseCareer::Total], place);
+            Count(c.Counts[THorseCareer::CentralRuns], place);
+            Count(c.Counts[static_cast<std::size_t>(THorseCareer::ByTrack + (turf ? 1 : 4) + (leftHanded ? 1 : 0))],
+                  place);
+            Count(c.Counts[static_cast<std::size_t>(THorseCareer::ByGoing + (turf ? 0 : 4) + going)], place);
+            Count(c.Counts[static_cast<std::size_t>(THorseCareer::ByDistance + distance + (turf ? 0 : 3))], place);
+        }
 }
 
 void TCareerBook::PutCounts(TRec& rec, std::size_t at, const TCounts& c)

@@ -68,6 +68,10 @@ public:
     // as earnings for its class.
     void AddAbroad(const TRunner& h, std::int32_t prize);
 
+    // A central horse's runs before the careers' first day, after `weeks` of racing in
+    // which it climbed to the class `cls` and won `prize` (units of 100 yen).
+    void AddPast(const TRunner& h, int cls, std::int32_t prize, int weeks);
+
     THorseCareer Horse(bool local, bool banei, int birthYear, int serial) const;
     const TPersonStats& Person(TMaster m, int i) const { return FPeople[m][static_cast<std::size_t>(i)]; }
 

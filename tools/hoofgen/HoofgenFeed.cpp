@@ -32,6 +32,18 @@ TGenerator::TGenerator(const TGenOptions& o, const std::string& root)
     FNV.SetNow(TRaceRecords::Now(FBase, false));
     FWorld = std::make_unique<TWorld>(FBase, FStart, FSimStart, FCareerStart, FEnd);
     FBook = std::make_unique<TCareerBook>(FBase.year(), FWorld->FirstBirth());
+    // The central horses that raced before the careers' first day carry the past their
+    // class and earnings tell.
+    const std::vector<THorseStats>& central = FWorld->Stats(false, false);
+    for (std::size_t slot = 0; slot < central.size(); ++slot) {
+        const THorseStats& hs = central[slot];
+        if (hs.Class == ClassUnraced) continue;
+        TRunner h;
+        h.BirthYear = FWorld->FirstBirth() + static_cast<int>(slot / CentralPool);
+        h.Serial = static_cast<int>(slot % CentralPool);
+        h.Seed = Mix(1, h.BirthYear, h.Serial);
+        FBook->AddPast(h, hs.Class, hs.Earned, static_cast<int>((FCareerStart.toJulianDay() - hs.Ready) / 7));
+    }
     FRaceRecords = std::make_unique<TRaceRecords>(FJV, FNV, FModel, FWorld->Names(), FBase, FRoot);
     FMasterRecords = std::make_unique<TMasterRecords>(FJV, FNV, *FWorld, *FBook, FBase, FStart);
 }
