@@ -778,6 +778,16 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
                 raPut("20240113", "06", race, 887, weatherAndGoing)(w);
         };
     };
+    // Every record of a race leaves the feed.
+    const auto dropRace = [](const char* date, const char* course, int race) {
+        return [=](TWorld& w) {
+            for (auto& [path, recs] : w.Files)
+                std::erase_if(recs, [&](const std::string& r) {
+                    return r.compare(11, 8, date) == 0 && r.compare(19, 2, course) == 0 &&
+                           r.compare(25, 2, Digits(race, 2)) == 0;
+                });
+        };
+    };
     // Damages done to the world apart from the named record, then bytes put at it.
     const auto with = [](std::vector<std::function<void(TWorld&)>> others, std::size_t at = 0,
                          std::string bytes = "") -> TDamage {
@@ -874,6 +884,11 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
          put(721, "00099000"), "place 2 pays 9900000 yen"},
         {"start times out of order", "start times increase", "RA", ra("20240113", "06", 5), put(873, "1125"),
          "中山 5R on 20240113 starts at 1125, 中山 4R at 1130"},
+        {"a card without its 5R", "without a gap", "RA", ra("20240121", "06", 1), with({dropRace("20240121", "06", 5)}),
+         "中山 on 20240121 runs to 12R without 5R"},
+        {"payouts of a race the card does not hold", "without a gap", "RA", ra("20240115", "10", 1),
+         with({[&](TWorld& w) { w.Find("HR", ra("20240115", "10", 1)).Rec->replace(25, 2, "03"); }}),
+         "小倉 on 20240115 runs to 3R without 2R"},
         {"a distance the course does not hold", "distances the course holds", "RA", ra("20240113", "06", 6),
          put(697, "3000"), "中山 芝 3000 m"},
         {"an outsider paid like a favourite", "no cheaper than its popularity", "HR", ra("20240113", "06", 1),
@@ -1094,6 +1109,25 @@ TEST(FeedFigures, CountWhatTheRecordsShow)
           "Banei median 単勝 payout: 310 yen\n",
           // The horses of 中山 run on the 13th and the 21st.
           "central starts per horse a year (max, 99th percentile, median): 2, 2, 2\n"})
+        EXPECT_NE(figures.find(line), std::string::npos) << line << "\n" << figures;
+}
+
+// The figures count the cards of each service whose race numbers have a gap, by the
+// records of any kind, and name the first.
+TEST(FeedFigures, CountTheCardsWithAGap)
+{
+    TTempProgramFolder folder;
+    const std::string root = folder / "world";
+    TWorldBuilder built;
+    for (auto& [path, recs] : built.World.Files)
+        std::erase_if(recs, [](const std::string& r) {
+            return r.compare(11, 10, "2024012106") == 0 && r.compare(25, 2, "05") == 0;
+        });
+    built.World.Write(root);
+    const std::string figures = FeedFigures(root);
+    for (const char* line : {"central cards with a gap (course-days): 1 of 4; 20240121 中山 (5R)\n",
+                             "local cards with a gap (course-days): 0 of 1\n",
+                             "Banei cards with a gap (course-days): 0 of 1\n"})
         EXPECT_NE(figures.find(line), std::string::npos) << line << "\n" << figures;
 }
 
@@ -1387,10 +1421,11 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"one young field in eight under 10", young(240, 31), "1勝クラス fields", 1,
          "31 of 240 central young horses' 新馬, 未勝利 and 1勝クラス races have fewer than 10 starters"},
         {"too few young races to judge", young(199, 49), "1勝クラス fields", 0, ""},
-        {"six open horses in a hundred with empty masters", openHorses(100, 6), "in their masters (19 in 20)", 1,
-         "6 of 100 horses of open or graded races have no win and no prize in their masters"},
-        {"five open horses in a hundred with empty masters", openHorses(100, 5), "in their masters (19 in 20)", 0, ""},
-        {"too few open horses to judge", openHorses(99, 99), "in their masters (19 in 20)", 0, ""},
+        // The sport's open races take horses by their earnings: none without, however few.
+        {"an open horse in a hundred with an empty master", openHorses(100, 1), "a win or a prize in their masters",
+         1, "horse 2019180000 runs open or graded races with no win and no prize in its master"},
+        {"open horses whose masters hold prizes", openHorses(100, 0), "a win or a prize in their masters", 0, ""},
+        {"the one open horse with an empty master", openHorses(1, 1), "a win or a prize in their masters", 1, ""},
         {"a trainer winning 28 of 100", favourites(100, 28), "27 % of 100", 1, "wins 28 of 100 central runs in 2024"},
         {"a trainer winning 27 of 100", favourites(100, 27), "27 % of 100", 0, ""},
         {"a trainer winning 99 of 99", favourites(99, 99), "27 % of 100", 0, ""},

@@ -52,6 +52,7 @@ const char* const RuleTexts[RuleCount] = {
     "central races for 3-year-olds and up run from June to December",
     "a race's prizes fit its grade and class and fall with the place",
     "start times increase with the race number on a course-day",
+    "a course-day's card runs from 1R to its last race without a gap",
     "popularity follows the odds",
     "a payout is no cheaper than its popularity allows, and more popular pays no more",
     "a payout follows from the odds of its combination",
@@ -90,7 +91,7 @@ const char* const RuleTexts[RuleCount] = {
     "the median central ３連単 pays 15,000 to 30,000 yen",
     "2-year-old fillies carry 1 kg under colts in races of weight by age",
     "a horse's master holds the wins and prizes of its central runs",
-    "horses of open and graded races hold a win or a prize in their masters (19 in 20)",
+    "horses of open and graded races hold a win or a prize in their masters",
     "no trainer wins more than 27 % of 100 or more central runs a year, 32 % of local ones",
     "central fillies weigh at least 8 kg under colts (medians)",
     "the median central 単勝 pays 400 to 700 yen",
@@ -248,6 +249,7 @@ void TReferenceCheck::Day(const std::string& date, const std::vector<const TFeed
     }
     CourseDays(date, courseDays);
     DayNames(date, races);
+    Cards(date, races);
     for (auto& [horse, runs] : horseRuns)
         HorseDay(horse, day, date, runs);
 }

@@ -153,11 +153,10 @@ void TReferenceCheck::Career(const std::string& horse, THorseDays& h, const std:
 }
 
 // A central horse's master holds at least what the feed shows of its flat career; a
-// horse of open races has won or earned before.
+// horse of open races has won or earned before: the sport's open races take horses by
+// their earnings, and none without.
 void TReferenceCheck::Careers()
 {
-    std::int64_t open = 0, empty = 0;
-    TRecRef example;
     // In the order of the horses' numbers, so that the problems listed are the same each time.
     std::vector<const std::pair<const std::string, THorseDays>*> horses;
     for (const auto& entry : FHorseDays)
@@ -173,17 +172,10 @@ void TReferenceCheck::Careers()
                    "horse " + horse + ": the master holds " + std::to_string(master.MasterWins) + " wins and " +
                        std::to_string(100LL * master.MasterPrize) + " yen, the feed's runs " + std::to_string(h.Wins) +
                        " wins and " + std::to_string(100 * h.Prize) + " yen");
-        if (!h.Open) continue;
-        ++open;
-        if (master.MasterWins == 0 && master.MasterPrize == 0) {
-            ++empty;
-            if (example.File < 0) example = master.At;
-        }
+        if (h.Open && master.MasterWins == 0 && master.MasterPrize == 0)
+            Report(rOpenCareers, master.At,
+                   "horse " + horse + " runs open or graded races with no win and no prize in its master");
     }
-    if (open >= 100 && empty * 20 > open)
-        Report(rOpenCareers, example,
-               std::to_string(empty) + " of " + std::to_string(open) +
-                   " horses of open or graded races have no win and no prize in their masters, this one among them");
 }
 
 // The change is from the last run the horse was weighed in, an exclusion at the gate

@@ -46,6 +46,30 @@ void TReferenceCheck::DayNames(const std::string& date, const std::map<std::stri
     }
 }
 
+// A course-day's card at home runs from 1R to its last race without a gap, by the
+// records of every kind that carry a race number (a race, its runners, payouts, odds).
+void TReferenceCheck::Cards(const std::string& date, const std::map<std::string, TRace>& races)
+{
+    std::map<std::string, std::set<int>> cards;
+    std::map<std::string, TRecRef> at; // a record of each card
+    for (const auto& [key, race] : races) {
+        if (Abroad(race) || !IsDigit(key[8]) || !IsDigit(key[9])) continue;
+        cards[key.substr(8, 2)].insert(Digits(key, 14, 2));
+        TRecRef& ref = at[key.substr(8, 2)];
+        if (ref.File < 0) ref = !race.Ra.empty() ? race.RaAt : !race.SeAt.empty() ? race.SeAt[0] : race.HrAt;
+    }
+    for (const auto& [course, numbers] : cards) {
+        const std::vector<int> gaps = CardGaps(numbers);
+        if (gaps.empty()) continue;
+        std::vector<std::string> missing;
+        for (int no : gaps)
+            missing.push_back(std::to_string(no) + "R");
+        Report(rCardGaps, at[course],
+               CourseName(course) + " on " + date + " runs to " + std::to_string(*numbers.rbegin()) + "R without " +
+                   Joined(missing));
+    }
+}
+
 // The races of each course of a day: start times in race order, graded races.
 void TReferenceCheck::CourseDays(const std::string& date,
                                  const std::map<std::string, std::vector<const TRace*>>& courseDays)

@@ -143,6 +143,15 @@ std::string CourseName(std::string_view code)
     return name;
 }
 
+std::vector<int> CardGaps(const std::set<int>& raceNumbers)
+{
+    std::vector<int> gaps;
+    const int last = raceNumbers.empty() ? 0 : *raceNumbers.rbegin();
+    for (int no = 1; no < last; ++no)
+        if (!raceNumbers.count(no)) gaps.push_back(no);
+    return gaps;
+}
+
 std::string Odds(int tenths)
 {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);

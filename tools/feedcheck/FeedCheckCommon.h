@@ -123,6 +123,10 @@ std::string Odds(int tenths);
 
 std::string Joined(const std::vector<std::string>& items);
 
+// The numbers a course-day's card lacks below its last race: a card runs 1R to its last
+// race without a gap.
+std::vector<int> CardGaps(const std::set<int>& raceNumbers);
+
 // What a payout record pays on a combination of one bet type (0 when nothing); sold is
 // set when the pool paid anything at all.
 int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, bool& sold);
@@ -257,6 +261,7 @@ enum TRule : int
     rAgeSeason,
     rPrize,
     rStartTimes,
+    rCardGaps,
     rPopularity,
     rPayoutPopularity,
     rPayoutOdds,
@@ -506,6 +511,7 @@ private:
 
     // CheckRaces.cpp: races, courses and the programme
     void DayNames(const std::string& date, const std::map<std::string, TRace>& races);
+    void Cards(const std::string& date, const std::map<std::string, TRace>& races);
     void CourseDays(const std::string& date, const std::map<std::string, std::vector<const TRace*>>& courseDays);
     void Going(const std::string& date, const std::string& course, const std::vector<const TRace*>& races);
     void Seasons();

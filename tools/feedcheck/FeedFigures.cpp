@@ -154,6 +154,7 @@ private:
         std::vector<std::pair<std::string, TCareer>> after;
         for (const auto& [key, race] : races)
             Race(date, key, race, after);
+        Cards(date, races);
         for (auto& [horse, career] : after)
             FCareers[horse] = career;
     }
@@ -269,6 +270,29 @@ private:
         }
     }
 
+    // The cards of a day's courses at home, by any record of their races: the ones
+    // with a number missing below their last race.
+    void Cards(const std::string& date, const std::map<std::string, TDayRace>& races)
+    {
+        std::map<std::string, std::set<int>> cards;
+        for (const auto& [key, race] : races)
+            if (IsDigit(key[8]) && IsDigit(key[9]) && (race.Ra.empty() || race.Ra[2] != 'B'))
+                cards[key.substr(8, 2)].insert(Digits(key, 14, 2));
+        for (const auto& [course, numbers] : cards) {
+            const int code = Digits(course, 0, 2);
+            const int g = code >= 1 && code <= 10 ? 0 : IsBaneiCourse(course) ? 2 : 1;
+            ++FCards[g];
+            const std::vector<int> gaps = CardGaps(numbers);
+            if (gaps.empty()) continue;
+            if (FGapCards[g]++ >= 3) continue;
+            std::string missing;
+            for (int no : gaps)
+                missing += (missing.empty() ? "" : " ") + std::to_string(no) + "R";
+            FGapExamples[g] +=
+                (FGapExamples[g].empty() ? "" : ", ") + date + " " + CourseName(course) + " (" + missing + ")";
+        }
+    }
+
     void Favourite(int g, const TDayRace& race, const std::string& favourite, const std::string* second)
     {
         TFavourites& f = FFavourites[g];
@@ -330,6 +354,8 @@ private:
     std::set<std::string> FOpenRunners;
     std::vector<int> FTwoYearOldCarried[2]; // colts, fillies
     std::map<std::string, TCourse> FCourses;
+    std::int64_t FCards[3] = {}, FGapCards[3] = {}; // course-days at home, those with a gap
+    std::string FGapExamples[3];
     std::string FLastYear;
     std::map<std::string, int> FJockeyWins;        // the last year's
     std::map<int, std::vector<int>> FLocalRuns[2]; // master runs by birth year: flat, Banei
@@ -501,6 +527,11 @@ std::string TFigures::Report() const
             months += (months.empty() ? "" : " ") + std::to_string(m);
         line("local course " + CourseName(course), "months " + months + "; max field " + std::to_string(c.MaxField));
     }
+    // The cards with a race number missing (the sport has none).
+    for (int g = 0; g < 3; ++g)
+        line(std::string(ServiceNames[g]) + " cards with a gap (course-days)",
+             std::to_string(FGapCards[g]) + " of " + std::to_string(FCards[g]) +
+                 (FGapExamples[g].empty() ? "" : "; " + FGapExamples[g]));
     // A local horse's career as its master counts it: the median runs by age.
     for (int banei = 0; banei < 2 && !FLastYear.empty(); ++banei) {
         std::string ages;
