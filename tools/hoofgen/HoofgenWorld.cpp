@@ -764,9 +764,9 @@ double TWorld::JockeySkill(bool local, int jockey)
     return u * u * u * (ApprenticeOf(local, jockey) != 0 ? 0.4 : 1.0);
 }
 
-// The local horses come to the simulated years as fresh as before: what the feed
-// shows of them (fields, weights) follows from those years alone, so that feeds of
-// different lengths agree on the days they share.
+// The local horses start the simulated years afresh, whatever the careers' earlier years
+// left them: what the feed shows of them (fields, weights) follows from those years
+// alone, so that feeds of different lengths agree on the days they share.
 void TWorld::FreshLocals()
 {
     std::fill(FLocal.begin(), FLocal.end(), THorseStats{});

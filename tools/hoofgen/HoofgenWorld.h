@@ -54,7 +54,8 @@ public:
     {
         return banei ? FBanei : local ? FLocal : FCentral;
     }
-    // The local horses come to the simulated years as fresh as before.
+    // The local horses start the simulated years afresh, their state of the careers'
+    // earlier years forgotten.
     void FreshLocals();
     // The local horses of a birth year kept at a course.
     const std::vector<int>& LocalByCourse(int birthYear, int course) const
