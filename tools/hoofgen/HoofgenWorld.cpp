@@ -307,8 +307,8 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
         // A central horse mostly runs where its own jockey rides that weekend; a field
         // the horses of the jockeys here leave short takes any horse that is due (the
         // last third of the draws), as a trainer books another jockey.
-        if (r.Central && attempt < wanted * 40 && FJockeyCourse[OwnJockey(r, h)] != r.Course &&
-            Mix(h.Seed, static_cast<std::uint64_t>(WeekOf(day)), 7) % 4 != 0)
+        if (r.Central && attempt < wanted * 40 && Mix(h.Seed, static_cast<std::uint64_t>(WeekOf(day)), 7) % 4 != 0 &&
+            FJockeyCourse[OwnJockey(r, h)] != r.Course)
             continue;
         Entered(h, day);
         run[static_cast<std::size_t>(n++)] = h;
@@ -403,11 +403,20 @@ int TWorld::DrawOpenField(const TRaceInfo& r, TRandom& rnd, int wanted, std::arr
             }
         }
     }
-    std::sort(pool.begin(), pool.end(), [](const auto& a, const auto& b) {
+    // The richest first. The entries reach a few places past the field's size, so the
+    // pool is ordered that far, and further only when they reach beyond.
+    const auto richer = [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
-    for (const auto& [earned, id] : pool) {
-        if (n >= wanted) break;
+    };
+    std::size_t ordered = std::min(pool.size(), static_cast<std::size_t>(4 * wanted));
+    std::nth_element(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(ordered), pool.end(), richer);
+    std::sort(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(ordered), richer);
+    for (std::size_t k = 0; k < pool.size() && n < wanted; ++k) {
+        if (k == ordered) {
+            std::sort(pool.begin() + static_cast<std::ptrdiff_t>(k), pool.end(), richer);
+            ordered = pool.size();
+        }
+        const std::int64_t id = pool[k].second;
         if (!filling && rnd.Below(g1 ? 8 : 3) == 0) continue;
         TRunner h;
         h.BirthYear = static_cast<int>(id / 100000);
@@ -474,12 +483,10 @@ std::size_t TWorld::OwnJockey(const TRaceInfo& r, const TRunner& h) const
     return static_cast<std::size_t>(ranked[std::min(rank, ranked.size() - 1)]);
 }
 
-// The horse's own jockey when he rides here today and is free in this race, otherwise
-// the jockey it has at this course (another free one when he is taken).
-int TWorld::JockeyFor(const TRaceInfo& r, const TRunner& h)
+// The horse's own jockey when he rides here today (one of `list`) and is free in this
+// race, otherwise the jockey it has at this course (another free one when he is taken).
+int TWorld::JockeyFor(const TRaceInfo& r, const TRunner& h, const std::vector<int>& list)
 {
-    CourseJockeys(r, FJockeyScratch);
-    const auto& list = FJockeyScratch;
     if (list.empty()) return 0;
     const int own = static_cast<int>(OwnJockey(r, h));
     const bool here = std::find(list.begin(), list.end(), own) != list.end();
@@ -723,12 +730,13 @@ THorseStats& TWorld::Listed(const TRunner& h)
 void TWorld::Prepare(const TRaceInfo& r, std::array<TRunner, 18>& run, int n, bool careersOnly)
 {
     ClearBusy();
+    CourseJockeys(r, FJockeyScratch);
     const std::int64_t day = r.Date.toJulianDay();
     for (int i = 0; i < n; ++i) {
         TRunner& h = run[static_cast<std::size_t>(i)];
         h.Number = i + 1;
         h.Frame = TRaceModel::FrameOf(h.Number, n);
-        h.Jockey = JockeyFor(r, h);
+        h.Jockey = JockeyFor(r, h, FJockeyScratch);
         h.Trainer = TrainerOf(h.Local, r.Banei, h.Seed);
         h.Owner = static_cast<int>((h.Seed / 7) % (r.Central ? BNCount : NNCount));
         h.Breeder = static_cast<int>((h.Seed / 11) % (r.Central ? BRCount : NBCount));

@@ -82,7 +82,6 @@ public:
     }
     // A race's jockeys are drawn afresh: none rides yet.
     void ClearBusy() { FJockeyBusy.assign(FJockeyBusy.size(), 0); }
-    int JockeyFor(const TRaceInfo& r, const TRunner& h);
     static double JockeySkill(bool local, int jockey);
     void Weigh(TRunner& h, std::int64_t day);
     // A drawn field made ready to run: numbers and frames, jockeys (drawn afresh), the
@@ -142,6 +141,7 @@ private:
     void Entered(const TRunner& h, std::int64_t day);
     bool AbroadNear(const TRunner& h, std::int64_t day) const;
     std::size_t OwnJockey(const TRaceInfo& r, const TRunner& h) const;
+    int JockeyFor(const TRaceInfo& r, const TRunner& h, const std::vector<int>& list);
     std::string Parent(int layer, bool stallion, int foalBirth, std::uint64_t seed, bool banei) const;
     std::string Dam(int layer, int foalBirth, long long k, bool banei) const;
     static long long FoalIndex(int layer, bool stallion, int index);
