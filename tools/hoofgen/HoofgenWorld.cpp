@@ -228,7 +228,8 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
     const int year = r.Date.year();
     int n = 0;
     // A horse going abroad runs its last race at home eight days before, in the main race
-    // of the first of the day's courses (from its own) that admits it.
+    // of the first of the day's courses (from its own) that admits it, once it has earned:
+    // the open races take none without.
     if (r.Central && r.RaceNo == 11) {
         auto it = FAbroadRuns.find(day + 8);
         if (it != FAbroadRuns.end())
@@ -238,7 +239,7 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
                 for (int step = 0; step < 3; ++step) {
                     const int course = TCalendar::CentralCourse(r.Date, static_cast<int>(k + step) % 3);
                     if (!TCalendar::MainRaceAdmits(r.Date, course, age, SexOf(h.Seed) == 2)) continue;
-                    if (course == r.Course) {
+                    if (course == r.Course && Listed(h).Earned > 0) {
                         h.Jockey = 0;
                         Entered(h, day);
                         run[static_cast<std::size_t>(n++)] = h;
