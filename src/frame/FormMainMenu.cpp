@@ -130,6 +130,10 @@ TActionButton* TfrmMainManu::MakeButton(const char* name, QAction* action, int l
 {
     auto* button = new TActionButton(this);
     button->setObjectName(QLatin1String(name));
+    // The menu's commands are its controls: the keyboard rests on one, Tab moves between
+    // them and Enter or Space presses it.
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(true);
     button->setGeometry(left, top, width, height);
     QFont font = button->font();
     font.setPixelSize(11);

@@ -1061,7 +1061,21 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
              press(Qt::Key_Return);
          },
          "frmRaceResultData", "grdRaceResultData", TCell::First},
-        {"F12 closing the statistics", [&] { press(Qt::Key_F12); }, "frmMainManu", nullptr, TCell::None},
+        {"F12 closing the statistics", [&] { press(Qt::Key_F12); }, "frmMainManu", "btnDenma", TCell::None},
+        {"Tab and Enter on the start menu",
+         [&] {
+             PressKey(Qt::Key_Tab);
+             press(Qt::Key_Return);
+         },
+         "frmSelectKaisaibi", "grdKaisaibi", TCell::First},
+        // A window of its own, closed as its close box closes it: the keyboard back on the
+        // command that opened it.
+        {"開催日選択 closed",
+         [&] {
+             if (QWidget* form = FindOpenForm(QStringLiteral("frmSelectKaisaibi"))) form->close();
+             settle();
+         },
+         "frmMainManu", "btnSeiseki", TCell::None},
         {"レース検索 from the main menu", [&] { mainMenu("レース検索"); }, "frmRaceSearch", "edtKaiji", TCell::None},
         {"2024 and Enter in レース検索",
          [&] {
