@@ -393,6 +393,28 @@ TEST_F(HoofgenRaceModel, CentralReturnsByPopularityAreNearlyFlatToTheNinthFavour
     }
 }
 
+// The place pool of a central race returns near its payback to the 10th favourite (the
+// sport's 79-85 %), for its outsiders hold their share of the money at a low return: a
+// pool settled to equal returns alone leaves every runner below the payback less the
+// breakage. The 2nd to the 5th and the 6th to the 10th favourites are taken together,
+// their bounds outside the noise of the sample.
+TEST_F(HoofgenRaceModel, CentralPlacesReturnNearThePaybackToTheTenthFavourite)
+{
+    const TFigures& f = Sample.at(TKind::Central);
+    const auto rate = [&](std::size_t from, std::size_t to) {
+        double paid = 0;
+        int bets = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            paid += f.ByPopularity[k][1];
+            bets += f.AtPopularity[k];
+        }
+        return paid / bets;
+    };
+    EXPECT_GT(rate(1, 5), 0.77);
+    EXPECT_GT(rate(5, 10), 0.77);
+    EXPECT_LT(rate(10, 11), rate(1, 5));
+}
+
 // A place pays its stake back only on a runner the place pool backs to near certainty:
 // in a few central races (the sport's comes mostly for favourites at win odds of 1.1 to
 // 1.3), seldom on a runner the pool holds less than half the share of one certain to

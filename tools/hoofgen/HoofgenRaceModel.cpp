@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -116,8 +117,8 @@ int TRaceModel::BodyWeight(const TRunner& h, std::int64_t day)
 // strengths' exponentials, each later place likewise among the runners left but with
 // the strengths counted as PlacingOf(central)[k]: the second place is open (a beaten
 // favourite is not nearly always second); a local third follows the strengths again,
-// for the outclassed seldom reach it, while a central third is nearly as open as the second,
-// the middle of a big field taking its share; below it the order is loose. The market
+// for the outclassed seldom reach it, while a central third is the most open place of all,
+// the middle and the tail of a big field taking their share; below it the order is loose. The market
 // sees every strength with an error of its own: the belief the pools are built from,
 // which prices the places by the same rule.
 void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TOrder& order)
@@ -534,8 +535,24 @@ void TRaceModel::PlaceStakes(int n, std::vector<double>& stakes)
                                          static_cast<std::size_t>(c)},
                                         3});
     }
-    Settle(static_cast<std::size_t>(n), outcomes, {Payback[2], paid, SettleMargin(FPools.Central), PlaceLongShots},
-           stakes);
+    // A central pool's long-shot money goes on the runners below the tenth most backed,
+    // where the field has them; on every runner alike where it has not.
+    const bool tail = FPools.Central && n > 10;
+    Settle(static_cast<std::size_t>(n), outcomes,
+           {Payback[2], paid, SettleMargin(FPools.Central, false), tail ? 0 : PlaceLongShots}, stakes);
+    if (!tail) return;
+    std::vector<double> sorted(stakes);
+    std::nth_element(sorted.begin(), sorted.begin() + 9, sorted.end(), std::greater<>());
+    const double tenth = sorted[9];
+    double total = 0;
+    int below = 0;
+    for (double v : stakes) {
+        total += v;
+        below += v < tenth ? 1 : 0;
+    }
+    if (below == 0) return;
+    for (double& v : stakes)
+        v = (1 - CentralPlaceTail) * v + (v < tenth ? CentralPlaceTail * total / below : 0);
 }
 
 // The wide pool's stakes by pair, in the order of WideIndex, settled over the finishes of
@@ -551,7 +568,7 @@ void TRaceModel::WideStakes(int n, std::vector<double>& stakes)
                                     {WideIndex(n, a + 1, b + 1), WideIndex(n, a + 1, c + 1), WideIndex(n, b + 1, c + 1)},
                                     3});
     Settle(static_cast<std::size_t>(n * (n - 1) / 2), outcomes,
-           {Payback[5], 3, SettleMargin(FPools.Central), WideLongShots}, stakes);
+           {Payback[5], 3, SettleMargin(FPools.Central, true), WideLongShots}, stakes);
 }
 
 void TRaceModel::BuildPool(const TField& run, int n, int type)

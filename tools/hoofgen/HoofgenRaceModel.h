@@ -27,9 +27,10 @@ public:
     // How much the strengths count for each place of the finish, the winner's first; the
     // fourth place's holds for all below. A central third place is more open than a
     // local one: in the sport's bigger fields the third favourite is third more often
-    // than the favourite, and the middle of the market takes a share of it.
+    // than the favourite, and the middle and the tail of the market take a share of it
+    // (the sport's outsiders are in the paid places often enough to hold their place money).
     static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
-    static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.65, 0.43};
+    static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.4, 0.43};
     static const std::array<double, 4>& PlacingOf(bool central) { return central ? CentralPlacing : Placing; }
     // How much closer together a field's leaders are than its tail (0: as far apart),
     // in local and in central races: the central tail is further behind.
@@ -58,12 +59,16 @@ public:
     // How far over the stake the place and wide bettors want a near-certain ticket to pay,
     // with the others it is expected to come in with, before they stop piling on it: the
     // sport keeps a 100-yen place for runners backed to near certainty, and its local
-    // pools' heavy favourites pay it more often.
-    static constexpr double SettleMargin(bool central) { return central ? 0.3 : 0.1; }
+    // pools' heavy favourites pay it more often. Central place bettors go a little further
+    // than the wide ones, the tail holding part of the place pool.
+    static constexpr double SettleMargin(bool central, bool wide) { return !central ? 0.1 : wide ? 0.3 : 0.25; }
     // The share of the place and wide pools staked on every ticket alike, whatever its
     // chance: the long-shot money, which the wide pool's hundred-odd pairs hold more of, so
-    // that its favourite pairs return what the sport's do.
-    static constexpr double PlaceLongShots = 0.01, WideLongShots = 0.12;
+    // that its favourite pairs return what the sport's do. A central place pool's goes on
+    // the runners below its tenth most backed instead, where the field has them
+    // (CentralPlaceTail): the sport's big fields hold that money on their outsiders at a
+    // low return, so that the first ten favourites return near the payback.
+    static constexpr double PlaceLongShots = 0.01, WideLongShots = 0.12, CentralPlaceTail = 0.04;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
