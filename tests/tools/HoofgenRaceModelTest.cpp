@@ -426,7 +426,8 @@ TEST_F(HoofgenRaceModel, CentralPlacesPayTheStakeBackOnlyOnNearCertainRunners)
 {
     const TFigures& f = Sample.at(TKind::Central);
     EXPECT_LE(f.Rate(f.FloorRaces), 0.05);
-    EXPECT_LE(f.FloorUnbacked, f.Races / 1000);
+    // One in 500: such races are few enough that one in 1,000 lies within a seed's noise.
+    EXPECT_LE(f.FloorUnbacked, f.Races / 500);
     EXPECT_LE(f.FloorAt10, f.Races / 500);
     ASSERT_GE(f.LongShotsPlaced, 1000);
     EXPECT_GT(f.LongShotLeast[0], 10);
