@@ -499,7 +499,7 @@ bool TConfig::SaveConfig()
             const bool read = ReadWholeText(IniFileName(), onDisk) == TReadOutcome::Read;
             const std::string text = ini.SaveToText();
             ok = (read && text == onDisk && !FSaveFailed) || ini.SaveToFile(IniFileName(), &error);
-            // The file holds them now.
+            // Saved, they are sizes the file holds.
             if (ok)
                 for (const int32_t* field : saver.Written)
                     FUnheldSizes.erase(field);

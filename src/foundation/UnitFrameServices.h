@@ -134,8 +134,8 @@ void OpenChildForm(QWidget* form, const TChildFormPlacement& placement = {});
 void BringFormToFront(QWidget* form);
 // The keyboard of a window that comes forward, however it came (opened, brought forward,
 // the window above it closed): a grid or field of the window that has it keeps it; else it
-// goes into the window's first grid, else its first field, else (a window of buttons only)
-// its first button, never a tab bar or the frame. The grid that has it gets a current cell
+// goes into the window's first grid that has rows, else its first field, else its first
+// grid, else (a window of buttons only) its first button, never a tab bar or the frame. The grid that has it gets a current cell
 // where it has none: its first row's first data column. Done again once the command that
 // brought the window forward has run, which may still fill or rebuild the window. Nothing
 // for a child that is not the active one.

@@ -160,8 +160,9 @@ std::vector<QWidget*> TabOrder(QWidget* window)
 }
 
 // A window of each kind that fits its room by scrolling its controls, the keyboard in one of
-// its fields: fitted, the field keeps the keyboard, Tab runs through the controls as before
-// (the first field first, the buttons last) and never stops at the area that scrolls them.
+// its fields: fitted, the field keeps the keyboard, Tab runs through the controls in their
+// unfitted order (the first field first, the buttons last) and never stops at the area
+// that scrolls them.
 TEST(ScreenFitRule, FittingAWindowKeepsItsFocusAndTabOrder)
 {
     const QSize room(500, 300);

@@ -984,10 +984,18 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
         if (QWidget* form = FindOpenForm(QLatin1String(search))) form->close();
         settle();
     };
-    // A start menu button, which takes no keyboard: its press is its command.
-    auto startButton = [&](QAction* action) {
-        action->trigger();
-        settle();
+    // A start menu command as the user reaches it by keys: the start menu brought forward
+    // by the window menu where another window is in front, Tab to the button, Enter.
+    auto startButton = [&](const char* button) {
+        if (QWidget* front = FrontWindow(main); !front || front->objectName() != QLatin1String("frmMainManu"))
+            windowMenu("frmMainManu");
+        for (int i = 0; i < 20 && !(QApplication::focusWidget() &&
+                                    QApplication::focusWidget()->objectName() == QLatin1String(button));
+             ++i)
+            PressKey(Qt::Key_Tab);
+        ASSERT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(button))
+            << "Tab reaches no " << button << ": the keyboard in " << Described(QApplication::focusWidget());
+        press(Qt::Key_Return);
     };
     // A double-click on the row the keyboard is on.
     auto doubleClick = [&] {
@@ -1051,7 +1059,7 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
         {"F12 closing the race list, 条件別集計 from the start menu",
          [&] {
              press(Qt::Key_F12);
-             startButton(main.actFormRaceResultSearch);
+             startButton("btnRaceResultSearch");
              if (TfrmRaceResultSearch* search = statisticsForm()) search->SetThisYearProvider([] { return 2024; });
          },
          "frmRaceResultSearch", "edtYear1", TCell::None},
@@ -1086,7 +1094,7 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
         {"馬データ検索 from the start menu",
          [&] {
              closeWithSearch("frmRaceSearch");
-             startButton(main.actFormSankuSearch);
+             startButton("btnSankuSearch");
          },
          "frmSankuSearch", "cmbYear", TCell::None},
         // The years of birth in turn until one has offspring (the others say they have none).
@@ -1112,13 +1120,13 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
         {"調教師一覧 from the main menu", [&] { mainMenu("調教師一覧"); }, "frmChokyosiIchiran", "grdKihonCH",
          TCell::First},
         {"a double-click in 調教師一覧", [&] { doubleClick(); }, "frmChokyosiInfo", "btnClose", TCell::None},
-        {"馬主一覧 from the start menu", [&] { startButton(main.actFormBanusiIchiran); }, "frmBanusiIchiran",
+        {"馬主一覧 from the start menu", [&] { startButton("btnBanusi"); }, "frmBanusiIchiran",
          "grdKihonBN", TCell::First},
         {"a double-click in 馬主一覧", [&] { doubleClick(); }, "frmBanusiInfo", "btnClose", TCell::None},
-        {"生産者一覧 from the start menu", [&] { startButton(main.actFormSeisansyaIchiran); }, "frmSeisansyaIchiran",
+        {"生産者一覧 from the start menu", [&] { startButton("btnSeisansya"); }, "frmSeisansyaIchiran",
          "grdKihonBR", TCell::First},
         {"a double-click in 生産者一覧", [&] { doubleClick(); }, "frmSeisansyaInfo", "btnClose", TCell::None},
-        {"チェック馬 from the start menu", [&] { startButton(main.actFormShowCheck); }, "frmShowCheck", "grdCheckUma",
+        {"チェック馬 from the start menu", [&] { startButton("btnCheckUma"); }, "frmShowCheck", "grdCheckUma",
          TCell::First},
         {"投票履歴 from the main menu", [&] { mainMenu("投票履歴"); }, "frmShushiKanri", "grdRace", TCell::First},
         // A search whose result is empty until it runs: its first condition.
