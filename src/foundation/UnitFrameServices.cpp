@@ -4,11 +4,14 @@
 #include <map>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -47,6 +50,8 @@ const char* const FittedProperty = "hoofFittedSize";
 // the control it was put into meanwhile (its address, only compared).
 const char* const KeyboardOwedProperty = "hoofKeyboardOwed";
 const char* const KeyboardPutProperty = "hoofKeyboardPut";
+// Set on a top-level window from its showing until it first activates.
+const char* const FirstActivationProperty = "hoofFirstActivation";
 
 std::map<QString, TFormMaker>& FormMakers()
 {
@@ -220,14 +225,20 @@ bool InFront(QWidget* form)
     return form->isWindow() && form->isVisible();
 }
 
+QWidget* KeyboardBackInto(QWidget* form);
+
 void PutKeyboardInto(QWidget* form, bool settled)
 {
     // A grid or field of the window that has the keyboard keeps it (the cell or field the
     // user was in), unless this rule put it there before the window was settled; a tab bar,
-    // a button or the frame gives it to the window's control.
+    // a button or the frame gives it to the window's control. A window that comes back as
+    // one opened from it closed gives it to the control that opened that one.
     QWidget* focus = form->window()->focusWidget();
     const bool put = focus && form->property(KeyboardPutProperty).toULongLong() == reinterpret_cast<quintptr>(focus);
-    if (!focus || !form->isAncestorOf(focus) || !TakesKeyboard(focus, form) || !IsField(focus) || put) {
+    if (QWidget* back = KeyboardBackInto(form)) {
+        if (back != focus) back->setFocus(Qt::OtherFocusReason);
+        focus = back;
+    } else if (!focus || !form->isAncestorOf(focus) || !TakesKeyboard(focus, form) || !IsField(focus) || put) {
         QWidget* control = KeyboardControl(form, settled);
         if (!control) return;
         if (control != focus) control->setFocus(Qt::OtherFocusReason);
@@ -273,6 +284,249 @@ void TakeKeyboardInto(QWidget* form)
     if (form->property(KeyboardOwedProperty).toBool()) return;
     form->setProperty(KeyboardOwedProperty, true);
     PutKeyboardIntoLater(form);
+}
+
+namespace {
+
+// --- The keyboard back where it came from -----------------------------------------------
+
+// A window the user opens and closes: a top-level window, dialog or box (no menu, tip or
+// splash), or a child window of the main window's area (its frame is what hides).
+QWidget* OpenedWindow(QWidget* w)
+{
+    if (auto* child = qobject_cast<QMdiSubWindow*>(w)) return child->widget();
+    if (!w->isWindow() || (Services && w == Services->MainWidget())) return nullptr;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool ? w : nullptr;
+}
+
+// The window a control lies in: the child window of the area, or its top-level window.
+QWidget* FormOf(QWidget* control)
+{
+    for (QWidget* w = control; w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
+    return nullptr;
+}
+
+bool InPopup(const QWidget* control)
+{
+    return control->window()->windowType() == Qt::Popup || control->window()->windowType() == Qt::ToolTip;
+}
+
+// Each open window's way back: the control it was opened from, then the one that control's
+// window was opened from, and so on (taken as it opens: a window on the way may be gone by
+// the time it closes). The control that had the keyboard at the user's last key or click (a
+// command that disables its own window takes the keyboard from it before its window opens).
+// And, once a window closed, its way back, for a control on it that is still there.
+using TWayBack = std::vector<QPointer<QWidget>>;
+std::map<const QObject*, TWayBack> OpenedFrom;
+QPointer<QWidget> LastActed;
+TWayBack KeyboardBack;
+
+// The control the keyboard goes back to: the first of them still in a window on view. Null
+// while there is none, or the one there cannot take the keyboard yet (its window not in
+// front, or disabled while the command that closed the window runs), or another field of
+// its window has the keyboard (one the window put it into, a field a box was about).
+QWidget* KeyboardBackControl()
+{
+    for (const QPointer<QWidget>& control : KeyboardBack) {
+        if (!control) continue;
+        QWidget* form = FormOf(control);
+        if (!form || !form->isVisible() || !control->isVisibleTo(form)) continue;
+        if (!control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus) || !InFront(form)) return nullptr;
+        QWidget* focus = control->window()->focusWidget();
+        if (focus && focus != control && form->isAncestorOf(focus) && TakesKeyboard(focus, form) && IsField(focus))
+            return nullptr;
+        return control;
+    }
+    return nullptr;
+}
+
+QWidget* KeyboardBackInto(QWidget* form)
+{
+    QWidget* control = KeyboardBackControl();
+    return control && form->isAncestorOf(control) ? control : nullptr;
+}
+
+void GiveKeyboardBack()
+{
+    QWidget* control = KeyboardBackControl();
+    if (!control || !control->window()->isActiveWindow()) return;
+    if (QApplication::focusWidget() != control) control->setFocus(Qt::OtherFocusReason);
+    if (auto* grid = qobject_cast<QAbstractItemView*>(control)) GiveCurrentCell(*grid);
+}
+
+// The next control of a window in its tab order that takes the keyboard and is no tab bar,
+// round to the start; the control itself when there is none.
+QWidget* NextControlButTabBar(QWidget* control, bool forward)
+{
+    QWidget* form = FormOf(control);
+    if (!form) return control;
+    auto step = [forward](QWidget* w) { return forward ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = step(control); w && w != control; w = step(w)) {
+        if (w == form || !form->isAncestorOf(w) || !TakesKeyboard(w, form)) continue;
+        // A tab widget hands the keyboard on to its tab bar.
+        QWidget* takes = w;
+        while (takes->focusProxy())
+            takes = takes->focusProxy();
+        if (takes == control || qobject_cast<QTabBar*>(takes) || qobject_cast<QTabBar*>(takes->parentWidget()))
+            continue;
+        return takes;
+    }
+    return control;
+}
+
+class TKeyboardReturn : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            // Seen once, where it is sent (a key no widget takes goes on to the parents, after
+            // its command may have closed a window).
+            QWidget* focus = QApplication::focusWidget();
+            if (focus ? w != focus : !w->isWindow()) break;
+            if (focus && !InPopup(focus)) LastActed = focus;
+            // The user acts again: what was owed back from a close is settled.
+            KeyboardBack.clear();
+            return ArrowOnButton(w, *static_cast<QKeyEvent*>(event));
+        }
+        case QEvent::MouseButtonPress:
+            KeyboardBack.clear();
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // A click gave the keyboard to what was clicked as it was pressed.
+            if (QWidget* focus = QApplication::focusWidget(); focus && !InPopup(focus)) LastActed = focus;
+            break;
+        case QEvent::Show:
+            if (QWidget* window = OpenedWindow(w); window && !event->spontaneous()) Opened(window);
+            break;
+        case QEvent::Hide:
+            if (QWidget* window = OpenedWindow(w); window && !event->spontaneous()) Closed(window);
+            break;
+        case QEvent::WindowActivate:
+            if (w->isWindow()) QTimer::singleShot(0, w, [w] { Activated(w); });
+            break;
+        case QEvent::EnabledChange:
+            if (w->isEnabled() && !KeyboardBack.empty() &&
+                std::find(KeyboardBack.begin(), KeyboardBack.end(), w) != KeyboardBack.end())
+                QTimer::singleShot(0, w, [] { GiveKeyboardBack(); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool Leads(const TWayBack& way)
+    {
+        return std::any_of(way.begin(), way.end(), [](const QPointer<QWidget>& c) { return !c.isNull(); });
+    }
+
+    static void Opened(QWidget* window)
+    {
+        // A window shown again (a search that hid itself while it ran) keeps its way back.
+        auto kept = OpenedFrom.find(window);
+        if (kept != OpenedFrom.end() && Leads(kept->second)) return;
+        auto fits = [window](QWidget* control) {
+            return control && !InPopup(control) && control != window && !window->isAncestorOf(control) &&
+                   control->window()->isVisible();
+        };
+        QWidget* from = QApplication::focusWidget();
+        if (!fits(from)) from = LastActed;
+        if (!fits(from)) return;
+        if (kept == OpenedFrom.end())
+            QObject::connect(window, &QObject::destroyed, [window] { OpenedFrom.erase(window); });
+        TWayBack way{from};
+        if (auto further = OpenedFrom.find(FormOf(from)); further != OpenedFrom.end())
+            way.insert(way.end(), further->second.begin(), further->second.end());
+        if (way.size() > 16) way.resize(16);
+        OpenedFrom[window] = way;
+        // A top-level window takes the keyboard where it gives it itself as it first
+        // activates: a read-only text (a log, a notice) is no place for it, as for the rule.
+        if (window->isWindow()) window->setProperty(FirstActivationProperty, true);
+    }
+
+    static void Closed(QWidget* window)
+    {
+        // A window with no way back (one the program opened by itself) leaves the keyboard's
+        // way as it was.
+        if (auto way = OpenedFrom.find(window); way != OpenedFrom.end() && Leads(way->second))
+            KeyboardBack = way->second;
+    }
+
+    static void Activated(QWidget* window)
+    {
+        if (!window->isActiveWindow()) return;
+        GiveKeyboardBack();
+        if (!window->property(FirstActivationProperty).toBool()) return;
+        window->setProperty(FirstActivationProperty, QVariant());
+        QWidget* focus = window->focusWidget();
+        const bool readOnlyText =
+            focus && (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) && !IsField(focus);
+        if (!readOnlyText) return;
+        if (QWidget* control = KeyboardControl(window, true); control && control != focus)
+            control->setFocus(Qt::OtherFocusReason);
+    }
+
+    // An arrow on a button that moves the keyboard on through the tab order (no button group,
+    // not in a grid) never moves it onto a tab bar: it goes to the next control past it.
+    static bool ArrowOnButton(QWidget* w, const QKeyEvent& key)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button || key.modifiers() != Qt::NoModifier || button->autoExclusive() || button->group()) return false;
+        if (qobject_cast<QTabBar*>(button->parentWidget())) return false;
+        if (QWidget* parent = button->parentWidget();
+            parent && qobject_cast<QAbstractItemView*>(parent->parentWidget()))
+            return false;
+        bool forward;
+        switch (key.key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            forward = true;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            forward = false;
+            break;
+        default:
+            return false;
+        }
+        QWidget* next = NextControlButTabBar(button, forward);
+        if (next != button) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+};
+
+// An application-wide filter of that kind, installed once while kept.
+template <class TFilter> void KeepFilter(TFilter*& filter, bool keep)
+{
+    if (keep && !filter) {
+        filter = new TFilter;
+        qApp->installEventFilter(filter);
+    } else if (!keep && filter) {
+        qApp->removeEventFilter(filter);
+        delete filter;
+        filter = nullptr;
+    }
+}
+
+TKeyboardReturn* KeyboardReturn = nullptr;
+
+} // namespace
+
+void KeepKeyboardWithOpeners(bool keep)
+{
+    KeepFilter(KeyboardReturn, keep);
+    if (keep) return;
+    KeyboardBack.clear();
+    OpenedFrom.clear();
+    LastActed = nullptr;
 }
 
 namespace {
@@ -613,14 +867,7 @@ void FitToScreen(QWidget* window)
 
 void KeepWindowsOnScreen(bool keep)
 {
-    if (keep && !ScreenFit) {
-        ScreenFit = new TScreenFit;
-        qApp->installEventFilter(ScreenFit);
-    } else if (!keep && ScreenFit) {
-        qApp->removeEventFilter(ScreenFit);
-        delete ScreenFit;
-        ScreenFit = nullptr;
-    }
+    KeepFilter(ScreenFit, keep);
 }
 
 void PlaceOverMainWindow(QWidget* window)

@@ -140,6 +140,13 @@ void BringFormToFront(QWidget* form);
 // brought the window forward has run, which may still fill or rebuild the window. Nothing
 // for a child that is not the active one.
 void TakeKeyboardInto(QWidget* form);
+// While on, the keyboard goes back where it came from: a window (a box, a dialog, a child
+// of the area) that closes gives it to the control it was opened from, where that control
+// is still there (else to the one that opened that control's window), as the window it lies
+// in comes forward; a window that opens with the keyboard in a read-only text gives it to
+// its first field or button; and an arrow key on a button moves it on in the tab order past
+// any tab bar. The main window turns it on.
+void KeepKeyboardWithOpeners(bool keep);
 // Places a window over the main window: centred on it (on the screen without one), at
 // most as large as the screen's available room (as far as its least size allows) and
 // never beyond that room, its top-left corner kept on it.

@@ -250,6 +250,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
     // Dialogs and windows over the main window fit the screen, however large they were made.
     KeepWindowsOnScreen(true);
+    KeepKeyboardWithOpeners(true);
     FormCreate();
 }
 
@@ -258,7 +259,10 @@ TfrmMain::~TfrmMain()
     // The children closed as the window goes must not call back into it half destroyed.
     disconnect(mdiArea, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
-    if (GetFrameServices() == this || !GetFrameServices()) KeepWindowsOnScreen(false);
+    if (GetFrameServices() == this || !GetFrameServices()) {
+        KeepWindowsOnScreen(false);
+        KeepKeyboardWithOpeners(false);
+    }
     delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.
     if (frmProgress && frmProgress->parentWidget() == this) frmProgress = nullptr;
@@ -1414,11 +1418,7 @@ void TfrmMain::actFormYosoOddsExecute()
             frmYosoOdds = new TfrmYosoOdds();
             frmYosoOdds->setAttribute(Qt::WA_DeleteOnClose);
         }
-        QWidget* form = FindForm(QStringLiteral("frmYosoOdds"));
-        if (!form) return;
-        form->show();
-        form->raise();
-        form->activateWindow();
+        BringFormToFront(FindForm(QStringLiteral("frmYosoOdds")));
     });
 }
 

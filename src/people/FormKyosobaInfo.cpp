@@ -783,7 +783,11 @@ void TfrmKyosobaInfo::btnCheckUmaTourokuClick()
         if (types.lines.empty()) {
             ShowWarningBox(QStringLiteral("先にチェックタイプを登録してください"), this);
             const TFormMaker* maker = FindFormMaker(QStringLiteral("frmCheckTypeTouroku"));
-            if (FindOpenForm(QStringLiteral("frmCheckTypeTouroku")) || !maker) return;
+            if (QWidget* open = FindOpenForm(QStringLiteral("frmCheckTypeTouroku"))) {
+                BringFormToFront(open);
+                return;
+            }
+            if (!maker) return;
             if (QWidget* dialog = maker->Create()) {
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->show();

@@ -213,7 +213,7 @@ bool TfrmShowCheck::event(QEvent* e)
 void TfrmShowCheck::ShowCheckTypeDialog()
 {
     if (QWidget* open = FindOpenForm(QStringLiteral("frmCheckTypeTouroku"))) {
-        open->raise();
+        BringFormToFront(open);
         return;
     }
     auto* dialog = new TfrmCheckTypeTouroku(GetFrameServices() ? GetFrameServices()->MainWidget() : nullptr);

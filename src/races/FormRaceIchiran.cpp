@@ -284,12 +284,7 @@ void TfrmRaceIchiran::ClickCurrentCell()
 
 void TfrmRaceIchiran::ShowList()
 {
-    if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        child->show();
-        if (child->mdiArea()) child->mdiArea()->setActiveSubWindow(child);
-    }
-    show();
-    raise();
+    BringFormToFront(this);
 }
 
 // --- Sorting -----------------------------------------------------------------------------

@@ -681,6 +681,8 @@ int TfrmRaceSearch::ExecuteSearch()
             list->SetCloseEnabled(true);
             list->SetGridVisible(true);
             list->ClickCurrentCell();
+            // A list that was open behind other windows comes forward with its hits.
+            BringFormToFront(listWindow);
         } else {
             list->SetCloseEnabled(true);
             list->CloseList();

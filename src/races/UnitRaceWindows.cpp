@@ -16,13 +16,13 @@
 namespace
 {
 
-// The two race views are opened alike: by key, or on a list at a position.
+// The two race views are opened alike: by key, or on a list at a position. A view already
+// open behind another window comes forward with the race, as a new one does.
 template <class TForm> void ShowByKey(TForm* form, const std::string& date, const std::string& jyoCD,
                                       const std::string& raceNum)
 {
     form->OpenRace(date, jyoCD, raceNum);
-    form->show();
-    form->raise();
+    BringFormToFront(form);
 }
 
 template <class TForm> void ShowList(TForm* form, const std::vector<std::string>& raRecords, int position)
@@ -31,8 +31,7 @@ template <class TForm> void ShowList(TForm* form, const std::vector<std::string>
     for (std::size_t i = 0; i < raRecords.size(); ++i)
         form->SetRaceItem(static_cast<int>(i), raRecords[i]);
     form->ShowRace(position);
-    form->show();
-    form->raise();
+    BringFormToFront(form);
 }
 
 } // namespace

@@ -771,7 +771,8 @@ int TfrmSankuSearch::RunSearch(TfrmSankuData*& result)
     if (frmProgress) frmProgress->SetCount(count);
     result->grdSankuData->setVisible(true);
     result->setEnabled(true);
-    result->show();
+    // A result that was open behind other windows comes forward with the new hits.
+    BringFormToFront(result);
     return count;
 }
 

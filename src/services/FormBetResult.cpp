@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/UnitFrameServices.h"
+
 namespace {
 
 std::map<std::string, QPointer<TfrmBetResult>>& Windows()
@@ -83,9 +85,7 @@ TfrmBetResult* TfrmBetResult::Show(const TBetReceipt& receipt)
         if (QWidget* p = w->parentWidget()) w->move(p->geometry().center() - w->rect().center());
     }
     w->AddReceipt(receipt);
-    w->show();
-    w->raise();
-    w->activateWindow();
+    BringFormToFront(w);
     return w;
 }
 

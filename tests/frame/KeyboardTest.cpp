@@ -1069,13 +1069,11 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
              press(Qt::Key_Return);
          },
          "frmRaceResultData", "grdRaceResultData", TCell::First},
-        {"F12 closing the statistics", [&] { press(Qt::Key_F12); }, "frmMainManu", "btnDenma", TCell::None},
-        {"Tab and Enter on the start menu",
-         [&] {
-             PressKey(Qt::Key_Tab);
-             press(Qt::Key_Return);
-         },
-         "frmSelectKaisaibi", "grdKaisaibi", TCell::First},
+        // The keyboard back on the command that opened the search the statistics came from.
+        {"F12 closing the statistics", [&] { press(Qt::Key_F12); }, "frmMainManu", "btnRaceResultSearch",
+         TCell::None},
+        {"Tab and Enter on 成績", [&] { startButton("btnSeiseki"); }, "frmSelectKaisaibi", "grdKaisaibi",
+         TCell::First},
         // A window of its own, closed as its close box closes it: the keyboard back on the
         // command that opened it.
         {"開催日選択 closed",

@@ -1,0 +1,433 @@
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "foundation/UnitFrameServices.h"
+#include "frame/FormMain.h"
+#include "platform/AdvStringGrid.h"
+#include "search/FormRaceResultSearch.h"
+#include "support/SampleStore.h"
+#include "support/TempProgramFolder.h"
+#include "MainActionsSupport.h"
+#include "ProgramWindows.h"
+#include "ScreenRuns.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ScreenVariable = "HOOF_FORWARD_SCREEN";
+constexpr const char* StoreVariable = "HOOF_FORWARD_STORE";
+
+// What a window manager draws around a window: a title bar and thin borders.
+const QMargins WindowManagerFrame(4, 24, 4, 4);
+
+std::string Named(const QWidget* w)
+{
+    if (!w) return "nothing";
+    return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
+}
+
+// The main window of a first start over the sample store, under a window manager's frame,
+// driven by keys (and a double-click where that is the road): each key goes where the
+// program put the keyboard.
+struct ForwardInner : testing::Test
+{
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by WindowsComeForwardOnTheScreens";
+        Store = std::make_unique<SampleStore::TSampleStore>(qEnvironmentVariable(StoreVariable).toStdString());
+        ASSERT_TRUE(Store->Ready);
+        fs::copy(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        RegisterProgramWindowsInFont();
+        SetAssumedWindowFrame(WindowManagerFrame);
+        Main = std::make_unique<TfrmMain>();
+        Main->show();
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (Main) Main->close();
+        Main.reset();
+        SetAssumedWindowFrame(std::nullopt);
+        UnregisterProgramWindows();
+    }
+
+    // The window manager's part once a window hides or closes: the main window is activated
+    // when no other window of the program took the activation.
+    void Settle()
+    {
+        FinishCloses();
+        QWidget* active = QApplication::activeWindow();
+        if (active && active->isVisible()) return;
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QApplication::processEvents();
+    }
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+        Settle();
+    }
+    // The window in front: the active top-level window, or the main window's active child.
+    QWidget* Front()
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (active != Main.get()) return active;
+        QMdiSubWindow* child = Main->mdiArea->activeSubWindow();
+        return child ? child->widget() : nullptr;
+    }
+    // A menu of the menu bar by its Alt key, its item by the arrows and Enter.
+    void Menu(Qt::Key alt, const std::function<bool(QAction*)>& item)
+    {
+        QTest::keyClick(QApplication::focusWidget(), alt, Qt::AltModifier);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << "no menu opened";
+        for (int i = 0; i < 40 && !(popup->activeAction() && item(popup->activeAction())); ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
+        QTest::keyClick(popup, Qt::Key_Return);
+        Settle();
+    }
+    void MainMenu(const char* caption)
+    {
+        Menu(Qt::Key_Z, [caption](QAction* item) {
+            return item->text().remove(QLatin1Char('&')).startsWith(QString::fromUtf8(caption));
+        });
+    }
+    void WindowMenu(const char* window)
+    {
+        Menu(Qt::Key_W, [&](QAction* item) {
+            for (QMdiSubWindow* child : Main->mdiArea->subWindowList())
+                if (child->widget()->objectName() == QLatin1String(window) &&
+                    item->text().endsWith(child->windowTitle()))
+                    return true;
+            return false;
+        });
+    }
+    // A start menu command: the start menu by the window menu where another window is in
+    // front, Tab to the button, Enter.
+    void StartButton(const char* button)
+    {
+        if (QWidget* front = Front(); !front || front->objectName() != QLatin1String("frmMainManu"))
+            WindowMenu("frmMainManu");
+        auto on = [button] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(button);
+        };
+        for (int i = 0; i < 20 && !on(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(on()) << "Tab reaches no " << button;
+        Press(Qt::Key_Return);
+    }
+    void DoubleClick()
+    {
+        auto* grid = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
+        ASSERT_NE(grid, nullptr) << "the keyboard in no grid";
+        DoubleClickRow(*grid, std::max(grid->Row(), grid->FixedRows()));
+        Settle();
+    }
+    // Tabs to a text field and types there in place of what it holds (Ctrl+A).
+    void TypeInto(int tabs, const char* field, const char* text)
+    {
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(edit && edit->objectName() == QLatin1String(field)) << "typed into " << Named(edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QLatin1String(text));
+        ASSERT_EQ(edit->text(), QLatin1String(text));
+    }
+    // The window in front and the control that has the keyboard, as the user meets them;
+    // a grid's current cell moves with the first arrow key.
+    void ExpectInFront(const char* window, const char* control, const char* how)
+    {
+        const QSize screen = QApplication::primaryScreen()->size();
+        QWidget* front = Front();
+        QWidget* focus = QApplication::focusWidget();
+        std::printf("%d x %d, %s: %s in front, keyboard in %s\n", screen.width(), screen.height(), how,
+                    front ? front->objectName().toUtf8().constData() : "nothing", Named(focus).c_str());
+        ASSERT_NE(front, nullptr) << "no window in front";
+        EXPECT_EQ(front->objectName().toStdString(), window);
+        EXPECT_TRUE(focus && front->isAncestorOf(focus)) << "the keyboard in " << Named(focus);
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : "", control);
+        auto* grid = qobject_cast<QTableView*>(focus);
+        if (!grid || grid->objectName() != QLatin1String(control)) return;
+        const QModelIndex current = grid->currentIndex();
+        ASSERT_TRUE(current.isValid()) << "no current cell";
+        if (grid->model()->rowCount() < 2) return;
+        QTest::keyClick(grid, Qt::Key_Down);
+        EXPECT_NE(grid->currentIndex(), current) << "Down moves no cell";
+    }
+
+    std::unique_ptr<SampleStore::TSampleStore> Store;
+    TTempProgramFolder Root;
+    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+    TBoxRecorder Boxes;
+    std::unique_ptr<TfrmMain> Main;
+};
+
+// How the window of a step opens: anew, or open behind others already, and then showing
+// another race (its title changes).
+enum class TOpens
+{
+    New,
+    Again,
+    AgainWithARace,
+};
+
+// One step of the user's road: what the user does, the window that must come forward and
+// the control that must then have the keyboard.
+struct TStep
+{
+    const char* How;
+    std::function<void()> Do;
+    const char* Window;
+    const char* Control;
+    TOpens Opens = TOpens::New;
+};
+
+// What a window shows: its title and the texts of its grid (another race has other runners).
+QString Shown(const char* window, const char* grid)
+{
+    QWidget* form = FindOpenForm(QLatin1String(window));
+    if (!form) return {};
+    QString shown = form->windowTitle();
+    if (auto* view = form->findChild<QTableView*>(QLatin1String(grid)))
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            for (int col = 0; col < view->model()->columnCount(); ++col)
+                shown += QLatin1Char('|') + view->model()->index(row, col).data().toString();
+    return shown;
+}
+
+} // namespace
+
+// Every opener that finds its window open behind another brings it to the front with the
+// keyboard in its grid, as a new window comes: the entry table by Enter in its race list, 成績
+// by a double-click there, the odds by F10, the race list from 開催日選択 and from レース検索,
+// the offspring from 馬データ検索. The arrow keys then move the grid's cell.
+TEST_F(ForwardInner, AWindowOpenedAgainComesForwardWithTheKeyboard)
+{
+    const TStep steps[] = {
+        {"出馬表 on the start menu", [&] { StartButton("btnDenma"); }, "frmSelectKaisaibi", "grdKaisaibi"},
+        {"Ctrl+End and Enter in 開催日選択",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+             Press(Qt::Key_Return);
+         },
+         "frmRaceIchiran", "grdList"},
+        {"Enter in the race list", [&] { Press(Qt::Key_Return); }, "frmDenma", "grdKihon"},
+        {"the window menu's race list", [&] { WindowMenu("frmRaceIchiran"); }, "frmRaceIchiran", "grdList",
+         TOpens::Again},
+        {"Down and Enter in the race list, the entry table behind it",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+             Press(Qt::Key_Return);
+         },
+         "frmDenma", "grdKihon", TOpens::AgainWithARace},
+        {"F10 in the entry table", [&] { Press(Qt::Key_F10); }, "frmOdds", "grdTanpuku"},
+        {"the window menu's race list", [&] { WindowMenu("frmRaceIchiran"); }, "frmRaceIchiran", "grdList",
+         TOpens::Again},
+        {"Down and Enter in the race list, the entry table and the odds behind it",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+             Press(Qt::Key_Return);
+         },
+         "frmDenma", "grdKihon", TOpens::AgainWithARace},
+        {"F10 in the entry table, the odds behind it", [&] { Press(Qt::Key_F10); }, "frmOdds", "grdTanpuku",
+         TOpens::Again},
+        {"成績 on the start menu, Enter in 開催日選択, the race list behind the odds",
+         [&] {
+             StartButton("btnSeiseki");
+             Press(Qt::Key_Return);
+         },
+         "frmRaceIchiran", "grdList", TOpens::Again},
+        {"a double-click in the race list", [&] { DoubleClick(); }, "frmSeiseki", "grdSeiseki"},
+        {"the window menu's race list", [&] { WindowMenu("frmRaceIchiran"); }, "frmRaceIchiran", "grdList",
+         TOpens::Again},
+        {"Down and a double-click in the race list, 成績 behind it",
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+             DoubleClick();
+         },
+         "frmSeiseki", "grdSeiseki", TOpens::AgainWithARace},
+        {"レース検索 from the main menu, the race list behind 成績", [&] { MainMenu("レース検索"); }, "frmRaceSearch",
+         "edtKaiji"},
+        {"2024 and Enter in レース検索",
+         [&] {
+             TypeInto(4, "edtYear1", "2024");
+             Press(Qt::Key_Return);
+         },
+         "frmRaceIchiran", "grdList", TOpens::Again},
+        {"馬データ検索 on the start menu", [&] { StartButton("btnSankuSearch"); }, "frmSankuSearch", "cmbYear"},
+        // The years of birth in turn until one has offspring.
+        {"Enter in 馬データ検索",
+         [&] {
+             for (int i = 0; i < 40 && !FindOpenForm(QStringLiteral("frmSankuData")); ++i) {
+                 if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                 Press(Qt::Key_Return);
+             }
+         },
+         "frmSankuData", "grdSankuData"},
+        {"馬データ検索 on the start menu again", [&] { StartButton("btnSankuSearch"); }, "frmSankuSearch", "cmbYear"},
+        {"Enter in 馬データ検索, the offspring behind the start menu", [&] { Press(Qt::Key_Return); }, "frmSankuData",
+         "grdSankuData", TOpens::Again},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.How);
+        const QString before = Shown(step.Window, step.Control);
+        if (step.Opens != TOpens::New) {
+            ASSERT_FALSE(before.isEmpty()) << step.Window << " is not open";
+            ASSERT_TRUE(Front() && Front()->objectName() != QLatin1String(step.Window)) << "already in front";
+        }
+        step.Do();
+        if (HasFatalFailure()) return;
+        ExpectInFront(step.Window, step.Control, step.How);
+        if (HasFatalFailure()) return;
+        if (step.Opens == TOpens::AgainWithARace) {
+            EXPECT_NE(Shown(step.Window, step.Control), before) << "the window shows the race it showed";
+        }
+    }
+}
+
+namespace {
+
+// Runs what the user does in a window that comes modally (a box, a dialog, a menu), once it
+// is up, from inside its own loop.
+void WhenUp(std::function<QWidget*()> up, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, up, act] {
+        QWidget* window = up();
+        if (!window || !window->isActiveWindow()) return;
+        timer->stop();
+        timer->deleteLater();
+        QApplication::processEvents();
+        act(window);
+    });
+    timer->start();
+}
+
+} // namespace
+
+// After a box, a dialog or a window closes, the keyboard goes back to the control that
+// opened it: the notice of a race search that found nothing to the start menu's command the
+// search came from (the search is gone), インデックス再作成 (which opens with the
+// keyboard on 開始, not in its log) to the start menu's command it came from, a list and a
+// profile to the command and the row they came from. A profile's arrow keys never carry the
+// keyboard onto its tab bar.
+TEST_F(ForwardInner, TheKeyboardGoesBackWhereItCameFrom)
+{
+    // No box is answered for the user here: each shows and is closed by its keys.
+    TScopedMessageBoxInterceptor realBoxes(nullptr);
+
+    // A race search that finds nothing: its notice closed by Enter, the search gone.
+    StartButton("btnRaceSearch");
+    ExpectInFront("frmRaceSearch", "edtKaiji", "レース検索 on the start menu");
+    TypeInto(4, "edtYear1", "2001");
+    QString notice;
+    WhenUp([] { return QApplication::activeModalWidget(); },
+           [&](QWidget* box) {
+               if (auto* message = qobject_cast<QMessageBox*>(box)) notice = message->text();
+               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+           });
+    Press(Qt::Key_Return);
+    EXPECT_EQ(notice.toStdString(), "該当データがありません");
+    ExpectInFront("frmMainManu", "btnRaceSearch", "the notice closed");
+
+    // The start menu's ▼, インデックス再作成 in its menu, Esc in the dialog.
+    auto on = [](const char* name) {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(name);
+    };
+    for (int i = 0; i < 20 && !on("btnPopupDownload"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(on("btnPopupDownload"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "no menu opened";
+    for (int i = 0; i < 20 && !(popup->activeAction() &&
+                                popup->activeAction()->text().startsWith(QStringLiteral("インデックス再作成")));
+         ++i)
+        QTest::keyClick(popup, Qt::Key_Down);
+    ASSERT_TRUE(popup->activeAction());
+    std::string opened, keyboard;
+    WhenUp([] { return QApplication::activeModalWidget(); },
+           [&](QWidget* dialog) {
+               opened = dialog->objectName().toStdString();
+               keyboard = Named(QApplication::focusWidget());
+               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+           });
+    QTest::keyClick(popup, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(opened, "frmRemakeIndex");
+    EXPECT_EQ(keyboard, "QPushButton btnExecDownload") << "インデックス再作成 opens with the keyboard elsewhere";
+    ExpectInFront("frmMainManu", "btnPopupDownload", "インデックス再作成 closed by Esc");
+
+    // A list from the start menu, a profile from the list, both closed by F12.
+    StartButton("btnKisyu");
+    ExpectInFront("frmKisyuIchiran", "grdKihonKS", "騎手一覧 on the start menu");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const QModelIndex row = qobject_cast<QTableView*>(QApplication::focusWidget())->currentIndex();
+    DoubleClick();
+    ExpectInFront("frmKisyuInfo", "btnClose", "a double-click in 騎手一覧");
+    for (const int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left}) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        EXPECT_FALSE(qobject_cast<QTabBar*>(QApplication::focusWidget()))
+            << "an arrow on 閉じる carries the keyboard onto the tab bar";
+    }
+    Press(Qt::Key_F12);
+    ExpectInFront("frmKisyuIchiran", "grdKihonKS", "F12 closing the jockey");
+    auto* list = qobject_cast<QTableView*>(QApplication::focusWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex().row(), row.row() + 1) << "the row the profile came from, moved once by Down";
+    Press(Qt::Key_F12);
+    ExpectInFront("frmMainManu", "btnKisyu", "F12 closing 騎手一覧");
+
+    // A result opened from a search that is gone: back to the command that opened the search.
+    StartButton("btnRaceResultSearch");
+    ExpectInFront("frmRaceResultSearch", "edtYear1", "条件別集計 on the start menu");
+    if (auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch"))))
+        search->SetThisYearProvider([] { return 2024; });
+    TypeInto(0, "edtYear1", "2024");
+    Press(Qt::Key_Return);
+    ExpectInFront("frmRaceResultData", "grdRaceResultData", "2024 and Enter in 条件別集計");
+    Press(Qt::Key_F12);
+    if (QWidget* search = FindOpenForm(QStringLiteral("frmRaceResultSearch"))) search->close();
+    Settle();
+    ExpectInFront("frmMainManu", "btnRaceResultSearch", "F12 closing the statistics and its search");
+}
+
+// The roads above on a laptop's screen and a desktop's.
+TEST(WindowsComeForwardOnTheScreens, OnLaptopAndDesktopScreens)
+{
+    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    ASSERT_TRUE(SampleStore::Sample().Ready);
+    TTempProgramFolder folder;
+    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("ForwardInner.*"),
+                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+}
