@@ -307,6 +307,10 @@ TEST_F(ForwardInner, AWindowOpenedAgainComesForwardWithTheKeyboard)
         if (HasFatalFailure()) return;
         ExpectInFront(step.Window, step.Control, step.How);
         if (HasFatalFailure()) return;
+        // Where the window stayed behind, the road goes on as the user goes on: the window
+        // menu brings it.
+        if (Front()->objectName() != QLatin1String(step.Window) && FindOpenForm(QLatin1String(step.Window)))
+            WindowMenu(step.Window);
         if (step.Opens == TOpens::AgainWithARace) {
             EXPECT_NE(Shown(step.Window, step.Control), before) << "the window shows the race it showed";
         }
