@@ -46,6 +46,7 @@
 #include "store/UnitRecordTeigi.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
+#include "KeyRoad.h"
 #include "MainActionsSupport.h"
 #include "ProgramWindows.h"
 #include "ScreenRuns.h"
@@ -94,11 +95,7 @@ struct KeyboardInner : testing::Test, TBoxRecorder
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by KeyboardOnTheScreens";
-        Store = std::make_unique<SampleStore::TSampleStore>(qEnvironmentVariable(StoreVariable).toStdString());
-        ASSERT_TRUE(Store->Ready);
-        fs::copy(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
-        TMainWindowFixture::SetNoticeFlags(true, true);
-        RegisterProgramWindowsInFont();
+        StartOverSampleStore(Store, Root, StoreVariable);
     }
     void TearDown() override { UnregisterProgramWindows(); }
 
@@ -527,22 +524,6 @@ TEST_F(KeyboardInner, EnterPressesTheDefaultButton)
     main.close();
 }
 
-namespace {
-
-// The window manager's part when a window of the program hides or closes: it hands the
-// activation to the main window when no other window of the program took it.
-void WindowManagerActivates(TfrmMain& main)
-{
-    QApplication::processEvents();
-    QWidget* active = QApplication::activeWindow();
-    if (active && active->isVisible()) return;
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    QApplication::processEvents();
-}
-
-} // namespace
-
 // Each command that opens a working window, done as a user does it (the start menu's
 // buttons, a search's button clicked in its own window): the window it opened (found by
 // looking at the area, not named) is the active child, above the start menu, the main
@@ -955,13 +936,7 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
     // A menu of the menu bar opened by its Alt key, the item chosen by the arrows and Enter
     // (or by its number in the window menu).
     auto menu = [&](Qt::Key alt, std::function<bool(QAction*)> item) {
-        PressKey(alt, Qt::AltModifier);
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr) << "no menu opened";
-        for (int i = 0; i < 40 && !(popup->activeAction() && item(popup->activeAction())); ++i)
-            QTest::keyClick(popup, Qt::Key_Down);
-        ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
-        QTest::keyClick(popup, Qt::Key_Return);
+        ChooseMenuItem(alt, item);
         settle();
     };
     auto mainMenu = [&](const char* caption) {

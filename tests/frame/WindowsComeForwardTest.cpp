@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,11 +26,10 @@
 #include "search/FormRaceResultSearch.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
+#include "KeyRoad.h"
 #include "MainActionsSupport.h"
 #include "ProgramWindows.h"
 #include "ScreenRuns.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,11 +53,8 @@ struct ForwardInner : testing::Test
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by WindowsComeForwardOnTheScreens";
-        Store = std::make_unique<SampleStore::TSampleStore>(qEnvironmentVariable(StoreVariable).toStdString());
-        ASSERT_TRUE(Store->Ready);
-        fs::copy(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
-        TMainWindowFixture::SetNoticeFlags(true, true);
-        RegisterProgramWindowsInFont();
+        StartOverSampleStore(Store, Root, StoreVariable);
+        if (HasFatalFailure()) return;
         SetAssumedWindowFrame(WindowManagerFrame);
         Main = std::make_unique<TfrmMain>();
         Main->show();
@@ -75,16 +70,10 @@ struct ForwardInner : testing::Test
         UnregisterProgramWindows();
     }
 
-    // The window manager's part once a window hides or closes: the main window is activated
-    // when no other window of the program took the activation.
     void Settle()
     {
         FinishCloses();
-        QWidget* active = QApplication::activeWindow();
-        if (active && active->isVisible()) return;
-        Main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-        QApplication::processEvents();
+        WindowManagerActivates(*Main);
     }
     void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -101,16 +90,9 @@ struct ForwardInner : testing::Test
         QMdiSubWindow* child = Main->mdiArea->activeSubWindow();
         return child ? child->widget() : nullptr;
     }
-    // A menu of the menu bar by its Alt key, its item by the arrows and Enter.
     void Menu(Qt::Key alt, const std::function<bool(QAction*)>& item)
     {
-        QTest::keyClick(QApplication::focusWidget(), alt, Qt::AltModifier);
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr) << "no menu opened";
-        for (int i = 0; i < 40 && !(popup->activeAction() && item(popup->activeAction())); ++i)
-            QTest::keyClick(popup, Qt::Key_Down);
-        ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
-        QTest::keyClick(popup, Qt::Key_Return);
+        ChooseMenuItem(alt, item);
         Settle();
     }
     void MainMenu(const char* caption)
