@@ -42,6 +42,7 @@
 #include "services/DataServiceFactory.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
+#include "platform/FieldSelection.h"
 #include "platform/IniFile.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/SecretStore.h"
@@ -250,6 +251,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
     // Dialogs and windows over the main window fit the screen, however large they were made.
     KeepWindowsOnScreen(true);
+    // A field the keyboard lands in takes what is typed in place of its text.
+    SelectWholeTextOnKeyboardFocus(true);
     FormCreate();
 }
 
@@ -258,7 +261,10 @@ TfrmMain::~TfrmMain()
     // The children closed as the window goes must not call back into it half destroyed.
     disconnect(mdiArea, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
-    if (GetFrameServices() == this || !GetFrameServices()) KeepWindowsOnScreen(false);
+    if (GetFrameServices() == this || !GetFrameServices()) {
+        KeepWindowsOnScreen(false);
+        SelectWholeTextOnKeyboardFocus(false);
+    }
     delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.
     if (frmProgress && frmProgress->parentWidget() == this) frmProgress = nullptr;
