@@ -123,6 +123,21 @@ void _KaimeFlags::Clear()
     std::memset(this, 0, sizeof *this);
 }
 
+int OddsLabelRows(TOddsGrid grid)
+{
+    switch (grid) {
+    case ogWakuren:
+        return 2; // a strip, then the first four frames' captions
+    case ogUmatan:
+    case ogSanrenpuku:
+        return 4; // numbers, names, and the two rows of the axis
+    case ogSanrentan:
+        return 3;
+    default:
+        return 1; // the column names; the first horses' captions
+    }
+}
+
 TPairCell UmarenPairCell(int first, int second)
 {
     if (first <= 10) return {3 * (first - 1), second - first};

@@ -249,6 +249,10 @@ private:
     std::string FCaption;
 };
 
+// The rows at the top of a grid's sheet that caption the rows below (column names, the
+// horses' names, the first frames' or horses' captions): no place for the keyboard's cell.
+int OddsLabelRows(TOddsGrid grid);
+
 // Where a pair of the quinella (wide) grid stands: the triple's first column and the
 // row; the caption of first horse k stands in the triple's third column, row CaptionRow.
 struct TPairCell

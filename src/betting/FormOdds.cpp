@@ -171,6 +171,7 @@ TAdvStringGrid* TfrmOdds::MakeGrid(QWidget* parent, const char* name, TOddsGrid 
     auto* g = new TAdvStringGrid(parent);
     g->setObjectName(QString::fromLatin1(name));
     g->SetFixedRows(0);
+    g->SetLabelRows(OddsLabelRows(grid));
     g->SetDefaultRowHeight(21);
     g->SetSortOnHeaderClick(false);
     g->SetShowSelection(false);

@@ -34,6 +34,7 @@
 #include "foundation/UnitWindowWork.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/DesignScale.h"
+#include "platform/FieldSelection.h"
 
 namespace {
 TFrameServices* Services = nullptr;
@@ -208,8 +209,12 @@ void GiveCurrentCell(QAbstractItemView& view)
         view.setCurrentIndex(model->index(0, 0));
         return;
     }
-    auto* grid = qobject_cast<TAdvStringGrid*>(table);
-    int row = 0, col = grid ? grid->FixedCols() : 0;
+    if (auto* grid = qobject_cast<TAdvStringGrid*>(table)) {
+        // Below the rows that caption a sheet, right of the fixed columns.
+        if (const QModelIndex first = grid->FirstKeyboardCell(); first.isValid()) grid->setCurrentIndex(first);
+        return;
+    }
+    int row = 0, col = 0;
     while (row < model->rowCount() && table->isRowHidden(row))
         ++row;
     while (col < model->columnCount() && (table->isColumnHidden(col) || table->columnWidth(col) == 0))
@@ -242,6 +247,8 @@ void PutKeyboardInto(QWidget* form, bool settled)
         QWidget* control = KeyboardControl(form, settled);
         if (!control) return;
         if (control != focus) control->setFocus(Qt::OtherFocusReason);
+        // What the user types replaces a field's text (a default, or conditions restored).
+        if (settled) SelectWholeText(control);
         focus = control;
         form->setProperty(KeyboardPutProperty, qulonglong(settled ? 0 : reinterpret_cast<quintptr>(focus)));
     }

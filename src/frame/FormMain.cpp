@@ -42,6 +42,7 @@
 #include "services/DataServiceFactory.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
+#include "platform/FieldSelection.h"
 #include "platform/IniFile.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/SecretStore.h"
@@ -251,6 +252,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     // Dialogs and windows over the main window fit the screen, however large they were made.
     KeepWindowsOnScreen(true);
     KeepKeyboardWithOpeners(true);
+    // A field the keyboard lands in takes what is typed in place of its text.
+    SelectWholeTextOnKeyboardFocus(true);
     FormCreate();
 }
 
@@ -262,6 +265,7 @@ TfrmMain::~TfrmMain()
     if (GetFrameServices() == this || !GetFrameServices()) {
         KeepWindowsOnScreen(false);
         KeepKeyboardWithOpeners(false);
+        SelectWholeTextOnKeyboardFocus(false);
     }
     delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.

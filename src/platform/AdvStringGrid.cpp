@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -84,8 +85,33 @@ bool IsMiniHtml(const QString& text)
     return text.startsWith(QLatin1String("<body>"), Qt::CaseInsensitive);
 }
 
+int ColourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A colour that stands out both against what the cell is painted with (its own colour, or
+// the highlight where it is drawn selected) and against its own colour: the desktop's
+// highlight, else black or white, whichever lies farthest from the nearer of the two.
+QColor MarkAgainst(const QColor& painted, const QColor& own, const QColor& highlight)
+{
+    QColor best;
+    int bestDistance = -1;
+    for (const QColor& c : {highlight, QColor(Qt::black), QColor(Qt::white)}) {
+        const int distance = std::min(ColourDistance(c, painted), ColourDistance(c, own));
+        if (distance >= 300) return c;
+        if (distance > bestDistance) {
+            best = c;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // Draws cells as the standard delegate does, without the selection and focus marks
-// when the grid does not show its selection.
+// when the grid does not show its selection. The cell the keyboard is in gets a frame of
+// its own whatever its colour (a coloured column, a grid that shows no selection): the
+// style's dotted focus line is lost on a coloured cell.
 class TGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -94,11 +120,50 @@ public:
     {
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        CoverRowSelection(painter, option, index);
+        QStyledItemDelegate::paint(painter, option, index);
+        PaintKeyboardMark(painter, option, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
         if (!grid_->ShowSelection()) option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    }
+
+    // The view paints a selected cell's panel before the delegate: a grid that shows no
+    // selection covers it where the cell has no colour of its own to cover it.
+    void CoverRowSelection(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        if (!grid_->ShowSelection() && (option.state & QStyle::State_Selected) &&
+            !index.data(Qt::BackgroundRole).isValid())
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+    }
+
+    void PaintKeyboardMark(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        // Only in the grid's own view (the fixed columns never hold the keyboard's cell).
+        if (option.widget != grid_ || !grid_->hasFocus() || index != grid_->currentIndex()) return;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        const QColor highlight = opt.palette.color(group, QPalette::Highlight);
+        const QColor own = opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush.color()
+                                                                       : opt.palette.color(group, QPalette::Base);
+        const QColor painted = opt.state & QStyle::State_Selected ? highlight : own;
+        const int width = std::max(2, opt.rect.height() / 10);
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(MarkAgainst(painted, own, highlight));
+        const QRect r = opt.rect;
+        painter->drawRect(r.left(), r.top(), r.width(), width);
+        painter->drawRect(r.left(), r.bottom() - width + 1, r.width(), width);
+        painter->drawRect(r.left(), r.top(), width, r.height());
+        painter->drawRect(r.right() - width + 1, r.top(), width, r.height());
+        painter->restore();
     }
 
 private:
@@ -118,6 +183,7 @@ public:
             TGridDelegate::paint(painter, option, index);
             return;
         }
+        CoverRowSelection(painter, option, index);
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         opt.text.clear();
@@ -140,6 +206,7 @@ public:
         if (fg.isValid()) ctx.palette.setColor(QPalette::Text, fg.value<QColor>());
         doc.documentLayout()->draw(painter, ctx);
         painter->restore();
+        PaintKeyboardMark(painter, option, index);
     }
 };
 
@@ -1093,6 +1160,22 @@ void TAdvStringGrid::SetCurrentCell(int col, int row)
     if (i.isValid()) setCurrentIndex(i);
 }
 
+void TAdvStringGrid::SetLabelRows(int count)
+{
+    labelRows_ = std::max(0, count);
+}
+
+QModelIndex TAdvStringGrid::FirstKeyboardCell() const
+{
+    const int rows = model_->rowCount();
+    int row = labelRows_, col = model_->fixedCols;
+    while (row < rows && (isRowHidden(row) || rowHeight(row) == 0))
+        ++row;
+    while (col < model_->cols && (isColumnHidden(col) || columnWidth(col) == 0))
+        ++col;
+    return row < rows && col < model_->cols ? model_->index(row, col) : QModelIndex();
+}
+
 void TAdvStringGrid::OnHeaderClicked(int section)
 {
     emit cellClicked(section, 0);
@@ -1178,6 +1261,11 @@ QModelIndex TAdvStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
             current = model_->index(current.row(), c);
             break;
         }
+    }
+    // Nor into the rows that label the sheet: they are captions, not something to pick.
+    if (current.isValid() && current.row() < labelRows_) {
+        const QModelIndex first = FirstKeyboardCell();
+        if (first.isValid()) current = model_->index(first.row(), current.column());
     }
     return current;
 }

@@ -183,6 +183,14 @@ public:
     int Row() const;
     int Col() const;
     void SetCurrentCell(int col, int row);
+    // The first rows below the fixed rows that label the rows under them as ordinary cells
+    // (a sheet whose captions scroll with it): the keyboard keeps its cell below them (Up,
+    // PageUp and Ctrl+Home stop under them); a click still reaches them. None by default.
+    int LabelRows() const { return labelRows_; }
+    void SetLabelRows(int count);
+    // The cell the keyboard starts in: the first row shown below the label rows, in the
+    // first column that scrolls and shows; invalid when there is none.
+    QModelIndex FirstKeyboardCell() const;
 
 signals:
     // A cell was clicked or double-clicked; a click on the column header reports row 0.
@@ -219,6 +227,7 @@ private:
     QTableView* footer_; // the footer rows, below the scrolling rows
     bool sortOnHeaderClick_ = true;
     bool showSelection_ = true;
+    int labelRows_ = 0;
     Qt::KeyboardModifiers headerModifiers_; // of the last press on a header
     std::vector<int> widths_;
     bool viewsHaveHiddenRows_ = false;

@@ -891,13 +891,13 @@ struct TKeyStep
     TCell Cell;
 };
 
-// The first cell the keyboard can take in a grid: the first row shown, the first column
-// that scrolls and shows.
+// The first cell the keyboard can take in a grid: the first row shown (below the rows that
+// label a sheet), the first column that scrolls and shows.
 QModelIndex FirstDataCell(const QTableView& view)
 {
     const QAbstractItemModel* model = view.model();
-    auto* grid = qobject_cast<const TAdvStringGrid*>(&view);
-    int row = 0, col = grid ? grid->FixedCols() : 0;
+    if (auto* grid = qobject_cast<const TAdvStringGrid*>(&view)) return grid->FirstKeyboardCell();
+    int row = 0, col = 0;
     while (row < model->rowCount() && view.isRowHidden(row))
         ++row;
     while (col < model->columnCount() && (view.isColumnHidden(col) || view.columnWidth(col) == 0))

@@ -1,0 +1,66 @@
+#include "platform/FieldSelection.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace {
+
+class TFieldSelection : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::MouseFocusReason: // the click places the cursor
+        case Qt::PopupFocusReason: // a menu, a list or a completer closed over the field
+        case Qt::MenuBarFocusReason:
+        case Qt::NoFocusReason:
+            return false;
+        default:
+            SelectWholeText(static_cast<QWidget*>(watched));
+            return false;
+        }
+    }
+};
+
+TFieldSelection* Selection = nullptr;
+
+} // namespace
+
+void SelectWholeTextOnKeyboardFocus(bool on)
+{
+    if (on && !Selection) {
+        Selection = new TFieldSelection;
+        qApp->installEventFilter(Selection);
+    } else if (!on && Selection) {
+        qApp->removeEventFilter(Selection);
+        delete Selection;
+        Selection = nullptr;
+    }
+}
+
+bool SelectWholeText(QWidget* field)
+{
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
+        spin->selectAll();
+        return true;
+    }
+    if (auto* choice = qobject_cast<QComboBox*>(field)) {
+        if (!choice->lineEdit()) return false;
+        choice->lineEdit()->selectAll();
+        return true;
+    }
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    if (!edit) return false;
+    // A spin box's or choice box's own text field is selected as its box is.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) {
+        box->selectAll();
+        return true;
+    }
+    edit->selectAll();
+    return true;
+}

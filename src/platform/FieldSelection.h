@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+// A one-line field the keyboard lands in (by Tab, by the frame's rule, by its window coming
+// back) has its whole text selected, so what the user types replaces it, as desktop edit
+// fields do; a click still places the cursor where it lands, and a menu or popup closing
+// leaves the field as it was. Covers text fields, spin boxes and editable choice boxes.
+// Turned on for the whole program while the main window lives.
+void SelectWholeTextOnKeyboardFocus(bool on);
+
+// Selects the whole text of a one-line field (a text field, a spin box, an editable choice
+// box); false when the widget is none.
+bool SelectWholeText(QWidget* field);

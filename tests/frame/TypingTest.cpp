@@ -1,0 +1,405 @@
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "foundation/UnitFrameServices.h"
+#include "frame/FormMain.h"
+#include "platform/AdvStringGrid.h"
+#include "support/CellPicture.h"
+#include "search/FormRaceResultSearch.h"
+#include "support/SampleStore.h"
+#include "support/TempProgramFolder.h"
+#include "MainActionsSupport.h"
+#include "ProgramWindows.h"
+#include "ScreenRuns.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ScreenVariable = "HOOF_TYPING_SCREEN";
+constexpr const char* StoreVariable = "HOOF_TYPING_STORE";
+
+std::string Described(const QWidget* w)
+{
+    if (!w) return "nothing";
+    std::string name = w->metaObject()->className();
+    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
+    return name;
+}
+
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// The text a field shows: a text field's, or an editable choice box's.
+QString FieldText(const QWidget* field)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(field)) return edit->text();
+    if (auto* choice = qobject_cast<const QComboBox*>(field)) return choice->currentText();
+    return {};
+}
+
+// The field that has the keyboard: the box whose own text field has it.
+QWidget* FocusedField()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && qobject_cast<QComboBox*>(focus->parentWidget())) return focus->parentWidget();
+    return focus;
+}
+
+// The sample store in a program folder of its own, a first start, the program's windows,
+// a window manager's frame; the main window shown as a first start shows it. Every key goes
+// where the program put the keyboard: the test sets no focus.
+struct TypingInner : testing::Test, TBoxRecorder
+{
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by TypingOnTheScreens";
+        Store = std::make_unique<SampleStore::TSampleStore>(qEnvironmentVariable(StoreVariable).toStdString());
+        ASSERT_TRUE(Store->Ready);
+        fs::copy(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        RegisterProgramWindowsInFont();
+        SetAssumedWindowFrame(QMargins(4, 24, 4, 4));
+        Main = std::make_unique<TfrmMain>();
+        Main->show();
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (Main) Main->close();
+        Main.reset();
+        SetAssumedWindowFrame(std::nullopt);
+        UnregisterProgramWindows();
+    }
+
+    // The window manager's part when a window closes: the main window active again when no
+    // other window of the program took the activation.
+    void Settle()
+    {
+        FinishCloses();
+        QWidget* active = QApplication::activeWindow();
+        if (active && active->isVisible()) return;
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QApplication::processEvents();
+    }
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+        Settle();
+    }
+    // Typed where the keyboard is, as the user types.
+    void Type(const char* text)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+        QTest::keyClicks(focus, QString::fromLatin1(text));
+        QApplication::processEvents();
+    }
+    // A menu of the menu bar opened by its Alt key, the item chosen by the arrows and Enter.
+    void Menu(Qt::Key alt, const std::function<bool(QAction*)>& item)
+    {
+        QTest::keyClick(QApplication::focusWidget(), alt, Qt::AltModifier);
+        QApplication::processEvents();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << "no menu opened";
+        for (int i = 0; i < 40 && !(popup->activeAction() && item(popup->activeAction())); ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
+        QTest::keyClick(popup, Qt::Key_Return);
+        Settle();
+    }
+    void MainMenu(const char* caption)
+    {
+        Menu(Qt::Key_Z, [caption](QAction* item) {
+            return item->text().remove(QLatin1Char('&')).startsWith(QString::fromUtf8(caption));
+        });
+    }
+    void WindowMenu(const char* window)
+    {
+        Menu(Qt::Key_W, [&](QAction* item) {
+            for (QMdiSubWindow* child : Main->mdiArea->subWindowList())
+                if (child->widget()->objectName() == QLatin1String(window) &&
+                    item->text().endsWith(child->windowTitle()))
+                    return true;
+            return false;
+        });
+    }
+    // The window in front: the active child of the main window's area.
+    QWidget* Front() const
+    {
+        QMdiSubWindow* child = Main->mdiArea->activeSubWindow();
+        return QApplication::activeWindow() == Main.get() && child ? child->widget() : QApplication::activeWindow();
+    }
+    // A start menu command as the user reaches it: the start menu brought forward by the
+    // window menu, Tab to the button, Enter.
+    void StartButton(const char* button)
+    {
+        if (QWidget* front = Front(); !front || front->objectName() != QLatin1String("frmMainManu"))
+            WindowMenu("frmMainManu");
+        auto on = [button] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(button);
+        };
+        for (int i = 0; i < 20 && !on(); ++i)
+            Press(Qt::Key_Tab);
+        ASSERT_TRUE(on()) << "Tab reaches no " << button;
+        Press(Qt::Key_Return);
+    }
+    // The entry table of the last racing day's second race, by keys from the main menu.
+    void OpenEntryTable()
+    {
+        MainMenu("出馬表");
+        Press(Qt::Key_End, Qt::ControlModifier);
+        Press(Qt::Key_Return);
+        Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        ASSERT_NE(Front(), nullptr);
+        ASSERT_EQ(Front()->objectName(), QStringLiteral("frmDenma"));
+    }
+    // The field that has the keyboard in the window in front, which must be the one named;
+    // with what it holds.
+    QWidget* ExpectKeyboardIn(const char* window, const char* field)
+    {
+        QWidget* front = Front();
+        QWidget* focus = FocusedField();
+        EXPECT_TRUE(front && front->objectName() == QLatin1String(window))
+            << Described(front) << " in front, not " << window;
+        EXPECT_TRUE(focus && focus->objectName() == QLatin1String(field))
+            << "the keyboard in " << Described(focus) << ", not " << field;
+        return focus && focus->objectName() == QLatin1String(field) ? focus : nullptr;
+    }
+    TfrmRaceResultSearch* StatisticsForm() const
+    {
+        return qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
+    }
+    QWidget* ResultWindow() const { return FindOpenForm(QStringLiteral("frmRaceResultData")); }
+
+    std::unique_ptr<SampleStore::TSampleStore> Store;
+    TTempProgramFolder Root;
+    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+    std::unique_ptr<TfrmMain> Main;
+};
+
+} // namespace
+
+// 条件別集計 opened again restores the year of the last run into its first field, which
+// takes the keyboard: a year typed at once replaces it (the field holds four characters,
+// so one added would be dropped), and Enter runs that year, not the one restored.
+TEST_F(TypingInner, TheStatisticsOpenedAgainTakeTheYearTypedInPlaceOfTheOneRestored)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    StartButton("btnRaceResultSearch");
+    ASSERT_NE(StatisticsForm(), nullptr);
+    StatisticsForm()->SetThisYearProvider([] { return 2026; });
+    ASSERT_NE(ExpectKeyboardIn("frmRaceResultSearch", "edtYear1"), nullptr);
+    Type("2024");
+    Press(Qt::Key_Return);
+    QWidget* result = ResultWindow();
+    ASSERT_NE(result, nullptr) << "2024 found nothing";
+    ASSERT_TRUE(result->windowTitle().contains(QStringLiteral("2024年"))) << Utf8(result->windowTitle());
+    Press(Qt::Key_F12);
+    ASSERT_EQ(ResultWindow(), nullptr);
+
+    StartButton("btnRaceResultSearch");
+    ASSERT_NE(StatisticsForm(), nullptr);
+    StatisticsForm()->SetThisYearProvider([] { return 2026; });
+    QWidget* year = ExpectKeyboardIn("frmRaceResultSearch", "edtYear1");
+    ASSERT_NE(year, nullptr);
+    const QString restored = FieldText(year);
+    EXPECT_EQ(restored, QStringLiteral("2024")) << "the year of the last run comes back";
+    Type("2025");
+    const QString typed = FieldText(year);
+    const std::size_t boxes = Boxes.size();
+    Press(Qt::Key_Return);
+    // The sample store holds 2024 only: 2025's statistics are a notice that nothing was found.
+    result = ResultWindow();
+    const std::string outcome = result ? Utf8(result->windowTitle())
+                                       : Boxes.size() > boxes ? "box: " + Utf8(Boxes.back()) : "nothing";
+    std::printf("%d x %d, 条件別集計 opened again: holds %s, \"2025\" typed reads %s, Enter shows %s\n",
+                screen.width(), screen.height(), qPrintable(restored), qPrintable(typed), outcome.c_str());
+    EXPECT_EQ(typed, QStringLiteral("2025"));
+    EXPECT_EQ(result, nullptr) << "Enter shows " << outcome;
+    ASSERT_GT(Boxes.size(), boxes);
+    EXPECT_EQ(Boxes.back(), QStringLiteral("該当データがありません"));
+}
+
+// Every field that opens with a value takes what is typed at once in place of it: the
+// first field of a window, a field reached by Tab and by Backtab, the field the keyboard
+// was left in when its window comes back by the window menu or by the window above it
+// closing, and a modal dialog's editable choice box. A click still puts the cursor where
+// it lands.
+TEST_F(TypingInner, AFieldTheKeyboardLandsInTakesWhatIsTypedInPlaceOfItsText)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    auto check = [&](const char* how, const char* window, const char* field, const char* typed,
+                     const char* expected) {
+        SCOPED_TRACE(how);
+        QWidget* edit = ExpectKeyboardIn(window, field);
+        if (!edit) return;
+        const QString before = FieldText(edit);
+        Type(typed);
+        std::printf("%d x %d, %s: %s %s held \"%s\", \"%s\" typed reads \"%s\"\n", screen.width(),
+                    screen.height(), how, window, field, qPrintable(before), typed, qPrintable(FieldText(edit)));
+        EXPECT_FALSE(before.isEmpty()) << "the field opens with a value";
+        EXPECT_EQ(FieldText(edit), QLatin1String(expected));
+    };
+
+    // 競走馬一覧: its first field ("2"), the next by Tab ("11"), back by Backtab.
+    MainMenu("競走馬/馬名検索");
+    check("競走馬一覧 opened", "frmKyosobaIchiran", "edtAgeFrom", "3", "3");
+    // Tab and Backtab pass the up-down buttons beside the fields.
+    auto tabTo = [&](int key, const char* field) {
+        for (int i = 0; i < 4 && FocusedField() && FocusedField()->objectName() != QLatin1String(field); ++i)
+            Press(key);
+    };
+    tabTo(Qt::Key_Tab, "edtAgeTo");
+    check("Tab", "frmKyosobaIchiran", "edtAgeTo", "9", "9");
+    tabTo(Qt::Key_Backtab, "edtAgeFrom");
+    check("Backtab", "frmKyosobaIchiran", "edtAgeFrom", "4", "4");
+
+    // Another window over it, then the window menu brings it back; then the window above
+    // closing.
+    MainMenu("騎手一覧");
+    ASSERT_EQ(Front()->objectName(), QStringLiteral("frmKisyuIchiran"));
+    WindowMenu("frmKyosobaIchiran");
+    check("競走馬一覧 by the window menu", "frmKyosobaIchiran", "edtAgeFrom", "5", "5");
+    WindowMenu("frmKisyuIchiran");
+    Press(Qt::Key_F12);
+    check("競走馬一覧 uncovered by a close", "frmKyosobaIchiran", "edtAgeFrom", "6", "6");
+
+    // A click puts the cursor where it lands: before the text, nothing selected.
+    {
+        Press(Qt::Key_Tab);
+        auto* edit = qobject_cast<QLineEdit*>(Front()->findChild<QWidget*>(QStringLiteral("edtAgeFrom")));
+        ASSERT_NE(edit, nullptr);
+        const QPoint left(edit->contentsRect().left() + 1, edit->height() / 2);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, left);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        const int at = edit->cursorPosition();
+        Type("1");
+        std::printf("%d x %d, a click at the left of 競走馬一覧 edtAgeFrom: cursor at %d, \"1\" typed reads \"%s\"\n",
+                    screen.width(), screen.height(), at, qPrintable(edit->text()));
+        EXPECT_EQ(edit->text(), QStringLiteral("16"));
+    }
+
+    // データ削除: a modal dialog; the keyboard in its year (an editable choice box).
+    QString held, reads;
+    std::string where;
+    AnswerNextModal([&](QWidget* modal) {
+        QApplication::processEvents();
+        QWidget* field = FocusedField();
+        where = Described(modal) + ", keyboard in " + Described(field);
+        held = FieldText(field);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2020"));
+        reads = FieldText(field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (modal->isVisible()) static_cast<QDialog*>(modal)->reject();
+    });
+    MainMenu("中央・地方データ削除");
+    std::printf("%d x %d, データ削除 (%s): held \"%s\", \"2020\" typed reads \"%s\"\n", screen.width(), screen.height(),
+                where.c_str(), qPrintable(held), qPrintable(reads));
+    EXPECT_EQ(where, "TfrmDataDelete frmDataDelete, keyboard in QComboBox ComboBox1");
+    EXPECT_EQ(held, QStringLiteral("2016"));
+    EXPECT_EQ(reads, QStringLiteral("2020"));
+}
+
+// オッズ opens with the keyboard on runner 1, never on its row of column names, and the
+// keys that go up stop there.
+TEST_F(TypingInner, TheOddsFirstCurrentCellIsRunnerOne)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    OpenEntryTable();
+    Press(Qt::Key_F10);
+    auto* grid = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
+    ASSERT_TRUE(grid && grid->objectName() == QLatin1String("grdTanpuku"))
+        << "the keyboard in " << Described(QApplication::focusWidget());
+    auto runner = [&] { return grid->Cells(1, grid->Row()); };
+    std::printf("%d x %d, オッズ opened: current cell %d,%d, its row's 番 \"%s\"\n", screen.width(), screen.height(),
+                grid->Col(), grid->Row(), qPrintable(runner()));
+    EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("枠")) << "the first row names the columns";
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(runner(), QStringLiteral("1"));
+    const std::pair<int, Qt::KeyboardModifiers> ups[] = {
+        {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_PageUp, Qt::NoModifier}, {Qt::Key_Home, Qt::ControlModifier}};
+    for (const auto& [key, modifiers] : ups) {
+        Press(Qt::Key_Down);
+        Press(key, modifiers);
+        EXPECT_EQ(grid->Row(), 1) << "a key up lands on row " << grid->Row();
+    }
+}
+
+// The cell the keyboard is in is drawn so that it shows whatever its column's colour (the
+// coloured 着 of 成績, 枠 of オッズ, the entry table's columns): its edge differs from how
+// the same cell looks when the keyboard has moved on to the next row.
+TEST_F(TypingInner, TheKeyboardsCellIsMarkedWhateverItsColour)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    OpenEntryTable();
+    struct TWindow
+    {
+        const char* Name;
+        std::vector<int> Next; // the keys to the next window from this one
+    };
+    const TWindow windows[] = {
+        {"出馬表", {Qt::Key_F9}}, {"成績", {Qt::Key_F12, Qt::Key_F10}}, {"オッズ", {}}};
+    for (const TWindow& window : windows) {
+        SCOPED_TRACE(window.Name);
+        auto* grid = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
+        ASSERT_NE(grid, nullptr) << "the keyboard in " << Described(QApplication::focusWidget());
+        ASSERT_TRUE(grid->currentIndex().isValid());
+        const QModelIndex cell = grid->currentIndex();
+        const QRect rect = grid->visualRect(cell);
+        const QImage current = grid->viewport()->grab().toImage();
+        Press(Qt::Key_Down);
+        ASSERT_NE(grid->currentIndex(), cell) << "Down moves the cell";
+        const QImage left = grid->viewport()->grab().toImage();
+        const double changed = EdgeChanged(current, left, rect);
+        const QColor own = grid->CellStyle(cell.column(), cell.row() + grid->FixedRows()).background;
+        std::printf("%d x %d, %s %s: current cell %d,%d (its own colour %s): %.0f%% of its edge drawn apart\n",
+                    screen.width(), screen.height(), window.Name, grid->objectName().toUtf8().constData(),
+                    cell.column(), cell.row() + grid->FixedRows(),
+                    own.isValid() ? own.name().toUtf8().constData() : "none", 100 * changed);
+        EXPECT_GE(changed, 0.75) << "the current cell is hardly marked";
+        for (const int key : window.Next)
+            Press(key);
+    }
+}
+
+// The checks above on a laptop's screen and a desktop's.
+TEST(TypingOnTheScreens, FieldsTakeWhatIsTypedAndTheCurrentCellShowsOnLaptopAndDesktopScreens)
+{
+    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    ASSERT_TRUE(SampleStore::Sample().Ready);
+    TTempProgramFolder folder;
+    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("TypingInner.*"),
+                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+}

@@ -1,0 +1,133 @@
+#include <utility>
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "platform/AdvStringGrid.h"
+#include "support/CellPicture.h"
+
+namespace {
+
+// A sheet of 8 rows of 4 columns whose captions are ordinary cells, shown and active, the
+// keyboard in it.
+struct TSheet
+{
+    explicit TSheet(int labelRows, int fixedCols = 0)
+    {
+        grid.SetColCount(4);
+        grid.SetRowCount(8);
+        grid.SetFixedCols(fixedCols);
+        grid.SetLabelRows(labelRows);
+        grid.SetDefaultRowHeight(21);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 4; ++c)
+                grid.SetCells(c, r, QStringLiteral("%1-%2").arg(r).arg(c));
+        grid.resize(400, 240);
+        grid.show();
+        grid.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&grid));
+        grid.setFocus();
+        QApplication::processEvents();
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&grid, key, modifiers);
+        QApplication::processEvents();
+    }
+    TAdvStringGrid grid;
+};
+
+} // namespace
+
+// The rows that caption a sheet as ordinary cells are no place for the keyboard: the first
+// cell it takes lies below them (past rows hidden or of no height, right of the fixed
+// columns and of columns of no width), and the keys that go up stop there. A click still
+// reaches them.
+TEST(GridKeyboardCellTest, TheKeyboardStaysBelowTheRowsThatLabelTheSheet)
+{
+    struct TCase
+    {
+        int LabelRows;
+        int FixedCols;
+        bool HideFirstDataRow;
+        bool NarrowFirstColumn;
+        int Row, Col; // the first cell the keyboard takes
+    };
+    const TCase cases[] = {
+        {0, 0, false, false, 0, 0}, {1, 0, false, false, 1, 0}, {3, 0, false, false, 3, 0},
+        {1, 1, false, false, 1, 1}, {1, 0, true, false, 2, 0},  {2, 0, false, true, 2, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.LabelRows << " label rows, " << c.FixedCols << " fixed columns"
+                                        << (c.HideFirstDataRow ? ", the first data row of no height" : "")
+                                        << (c.NarrowFirstColumn ? ", the first column of no width" : ""));
+        TSheet sheet(c.LabelRows, c.FixedCols);
+        TAdvStringGrid& g = sheet.grid;
+        if (c.HideFirstDataRow) g.SetRowHeights(c.LabelRows, 0);
+        if (c.NarrowFirstColumn) g.SetColWidths(0, 0);
+        const QModelIndex first = g.FirstKeyboardCell();
+        ASSERT_TRUE(first.isValid());
+        EXPECT_EQ(first.row(), c.Row);
+        EXPECT_EQ(first.column(), c.Col);
+
+        const QModelIndex low = g.model()->index(6, 2);
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Up, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_PageUp, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_Home, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+            g.setCurrentIndex(low);
+            for (int i = 0; i < 8; ++i)
+                sheet.Key(key, modifiers);
+            EXPECT_EQ(g.currentIndex().row(), c.Row) << "key " << key;
+        }
+        if (c.LabelRows > 0) {
+            const QRect label = g.visualRect(g.model()->index(0, 3));
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, label.center());
+            EXPECT_EQ(g.Row(), 0) << "a click reaches a label row";
+        }
+    }
+    TAdvStringGrid empty;
+    EXPECT_FALSE(empty.FirstKeyboardCell().isValid());
+}
+
+// The cell the keyboard is in has a frame that its own colour does not hide: on a cell of
+// no colour, of the highlight's colour, black, white or a frame's colour, whether the grid
+// shows its selection or not. Its inside keeps its own look; the mark goes with the keyboard.
+TEST(GridKeyboardCellTest, TheKeyboardsCellIsFramedWhateverItsColour)
+{
+    TSheet sheet(1);
+    TAdvStringGrid& g = sheet.grid;
+    const QColor highlight = g.palette().color(QPalette::Active, QPalette::Highlight);
+    for (const bool shown : {true, false}) {
+        for (const QColor& own : {QColor(), highlight, QColor(Qt::black), QColor(Qt::white), QColor(0x0000FF),
+                                  QColor(0xFFFF00), QColor(0xFF0000)}) {
+            SCOPED_TRACE(testing::Message() << (shown ? "selection shown, " : "selection not shown, ")
+                                            << (own.isValid() ? own.name().toStdString() : "no colour"));
+            g.SetShowSelection(shown);
+            for (int r = 1; r < 8; ++r)
+                g.SetCellColor(1, r, own);
+            g.SetCurrentCell(1, 3);
+            QApplication::processEvents();
+            const QRect cell = g.visualRect(g.currentIndex());
+            const QImage marked = g.viewport()->grab().toImage();
+            sheet.Key(Qt::Key_Down);
+            const QImage moved = g.viewport()->grab().toImage();
+            EXPECT_GE(EdgeChanged(marked, moved, cell), 0.9) << "the current cell's edge is hardly marked";
+            if (!shown) {
+                const QPoint inside = cell.center() + QPoint(cell.width() / 4, 0);
+                EXPECT_EQ(marked.pixel(inside), moved.pixel(inside)) << "the inside keeps the cell's own look";
+            }
+        }
+    }
+    // Without the keyboard the grid shows no mark of it.
+    g.SetShowSelection(false);
+    g.SetCurrentCell(1, 3);
+    QApplication::processEvents();
+    const QRect cell = g.visualRect(g.currentIndex());
+    const QImage focused = g.viewport()->grab().toImage();
+    g.clearFocus();
+    QApplication::processEvents();
+    const QImage unfocused = g.viewport()->grab().toImage();
+    EXPECT_GE(EdgeChanged(focused, unfocused, cell), 0.9);
+}
