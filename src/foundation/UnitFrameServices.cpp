@@ -33,6 +33,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitWindowWork.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/AppEventFilter.h"
 #include "platform/DesignScale.h"
 #include "platform/FieldSelection.h"
 
@@ -510,26 +511,13 @@ private:
     }
 };
 
-// An application-wide filter of that kind, installed once while kept.
-template <class TFilter> void KeepFilter(TFilter*& filter, bool keep)
-{
-    if (keep && !filter) {
-        filter = new TFilter;
-        qApp->installEventFilter(filter);
-    } else if (!keep && filter) {
-        qApp->removeEventFilter(filter);
-        delete filter;
-        filter = nullptr;
-    }
-}
-
 TKeyboardReturn* KeyboardReturn = nullptr;
 
 } // namespace
 
 void KeepKeyboardWithOpeners(bool keep)
 {
-    KeepFilter(KeyboardReturn, keep);
+    KeepAppEventFilter(KeyboardReturn, keep);
     if (keep) return;
     KeyboardBack.clear();
     OpenedFrom.clear();
@@ -874,7 +862,7 @@ void FitToScreen(QWidget* window)
 
 void KeepWindowsOnScreen(bool keep)
 {
-    KeepFilter(ScreenFit, keep);
+    KeepAppEventFilter(ScreenFit, keep);
 }
 
 void PlaceOverMainWindow(QWidget* window)

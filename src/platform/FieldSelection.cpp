@@ -6,6 +6,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+#include "platform/AppEventFilter.h"
+
 namespace {
 
 class TFieldSelection : public QObject
@@ -33,14 +35,7 @@ TFieldSelection* Selection = nullptr;
 
 void SelectWholeTextOnKeyboardFocus(bool on)
 {
-    if (on && !Selection) {
-        Selection = new TFieldSelection;
-        qApp->installEventFilter(Selection);
-    } else if (!on && Selection) {
-        qApp->removeEventFilter(Selection);
-        delete Selection;
-        Selection = nullptr;
-    }
+    KeepAppEventFilter(Selection, on);
 }
 
 bool SelectWholeText(QWidget* field)

@@ -6,12 +6,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "foundation/UnitFrameServices.h"
+#include "frame/FormMain.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
@@ -59,3 +63,89 @@ inline void ChooseMenuItem(Qt::Key alt, const std::function<bool(QAction*)>& ite
     ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
     QTest::keyClick(popup, Qt::Key_Return);
 }
+
+// The main window of a first start over the sample store, under a window manager's frame,
+// driven by keys: each key goes where the program put the keyboard, the test sets no focus.
+// A fixture's SetUp calls Start, its TearDown Stop.
+struct TKeyRoad
+{
+    void Start(const char* storeVariable)
+    {
+        StartOverSampleStore(Store, Root, storeVariable);
+        if (testing::Test::HasFatalFailure()) return;
+        SetAssumedWindowFrame(QMargins(4, 24, 4, 4));
+        Main = std::make_unique<TfrmMain>();
+        Main->show();
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QApplication::processEvents();
+    }
+    void Stop()
+    {
+        if (Main) Main->close();
+        Main.reset();
+        SetAssumedWindowFrame(std::nullopt);
+        UnregisterProgramWindows();
+    }
+
+    void Settle()
+    {
+        FinishCloses();
+        WindowManagerActivates(*Main);
+    }
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+        Settle();
+    }
+    // The window in front: the active top-level window, or the main window's active child.
+    QWidget* Front() const
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (active != Main.get()) return active;
+        QMdiSubWindow* child = Main->mdiArea->activeSubWindow();
+        return child ? child->widget() : nullptr;
+    }
+    void Menu(Qt::Key alt, const std::function<bool(QAction*)>& item)
+    {
+        ChooseMenuItem(alt, item);
+        Settle();
+    }
+    void MainMenu(const char* caption)
+    {
+        Menu(Qt::Key_Z, [caption](QAction* item) {
+            return item->text().remove(QLatin1Char('&')).startsWith(QString::fromUtf8(caption));
+        });
+    }
+    void WindowMenu(const char* window)
+    {
+        Menu(Qt::Key_W, [&](QAction* item) {
+            for (QMdiSubWindow* child : Main->mdiArea->subWindowList())
+                if (child->widget()->objectName() == QLatin1String(window) &&
+                    item->text().endsWith(child->windowTitle()))
+                    return true;
+            return false;
+        });
+    }
+    // A start menu command: the start menu by the window menu where another window is in
+    // front, Tab to the button, Enter.
+    void StartButton(const char* button)
+    {
+        if (QWidget* front = Front(); !front || front->objectName() != QLatin1String("frmMainManu"))
+            WindowMenu("frmMainManu");
+        auto on = [button] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(button);
+        };
+        for (int i = 0; i < 20 && !on(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(on()) << "Tab reaches no " << button;
+        Press(Qt::Key_Return);
+    }
+
+    std::unique_ptr<SampleStore::TSampleStore> Store;
+    TTempProgramFolder Root;
+    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
+    std::unique_ptr<TfrmMain> Main;
+};

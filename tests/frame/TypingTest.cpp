@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,9 +30,9 @@
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 #include "ProgramWindows.h"
+#include "KeyRoad.h"
 #include "ScreenRuns.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -69,52 +68,16 @@ QWidget* FocusedField()
     return focus;
 }
 
-// The sample store in a program folder of its own, a first start, the program's windows,
-// a window manager's frame; the main window shown as a first start shows it. Every key goes
-// where the program put the keyboard: the test sets no focus.
-struct TypingInner : testing::Test, TBoxRecorder
+// The main window over the sample store, driven by keys; every box answered and kept.
+struct TypingInner : testing::Test, TKeyRoad, TBoxRecorder
 {
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by TypingOnTheScreens";
-        Store = std::make_unique<SampleStore::TSampleStore>(qEnvironmentVariable(StoreVariable).toStdString());
-        ASSERT_TRUE(Store->Ready);
-        fs::copy(Store->Root + "/app/Data", fs::path(Root.Path()) / "Data", fs::copy_options::recursive);
-        TMainWindowFixture::SetNoticeFlags(true, true);
-        RegisterProgramWindowsInFont();
-        SetAssumedWindowFrame(QMargins(4, 24, 4, 4));
-        Main = std::make_unique<TfrmMain>();
-        Main->show();
-        Main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-        QApplication::processEvents();
+        Start(StoreVariable);
     }
-    void TearDown() override
-    {
-        if (Main) Main->close();
-        Main.reset();
-        SetAssumedWindowFrame(std::nullopt);
-        UnregisterProgramWindows();
-    }
+    void TearDown() override { Stop(); }
 
-    // The window manager's part when a window closes: the main window active again when no
-    // other window of the program took the activation.
-    void Settle()
-    {
-        FinishCloses();
-        QWidget* active = QApplication::activeWindow();
-        if (active && active->isVisible()) return;
-        Main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-        QApplication::processEvents();
-    }
-    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
-        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
-        Settle();
-    }
     // Typed where the keyboard is, as the user types.
     void Type(const char* text)
     {
@@ -122,55 +85,6 @@ struct TypingInner : testing::Test, TBoxRecorder
         ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
         QTest::keyClicks(focus, QString::fromLatin1(text));
         QApplication::processEvents();
-    }
-    // A menu of the menu bar opened by its Alt key, the item chosen by the arrows and Enter.
-    void Menu(Qt::Key alt, const std::function<bool(QAction*)>& item)
-    {
-        QTest::keyClick(QApplication::focusWidget(), alt, Qt::AltModifier);
-        QApplication::processEvents();
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr) << "no menu opened";
-        for (int i = 0; i < 40 && !(popup->activeAction() && item(popup->activeAction())); ++i)
-            QTest::keyClick(popup, Qt::Key_Down);
-        ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
-        QTest::keyClick(popup, Qt::Key_Return);
-        Settle();
-    }
-    void MainMenu(const char* caption)
-    {
-        Menu(Qt::Key_Z, [caption](QAction* item) {
-            return item->text().remove(QLatin1Char('&')).startsWith(QString::fromUtf8(caption));
-        });
-    }
-    void WindowMenu(const char* window)
-    {
-        Menu(Qt::Key_W, [&](QAction* item) {
-            for (QMdiSubWindow* child : Main->mdiArea->subWindowList())
-                if (child->widget()->objectName() == QLatin1String(window) &&
-                    item->text().endsWith(child->windowTitle()))
-                    return true;
-            return false;
-        });
-    }
-    // The window in front: the active child of the main window's area.
-    QWidget* Front() const
-    {
-        QMdiSubWindow* child = Main->mdiArea->activeSubWindow();
-        return QApplication::activeWindow() == Main.get() && child ? child->widget() : QApplication::activeWindow();
-    }
-    // A start menu command as the user reaches it: the start menu brought forward by the
-    // window menu, Tab to the button, Enter.
-    void StartButton(const char* button)
-    {
-        if (QWidget* front = Front(); !front || front->objectName() != QLatin1String("frmMainManu"))
-            WindowMenu("frmMainManu");
-        auto on = [button] {
-            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(button);
-        };
-        for (int i = 0; i < 20 && !on(); ++i)
-            Press(Qt::Key_Tab);
-        ASSERT_TRUE(on()) << "Tab reaches no " << button;
-        Press(Qt::Key_Return);
     }
     // The entry table of the last racing day's second race, by keys from the main menu.
     void OpenEntryTable()
@@ -200,11 +114,6 @@ struct TypingInner : testing::Test, TBoxRecorder
         return qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
     }
     QWidget* ResultWindow() const { return FindOpenForm(QStringLiteral("frmRaceResultData")); }
-
-    std::unique_ptr<SampleStore::TSampleStore> Store;
-    TTempProgramFolder Root;
-    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
-    std::unique_ptr<TfrmMain> Main;
 };
 
 } // namespace

@@ -36,9 +36,6 @@ namespace {
 constexpr const char* ScreenVariable = "HOOF_FORWARD_SCREEN";
 constexpr const char* StoreVariable = "HOOF_FORWARD_STORE";
 
-// What a window manager draws around a window: a title bar and thin borders.
-const QMargins WindowManagerFrame(4, 24, 4, 4);
-
 std::string Named(const QWidget* w)
 {
     if (!w) return "nothing";
@@ -48,83 +45,15 @@ std::string Named(const QWidget* w)
 // The main window of a first start over the sample store, under a window manager's frame,
 // driven by keys (and a double-click where that is the road): each key goes where the
 // program put the keyboard.
-struct ForwardInner : testing::Test
+struct ForwardInner : testing::Test, TKeyRoad
 {
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "run by WindowsComeForwardOnTheScreens";
-        StartOverSampleStore(Store, Root, StoreVariable);
-        if (HasFatalFailure()) return;
-        SetAssumedWindowFrame(WindowManagerFrame);
-        Main = std::make_unique<TfrmMain>();
-        Main->show();
-        Main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-        QApplication::processEvents();
+        Start(StoreVariable);
     }
-    void TearDown() override
-    {
-        if (Main) Main->close();
-        Main.reset();
-        SetAssumedWindowFrame(std::nullopt);
-        UnregisterProgramWindows();
-    }
+    void TearDown() override { Stop(); }
 
-    void Settle()
-    {
-        FinishCloses();
-        WindowManagerActivates(*Main);
-    }
-    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
-        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
-        Settle();
-    }
-    // The window in front: the active top-level window, or the main window's active child.
-    QWidget* Front()
-    {
-        QWidget* active = QApplication::activeWindow();
-        if (active != Main.get()) return active;
-        QMdiSubWindow* child = Main->mdiArea->activeSubWindow();
-        return child ? child->widget() : nullptr;
-    }
-    void Menu(Qt::Key alt, const std::function<bool(QAction*)>& item)
-    {
-        ChooseMenuItem(alt, item);
-        Settle();
-    }
-    void MainMenu(const char* caption)
-    {
-        Menu(Qt::Key_Z, [caption](QAction* item) {
-            return item->text().remove(QLatin1Char('&')).startsWith(QString::fromUtf8(caption));
-        });
-    }
-    void WindowMenu(const char* window)
-    {
-        Menu(Qt::Key_W, [&](QAction* item) {
-            for (QMdiSubWindow* child : Main->mdiArea->subWindowList())
-                if (child->widget()->objectName() == QLatin1String(window) &&
-                    item->text().endsWith(child->windowTitle()))
-                    return true;
-            return false;
-        });
-    }
-    // A start menu command: the start menu by the window menu where another window is in
-    // front, Tab to the button, Enter.
-    void StartButton(const char* button)
-    {
-        if (QWidget* front = Front(); !front || front->objectName() != QLatin1String("frmMainManu"))
-            WindowMenu("frmMainManu");
-        auto on = [button] {
-            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(button);
-        };
-        for (int i = 0; i < 20 && !on(); ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_TRUE(on()) << "Tab reaches no " << button;
-        Press(Qt::Key_Return);
-    }
     void DoubleClick()
     {
         auto* grid = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
@@ -165,11 +94,7 @@ struct ForwardInner : testing::Test
         EXPECT_NE(grid->currentIndex(), current) << "Down moves no cell";
     }
 
-    std::unique_ptr<SampleStore::TSampleStore> Store;
-    TTempProgramFolder Root;
-    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
     TBoxRecorder Boxes;
-    std::unique_ptr<TfrmMain> Main;
 };
 
 // How the window of a step opens: anew, or open behind others already, and then showing
@@ -405,6 +330,77 @@ TEST_F(ForwardInner, TheKeyboardGoesBackWhereItCameFrom)
     if (QWidget* search = FindOpenForm(QStringLiteral("frmRaceResultSearch"))) search->close();
     Settle();
     ExpectInFront("frmMainManu", "btnRaceResultSearch", "F12 closing the statistics and its search");
+}
+
+namespace {
+
+// The whole text of the field that has the keyboard, which must be the one named and hold
+// it all selected, so that what is typed replaces it.
+QString SelectedWhole(const char* field)
+{
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    EXPECT_TRUE(edit && edit->objectName() == QLatin1String(field)) << "the keyboard in " << Named(edit);
+    if (!edit) return {};
+    EXPECT_FALSE(edit->text().isEmpty());
+    EXPECT_EQ(edit->selectedText(), edit->text()) << "typing adds to " << edit->text().toStdString();
+    return edit->text();
+}
+
+} // namespace
+
+// A field the keyboard goes back to as a box refusing a condition closes takes what is
+// typed in place of its text: the field the box was about, whether the keyboard was in it
+// as the box came or in another field.
+TEST_F(ForwardInner, AFieldTheKeyboardGoesBackToTakesWhatIsTyped)
+{
+    TScopedMessageBoxInterceptor realBoxes(nullptr);
+    const QSize screen = QApplication::primaryScreen()->size();
+    // Enter where the keyboard is; the box that refuses closed by Enter, the window manager
+    // then activating the window the box was over.
+    QString notice;
+    auto refused = [&] {
+        notice.clear();
+        WhenUp([] { return QApplication::activeModalWidget(); },
+               [&](QWidget* box) {
+                   if (auto* message = qobject_cast<QMessageBox*>(box)) notice = message->text();
+                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+               });
+        QWidget* search = QApplication::focusWidget()->window();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        FinishCloses();
+        if (!QApplication::activeWindow()) {
+            search->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(search));
+        }
+        QApplication::processEvents();
+    };
+    auto type = [&](const char* how, const char* field, const char* text) {
+        const QString held = SelectedWhole(field);
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(text));
+        const QString reads = qobject_cast<QLineEdit*>(QApplication::focusWidget())->text();
+        std::printf("%d x %d, %s: %s held \"%s\", \"%s\" typed reads \"%s\"\n", screen.width(), screen.height(), how,
+                    field, qPrintable(held), text, qPrintable(reads));
+        EXPECT_EQ(reads, QLatin1String(text)) << how;
+    };
+
+    // レース検索: a year out of range and a month typed after it, Enter in the month: the
+    // box is about the year, which takes the keyboard; then Enter there, the box about the
+    // month.
+    StartButton("btnRaceSearch");
+    ExpectInFront("frmRaceSearch", "edtKaiji", "レース検索 on the start menu");
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1800"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("13"));
+    refused();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("開催年欄"))) << notice.toStdString();
+    ExpectInFront("frmRaceSearch", "edtYear1", "the box about the year closed");
+    type("the box about the year closed", "edtYear1", "2024");
+    refused();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("開催月欄"))) << notice.toStdString();
+    ExpectInFront("frmRaceSearch", "edtMonth1", "the box about the month closed");
+    type("the box about the month closed", "edtMonth1", "1");
 }
 
 // The roads above on a laptop's screen and a desktop's.
