@@ -69,6 +69,8 @@ TUpDown::TUpDown(QLineEdit* associate, int min, int max, int position, QWidget* 
     for (QToolButton* b : {btnUp, btnDown}) {
         b->setFixedSize(16, 11);
         b->setAutoRepeat(true);
+        // Tab goes from field to field, and a click leaves the keyboard in the field.
+        b->setFocusPolicy(Qt::NoFocus);
         box->addWidget(b);
     }
     connect(btnUp, &QToolButton::clicked, this, [this] { Step(1); });

@@ -183,14 +183,10 @@ TEST_F(TypingInner, AFieldTheKeyboardLandsInTakesWhatIsTypedInPlaceOfItsText)
     // 競走馬一覧: its first field ("2"), the next by Tab ("11"), back by Backtab.
     MainMenu("競走馬/馬名検索");
     check("競走馬一覧 opened", "frmKyosobaIchiran", "edtAgeFrom", "3", "3");
-    // Tab and Backtab pass the up-down buttons beside the fields.
-    auto tabTo = [&](int key, const char* field) {
-        for (int i = 0; i < 4 && FocusedField() && FocusedField()->objectName() != QLatin1String(field); ++i)
-            Press(key);
-    };
-    tabTo(Qt::Key_Tab, "edtAgeTo");
+    // Tab and Backtab go from field to field: the up-down buttons beside them take no Tab.
+    Press(Qt::Key_Tab);
     check("Tab", "frmKyosobaIchiran", "edtAgeTo", "9", "9");
-    tabTo(Qt::Key_Backtab, "edtAgeFrom");
+    Press(Qt::Key_Backtab);
     check("Backtab", "frmKyosobaIchiran", "edtAgeFrom", "4", "4");
 
     // Another window over it, then the window menu brings it back; then the window above
