@@ -138,6 +138,27 @@ int OddsLabelRows(TOddsGrid grid)
     }
 }
 
+std::vector<int> OddsLabelColumns(TOddsGrid grid)
+{
+    std::vector<int> cols;
+    switch (grid) {
+    case ogWakuren:
+        return {0, 2, 4, 6}; // each pair's "a-b" left of its odds
+    case ogUmaren:
+    case ogWide:
+        // Each triple: the first horse (of no width), the second, then the odds.
+        for (int t = 0; t < (grid == ogUmaren ? 10 : 9); ++t)
+            cols.insert(cols.end(), {3 * t, 3 * t + 1});
+        return cols;
+    case ogUmatan:
+    case ogSanrenpuku:
+    case ogSanrentan:
+        return {0}; // the horses of the rows
+    default:
+        return cols; // a runner's row: every column is the runner's
+    }
+}
+
 TPairCell UmarenPairCell(int first, int second)
 {
     if (first <= 10) return {3 * (first - 1), second - first};

@@ -252,6 +252,9 @@ private:
 // The rows at the top of a grid's sheet that caption the rows below (column names, the
 // horses' names, the first frames' or horses' captions): no place for the keyboard's cell.
 int OddsLabelRows(TOddsGrid grid);
+// The columns of a grid's sheet that caption the odds beside them (a matrix's horses, a
+// pair's numbers): no place for the keyboard's cell either.
+std::vector<int> OddsLabelColumns(TOddsGrid grid);
 
 // Where a pair of the quinella (wide) grid stands: the triple's first column and the
 // row; the caption of first horse k stands in the triple's third column, row CaptionRow.

@@ -172,6 +172,7 @@ TAdvStringGrid* TfrmOdds::MakeGrid(QWidget* parent, const char* name, TOddsGrid 
     g->setObjectName(QString::fromLatin1(name));
     g->SetFixedRows(0);
     g->SetLabelRows(OddsLabelRows(grid));
+    g->SetLabelColumns(OddsLabelColumns(grid));
     g->SetDefaultRowHeight(21);
     g->SetSortOnHeaderClick(false);
     g->SetShowSelection(false);
@@ -208,6 +209,7 @@ TAdvStringGrid* TfrmOdds::MakeGrid(QWidget* parent, const char* name, TOddsGrid 
     connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [g] {
         if (QApplication::mouseButtons() == Qt::NoButton) FollowCurrentCell(g);
     });
+    g->installEventFilter(this);
     FGrids[grid] = g;
     return g;
 }
@@ -303,7 +305,6 @@ void TfrmOdds::BuildControls()
         l->addLayout(left);
         l->addLayout(right);
         l->addStretch(1);
-        grdTanpuku->installEventFilter(this);
         connect(grdTanpuku, &TAdvStringGrid::cellDoubleClicked, this, &TfrmOdds::grdTanpukuDblClickCell);
     }
     auto fill = [&](QWidget* t, const char* sheetName, const char* name, TOddsGrid grid) {
@@ -687,6 +688,17 @@ TfrmKaimeIchiran* TfrmOdds::OpenKaimeIchiran()
     return list && list->RaceKey() == KaimeRaceKey(FData.RaceRecord) ? list : nullptr;
 }
 
+void TfrmOdds::TurnSheet(int step)
+{
+    const int count = pagOdds->count();
+    const int tab = ((pagOdds->currentIndex() + step) % count + count) % count;
+    pagOdds->setCurrentIndex(tab);
+    // The keyboard goes with the sheet, into its first odds where it has no cell yet.
+    TAdvStringGrid* g = FGrids[TabGrids[tab]];
+    g->setFocus(Qt::TabFocusReason);
+    if (!g->currentIndex().isValid()) g->setCurrentIndex(g->FirstKeyboardCell());
+}
+
 void TfrmOdds::btnClearAllClick()
 {
     if (MessageDlg(QStringLiteral("全ての買い目の指定をクリアしますか？"), TMsgDlgType::mtInformation,
@@ -701,10 +713,9 @@ void TfrmOdds::btnClearInDisplayClick()
         popO1Clear->popup(btnClearInDisplay->mapToGlobal(QPoint(3, btnClearInDisplay->height() + 3)));
         return;
     }
-    static const TOddsGrid grids[6] = {ogTanpuku, ogUmaren, ogWide, ogUmatan, ogSanrenpuku, ogSanrentan};
     if (tab < 1 || tab > 5) return;
     FData.ClearInDisplay(tab);
-    ShowSheet(grids[tab]);
+    ShowSheet(TabGrids[tab]);
     ShowAxisLists();
     RefreshKaimeList();
 }
@@ -793,6 +804,15 @@ void TfrmOdds::OpenKyosoba(const std::string& pedigreeNo, const std::string& bir
 
 bool TfrmOdds::eventFilter(QObject* watched, QEvent* e)
 {
+    // Ctrl+PageDown and Ctrl+PageUp turn the sheets from the keyboard's grid, as tabs do
+    // elsewhere: the grid would take them as PageDown and PageUp.
+    if (e->type() == QEvent::KeyPress && std::find(std::begin(FGrids), std::end(FGrids), watched) != std::end(FGrids)) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            TurnSheet(key->key() == Qt::Key_PageDown ? 1 : -1);
+            return true;
+        }
+    }
     if (watched == grdTanpuku && e->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
         SetUmaSign(std::string());

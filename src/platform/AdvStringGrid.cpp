@@ -1165,13 +1165,24 @@ void TAdvStringGrid::SetLabelRows(int count)
     labelRows_ = std::max(0, count);
 }
 
+void TAdvStringGrid::SetLabelColumns(std::vector<int> cols)
+{
+    labelCols_ = std::move(cols);
+}
+
+bool TAdvStringGrid::KeyboardColumn(int col) const
+{
+    return col >= model_->fixedCols && col < model_->cols && !isColumnHidden(col) && columnWidth(col) > 0 &&
+           std::find(labelCols_.begin(), labelCols_.end(), col) == labelCols_.end();
+}
+
 QModelIndex TAdvStringGrid::FirstKeyboardCell() const
 {
     const int rows = model_->rowCount();
-    int row = labelRows_, col = model_->fixedCols;
+    int row = labelRows_, col = 0;
     while (row < rows && (isRowHidden(row) || rowHeight(row) == 0))
         ++row;
-    while (col < model_->cols && (isColumnHidden(col) || columnWidth(col) == 0))
+    while (col < model_->cols && !KeyboardColumn(col))
         ++col;
     return row < rows && col < model_->cols ? model_->index(row, col) : QModelIndex();
 }
@@ -1251,16 +1262,24 @@ void TAdvStringGrid::resizeEvent(QResizeEvent* event)
 
 QModelIndex TAdvStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    const QModelIndex from = currentIndex();
     QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
-    // The keyboard never puts the current cell into a fixed column (Home, Ctrl+Home and
-    // Left go to the first column): it would sit under the fixed columns' view, the grid
-    // left scrolled where it was and no row drawn as current.
-    if (current.isValid() && current.column() < model_->fixedCols) {
-        for (int c = model_->fixedCols; c < model_->cols; ++c) {
-            if (isColumnHidden(c) || columnWidth(c) == 0) continue;
-            current = model_->index(current.row(), c);
-            break;
+    // The keyboard never puts the current cell into a fixed column, where it would sit under
+    // the fixed columns' view, the grid left scrolled where it was and no row drawn as
+    // current; nor into a label column or one of no width. It goes on the way it moved to
+    // the next column it may take, else back to the nearest one (Home, Ctrl+Home and Left
+    // stop at the first).
+    if (current.isValid() && !KeyboardColumn(current.column())) {
+        const int step = from.isValid() && current.column() < from.column() ? -1 : 1;
+        int col = current.column();
+        while (col >= 0 && col < model_->cols && !KeyboardColumn(col))
+            col += step;
+        if (col < 0 || col >= model_->cols) {
+            col = current.column();
+            while (col >= 0 && col < model_->cols && !KeyboardColumn(col))
+                col -= step;
         }
+        if (col >= 0 && col < model_->cols) current = model_->index(current.row(), col);
     }
     // Nor into the rows that label the sheet: they are captions, not something to pick.
     if (current.isValid() && current.row() < labelRows_) {

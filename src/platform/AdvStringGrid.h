@@ -188,8 +188,13 @@ public:
     // PageUp and Ctrl+Home stop under them); a click still reaches them. None by default.
     int LabelRows() const { return labelRows_; }
     void SetLabelRows(int count);
+    // The columns that label the cells beside them as ordinary cells (a matrix's row
+    // captions, a pair's numbers beside its odds): the keyboard passes over them as over the
+    // fixed columns (Home, Ctrl+Home and Left stop right of them); a click still reaches
+    // them. None by default.
+    void SetLabelColumns(std::vector<int> cols);
     // The cell the keyboard starts in: the first row shown below the label rows, in the
-    // first column that scrolls and shows; invalid when there is none.
+    // first column that scrolls, shows and labels nothing; invalid when there is none.
     QModelIndex FirstKeyboardCell() const;
 
 signals:
@@ -221,6 +226,9 @@ private:
     void SyncHiddenRows();
     void UpdateFooterGeometry();
     void SyncFooterScroll();
+    // Whether the keyboard's cell may stand in the column: one that scrolls, shows and is
+    // no label column.
+    bool KeyboardColumn(int col) const;
 
     TAdvStringGridModel* model_;
     QTableView* frozen_; // the fixed columns, drawn over the left edge
@@ -228,6 +236,7 @@ private:
     bool sortOnHeaderClick_ = true;
     bool showSelection_ = true;
     int labelRows_ = 0;
+    std::vector<int> labelCols_;
     Qt::KeyboardModifiers headerModifiers_; // of the last press on a header
     std::vector<int> widths_;
     bool viewsHaveHiddenRows_ = false;

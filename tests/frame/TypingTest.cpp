@@ -259,6 +259,36 @@ TEST_F(TypingInner, TheOddsFirstCurrentCellIsRunnerOne)
         Press(key, modifiers);
         EXPECT_EQ(grid->Row(), 1) << "a key up lands on row " << grid->Row();
     }
+    // Each sheet turned to by Ctrl+PageDown takes the keyboard in its first odds: right of
+    // the captions of its rows and of each pair's numbers, in the matrix of horses.
+    struct TSheet
+    {
+        const char* Grid;
+        bool Pairs; // a triple per pair (first, second, odds), else a matrix captioned in column 0
+    };
+    const TSheet sheets[] = {{"grdUmaren", true},     {"grdWide", true},        {"grdUmatan", false},
+                             {"grdSanrenpuku", false}, {"grdSanrentan", false}};
+    for (const TSheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.Grid);
+        Press(Qt::Key_PageDown, Qt::ControlModifier);
+        auto* g = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
+        ASSERT_TRUE(g && g->objectName() == QLatin1String(sheet.Grid))
+            << "the keyboard in " << Described(QApplication::focusWidget());
+        const int col = g->Col(), row = g->Row();
+        std::printf("%d x %d, オッズ %s: current cell %d,%d \"%s\", its row's caption \"%s\"\n", screen.width(),
+                    screen.height(), sheet.Grid, col, row, qPrintable(g->Cells(col, row)), qPrintable(g->Cells(0, row)));
+        ASSERT_GE(col, 0);
+        if (sheet.Pairs) {
+            EXPECT_EQ(col % 3, 2) << "not the odds of a pair";
+            EXPECT_TRUE(g->Cells(col, row).contains(QLatin1Char('.'))) << "no odds";
+        } else {
+            EXPECT_GE(col, 1) << "in the column of the rows' captions";
+            EXPECT_FALSE(g->Cells(0, row).isEmpty()) << "a row no horse captions";
+            EXPECT_FALSE(g->Cells(col, 0).isEmpty()) << "a column no horse captions";
+        }
+        EXPECT_GT(g->ColWidths(col), 0);
+        EXPECT_GT(g->RowHeights(row), 0);
+    }
 }
 
 // The cell the keyboard is in is drawn so that it shows whatever its column's colour (the

@@ -1,4 +1,6 @@
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QTest>
@@ -14,12 +16,13 @@ namespace {
 // keyboard in it.
 struct TSheet
 {
-    explicit TSheet(int labelRows, int fixedCols = 0)
+    explicit TSheet(int labelRows, int fixedCols = 0, std::vector<int> labelCols = {})
     {
         grid.SetColCount(4);
         grid.SetRowCount(8);
         grid.SetFixedCols(fixedCols);
         grid.SetLabelRows(labelRows);
+        grid.SetLabelColumns(std::move(labelCols));
         grid.SetDefaultRowHeight(21);
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 4; ++c)
@@ -41,29 +44,40 @@ struct TSheet
 
 } // namespace
 
-// The rows that caption a sheet as ordinary cells are no place for the keyboard: the first
-// cell it takes lies below them (past rows hidden or of no height, right of the fixed
-// columns and of columns of no width), and the keys that go up stop there. A click still
-// reaches them.
-TEST(GridKeyboardCellTest, TheKeyboardStaysBelowTheRowsThatLabelTheSheet)
+// The rows and columns that caption a sheet as ordinary cells are no place for the
+// keyboard: the first cell it takes lies below the label rows (past rows hidden or of no
+// height) and right of the fixed and label columns and of columns of no width; the keys
+// that go up stop there, those that go left (Left, Home, Ctrl+Home) stop at the first data
+// column, and Right and Left pass over every label column. A click still reaches them.
+TEST(GridKeyboardCellTest, TheKeyboardStaysOffTheRowsAndColumnsThatLabelTheSheet)
 {
     struct TCase
     {
         int LabelRows;
         int FixedCols;
+        std::vector<int> LabelCols;
         bool HideFirstDataRow;
         bool NarrowFirstColumn;
-        int Row, Col; // the first cell the keyboard takes
+        int Row, Col;             // the first cell the keyboard takes
+        std::vector<int> Columns; // the columns Right goes through from there
     };
     const TCase cases[] = {
-        {0, 0, false, false, 0, 0}, {1, 0, false, false, 1, 0}, {3, 0, false, false, 3, 0},
-        {1, 1, false, false, 1, 1}, {1, 0, true, false, 2, 0},  {2, 0, false, true, 2, 1},
+        {0, 0, {}, false, false, 0, 0, {0, 1, 2, 3}},     {1, 0, {}, false, false, 1, 0, {0, 1, 2, 3}},
+        {3, 0, {}, false, false, 3, 0, {0, 1, 2, 3}},     {1, 1, {}, false, false, 1, 1, {1, 2, 3}},
+        {1, 0, {}, true, false, 2, 0, {0, 1, 2, 3}},      {2, 0, {}, false, true, 2, 1, {1, 2, 3}},
+        {1, 0, {0}, false, false, 1, 1, {1, 2, 3}},       {1, 0, {0, 2}, false, false, 1, 1, {1, 3}},
+        {1, 1, {1}, false, false, 1, 2, {2, 3}},          {1, 0, {1}, false, true, 1, 2, {2, 3}},
+        {0, 0, {0, 1, 3}, false, false, 0, 2, {2}},
     };
     for (const TCase& c : cases) {
+        std::string labelCols;
+        for (const int col : c.LabelCols)
+            labelCols += " " + std::to_string(col);
         SCOPED_TRACE(testing::Message() << c.LabelRows << " label rows, " << c.FixedCols << " fixed columns"
+                                        << ", label columns" << (labelCols.empty() ? " none" : labelCols)
                                         << (c.HideFirstDataRow ? ", the first data row of no height" : "")
                                         << (c.NarrowFirstColumn ? ", the first column of no width" : ""));
-        TSheet sheet(c.LabelRows, c.FixedCols);
+        TSheet sheet(c.LabelRows, c.FixedCols, c.LabelCols);
         TAdvStringGrid& g = sheet.grid;
         if (c.HideFirstDataRow) g.SetRowHeights(c.LabelRows, 0);
         if (c.NarrowFirstColumn) g.SetColWidths(0, 0);
@@ -81,10 +95,36 @@ TEST(GridKeyboardCellTest, TheKeyboardStaysBelowTheRowsThatLabelTheSheet)
                 sheet.Key(key, modifiers);
             EXPECT_EQ(g.currentIndex().row(), c.Row) << "key " << key;
         }
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Left, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_Home, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_Home, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+            g.setCurrentIndex(g.model()->index(6, c.Columns.back()));
+            for (int i = 0; i < 8; ++i)
+                sheet.Key(key, modifiers);
+            EXPECT_EQ(g.currentIndex().column(), c.Col) << "key " << key;
+        }
+        std::vector<int> right{g.currentIndex().column()}, left;
+        for (int i = 0; i < 5; ++i) {
+            sheet.Key(Qt::Key_Right);
+            if (g.currentIndex().column() != right.back()) right.push_back(g.currentIndex().column());
+        }
+        EXPECT_EQ(right, c.Columns) << "Right goes through the columns";
+        left.push_back(g.currentIndex().column());
+        for (int i = 0; i < 5; ++i) {
+            sheet.Key(Qt::Key_Left);
+            if (g.currentIndex().column() != left.back()) left.push_back(g.currentIndex().column());
+        }
+        EXPECT_EQ(left, std::vector<int>(c.Columns.rbegin(), c.Columns.rend())) << "Left goes back through them";
         if (c.LabelRows > 0) {
             const QRect label = g.visualRect(g.model()->index(0, 3));
             QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, label.center());
             EXPECT_EQ(g.Row(), 0) << "a click reaches a label row";
+        }
+        for (const int col : c.LabelCols) {
+            const QRect label = g.visualRect(g.model()->index(5, col));
+            if (label.width() == 0) continue;
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, label.center());
+            EXPECT_EQ(g.Col(), col) << "a click reaches a label column";
         }
     }
     TAdvStringGrid empty;
