@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <QDate>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "HoofgenRaceModel.h"
 
@@ -555,4 +561,67 @@ TEST(HoofgenRaceModelWeights, FilliesWeighLessThanColts)
     EXPECT_LE(colts - fillies, 30);
     EXPECT_GE(colts, 470);
     EXPECT_LE(colts, 500);
+}
+
+// Runs `body` in a child process and returns its exit code, or -1 when it has not
+// finished within ten seconds (the child is then killed): a model that never returns
+// fails the test instead of hanging the suite.
+int RunGuarded(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child < 0) return -2;
+    if (child == 0) _exit(body());
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 1000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++waited)
+        usleep(10000);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+// The model prices every field it may be asked, from two runners to eighteen, in central
+// and local races, each with one runner far the best (the hardest book to keep under its
+// bounds), and refuses a field it cannot price with an error.
+TEST(HoofgenRaceModelFields, OpensEveryFieldSizeOrRefusesIt)
+{
+    for (const bool central : {true, false})
+        for (int n = 2; n <= 18; ++n) {
+            const int result = RunGuarded([&] {
+                for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+                    TRaceModel::TField run{};
+                    for (int i = 0; i < n; ++i) {
+                        TRunner& h = run[static_cast<std::size_t>(i)];
+                        h.Local = !central;
+                        h.Number = i + 1;
+                        h.Frame = TRaceModel::FrameOf(h.Number, n);
+                        h.Belief = i == 0 ? 6.0 : -static_cast<double>(seed % 3) * i;
+                    }
+                    TRaceModel model;
+                    model.Open(seed, run, n);
+                    for (int type = 1; type <= 8; ++type)
+                        if (type != 3 || TRaceModel::BracketSold(n)) model.RankedPool(run, n, type);
+                    for (int i = 0; i < n; ++i)
+                        if (run[static_cast<std::size_t>(i)].WinOdds < 10) return 2;
+                }
+                return 0;
+            });
+            EXPECT_EQ(result, 0) << (central ? "central " : "local ") << n << " runners (-1: never returned)";
+        }
+    for (const int n : {0, 1, 19}) {
+        const int result = RunGuarded([&] {
+            TRaceModel::TField run{};
+            TRaceModel model;
+            try {
+                model.Open(1, run, n);
+            } catch (const std::invalid_argument&) {
+                return 0;
+            }
+            return 3;
+        });
+        EXPECT_EQ(result, 0) << n << " runners not refused (-1: never returned)";
+    }
 }

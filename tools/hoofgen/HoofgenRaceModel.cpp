@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -186,7 +188,11 @@ void TRaceModel::Market(TField& run, int n, bool central)
     double top = run[0].Belief;
     for (int i = 1; i < n; ++i)
         top = std::max(top, run[i].Belief);
-    for (double sharpness = rule.Sharpness;; sharpness *= 0.8) {
+    // Each round flattens the belief; a field of two can never keep its two runners
+    // under MostSureTwo, so that bound holds from three runners up. The rounds are
+    // bounded: long before the last the belief is even, which every bound allows.
+    double sharpness = rule.Sharpness;
+    for (int round = 0; round < 200; ++round, sharpness *= 0.8) {
         double sum = 0, most = 0, second = 0;
         for (int i = 0; i < n; ++i) {
             const double p = std::exp(sharpness * (run[i].Belief - top));
@@ -203,7 +209,7 @@ void TRaceModel::Market(TField& run, int n, bool central)
             second = std::max(second, std::min(most, stake));
             most = std::max(most, stake);
         }
-        if (most <= rule.MostSure && most + second <= rule.MostSureTwo) break;
+        if (most <= rule.MostSure && (n < 3 || most + second <= rule.MostSureTwo)) break;
     }
 }
 
@@ -322,6 +328,8 @@ void TRaceModel::PassingOrder(const TRaceInfo& r, TField& run, int n)
 // ---- the pools -----------------------------------------------------------------------
 void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 {
+    if (n < MinimumField || n > static_cast<int>(run.size()))
+        throw std::invalid_argument("the race model prices fields of 2 to 18 runners, not " + std::to_string(n));
     // The runners of a local race are local horses.
     const bool central = !run[0].Local;
     Market(run, n, central);

@@ -87,7 +87,9 @@ public:
 
     // ---- the market ----
     // Opens the pools of a run race: the market's chances, the refunds of the runners
-    // that did not start, the win odds and popularity.
+    // that did not start, the win odds and popularity. A field of under MinimumField or
+    // over 18 runners throws std::invalid_argument.
+    static constexpr int MinimumField = 2;
     void Open(std::uint64_t seed, TField& run, int n);
 
     // Combinations of one bet type with their odds (tenths), in the order of the odds lines.
