@@ -555,7 +555,7 @@ void TRaceModel::PlaceStakes(int n, std::vector<double>& stakes)
                                         3});
     }
     Settle(static_cast<std::size_t>(n), outcomes,
-           {Payback[2], paid, SettleMargin(FPools.Central, false), PlaceLongShots}, stakes);
+           {Payback[2], paid, SettleMargin(FPools.Central, false), FPools.Central ? 0 : PlaceLongShots}, stakes);
     if (!FPools.Central) return;
     // A central place pool's long-shot money: TailShare of it on the runners below the
     // tenth in the public's belief, each the more the further down it stands, so that

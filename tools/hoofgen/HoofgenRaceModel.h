@@ -59,7 +59,7 @@ public:
     {
         double Sharpness, Shading, MostSure, MostSureTwo, LongShot;
     };
-    static constexpr TMarketRule CentralMarket{1.03, 0.6, 0.75, 0.86, 0.005}, LocalMarket{1.0, 0, 0.55, 1.0, 0.004};
+    static constexpr TMarketRule CentralMarket{1.03, 0.45, 0.75, 0.86, 0.005}, LocalMarket{1.0, 0, 0.55, 1.0, 0.004};
     static constexpr const TMarketRule& MarketOf(bool central) { return central ? CentralMarket : LocalMarket; }
     // The money on a runner of chance p: p itself well above the long-shot chance, about
     // the long-shot chance well below it, a sharp bend between (the fourth powers).
@@ -75,7 +75,7 @@ public:
     // pays 100 to place only where the favourite's money leaves nothing over. Central
     // place bettors go a little further than the wide ones, the tail holding part of the
     // place pool.
-    static constexpr double SettleMargin(bool central, bool wide) { return wide && central ? 0.3 : central ? 0.25 : 0.2; }
+    static constexpr double SettleMargin(bool central, bool wide) { return wide && central ? 0.3 : central ? 0.24 : 0.2; }
     // The share of the place and wide pools staked on every ticket alike, whatever its
     // chance: the long-shot money, which the wide pool's hundred-odd pairs hold more of, so
     // that its favourite pairs return what the sport's do.
