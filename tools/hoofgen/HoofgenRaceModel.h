@@ -84,7 +84,7 @@ public:
     // below the TailFrom-th in the public's belief, each by how far below it stands (a
     // full share TailSpan ranks down) to the power TailPower, so that the returns fall
     // gradually from the tenth favourite on and the first ten return near the payback.
-    static constexpr double TailShare = 0.04, TailFrom = 10.5, TailSpan = 8, TailPower = 2.5;
+    static constexpr double TailShare = 0.04, TailFrom = 10.5, TailSpan = 8, TailPower = 3.5;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
