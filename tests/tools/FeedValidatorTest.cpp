@@ -16,6 +16,7 @@
 
 #include "services/FeedTestSupport.h"
 #include "foundation/UnitSjis.h"
+#include "FeedCheckCommon.h"
 #include "FeedFigures.h"
 #include "FeedValidator.h"
 
@@ -1054,9 +1055,12 @@ TEST(FeedReferences, EachRuleNamesTheRecordThatBreaksIt)
                }},
               78, "2"),
          "a 2-year-old filly carries 57.0 kg, the colts 57.0 kg"},
+        // Made after the runs, the master must hold them (made before, it need not).
         {"a master short of the feed's wins", "master holds the wins", "UM", umOf("2019100010"),
-         [](TWorld&, std::string& r) { r.replace(1052, 9, "000000000").replace(1106, 18, std::string(18, '0')).replace(1106, 3, "001"); },
-         "horse 2019100010: the master holds 1 wins and 0 yen, the feed's runs 2 wins and 0 yen"},
+         [](TWorld&, std::string& r) {
+             r.replace(3, 8, "20241231").replace(1052, 9, "000000000").replace(1106, 18, std::string(18, '0')).replace(1106, 3, "001");
+         },
+         "horse 2019100010: the master holds 1 wins and 0 yen, the feed's runs to its day 2 wins and 0 yen"},
         {"a 別定 race of top weights", "別定 races", "RA", ra("20240113", "06", 11),
          [](TWorld& w, std::string&) {
              for (auto& [path, recs] : w.Files)
@@ -1104,7 +1108,8 @@ TEST(FeedFigures, CountWhatTheRecordsShow)
           "central 複勝 return on every favourite: -\n", "local favourites: 1 races\n",
           // Every favourite wins: 100 yen on each of the 226 starters returns 10,220 yen.
           "central 単勝 return by popularity (%): 1 393.1, 2 0.0, 3 0.0, 4 0.0, 5 0.0, 6 0.0, 7 0.0, 8 0.0, 9 0.0, "
-          "10 -, 11+ -; 10+ -\n",
+          "10 -, 11 -, 12 -, 13 -, 14 -, 15 -, 16 -, 17 -, 18 -; 11+ -; 10+ -\n",
+          "central races with results and no payouts: 0 of 26\n",
           "central 単勝 return on every starter: 45.2 %\n", "central races with a 100-yen 複勝: - of 0\n",
           "Banei median 単勝 payout: 310 yen\n",
           // The horses of 中山 run on the 13th and the 21st.
@@ -1307,6 +1312,28 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         }
         return w;
     };
+    // Races at a course with a winner each, the first `unpaid` without a payout record.
+    const auto unpaidRaces = [](const char* course, int races, int unpaid) {
+        TWorld w;
+        const bool central = std::string(course) <= "10";
+        for (int k = 0; k < races; ++k) {
+            const std::string date = "202407" + Digits(1 + k / 12, 2);
+            const std::string key = date + course + "0101" + Digits(1 + k % 12, 2);
+            for (int n = 1; n <= 2; ++n) {
+                TBuilt se("SE", '7');
+                se.Put(11, key).Num(27, 1, n).Num(28, 2, n).Num(30, 10, 2019185000 + 2 * k + n);
+                se.Put(79, "1").Num(82, 2, 5).Put(331, "0");
+                se.Num(332, 2, n).Num(334, 2, n).Num(359, 4, 20 * n).Num(363, 2, n);
+                w.Add(central ? "JV" : "NV", "RACE", "SE", date, se.Rec);
+            }
+            if (k < unpaid) continue;
+            TBuilt hr("HR", '2');
+            hr.Put(11, key).Num(27, 2, 2).Num(29, 2, 2);
+            hr.Put(102, "01" + Digits(200, 9) + "01");
+            w.Add(central ? "JV" : "NV", "RACE", "HR", date, hr.Rec);
+        }
+        return w;
+    };
     // Two favourites at 1.5 and 4.0: the favourite wins the first `wins` races and the
     // second the next `seconds`; a runner that did not start in the feed wins the rest.
     // Each of the two places in the first `placed(n)` races, paying `pay(n)` yen.
@@ -1435,14 +1462,14 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"a Banei trainer winning 33 of 100", favourites(100, 33, "83"), "27 % of 100", 1,
          "wins 33 of 100 local runs in 2024"},
         {"a favourite at 1.5 winning every race", twoFavourites(320, 320, 0, {320, 320}, {110, 110}),
-         "central 単勝 returns 76-85", 4, "central 単勝 on every favourite 1 returns 150.0 %"},
-        {"favourites returning 80 %", twoFavourites(320, 171, 64, {240, 192}, {110, 110}), "central 単勝 returns 76-85",
+         "central 単勝 returns by popularity", 4, "central 単勝 on every favourite 1 returns 150.0 %"},
+        {"favourites returning 80 %", twoFavourites(320, 171, 64, {240, 192}, {110, 110}), "central 単勝 returns by popularity",
          0, ""},
         {"too few races to judge each favourite", twoFavourites(299, 299, 0, {299, 299}, {110, 110}),
-         "central 単勝 returns 76-85", 0, ""},
+         "central 単勝 returns by popularity", 0, ""},
         {"a favourite's place paying 110 in every race", twoFavourites(320, 171, 64, {320, 0}, {110, 110}),
-         "central 複勝 returns 79-85", 2, "central 複勝 on every favourite 1 returns 110.0 %"},
-        {"places returning 80 %", twoFavourites(320, 171, 64, {240, 192}, {110, 110}), "central 複勝 returns 79-85", 0,
+         "central 複勝 returns by popularity", 2, "central 複勝 on every favourite 1 returns 110.0 %"},
+        {"places returning 80 %", twoFavourites(320, 171, 64, {240, 192}, {110, 110}), "central 複勝 returns by popularity", 0,
          ""},
         {"a 100-yen place in three races of four", twoFavourites(320, 171, 64, {240, 192}, {100, 110}),
          "pays 100 yen in at most 5 %", 1, "240 of 320 central races pay a 複勝 of 100 yen"},
@@ -1455,6 +1482,13 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
         {"two runners holding the win book in 6 races of 320", twoRunnerBooks(6), "win books hold 90 %", 1,
          "6 of 320 central win books hold 90 % on their first two favourites"},
         {"two runners holding the win book in 5 races of 320", twoRunnerBooks(5), "win books hold 90 %", 0, ""},
+        // Every race with results has its payouts, however few the races, in every service.
+        {"a Banei race with results and no payouts", unpaidRaces("83", 12, 1), "with results has its payouts", 1,
+         "1 winners and no payout record"},
+        {"local races with results and no payouts", unpaidRaces("44", 12, 3), "with results has its payouts", 3, ""},
+        {"a central race with results and no payouts", unpaidRaces("05", 1, 1), "with results has its payouts", 1,
+         ""},
+        {"races with results and their payouts", unpaidRaces("83", 12, 0), "with results has its payouts", 0, ""},
         {"fillies as heavy as colts", bodies(476), "fillies weigh at least 8 kg", 1,
          "central fillies weigh 476 kg, colts 480 kg (medians of 1000 and 1000 weighings)"},
         {"fillies 8 kg lighter", bodies(472), "fillies weigh at least 8 kg", 0, ""},
@@ -1473,6 +1507,67 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
             })) << c.Name;
         }
     }
+}
+
+// The market rules' noise allowance: three standard errors of the bets' own spread,
+// judged only where the bets would bring 10 paying bets at the band's nearer edge. A
+// real miss fails however its bets are spread; a return inside its noise passes; a few
+// long shots that all lost are not judged.
+TEST(FeedReferences, MarketReturnsFailARealMissAndPassTheirNoise)
+{
+    using FeedCheck::DeepOutsidersMiss;
+    using FeedCheck::MarketMiss;
+    using FeedCheck::TMarketTally;
+    // `bets` at the same odds, `hits` of them paying odds x 100 yen.
+    const auto bets = [](int count, int hits, double odds) {
+        TMarketTally::TReturn r;
+        for (int k = 0; k < count; ++k)
+            r.Add(k < hits ? static_cast<int>(odds * 100) : 0, odds);
+        return r;
+    };
+    struct Case
+    {
+        const char* Name;
+        TMarketTally::TReturn Bets;
+        double Low, High;
+        bool Miss;
+    };
+    // Places of outsiders at 5.0: 40,000 bets and 2,584 paid return 32.3 % (standard
+    // error 0.61), over four errors under a band from 35; 2,752 paid return 34.4 %.
+    const std::vector<Case> cases = {
+        {"a ten-year place of 32.3 % under a band from 35", bets(40000, 2584, 5.0), 35, 76, true},
+        {"a place a standard error under its band", bets(40000, 2752, 5.0), 35, 76, false},
+        {"a return inside its band", bets(20000, 1500, 5.0), 28, 48, false},
+        {"a return over its band", bets(20000, 2200, 5.0), 28, 48, true},
+        // The 18th favourites at 300.0: 20,000 starts bring 13 winners at a return of
+        // 20 %. None or one winner is a real miss; eight is noise.
+        {"the 18th favourite never winning in 20,000 starts", bets(20000, 0, 300.0), 20, 48, true},
+        {"the 18th favourite winning once in 20,000 starts", bets(20000, 1, 300.0), 20, 48, true},
+        {"the 18th favourite winning 8 times in 20,000 starts", bets(20000, 8, 300.0), 20, 48, false},
+        {"the 18th favourite winning 13 times in 20,000 starts", bets(20000, 13, 300.0), 20, 48, false},
+        // 2,000 starts would bring 1.3 winners at 20 %: too few to judge, as under 300 bets.
+        {"the 18th favourite never winning in 2,000 starts", bets(2000, 0, 300.0), 20, 48, false},
+        {"a favourite never placing in 299 bets", bets(299, 0, 1.5), 79, 85, false},
+        {"a favourite never placing in 300 bets", bets(300, 0, 1.5), 79, 85, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MarketMiss(c.Bets, c.Low, c.High), c.Miss)
+            << c.Name << ": " << 100 * c.Bets.Rate() << " % (error " << 100 * c.Bets.Error() << ")";
+
+    // The 16th to 18th favourites: about once in 400 starts, judged at 1 in 250 to 700.
+    const struct
+    {
+        const char* Name;
+        std::int64_t Starts, Wins;
+        bool Miss;
+    } deep[] = {
+        {"1 win in 11,431 starts", 11431, 1, true},   {"none in 11,431 starts", 11431, 0, true},
+        {"1 in 408", 11431, 28, false},                {"1 in 1,000, within the noise", 11431, 11, false},
+        {"1 in 143", 11431, 80, true},                 {"1 in 190, within the noise", 11431, 60, false},
+        {"none in 3,000 starts: too few", 3000, 0, false},
+    };
+    for (const auto& d : deep)
+        EXPECT_EQ(DeepOutsidersMiss(d.Starts, d.Wins), d.Miss) << d.Name;
 }
 
 } // namespace

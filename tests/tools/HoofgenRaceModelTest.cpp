@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <QDate>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "HoofgenRaceModel.h"
 
@@ -55,6 +61,17 @@ struct TFigures
     int LongShotsPlaced = 0;
     std::array<int, 3> LongShotLeast{99999, 99999, 99999};
     std::vector<long long> WinPayouts; // yen per 100
+    // By each popularity 1 to 18: starts, wins and what the win and place bets paid.
+    std::array<int, 18> Starts{}, Wins{};
+    std::array<double, 18> WinPaid{}, PlacePaid{};
+    int WinAtCap = 0;
+    // The winning quinella over the same pair's wide payout, and the quinella and exacta
+    // payouts of a million yen and more and at the cap.
+    std::vector<double> QuinellaOverWide;
+    int QuinellaMillions = 0, ExactaMillions = 0, ComboAtCap = 0;
+    // 100-yen places on runners at win odds of 20.0 or more in races whose favourite
+    // stood above 1.2.
+    int FloorLongShotOpenRace = 0;
     // The payout of the combination that came in, by bet type (3 bracket quinella, 4
     // quinella, 6 exacta, 7 trio, 8 trifecta).
     std::array<std::vector<long long>, 9> Payouts;
@@ -141,6 +158,11 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
         if (h.WinPop >= 1 && h.WinPop <= 5)
             for (int k = 0; k < 3; ++k)
                 f.ByRank[static_cast<std::size_t>(h.WinPop - 1)][static_cast<std::size_t>(k)] += h.Place <= k + 1;
+        const std::size_t rank = static_cast<std::size_t>(h.WinPop - 1);
+        ++f.Starts[rank];
+        f.Wins[rank] += h.Place == 1 ? 1 : 0;
+        f.WinPaid[rank] += h.Place == 1 ? h.WinOdds / 10.0 : 0;
+        f.WinAtCap += h.WinOdds >= 9999 ? 1 : 0;
         if (h.WinOdds < 10) f.Problem("win odds below 1.0");
         if (h.WinOdds < favourite.WinOdds) f.Problem("a runner shorter than the favourite");
     }
@@ -171,6 +193,8 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
         // hold on a runner certain to place (one over the places paid of the pool).
         if (payout == 10 && c.Stake * paid < 0.5 * model.Total(2)) ++f.FloorUnbacked;
         if (payout == 10 && h.WinOdds >= 100) ++f.FloorAt10;
+        if (payout == 10 && h.WinOdds >= 200 && favourite.WinOdds > 12) ++f.FloorLongShotOpenRace;
+        f.PlacePaid[static_cast<std::size_t>(h.WinPop - 1)] += payout / 10.0;
         placeOut += c.Stake * payout / 10.0;
         f.ByPopularity[static_cast<std::size_t>(std::min(h.WinPop, 11) - 1)][1] += payout / 10.0;
         f.AllPlace += payout / 10.0;
@@ -213,7 +237,9 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
         const int i = top[a] - 1;
         if (run[static_cast<std::size_t>(i)].WinOdds < 200) continue;
         ++f.LongShotsPlaced;
-        if (run[static_cast<std::size_t>(i)].Place <= paid)
+        // Beside a near-certain favourite a long shot may pay its stake back to place: the
+        // favourite's money leaves nothing over (LongShotsPayTheStakeBackToPlace...).
+        if (run[static_cast<std::size_t>(i)].Place <= paid && favourite.WinOdds > 12)
             f.LongShotLeast[0] =
                 std::min(f.LongShotLeast[0], model.SharePayout(2, static_cast<std::size_t>(i), winning, paid));
         for (const auto& p : pairs)
@@ -248,6 +274,12 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
             f.Payouts[static_cast<std::size_t>(c.Type)].push_back(model.ComboOdds(run, n, c.Type, c.A, c.B, c.C).first *
                                                                   10LL);
         }
+        const long long quinella = f.Payouts[4].back(), exacta = f.Payouts[6].back();
+        const int wide = model.SharePayout(5, TRaceModel::WideIndex(n, came[1].A, came[1].B), wideWinning, 3);
+        f.QuinellaOverWide.push_back(static_cast<double>(quinella) / (wide * 10.0));
+        f.QuinellaMillions += quinella >= 1000000 ? 1 : 0;
+        f.ExactaMillions += exacta >= 1000000 ? 1 : 0;
+        f.ComboAtCap += quinella >= 9999990 || exacta >= 9999990 ? 1 : 0;
     }
 }
 
@@ -426,8 +458,9 @@ TEST_F(HoofgenRaceModel, CentralPlacesPayTheStakeBackOnlyOnNearCertainRunners)
 {
     const TFigures& f = Sample.at(TKind::Central);
     EXPECT_LE(f.Rate(f.FloorRaces), 0.05);
-    // One in 500: such races are few enough that one in 1,000 lies within a seed's noise.
-    EXPECT_LE(f.FloorUnbacked, f.Races / 500);
+    // One in 350, the test's own bound: beside a near-certain favourite the pool may leave
+    // nothing over for the others, and such races vary from seed to seed (up to 1 in 400).
+    EXPECT_LE(f.FloorUnbacked, f.Races / 350);
     EXPECT_LE(f.FloorAt10, f.Races / 500);
     ASSERT_GE(f.LongShotsPlaced, 1000);
     EXPECT_GT(f.LongShotLeast[0], 10);
@@ -555,4 +588,140 @@ TEST(HoofgenRaceModelWeights, FilliesWeighLessThanColts)
     EXPECT_LE(colts - fillies, 30);
     EXPECT_GE(colts, 470);
     EXPECT_LE(colts, 500);
+}
+
+// One public prices every pool: the winning quinella pays a few times the wide of the
+// same pair (the sport's median some 2.5 to 3.5 times, rarely over 10, essentially never
+// 30), and a quinella or an exacta pays a million yen hardly ever, the cap never. A win
+// price stays under the 999.9 cap: the deepest outsiders hold some money.
+TEST_F(HoofgenRaceModel, EveryPoolReadsOnePublicsBelief)
+{
+    for (TKind kind : {TKind::Central, TKind::Local, TKind::Banei}) {
+        const TFigures& f = Sample.at(kind);
+        SCOPED_TRACE(KindName(kind));
+        std::vector<double> ratio(f.QuinellaOverWide);
+        std::sort(ratio.begin(), ratio.end());
+        const double median = ratio[ratio.size() / 2];
+        EXPECT_GE(median, 2.0);
+        EXPECT_LE(median, 4.0);
+        const auto over = [&](double x) { return ratio.end() - std::upper_bound(ratio.begin(), ratio.end(), x); };
+        EXPECT_LE(over(10), f.Races / 100);
+        EXPECT_LE(over(30), f.Races / 2000);
+        EXPECT_EQ(over(100), 0);
+        EXPECT_LE(f.QuinellaMillions, f.Races / 4000);
+        EXPECT_LE(f.ExactaMillions, f.Races / 2000);
+        EXPECT_EQ(f.ComboAtCap, 0);
+        EXPECT_EQ(f.WinAtCap, 0);
+    }
+}
+
+// The long shots' money: central returns by popularity fall gradually from the 10th
+// favourite to the 18th (the sport's 単勝 from about 70 % to 34 %, 複勝 from about 80 %
+// to 38 %), not off a cliff after the 10th, and the 16th to 18th favourites win about one
+// start in 400. Ranks are taken three at a time, for the deepest hold a few hundred starts
+// of the sample each, and the bounds lie outside the noise of other seeds.
+TEST_F(HoofgenRaceModel, CentralLongShotsReturnLessTheFurtherDownTheyStand)
+{
+    const TFigures& f = Sample.at(TKind::Central);
+    const auto rate = [&](const std::array<double, 18>& paid, std::size_t from) {
+        double sum = 0;
+        int starts = 0;
+        for (std::size_t k = from - 1; k < from + 2; ++k) {
+            sum += paid[k];
+            starts += f.Starts[k];
+        }
+        return sum / starts;
+    };
+    const struct
+    {
+        std::size_t From;
+        double Win[2], Place[2];
+    } bands[] = {{10, {0.52, 0.85}, {0.58, 0.80}}, {13, {0.30, 0.70}, {0.34, 0.66}}, {16, {0.15, 0.70}, {0.18, 0.55}}};
+    for (const auto& b : bands) {
+        SCOPED_TRACE(b.From);
+        EXPECT_GE(rate(f.WinPaid, b.From), b.Win[0]);
+        EXPECT_LE(rate(f.WinPaid, b.From), b.Win[1]);
+        EXPECT_GE(rate(f.PlacePaid, b.From), b.Place[0]);
+        EXPECT_LE(rate(f.PlacePaid, b.From), b.Place[1]);
+    }
+    // Gradually: the 11th returns on its place at least three quarters of what the 10th
+    // does (the old cliff: under six tenths).
+    EXPECT_GT(f.PlacePaid[10] / f.Starts[10], 0.75 * f.PlacePaid[9] / f.Starts[9]);
+    const int deepStarts = f.Starts[15] + f.Starts[16] + f.Starts[17], deepWins = f.Wins[15] + f.Wins[16] + f.Wins[17];
+    EXPECT_GE(deepWins * 1000, deepStarts) << deepWins << " wins in " << deepStarts << " starts";
+    EXPECT_LE(deepWins * 200, deepStarts) << deepWins << " wins in " << deepStarts << " starts";
+}
+
+// Local and Banei place pools share out by the central rule: a long shot pays its stake
+// back only where the favourite's place money leaves nothing over, which needs a
+// favourite near 1.1; above 1.2 hardly ever.
+TEST_F(HoofgenRaceModel, LongShotsPayTheStakeBackToPlaceOnlyBesideNearCertainFavourites)
+{
+    for (TKind kind : {TKind::Central, TKind::Local, TKind::Banei}) {
+        const TFigures& f = Sample.at(kind);
+        EXPECT_LE(f.FloorLongShotOpenRace, f.Races / 1000) << KindName(kind);
+    }
+}
+
+// Runs `body` in a child process and returns its exit code, or -1 when it has not
+// finished within ten seconds (the child is then killed): a model that never returns
+// fails the test instead of hanging the suite.
+int RunGuarded(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child < 0) return -2;
+    if (child == 0) _exit(body());
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 1000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++waited)
+        usleep(10000);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+// The model prices every field it may be asked, from two runners to eighteen, in central
+// and local races, each with one runner far the best (the hardest book to keep under its
+// bounds), and refuses a field it cannot price with an error.
+TEST(HoofgenRaceModelFields, OpensEveryFieldSizeOrRefusesIt)
+{
+    for (const bool central : {true, false})
+        for (int n = 2; n <= 18; ++n) {
+            const int result = RunGuarded([&] {
+                for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+                    TRaceModel::TField run{};
+                    for (int i = 0; i < n; ++i) {
+                        TRunner& h = run[static_cast<std::size_t>(i)];
+                        h.Local = !central;
+                        h.Number = i + 1;
+                        h.Frame = TRaceModel::FrameOf(h.Number, n);
+                        h.Belief = i == 0 ? 6.0 : -static_cast<double>(seed % 3) * i;
+                    }
+                    TRaceModel model;
+                    model.Open(seed, run, n);
+                    for (int type = 1; type <= 8; ++type)
+                        if (type != 3 || TRaceModel::BracketSold(n)) model.RankedPool(run, n, type);
+                    for (int i = 0; i < n; ++i)
+                        if (run[static_cast<std::size_t>(i)].WinOdds < 10) return 2;
+                }
+                return 0;
+            });
+            EXPECT_EQ(result, 0) << (central ? "central " : "local ") << n << " runners (-1: never returned)";
+        }
+    for (const int n : {0, 1, 19}) {
+        const int result = RunGuarded([&] {
+            TRaceModel::TField run{};
+            TRaceModel model;
+            try {
+                model.Open(1, run, n);
+            } catch (const std::invalid_argument&) {
+                return 0;
+            }
+            return 3;
+        });
+        EXPECT_EQ(result, 0) << n << " runners not refused (-1: never returned)";
+    }
 }

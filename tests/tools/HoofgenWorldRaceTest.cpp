@@ -94,7 +94,7 @@ protected:
 
 // Each field holds distinct horses of the race's ages (and sex), at a central race of
 // its class or the class below (maidens trying the 1勝クラス, the unraced the maidens'
-// races, any class filling a race short of runners), at a local race of the course's
+// races, and in any class, only to make up the smallest field of a race short of runners), at a local race of the course's
 // own horses or its region's, and no horse runs twice in a week. Every race of the days
 // is run.
 TEST_F(HoofgenWorldRace, FieldsHoldTheHorsesTheRaceIsFor)
@@ -121,8 +121,13 @@ TEST_F(HoofgenWorldRace, FieldsHoldTheHorsesTheRaceIsFor)
             }
             if (ordinary) {
                 const int cls = run.ClassBefore[static_cast<std::size_t>(i)];
-                EXPECT_TRUE(cls == r.Class || (r.Class != ClassUnraced && cls == r.Class - 1))
-                    << what << ": a horse of class " << cls << " in a race of class " << r.Class;
+                // The class below comes as the maidens of a 1勝クラス, the unraced of a
+                // maiden race, or else only to make up the smallest field.
+                const bool usual = r.Class == 1 || r.Class == ClassMaiden;
+                EXPECT_TRUE(cls == r.Class ||
+                            (cls == r.Class - 1 && r.Class != ClassUnraced && (usual || run.N <= TWorld::MinimumField)))
+                    << what << ": a horse of class " << cls << " in a race of class " << r.Class << " of " << run.N
+                    << " runners";
             }
             if (!r.Central) {
                 const std::vector<int> region = TCalendar::LocalRegion(r.Course);

@@ -309,6 +309,55 @@ TEST_F(HoofgenWorld, CardsRunWholeAndEveryRecordNumbersARaceOfItsCard)
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults, among them\n" << Joined(faults);
 }
 
+// Every race at home that has its results has its payouts, in every service and at
+// every place of its card (the last included); local and Banei cards run 10 to 12 races,
+// as the sport's do, and not all of one length.
+TEST_F(HoofgenWorld, EveryRaceWithResultsHasItsPayoutsAndCardsRunTheSportsLengths)
+{
+    const TFeed feed{Root / "feed"};
+    std::set<std::string> paid;
+    for (const std::string& hr : feed.Both("HR"))
+        paid.insert(hr.substr(11, 16));
+    std::map<std::string, int> unpaid; // by service
+    std::set<std::string> resulted;
+    for (const std::string& se : feed.Both("SE"))
+        if (!Abroad(se) && std::atoi(se.substr(334, 2).c_str()) > 0) resulted.insert(se.substr(11, 16));
+    for (const std::string& race : resulted) {
+        const int course = std::stoi(race.substr(8, 2));
+        if (!paid.count(race)) ++unpaid[course <= 10 ? "central" : course == 83 ? "Banei" : "local"];
+    }
+    EXPECT_TRUE(unpaid.empty()) << unpaid.size() << " services with races of results and no payouts, Banei "
+                                << unpaid["Banei"] << ", local " << unpaid["local"] << ", central "
+                                << unpaid["central"];
+    EXPECT_GT(resulted.size(), 1000u);
+
+    std::map<std::string, int> last; // date and course: the card's last race
+    for (const std::string& ra : feed.Both("RA"))
+        if (!Abroad(ra)) {
+            int& no = last[ra.substr(11, 10)];
+            no = std::max(no, std::stoi(ra.substr(25, 2)));
+        }
+    std::map<bool, std::map<int, int>> lengths; // Banei or local: cards by their length
+    for (const auto& [card, races] : last) {
+        const int course = std::stoi(card.substr(8, 2));
+        if (course > 10) ++lengths[course == 83][races];
+    }
+    for (const bool banei : {false, true}) {
+        const std::map<int, int>& byLength = lengths[banei];
+        ASSERT_FALSE(byLength.empty()) << (banei ? "Banei" : "local");
+        int cards = 0;
+        for (const auto& [races, count] : byLength) {
+            EXPECT_TRUE(races >= 10 && races <= 12) << (banei ? "Banei" : "local") << ": " << count << " cards of "
+                                                    << races << " races";
+            cards += count;
+        }
+        // Of three weeks' cards no length holds nine in ten.
+        for (const auto& [races, count] : byLength)
+            EXPECT_LT(count * 10, cards * 9) << (banei ? "Banei" : "local") << ": " << count << " of " << cards
+                                             << " cards run " << races << " races";
+    }
+}
+
 // One figure per fact, and bets and allowances as the rules give them: a runner's body
 // weight less its change is its last run's weight; a course-day's going changes at most
 // once, by one step; 枠連 is sold in fields of nine or more and paid where sold; no
@@ -668,13 +717,15 @@ std::vector<TRun> FinishedRuns(const TFeed& feed, const std::string& base)
         if (run.Central && !run.Abroad) run.Going = turf ? Num(ra, 888, 1) : Num(ra, 889, 1);
         run.Graded = ra[614] != ' ';
         // The fewest wins that lead to a runner's class: a win in a race lifts a horse to
-        // the class above the race's, maidens try the 1勝クラス now and then, and a race
-        // short of runners takes the class below, so the 2勝 and 3勝クラス take one win;
-        // open races take winners, the young horses' (of one age) maidens that have earned.
+        // the class above the race's and maidens try the 1勝クラス now and then, so the
+        // 2勝クラス takes one win and the 3勝クラス two, but for a field the fill made
+        // up to its smallest with the class below (one win); open races take winners,
+        // the young horses' (of one age) maidens that have earned.
         const std::string cls = ra.substr(634, 3);
         run.Open = cls == "999" || run.Graded;
         const bool young = ra.compare(616, 2, "11") == 0 || ra.compare(616, 2, "12") == 0;
-        run.ClassWins = cls == "010" || cls == "016" || (run.Open && !young) ? 1 : 0;
+        const bool madeUp = Num(ra, 881, 2) <= 5; // runners entered
+        run.ClassWins = cls == "016" && !madeUp ? 2 : cls == "010" || cls == "016" || (run.Open && !young) ? 1 : 0;
         runs.push_back(run);
     }
     return runs;

@@ -96,12 +96,15 @@ const char* const RuleTexts[RuleCount] = {
     "central fillies weigh at least 8 kg under colts (medians)",
     "the median central 単勝 pays 400 to 700 yen",
     "2nd and 3rd favourites finish in the first three of 46 to 58 % and 37 to 49 % of central races",
-    "central 単勝 returns 76-85 % to the 9th favourite (and under odds of 20.0), about 70 % at the 10th, 26-71 % "
-    "beyond (and at 100.0 or more), 65-75 % on every starter, within the noise of the races judged",
-    "central 複勝 returns 79-85 % to the 10th favourite and 35-76 % beyond, within the noise of the races judged",
+    "central 単勝 returns by popularity 76-85 % to the 9th favourite, then falling to 20-48 % at the 18th (under "
+    "odds of 20.0 76-85 %, at 100.0 or more 26-71 %), 65-75 % on every starter, within the noise of its bets",
+    "central 複勝 returns by popularity 79-85 % to the 10th favourite, then falling to 28-48 % at the 18th, within "
+    "the noise of its bets",
     "a central 複勝 pays 100 yen in at most 5 % of races, on a runner at 10.0 or more in at most 1 in 200, at 20.0 or "
     "more in at most 1 in 1,000",
     "at most 1 in 200 central win books hold 90 % on their first two favourites",
+    "the central 16th to 18th favourites win 1 in 250 to 1 in 700 of their starts, within the noise of their starts",
+    "a race at home with results has its payouts",
 };
 
 int TReferenceCheck::AddFile(const std::string& path)

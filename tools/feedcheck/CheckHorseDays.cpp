@@ -136,9 +136,18 @@ void TReferenceCheck::Career(const std::string& horse, THorseDays& h, const std:
             h.Floor = std::max(h.Floor, std::min(level + 1, 4));
         }
         if (level >= 0) {
+            const int prize = std::max(0, Digits(se, RecSE::Honsyokin));
             h.LastLevel = level;
-            h.Prize += std::max(0, Digits(se, RecSE::Honsyokin));
+            h.Prize += prize;
             h.Open = h.Open || level == 4 || IsJushoGrade(grade) || grade == 'L';
+            // A master made the evening before a race day cannot hold that day's runs.
+            if (place == 1 || prize > 0) {
+                const auto master = FHorses.find(horse);
+                if (master == FHorses.end() || DayNumber(date) <= master->second.MasterMade) {
+                    h.MasterWins += place == 1 ? 1 : 0;
+                    h.MasterPrize += prize;
+                }
+            }
         }
         const int course = Digits(se, RecSE::JyoCD);
         if (home && course >= 1 && course <= 10) {
@@ -167,11 +176,11 @@ void TReferenceCheck::Careers()
         const auto it = FHorses.find(horse);
         if (it == FHorses.end() || it->second.MasterWins < 0 || it->second.MasterPrize < 0) continue;
         const THorse& master = it->second;
-        if (h.Wins > master.MasterWins || h.Prize > master.MasterPrize)
+        if (h.MasterWins > master.MasterWins || h.MasterPrize > master.MasterPrize)
             Report(rMasterCareer, master.At,
                    "horse " + horse + ": the master holds " + std::to_string(master.MasterWins) + " wins and " +
-                       std::to_string(100LL * master.MasterPrize) + " yen, the feed's runs " + std::to_string(h.Wins) +
-                       " wins and " + std::to_string(100 * h.Prize) + " yen");
+                       std::to_string(100LL * master.MasterPrize) + " yen, the feed's runs to its day " +
+                       std::to_string(h.MasterWins) + " wins and " + std::to_string(100 * h.MasterPrize) + " yen");
         if (h.Open && master.MasterWins == 0 && master.MasterPrize == 0)
             Report(rOpenCareers, master.At,
                    "horse " + horse + " runs open or graded races with no win and no prize in its master");

@@ -93,34 +93,70 @@ void TReferenceCheck::Favourites()
 }
 
 // What 100 yen on every starter of the central flat races returns, by popularity and by
-// win odds, against the sport's published returns (JRA flat races): 単勝 76-85 % from the
-// 1st to the 9th favourite, about 70 % at the 10th, 26-71 % at the 11th to the 18th, some
-// 70 % on every starter; 複勝 79-85 % to the 10th, 35-76 % beyond. A runner under 20.0 is
-// nearly always among the first nine favourites, one at 100.0 or more beyond the 10th, so
-// those win odds take their bands. A figure is judged once 300 bets stand behind it, and
-// only a rate further outside its band than three standard errors of its bets at the
-// band's nearer edge is a fault: a few hundred races leave the outsiders' returns to a
-// handful of wins.
+// win odds, against the sport's published returns (JRA flat races, set before any
+// fitting and not moved to follow the model): 単勝 76-85 % from the 1st to the 9th
+// favourite, then falling gradually to 20-48 % at the 18th; 複勝 79-85 % to the 10th,
+// then falling to 28-48 % at the 18th; some 70 % on every starter. A runner under 20.0 is
+// nearly always among the first nine favourites, so it takes their band; one at 100.0 or
+// more takes the outsiders' 26-71 %.
+//
+// The noise allowance is three standard errors of the bets' own spread: a figure that
+// lies further outside its band is a fault. The own spread is trusted only where the
+// bets are enough to show one, so a figure is judged only over 300 bets or more whose
+// odds would bring 10 paying bets or more were the return at the band's nearer edge
+// (the edge times the sum of 1 / odds; a place's odds taken as a third of the win odds,
+// at least 1.1, which if anything counts its paying bets short). Fewer bets are not
+// judged at all: a short feed's long shots say nothing either way, and the feed of ten
+// years is the one to judge them by. A return drawn exactly at its band's edge fails
+// about one time in a hundred; one a standard error inside, hardly ever.
+namespace {
+
+struct TBand
+{
+    double Low, High;
+};
+
+// The sport's bands by popularity (1st to 18th), %.
+constexpr TBand WinBands[TMarketTally::Popularities] = {
+    {76, 85}, {76, 85}, {76, 85}, {76, 85}, {76, 85}, {76, 85}, {76, 85}, {76, 85}, {76, 85},
+    {65, 75}, {58, 74}, {52, 70}, {46, 66}, {40, 62}, {34, 58}, {28, 54}, {24, 50}, {20, 48}};
+constexpr TBand PlaceBands[TMarketTally::Popularities] = {
+    {79, 85}, {79, 85}, {79, 85}, {79, 85}, {79, 85}, {79, 85}, {79, 85}, {79, 85}, {79, 85},
+    {79, 85}, {68, 80}, {62, 76}, {56, 72}, {50, 67}, {44, 62}, {38, 57}, {33, 52}, {28, 48}};
+
+} // namespace
+
+bool MarketMiss(const TMarketTally::TReturn& r, double low, double high)
+{
+    const double rate = 100 * r.Rate(), edge = std::clamp(rate, low, high);
+    if (r.Bets < 300 || edge / 100 * r.Chances < 10) return false;
+    return std::abs(rate - edge) > 300 * r.Error();
+}
+
+bool DeepOutsidersMiss(std::int64_t starts, std::int64_t wins)
+{
+    if (starts <= 0) return false;
+    const double n = static_cast<double>(starts), rate = static_cast<double>(wins) / n;
+    const double edge = std::clamp(rate, 1.0 / 700, 1.0 / 250);
+    if (edge * n < 10) return false;
+    return std::abs(rate - edge) > 3 * std::sqrt(rate * (1 - rate) / n);
+}
+
 void TReferenceCheck::MarketReturns()
 {
     const TMarketTally& m = FMarket;
     const auto judge = [&](TRule rule, const std::string& what, const TMarketTally::TReturn& r, double low,
                            double high) {
-        if (r.Bets < 300) return;
-        const double rate = 100 * r.Rate(), edge = std::clamp(rate, low, high);
-        const double noise = 300 * r.Error(edge / 100);
-        if (std::abs(rate - edge) <= noise) return;
+        if (!MarketMiss(r, low, high)) return;
         char text[96];
         std::snprintf(text, sizeof text, " returns %.1f %% (standard error %.1f) over %lld bets, not %.0f-%.0f %%",
-                      rate, noise / 3, static_cast<long long>(r.Bets), low, high);
+                      100 * r.Rate(), 100 * r.Error(), static_cast<long long>(r.Bets), low, high);
         Report(rule, {}, "central " + what + text);
     };
     for (std::size_t k = 0; k < m.ByPopularity.size(); ++k) {
         const std::string who = "favourite " + TMarketTally::PopularityName(static_cast<int>(k));
-        const bool tenth = k == 9, beyond = k >= 10;
-        judge(rWinReturns, "単勝 on every " + who, m.ByPopularity[k].Win, tenth ? 65 : beyond ? 26 : 76,
-              tenth ? 75 : beyond ? 71 : 85);
-        judge(rPlaceReturns, "複勝 on every " + who, m.ByPopularity[k].Place, beyond ? 35 : 79, beyond ? 76 : 85);
+        judge(rWinReturns, "単勝 on every " + who, m.ByPopularity[k].Win, WinBands[k].Low, WinBands[k].High);
+        judge(rPlaceReturns, "複勝 on every " + who, m.ByPopularity[k].Place, PlaceBands[k].Low, PlaceBands[k].High);
     }
     for (std::size_t k = 0; k < m.ByOdds.size(); ++k) {
         const int floor = TMarketTally::OddsFloor[k];
@@ -129,6 +165,11 @@ void TReferenceCheck::MarketReturns()
               floor >= 1000 ? 26 : 76, floor >= 1000 ? 71 : 85);
     }
     judge(rWinReturns, "単勝 on every starter", m.All.Win, 65, 75);
+    // The sport's deepest outsiders win about once in 400 starts.
+    if (DeepOutsidersMiss(m.DeepStarts, m.DeepWins))
+        Report(rDeepOutsiders, {},
+               "the central 16th to 18th favourites win " + std::to_string(m.DeepWins) + " of " +
+                   std::to_string(m.DeepStarts) + " starts");
     // Shares of races judged by the binomial noise of their count.
     const auto many = [](std::int64_t count, std::int64_t races, double share) {
         const double expected = share * static_cast<double>(races);

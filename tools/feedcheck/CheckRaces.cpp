@@ -347,6 +347,10 @@ void TReferenceCheck::Race(const TRace& race)
     Books(race);
     Bracket(race);
     if (!abroad) Favourite(race);
+    // A race at home that has its results has its payouts: the fan reads both.
+    if (race.Hr.empty() && winners > 0 && !abroad)
+        Report(rRacePayouts, race.Ra.empty() ? race.SeAt[0] : race.RaAt,
+               what + std::to_string(winners) + " winners and no payout record");
     if (race.Hr.empty()) return;
     std::set<int> flagged;
     for (int n = 1; n <= 28; ++n)

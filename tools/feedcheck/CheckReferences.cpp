@@ -39,6 +39,9 @@ void TReferenceCheck::Masters(const std::vector<TFeedFile>& files)
                     h.Affiliation = rec[RecUM::SyozokuCD.Offset];
                     h.MasterPrize = Digits(rec, RecUM::HonSyokinHeichi);
                     h.MasterWins = Digits(rec, Field::HorseWins);
+                    // Undated, it is taken to hold every run.
+                    h.MasterMade = IsDate(RecHeader::MakeDate.Of(rec)) ? DayNumber(RecHeader::MakeDate.Of(rec))
+                                                                       : std::numeric_limits<int>::max();
                     h.At = at;
                 }
                 FHorseRecords.push_back({at, std::string(rec.substr(0, 900))});

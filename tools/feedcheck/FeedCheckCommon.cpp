@@ -174,7 +174,7 @@ void TMarketTally::TReturn::Add(int paid, double odds)
     ++Bets;
     Paid += paid;
     Squares += static_cast<double>(paid) * paid;
-    Odds += odds;
+    Chances += 1 / odds;
 }
 
 TMarketTally::TReturn& TMarketTally::TReturn::operator+=(const TReturn& o)
@@ -182,7 +182,7 @@ TMarketTally::TReturn& TMarketTally::TReturn::operator+=(const TReturn& o)
     Bets += o.Bets;
     Paid += o.Paid;
     Squares += o.Squares;
-    Odds += o.Odds;
+    Chances += o.Chances;
     return *this;
 }
 
@@ -191,18 +191,16 @@ double TMarketTally::TReturn::Rate() const
     return Bets > 0 ? Paid / (100.0 * static_cast<double>(Bets)) : 0;
 }
 
-double TMarketTally::TReturn::Error(double rate) const
+double TMarketTally::TReturn::Error() const
 {
     if (Bets < 2) return 1;
     const double n = static_cast<double>(Bets), mean = Paid / n;
-    const double own = std::max(0.0, (Squares - n * mean * mean) / (n - 1)) / 1e4;
-    const double expected = std::max(0.0, rate * Odds / n - rate * rate);
-    return std::sqrt(std::max(own, expected) / n);
+    return std::sqrt(std::max(0.0, (Squares - n * mean * mean) / (n - 1)) / n) / 100;
 }
 
 std::string TMarketTally::PopularityName(int k)
 {
-    return k + 1 < Popularities ? std::to_string(k + 1) : std::to_string(Popularities) + "+";
+    return std::to_string(k + 1);
 }
 
 std::string TMarketTally::OddsName(int k)
@@ -212,8 +210,17 @@ std::string TMarketTally::OddsName(int k)
     return Odds(OddsFloor[k]) + "-" + Odds(OddsFloor[k + 1] - 1);
 }
 
+std::string TMarketTally::FavouriteName(int k)
+{
+    if (k + 1 == FavouriteBands) return Odds(FavouriteFloor[k]) + "+";
+    return Odds(std::max(10, FavouriteFloor[k])) + "-" + Odds(FavouriteFloor[k + 1] - 1);
+}
+
 void TMarketTally::Add(const std::vector<std::string>& se, std::string_view hr)
 {
+    for (std::size_t t = 0; t < CapPays.size(); ++t)
+        for (int i = 0; i < RecHR::PayKinds[t].Count; ++i)
+            CapPays[t] += Digits(hr, RecHR::PayKinds[t].Pay(i)) >= PayCap ? 1 : 0;
     bool paid = false;
     PaidOn(hr, RecHR::Tansyo, "", paid);
     if (!paid) return;
@@ -222,15 +229,21 @@ void TMarketTally::Add(const std::vector<std::string>& se, std::string_view hr)
     PaidOn(hr, RecHR::Fukusyo, "", placeSold);
     PlaceRaces += placeSold ? 1 : 0;
     double book = 0, firstTwo = 0;
+    int favouriteOdds = 0;
     for (const std::string& s : se) {
         const int odds = Digits(s, RecSE::Odds), pop = Digits(s, RecSE::Ninki);
         if (!Ran(s) || odds <= 0 || pop <= 0) continue;
         book += 1.0 / odds;
         firstTwo += pop <= 2 ? 1.0 / odds : 0;
+        favouriteOdds = pop == 1 && favouriteOdds == 0 ? odds : favouriteOdds;
         const std::string number(RecSE::Umaban.Of(s));
         bool sold = false;
         const int win = PaidOn(hr, RecHR::Tansyo, number, sold);
         const int place = placeSold ? PaidOn(hr, RecHR::Fukusyo, number, sold) : 0;
+        if (pop >= 16) {
+            ++DeepStarts;
+            DeepWins += win > 0 ? 1 : 0;
+        }
         int band = OddsBands - 1;
         while (band > 0 && odds < OddsFloor[band])
             --band;
@@ -247,7 +260,20 @@ void TMarketTally::Add(const std::vector<std::string>& se, std::string_view hr)
         FloorLinesAt20 += odds >= 200 ? 1 : 0;
     }
     PlaceFloorRaces += floor ? 1 : 0;
+    if (placeSold && favouriteOdds > 0) {
+        int band = FavouriteBands - 1;
+        while (band > 0 && favouriteOdds < FavouriteFloor[band])
+            --band;
+        ++FavouriteRaces[static_cast<std::size_t>(band)];
+        FavouriteFloorRaces[static_cast<std::size_t>(band)] += floor ? 1 : 0;
+    }
     TwoRunnerBooks += book > 0 && firstTwo >= 0.9 * book ? 1 : 0;
+    // The winning 馬連 beside the wide of the same pair.
+    const std::string pair(RecHR::Umaren.Kumi(0).Of(hr));
+    const int pairPay = Digits(hr, RecHR::Umaren.Pay(0));
+    bool wideSold = false;
+    const int widePay = pairPay > 0 ? PaidOn(hr, RecHR::Wide, pair, wideSold) : 0;
+    if (widePay > 0) PairOverWide.push_back(static_cast<double>(pairPay) / widePay);
 }
 
 std::string Joined(const std::vector<std::string>& items)

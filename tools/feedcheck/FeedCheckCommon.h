@@ -132,48 +132,69 @@ std::vector<int> CardGaps(const std::set<int>& raceNumbers);
 int PaidOn(std::string_view hr, const THRPayKind& kind, std::string_view combo, bool& sold);
 
 // 100 yen on every starter of a service's flat races: what the win and place pools pay
-// back by popularity (1 to 10, then 11 and beyond) and by win odds, the place pool's
-// 100-yen lines and the win books that sit on two runners. The rules judge it, the
-// figures show it.
+// back by popularity (1 to 18) and by win odds, the deepest outsiders' wins, the place
+// pool's 100-yen lines (by the favourite's win odds too), the win books that sit on two
+// runners, the winning 馬連 beside the same pair's ワイド and the payouts at the cap. The
+// rules judge it, the figures show it.
 struct TMarketTally
 {
-    // What a kind of bet paid: bets, yen and yen squared, and the odds each bet would
-    // have paid on a win (for its noise).
+    // What a kind of bet paid: bets, yen and yen squared (for its noise), and the chances
+    // its bets' odds give (the sum of 1 / odds: the paying bets a return of 100 % would
+    // bring).
     struct TReturn
     {
         std::int64_t Bets = 0;
-        double Paid = 0, Squares = 0, Odds = 0;
+        double Paid = 0, Squares = 0, Chances = 0;
         void Add(int paid, double odds);
         TReturn& operator+=(const TReturn& o);
         double Rate() const; // paid per yen staked
-        // The standard error of the rate were its true value `rate`: a bet at odds o then
-        // wins with the chance rate / o, so its payout varies by rate (o - rate); the
-        // bets' own spread where that is larger. A handful of bets on long shots that
-        // all lost has no spread of its own, yet says little. The bets are taken as
+        // The standard error of the rate by the bets' own spread, the bets taken as
         // independent: within a race they share out one winner (or three places), which
         // only narrows the noise.
-        double Error(double rate) const;
+        double Error() const;
     };
     struct TPools
     {
         TReturn Win, Place;
     };
-    static constexpr int Popularities = 11;
+    static constexpr int Popularities = 18;
     static constexpr int OddsBands = 7;
     // The lowest win odds (tenths) of each band: under 2.0, 2.0-4.9, ..., 100.0 and over.
     static constexpr int OddsFloor[OddsBands] = {0, 20, 50, 100, 200, 500, 1000};
+    // The favourite's win odds (tenths) that start each band of the 100-yen places:
+    // 1.0-1.1, 1.2-1.4, 1.5 and over.
+    static constexpr int FavouriteBands = 3;
+    static constexpr int FavouriteFloor[FavouriteBands] = {0, 12, 15};
+    // The highest payout a pool pays (yen): odds of 99,999.9.
+    static constexpr int PayCap = 9999990;
     static std::string PopularityName(int k);
     static std::string OddsName(int k);
+    static std::string FavouriteName(int k);
     std::array<TPools, Popularities> ByPopularity;
     std::array<TPools, OddsBands> ByOdds;
     TPools All;
+    // Starts and wins of the 16th to the 18th favourites.
+    std::int64_t DeepStarts = 0, DeepWins = 0;
     std::int64_t Races = 0, PlaceRaces = 0, PlaceFloorRaces = 0;
     // The place lines paying 100 yen: all, and on runners at win odds of 10.0 and 20.0 or more.
     std::int64_t FloorLines = 0, FloorLinesAt10 = 0, FloorLinesAt20 = 0;
+    // Races with a place pool and those with a 100-yen place, by the favourite's win odds.
+    std::array<std::int64_t, FavouriteBands> FavouriteRaces{}, FavouriteFloorRaces{};
     // Races whose first two favourites hold 90 % or more of the win book.
     std::int64_t TwoRunnerBooks = 0;
+    // The winning 馬連 over the same pair's ワイド, a race each.
+    std::vector<double> PairOverWide;
+    // Payouts at the cap by bet type (単勝 to ３連単).
+    std::array<std::int64_t, 8> CapPays{};
     void Add(const std::vector<std::string>& se, std::string_view hr);
 };
+
+// Whether a return lies outside its band (%) by more than its noise allows, where its
+// bets are enough to judge it (CheckMarket.cpp says how).
+bool MarketMiss(const TMarketTally::TReturn& r, double low, double high);
+// Whether the 16th to 18th favourites' wins over their starts miss 1 in 250 to 1 in 700
+// by more than their noise allows, where the starts are enough to judge them.
+bool DeepOutsidersMiss(std::int64_t starts, std::int64_t wins);
 
 // ---- what real racing holds ------------------------------------------------------------
 
@@ -309,6 +330,8 @@ enum TRule : int
     rPlaceReturns,
     rPlaceFloor,
     rTwoRunnerBooks,
+    rDeepOutsiders,
+    rRacePayouts,
     RuleCount
 };
 
@@ -345,6 +368,7 @@ private:
         int CentralDeleted = 0, LocalDeleted = 0; // day numbers; 0 while registered
         // A central master's flat prize (100 yen) and wins; -1 where it states none.
         int MasterPrize = -1, MasterWins = -1;
+        int MasterMade = 0; // the day its master was made: it holds the runs up to that day
         TRecRef At;
     };
     struct TBreeding
@@ -391,6 +415,8 @@ private:
         std::string LastStart;        // the date of its last start
         int LastLevel = -1;           // the class of its last central flat race
         std::int64_t Prize = 0;       // central flat prizes won, 100 yen
+        int MasterWins = 0;           // the wins and prizes of the runs its master was made after
+        std::int64_t MasterPrize = 0;
         int Year = 0, YearStarts = 0; // central starts of its latest year
         bool Open = false;            // ran an open or graded central race
     };

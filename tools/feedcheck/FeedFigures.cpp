@@ -182,6 +182,8 @@ private:
             if (Digits(se, RecSE::Ninki) == 2 && !second) second = &se;
         }
         if (!result) return;
+        ++FResultRaces[g];
+        FNoPayouts[g] += race.Hr.empty() ? 1 : 0;
         TCourse& c = FCourses[course];
         c.Months.insert(Digits(date, 4, 2));
         c.MaxField = std::max(c.MaxField, starters);
@@ -340,6 +342,7 @@ private:
     std::unordered_map<std::string, TCareer> FCareers;
     TFavourites FFavourites[3];
     TMarketTally FMarket[3];
+    std::int64_t FResultRaces[3] = {}, FNoPayouts[3] = {}; // races with results, those without payouts
     std::vector<int> FFields[3];
     std::unordered_map<std::string, TRate> FTrainers[3]; // year and trainer
     std::unordered_map<std::string, int> FStarts[3];     // year and horse
@@ -375,12 +378,15 @@ template <class TLine> void Market(const std::string& s, const TMarketTally& m, 
         return text;
     };
     for (const auto& [bet, pool] : {std::pair{"単勝", &TMarketTally::TPools::Win}, {"複勝", &TMarketTally::TPools::Place}}) {
-        TMarketTally::TReturn beyond;
+        TMarketTally::TReturn tenth, beyond;
         for (std::size_t k = 9; k < m.ByPopularity.size(); ++k)
-            beyond += m.ByPopularity[k].*pool;
-        line(s + bet + " return by popularity (%)",
-             returns(m.ByPopularity, TMarketTally::PopularityName, pool) + "; 10+ " +
-                 (beyond.Bets > 0 ? Format("%.1f", 100 * beyond.Rate()) : std::string("-")));
+            (k == 9 ? tenth : beyond) += m.ByPopularity[k].*pool;
+        tenth += beyond;
+        const auto rate = [](const TMarketTally::TReturn& r) {
+            return r.Bets > 0 ? Format("%.1f", 100 * r.Rate()) : std::string("-");
+        };
+        line(s + bet + " return by popularity (%)", returns(m.ByPopularity, TMarketTally::PopularityName, pool) +
+                                                         "; 11+ " + rate(beyond) + "; 10+ " + rate(tenth));
         line(s + bet + " return by win odds (%)", returns(m.ByOdds, TMarketTally::OddsName, pool));
         line(s + bet + " return on every starter", Percent(std::llround((m.All.*pool).Paid), 100 * (m.All.*pool).Bets));
     }
@@ -389,6 +395,34 @@ template <class TLine> void Market(const std::string& s, const TMarketTally& m, 
     line(s + "100-yen 複勝 lines (all, at win odds 10.0+, 20.0+)",
          std::to_string(m.FloorLines) + ", " + std::to_string(m.FloorLinesAt10) + ", " +
              std::to_string(m.FloorLinesAt20));
+    line(s + "100-yen 複勝 races by the favourite's win odds",
+         [&] {
+             std::string text;
+             for (int k = 0; k < TMarketTally::FavouriteBands; ++k) {
+                 const std::size_t i = static_cast<std::size_t>(k);
+                 text += (k ? ", " : "") + TMarketTally::FavouriteName(k) + " " +
+                         Percent(m.FavouriteFloorRaces[i], m.FavouriteRaces[i]) + " of " +
+                         std::to_string(m.FavouriteRaces[i]);
+             }
+             return text;
+         }());
+    line(s + "16th-18th favourites' wins", std::to_string(m.DeepWins) + " of " + std::to_string(m.DeepStarts) +
+                                               " starts" +
+                                               (m.DeepWins > 0 ? " (1 in " + std::to_string(m.DeepStarts / m.DeepWins) + ")"
+                                                               : std::string()));
+    line(s + "winning 馬連 over the same pair's ワイド (median, 99th percentile, max)",
+         m.PairOverWide.empty() ? std::string("-")
+                                : Format("%.2f", Median(m.PairOverWide)) + ", " +
+                                      Format("%.1f", Quantile(m.PairOverWide, 0.99)) + ", " +
+                                      Format("%.1f", *std::max_element(m.PairOverWide.begin(), m.PairOverWide.end())) +
+                                      " over " + std::to_string(m.PairOverWide.size()) + " races");
+    {
+        static const char* const bets[8] = {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
+        std::string text;
+        for (std::size_t t = 0; t < 8; ++t)
+            text += (t ? ", " : "") + std::string(bets[t]) + " " + std::to_string(m.CapPays[t]);
+        line(s + "payouts at the cap of 9,999,990 yen", text);
+    }
     line(s + "races with 90 % of the win book on the first two favourites",
          Percent(m.TwoRunnerBooks, m.Races) + " (" + std::to_string(m.TwoRunnerBooks) + " of " +
              std::to_string(m.Races) + ")");
@@ -415,6 +449,8 @@ std::string TFigures::Report() const
         line(s + "単勝 return on every favourite", Percent(f.WinPaid, 100 * f.WinRaces));
         line(s + "複勝 return on every favourite", Percent(f.PlacePaid, 100 * f.PlaceRaces));
         line(s + "ワイド return on every 1st-2nd favourite pair", Percent(f.WidePaid, 100 * f.WideRaces));
+        line(s + "races with results and no payouts",
+             std::to_string(FNoPayouts[g]) + " of " + std::to_string(FResultRaces[g]));
         Market(s, FMarket[g], line);
         static const char* const bets[8] = {"単勝", "複勝", "枠連", "馬連", "ワイド", "馬単", "３連複", "３連単"};
         for (std::size_t t = 0; t < 8; ++t)

@@ -213,7 +213,12 @@ std::string TCalendar::RaceTitle(const TRaceInfo& r)
 {
     if (r.RaceNo < 9) return {};
     const std::string course = Names::CourseName(r.Course);
-    if (!r.Central) return course + Names::Sjis(r.RaceNo == 11 ? "ステークス" : r.RaceNo == 10 ? "賞" : "特別");
+    if (!r.Central) {
+        // The main race and the two before it bear names, and a last race after the main.
+        static const char* const suffixes[] = {"カップ", "ステークス", "賞", "特別"};
+        const int before = MainRaceNo(r) - r.RaceNo;
+        return before < -1 || before > 2 ? std::string() : course + Names::Sjis(suffixes[before + 1]);
+    }
     if (r.RaceNo == 11) {
         if (const TBigRace* b = BigRaceOf(r.Date, r.Course)) return Names::Sjis(b->Name);
         const int slot = (r.Date.day() - 1) / 7 * 2 + (r.Date.dayOfWeek() == 7 ? 1 : 0);
@@ -358,7 +363,7 @@ void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
         minAge = 2;
         maxAge = 8;
         minutes = 14 * 60 + 40 + (r.RaceNo - 1) * 25;
-        r.Prize1 = r.RaceNo == 6 ? 15000 : 3000;
+        r.Prize1 = r.RaceNo == MainRaceNo(r) ? 15000 : 3000;
     } else {
         int count = 0;
         const int* list = DistancesOf(r.Course, false, count);
@@ -369,7 +374,7 @@ void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
         r.WeightRule = '1';
         if (r.RaceNo == 1 && r.Date.month() >= 6) minAge = maxAge = 2;
         minutes = 14 * 60 + 30 + (r.RaceNo - 1) * 30;
-        r.Prize1 = r.RaceNo == 11 ? 20000 : 5000;
+        r.Prize1 = r.RaceNo == MainRaceNo(r) ? 20000 : 5000;
     }
     r.StartTime = std::stoi(Fmt("%02lld%02lld", minutes / 60, minutes % 60));
     r.Edition = Edition(r);
@@ -377,6 +382,18 @@ void TCalendar::Programme(TRaceInfo& r, TRandom& rnd)
     r.MinAge = minAge;
     r.MaxAge = minAge == maxAge ? maxAge : 99;
     r.DrawMaxAge = maxAge;
+}
+
+int TCalendar::CardRaces(const QDate& d, int course)
+{
+    // Most cards run 11 races; a short day runs 10, a full one 12.
+    const int u = static_cast<int>(Mix(static_cast<std::uint64_t>(d.toJulianDay()), static_cast<std::uint64_t>(course), 29) % 100);
+    return course == BaneiCourse ? (u < 30 ? 10 : u < 70 ? 11 : 12) : (u < 35 ? 10 : u < 75 ? 11 : 12);
+}
+
+int TCalendar::MainRaceNo(const TRaceInfo& r)
+{
+    return r.Central ? 11 : std::min(11, r.Races);
 }
 
 bool TCalendar::LocalSeason(int course, int month)

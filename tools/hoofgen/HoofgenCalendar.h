@@ -87,6 +87,13 @@ public:
     // ClassOpen), units of 100 yen.
     static std::int64_t ClassPrize(int cls);
 
+    // The races of a local or Banei course-day's card, 10 to 12 as the sport runs them,
+    // the same in every feed.
+    static int CardRaces(const QDate& d, int course);
+    // The number of a card's main race: the central 11R, a local or Banei card's 11R or
+    // its last.
+    static int MainRaceNo(const TRaceInfo& r);
+
     // Local courses: each races in the months of its season, with fields up to its limit.
     static bool LocalSeason(int course, int month);
     static std::vector<int> LocalCoursesOn(const QDate& d);

@@ -14,8 +14,9 @@ namespace Hoofgen {
 // enough central ones that every class of each age and sex fills its races.
 constexpr int CentralPool = 3200;
 constexpr int LocalPool = 2000;
-// Banei horses: a pool of their own, numbered after the local pool's horses.
-constexpr int BaneiPool = 60;
+// Banei horses: a pool of their own, numbered after the local pool's horses, enough for
+// two cards of up to 12 races a week.
+constexpr int BaneiPool = 110;
 constexpr int BaneiSerial0 = 10000;
 constexpr int BaneiCourse = 83;
 constexpr int Stallions[5] = {120, 300, 150, 110, 130}; // breeding horses per generation
@@ -149,6 +150,7 @@ struct TRaceInfo
     bool Banei = false;
     QDate Date;
     int Course = 0, Kaiji = 1, Nichiji = 1, RaceNo = 1;
+    int Races = 12; // the races of its card
     int Distance = 1600, Track = 17;
     bool Turf = true;
     std::string Condition = "005";

@@ -40,11 +40,13 @@ void TGenerator::CentralDay(const QDate& d)
 void TGenerator::LocalDay(const QDate& d)
 {
     for (int course : TCalendar::LocalCoursesOn(d)) {
-        for (int no = 1; no <= 11; ++no) {
+        const int races = TCalendar::CardRaces(d, course);
+        for (int no = 1; no <= races; ++no) {
             TRaceInfo r;
             r.Central = false;
             r.Date = d;
             r.Course = course;
+            r.Races = races;
             r.Kaiji = d.month();
             r.Nichiji = (d.day() - 1) % 6 + 1;
             r.RaceNo = no;
@@ -55,18 +57,19 @@ void TGenerator::LocalDay(const QDate& d)
 
 // Banei racing on Saturdays and Sundays at Obihiro. Besides ordinary results its races carry the
 // cases the statistics and race views must cope with: a scratched and a stopped
-// runner (race 2), a dead heat for second (race 3) and a finished race without a
-// payout record (race 6). Its horses and people's statistics stay apart from the
-// other races', so nothing else in the feed changes.
+// runner (race 2) and a dead heat for second (race 3). Its horses and people's
+// statistics stay apart from the other races', so nothing else in the feed changes.
 void TGenerator::BaneiDay(const QDate& d)
 {
     if (d.dayOfWeek() < 6) return;
-    for (int no = 1; no <= 6; ++no) {
+    const int races = TCalendar::CardRaces(d, BaneiCourse);
+    for (int no = 1; no <= races; ++no) {
         TRaceInfo r;
         r.Central = false;
         r.Banei = true;
         r.Date = d;
         r.Course = BaneiCourse;
+        r.Races = races;
         r.Kaiji = d.month();
         r.Nichiji = ((d.day() - 1) / 7) * 2 + (d.dayOfWeek() == 7 ? 2 : 1);
         r.RaceNo = no;

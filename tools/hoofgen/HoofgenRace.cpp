@@ -136,7 +136,7 @@ TCourseDay CourseDayOf(const QDate& d, int course, int races)
 // The race's weather and going: the course-day's, as it stands at the race.
 void TGenerator::DayWeather(TRaceInfo& r)
 {
-    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Banei ? 6 : r.Central ? 12 : 11);
+    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Races);
     const int k = r.RaceNo >= day.Change ? 1 : 0;
     r.Weather = day.Weather[k];
     r.Going = r.Turf ? day.Turf[k] : day.Dirt[k];

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -12,6 +14,7 @@
 // their odds.
 
 namespace Hoofgen {
+
 
 // The weight a runner carries by the race's weight rule: tenths of a kilogram, at a
 // Banei course whole kilograms (the sledge and its load).
@@ -154,7 +157,8 @@ void TRaceModel::Finish(const TRaceInfo& r, TRandom& rnd, TField& run, int n, TO
         // outclassed, while the first four or five favourites each have a real chance,
         // so they take the places between them as the sport's do.
         const double z = scale * (rating[i] - mean) / reach;
-        h.Score = reach * (1 - std::exp(-bunching * z)) / bunching;
+        const double b = r.Central && z < 0 ? CentralTailBunching : bunching;
+        h.Score = reach * (1 - std::exp(-b * z)) / b;
         const double error = std::clamp(rnd.Unit(), 1e-12, 1 - 1e-12);
         h.Belief = h.Score + MisreadingOf(r.Central) * std::log(error / (1 - error));
     }
@@ -186,7 +190,11 @@ void TRaceModel::Market(TField& run, int n, bool central)
     double top = run[0].Belief;
     for (int i = 1; i < n; ++i)
         top = std::max(top, run[i].Belief);
-    for (double sharpness = rule.Sharpness;; sharpness *= 0.8) {
+    // Each round flattens the belief; a field of two can never keep its two runners
+    // under MostSureTwo, so that bound holds from three runners up. The rounds are
+    // bounded: long before the last the belief is even, which every bound allows.
+    double sharpness = rule.Sharpness;
+    for (int round = 0; round < 200; ++round, sharpness *= 0.8) {
         double sum = 0, most = 0, second = 0;
         for (int i = 0; i < n; ++i) {
             const double p = std::exp(sharpness * (run[i].Belief - top));
@@ -198,12 +206,15 @@ void TRaceModel::Market(TField& run, int n, bool central)
             run[i].P /= sum * (1 + rule.Shading * run[i].P / sum);
             shaded += run[i].P;
         }
+        double backed = 0;
+        for (int i = 0; i < n; ++i)
+            backed += Backing(run[i].P /= shaded, rule.LongShot);
         for (int i = 0; i < n; ++i) {
-            const double p = run[i].P /= shaded, stake = (1 - rule.LongShots) * p + rule.LongShots / n;
+            const double stake = Backing(run[i].P, rule.LongShot) / backed;
             second = std::max(second, std::min(most, stake));
             most = std::max(most, stake);
         }
-        if (most <= rule.MostSure && most + second <= rule.MostSureTwo) break;
+        if (most <= rule.MostSure && (n < 3 || most + second <= rule.MostSureTwo)) break;
     }
 }
 
@@ -322,6 +333,8 @@ void TRaceModel::PassingOrder(const TRaceInfo& r, TField& run, int n)
 // ---- the pools -----------------------------------------------------------------------
 void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 {
+    if (n < MinimumField || n > static_cast<int>(run.size()))
+        throw std::invalid_argument("the race model prices fields of 2 to 18 runners, not " + std::to_string(n));
     // The runners of a local race are local horses.
     const bool central = !run[0].Local;
     Market(run, n, central);
@@ -333,10 +346,12 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     FPools.Refunded.fill(false);
     for (int i = 0; i < n; ++i)
         FPools.Refunded[static_cast<std::size_t>(i)] = NotStarted(run[i]);
-    FPools.LongShots = MarketOf(central).LongShots;
     FPools.Central = central;
-    FPools.Field = n;
-    FPools.Beliefs.Set(run, n, PlacingOf(central));
+    // One public reads the race as it runs: every pool from the same chances, the win and
+    // the combination pools with their long-shot money, the place pool settling on the
+    // chances themselves (its long-shot money is its own, see PlaceStakes).
+    FPools.Beliefs.Set(run, n, PlacingOf(central), MarketOf(central).LongShot);
+    FPools.PlaceBeliefs.Set(run, n, PlacingOf(central), 0);
     double total = 0;
     for (int i = 0; i < n; ++i)
         if (!NotStarted(run[i])) total += WinStake(run[i], i);
@@ -364,12 +379,16 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
 // tenths; the place and wide pools share out among their winners (see Settle). So
 // popularity follows the odds, every payout is its odds, and each book adds up to one
 // over the payback.
-void TRaceModel::TBeliefs::Set(const TField& run, int n, const std::array<double, 4>& placing)
+void TRaceModel::TBeliefs::Set(const TField& run, int n, const std::array<double, 4>& placing, double longShot)
 {
     TriBuilt = false;
     SecondSum = ThirdSum = 0;
+    double backed = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        backed += Backing(run[i].P, longShot);
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-        First[i] = run[i].P;
+        Chance[i] = run[i].P;
+        First[i] = Backing(run[i].P, longShot) / backed;
         SecondSum += Second[i] = std::pow(First[i], placing[1]);
         ThirdSum += Third[i] = std::pow(First[i], placing[2]);
     }
@@ -522,11 +541,11 @@ void TRaceModel::PlaceStakes(int n, std::vector<double>& stakes)
     if (paid == 2) {
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
-                outcomes.push_back({Exacta(FPools.Beliefs, a, b) + Exacta(FPools.Beliefs, b, a),
+                outcomes.push_back({Exacta(FPools.PlaceBeliefs, a, b) + Exacta(FPools.PlaceBeliefs, b, a),
                                     {static_cast<std::size_t>(a), static_cast<std::size_t>(b), 0},
                                     2});
     } else {
-        const std::vector<double>& tri = Trifectas(FPools.Beliefs, n);
+        const std::vector<double>& tri = Trifectas(FPools.PlaceBeliefs, n);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 for (int c = b + 1; c < n; ++c)
@@ -535,24 +554,27 @@ void TRaceModel::PlaceStakes(int n, std::vector<double>& stakes)
                                          static_cast<std::size_t>(c)},
                                         3});
     }
-    // A central pool's long-shot money goes on the runners below the tenth most backed,
-    // where the field has them; on every runner alike where it has not.
-    const bool tail = FPools.Central && n > 10;
     Settle(static_cast<std::size_t>(n), outcomes,
-           {Payback[2], paid, SettleMargin(FPools.Central, false), tail ? 0 : PlaceLongShots}, stakes);
-    if (!tail) return;
-    std::vector<double> sorted(stakes);
-    std::nth_element(sorted.begin(), sorted.begin() + 9, sorted.end(), std::greater<>());
-    const double tenth = sorted[9];
-    double total = 0;
-    int below = 0;
-    for (double v : stakes) {
-        total += v;
-        below += v < tenth ? 1 : 0;
+           {Payback[2], paid, SettleMargin(FPools.Central, false), FPools.Central ? 0 : PlaceLongShots}, stakes);
+    if (!FPools.Central) return;
+    // A central place pool's long-shot money: TailShare of it on the runners below the
+    // tenth in the public's belief, each the more the further down it stands, so that
+    // their returns fall gradually from the tenth favourite on, as the sport's do, and
+    // the first ten return near the payback.
+    std::vector<std::size_t> byChance(stakes.size());
+    std::iota(byChance.begin(), byChance.end(), 0);
+    std::sort(byChance.begin(), byChance.end(),
+              [&](std::size_t a, std::size_t b) { return FPools.Beliefs.Chance[a] > FPools.Beliefs.Chance[b]; });
+    double total = 0, weights = 0;
+    std::vector<double> weight(stakes.size());
+    for (std::size_t k = 0; k < byChance.size(); ++k) {
+        total += stakes[k];
+        const double below = std::clamp((static_cast<double>(k + 1) - TailFrom) / TailSpan, 0.0, 1.0);
+        weights += weight[byChance[k]] = std::pow(below, TailPower);
     }
-    if (below == 0) return;
-    for (double& v : stakes)
-        v = (1 - CentralPlaceTail) * v + (v < tenth ? CentralPlaceTail * total / below : 0);
+    if (weights <= 0) return;
+    for (std::size_t i = 0; i < stakes.size(); ++i)
+        stakes[i] = (1 - TailShare) * stakes[i] + TailShare * total * weight[i] / weights;
 }
 
 // The wide pool's stakes by pair, in the order of WideIndex, settled over the finishes of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -29,15 +30,19 @@ public:
     // local one: in the sport's bigger fields the third favourite is third more often
     // than the favourite, and the middle and the tail of the market take a share of it
     // (the sport's outsiders are in the paid places often enough to hold their place money).
+    // The public reads the places as they run.
     static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
-    static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.4, 0.43};
+    static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.62, 0.43};
     static const std::array<double, 4>& PlacingOf(bool central) { return central ? CentralPlacing : Placing; }
     // How much closer together a field's leaders are than its tail (0: as far apart),
-    // in local and in central races: the central tail is further behind.
-    static constexpr double Bunching = 0.3, CentralBunching = 0.8;
+    // in local and in central races. A central field's lower half flattens out instead
+    // (CentralTailBunching below 0): the outclassed are much alike, so each rank below the
+    // sixth favourite wins a little less often than the one above and the deepest
+    // outsiders still win about one race in 400, as the sport's do.
+    static constexpr double Bunching = 0.3, CentralBunching = 0.65, CentralTailBunching = -0.45;
     // How far apart a central field's strengths lie, and how much that differs from
     // race to race (the spread is scaled by e^(Openness x), x a normal draw cut at +-1).
-    static constexpr double CentralReach = 2.4, Openness = 0.3;
+    static constexpr double CentralReach = 2.35, Openness = 0.3;
     // How far the market's reading of a runner's strength is off (the scale of a logistic
     // error): a central market reads its fields more closely than a local one.
     static constexpr double MisreadingOf(bool central) { return central ? 0.12 : 0.22; }
@@ -46,29 +51,40 @@ public:
     // are); the surest shaded down by 1 / (1 + Shading x chance), for the surest readings
     // are the ones the market's errors flatter most (a central reading is off less, but
     // its leaders stand closer together); no favourite above MostSure and no two runners
-    // above MostSureTwo between them, a few bettors always doubting; and LongShots of the
-    // win pool staked on every runner alike, whatever its chance, so that the further down
-    // the market a runner stands, the less it returns.
+    // above MostSureTwo between them, a few bettors always doubting. Its money backs each
+    // runner by its chance, but none much below LongShot (see Backing): the long shots
+    // are backed beyond their chances, the more the further down the market they stand,
+    // so that their returns fall from about the tenth favourite on.
     struct TMarketRule
     {
-        double Sharpness, Shading, MostSure, MostSureTwo, LongShots;
+        double Sharpness, Shading, MostSure, MostSureTwo, LongShot;
     };
-    static constexpr TMarketRule CentralMarket{1.03, 0.6, 0.75, 0.86, 0.003}, LocalMarket{1.0, 0, 0.55, 1.0, 0.03};
+    static constexpr TMarketRule CentralMarket{1.03, 0.45, 0.75, 0.86, 0.005}, LocalMarket{1.0, 0, 0.55, 1.0, 0.004};
     static constexpr const TMarketRule& MarketOf(bool central) { return central ? CentralMarket : LocalMarket; }
+    // The money on a runner of chance p: p itself well above the long-shot chance, about
+    // the long-shot chance well below it, a sharp bend between (the fourth powers).
+    static double Backing(double p, double longShot)
+    {
+        const double r = longShot / std::max(p, 1e-12);
+        return p * std::pow(1 + r * r * r * r, 0.25);
+    }
 
     // How far over the stake the place and wide bettors want a near-certain ticket to pay,
     // with the others it is expected to come in with, before they stop piling on it: the
-    // sport keeps a 100-yen place for runners backed to near certainty, and its local
-    // pools' heavy favourites pay it more often. Central place bettors go a little further
-    // than the wide ones, the tail holding part of the place pool.
-    static constexpr double SettleMargin(bool central, bool wide) { return !central ? 0.1 : wide ? 0.3 : 0.25; }
+    // sport keeps a 100-yen place for runners backed to near certainty, and a long shot
+    // pays 100 to place only where the favourite's money leaves nothing over. Central
+    // place bettors go a little further than the wide ones, the tail holding part of the
+    // place pool.
+    static constexpr double SettleMargin(bool central, bool wide) { return wide && central ? 0.3 : central ? 0.24 : 0.2; }
     // The share of the place and wide pools staked on every ticket alike, whatever its
     // chance: the long-shot money, which the wide pool's hundred-odd pairs hold more of, so
-    // that its favourite pairs return what the sport's do. A central place pool's goes on
-    // the runners below its tenth most backed instead, where the field has them
-    // (CentralPlaceTail): the sport's big fields hold that money on their outsiders at a
-    // low return, so that the first ten favourites return near the payback.
-    static constexpr double PlaceLongShots = 0.01, WideLongShots = 0.12, CentralPlaceTail = 0.04;
+    // that its favourite pairs return what the sport's do.
+    static constexpr double PlaceLongShots = 0.01, WideLongShots = 0.06;
+    // A central place pool's long-shot money besides: TailShare of the pool on the runners
+    // below the TailFrom-th in the public's belief, each by how far below it stands (a
+    // full share TailSpan ranks down) to the power TailPower, so that the returns fall
+    // gradually from the tenth favourite on and the first ten return near the payback.
+    static constexpr double TailShare = 0.04, TailFrom = 10.5, TailSpan = 8, TailPower = 3.5;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
@@ -87,7 +103,9 @@ public:
 
     // ---- the market ----
     // Opens the pools of a run race: the market's chances, the refunds of the runners
-    // that did not start, the win odds and popularity.
+    // that did not start, the win odds and popularity. A field of under MinimumField or
+    // over 18 runners throws std::invalid_argument.
+    static constexpr int MinimumField = 2;
     void Open(std::uint64_t seed, TField& run, int n);
 
     // Combinations of one bet type with their odds (tenths), in the order of the odds lines.
@@ -116,10 +134,9 @@ public:
     double WideStake(const TField& run, int n, int x, int y);
     double PlaceStake(const TField& run, int n, int i) { return Pool(run, n, 2)[static_cast<std::size_t>(i)].Stake; }
     // The win pool's stake on a runner, which its odds came from.
-    double WinStake(const TRunner& h, int i) const
+    double WinStake(const TRunner&, int i) const
     {
-        return ((1 - FPools.LongShots) * h.P + FPools.LongShots / FPools.Field) *
-               Jitter(FPools.Seed, 1, static_cast<std::size_t>(i));
+        return FPools.Beliefs.First[static_cast<std::size_t>(i)] * Jitter(FPools.Seed, 1, static_cast<std::size_t>(i));
     }
     int PoolStarters(int n) const;
     // What a built pool holds, before the take.
@@ -130,16 +147,18 @@ public:
     static int FrameOf(int number, int n);
 
 private:
-    // The chances a pool's stakes follow: each runner's to win (First) and the same
-    // raised to the powers of the second and third places, with their sums.
+    // The chances a pool's stakes follow: each runner's to win as the public reads it
+    // (Chance) and as its money backs it (First: the long shots beyond their chances, see
+    // Backing), the latter raised to the powers of the second and third places, with their
+    // sums.
     struct TBeliefs
     {
-        std::array<double, 18> First{}, Second{}, Third{};
+        std::array<double, 18> Chance{}, First{}, Second{}, Third{};
         double SecondSum = 0, ThirdSum = 0;
         // The chances of each ordered finish of the first three, by (a * 18 + b) * 18 + c.
         std::vector<double> Tri = std::vector<double>(18 * 18 * 18);
         bool TriBuilt = false;
-        void Set(const TField& run, int n, const std::array<double, 4>& placing);
+        void Set(const TField& run, int n, const std::array<double, 4>& placing, double longShot);
     };
     static void Market(TField& run, int n, bool central);
     static double Exacta(const TBeliefs& v, int a, int b);
@@ -177,15 +196,13 @@ private:
     struct TPools
     {
         std::uint64_t Seed = 0;
-        double LongShots = 0; // the win pool's money on every runner alike
-        int Field = 1;
         bool Central = true;
         std::array<std::vector<TCombo>, 9> Type;
         std::array<bool, 9> Built{};
         std::array<bool, 9> Ranked{};
         std::array<double, 9> Total{};
         // The public's chances of the places, which every pool but the win pool follows.
-        TBeliefs Beliefs;
+        TBeliefs Beliefs, PlaceBeliefs;
         std::array<bool, 18> Refunded{}; // by runner
     };
     TPools FPools;

@@ -56,7 +56,7 @@ void TRaceRecords::Write(const TRaceInfo& r, const std::array<TRunner, 18>& run,
         if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
         if (r.Date == FBase && r.Finished) w.Add("RT/0B12/" + date, date, stamp, FRec);
     }
-    if (r.Finished && !(r.Banei && r.RaceNo == 6)) {
+    if (r.Finished) {
         HRRecord(r, run, n);
         w.Add("RACE", date, stamp, FRec);
         if (sokuhoDay) w.Add("RT/0B15/" + date, date, stamp, FRec);
@@ -239,8 +239,10 @@ std::string TRaceRecords::LocalConditionName(const TRaceInfo& r)
                                        "Ｂ３", "Ｂ２", "Ｂ１", "Ａ２", "Ａ１"};
     static const char* const banei[] = {"Ｃ２", "Ｃ１", "Ｂ４", "Ｂ２", "Ｂ１", "Ａ１"};
     static const char* const groups[] = {"", "　一組", "　二組", "　三組"};
-    const int no = std::clamp(r.RaceNo, 1, 11);
-    if (r.Banei) return Names::Sjis(std::string("重種系") + banei[std::min(no, 6) - 1]);
+    // The classes climb through the card to its main race.
+    const int main = TCalendar::MainRaceNo(r);
+    if (r.Banei) return Names::Sjis(std::string("重種系") + banei[std::min(5, (r.RaceNo - 1) * 6 / main)]);
+    const int no = std::clamp(r.RaceNo + 11 - main, 1, 11);
     if (no == 1 && r.Date.month() >= 6) return Names::Sjis("サラ系２歳");
     const char* group = no <= 6 ? groups[(r.Date.day() + no + r.Course) % 4] : "";
     return Names::Sjis(std::string("サラ系") + flat[no - 1] + group);
@@ -689,7 +691,7 @@ void TRaceRecords::Realtime(const TRaceInfo& r, const std::array<TRunner, 18>& r
     w.Add("RT/0B11/" + date, date, stamp, FRec);
     // Weather and going of the course as announced: the morning state before the first
     // race, and a change ten minutes before the race it comes at.
-    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Banei ? 6 : r.Central ? 12 : 11);
+    const TCourseDay day = CourseDayOf(r.Date, r.Course, r.Races);
     const auto announce = [&](int kind, int k, const std::string& time) {
         FRec.Begin("WE", '1', date);
         FRec.Put(11, r.Key.substr(0, 14));

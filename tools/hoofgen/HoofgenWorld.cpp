@@ -320,8 +320,10 @@ int TWorld::DrawField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
 
 // A race the draws leave short of a field is filled as its trainers fill it: every horse
 // of its class and ages that may run today is asked, whoever rides here, then the
-// horses of the class below, which may try a class above their own (a newcomers' race
-// takes none but newcomers; the unraced try the maidens' races). A local race asks the
+// horses of the class below, which may try a class above their own: the maidens a
+// 1勝クラス and the unraced a maiden race fill up, the others only as many as make up
+// the smallest field (a newcomers' race takes none but newcomers). So a central field that holds the class below, beyond the
+// maidens of a 1勝クラス and the unraced of a maiden race, holds no more than that. A local race asks the
 // horses of its circuit that are due, then those of its region its trainers bring
 // before their rotation comes round, two weeks after their last run. Each list is read
 // from a point drawn, so no horse is always first.
@@ -330,10 +332,12 @@ int TWorld::FillField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
     const std::int64_t day = r.Date.toJulianDay();
     const int passes = r.Central && r.Class == ClassUnraced ? 1 : 2;
     for (int pass = 0; pass < passes && n < wanted; ++pass) {
+        const bool usual = r.Class == 1 || r.Class == ClassMaiden;
+        const int upTo = r.Central && pass == 1 && !usual ? std::min(wanted, MinimumField) : wanted;
         const std::vector<int> homes = r.Central   ? std::vector<int>{0}
                                        : pass == 0 ? TCalendar::LocalCircuit(r.Course)
                                                    : TCalendar::LocalRegion(r.Course);
-        for (int age = r.MinAge; age <= r.DrawMaxAge && n < wanted; ++age) {
+        for (int age = r.MinAge; age <= r.DrawMaxAge && n < upTo; ++age) {
             const int birthYear = r.Date.year() - age;
             if (birthYear < FFirstBirth) continue;
             for (int home : homes) {
@@ -341,7 +345,7 @@ int TWorld::FillField(const TRaceInfo& r, TRandom& rnd, int wanted, std::array<T
                     r.Central ? ClassList(birthYear, r.Class - pass) : LocalByCourse(birthYear, home);
                 const std::size_t size = list.size();
                 const std::size_t from = size > 0 ? static_cast<std::size_t>(rnd.Next() % size) : 0;
-                for (std::size_t k = 0; k < size && n < wanted; ++k) {
+                for (std::size_t k = 0; k < size && n < upTo; ++k) {
                     TRunner h;
                     h.Local = !r.Central;
                     h.BirthYear = birthYear;
