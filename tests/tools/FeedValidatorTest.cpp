@@ -1181,8 +1181,9 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
     // Races of a course, twelve a day from the 1st of April, each with its favourite and
     // second favourite: the favourite finishes in the first three of the first `placed`
     // races, where its 複勝 and the 1-2 ワイド pay `pay` yen; every ３連単 pays `trifecta`
-    // and every 単勝 `win`.
-    const auto market = [](const char* course, int races, int placed, int pay, int trifecta = 22000, int win = 550) {
+    // and every 単勝 `win`. The first `unpaid` races have no payout record.
+    const auto market = [](const char* course, int races, int placed, int pay, int trifecta = 22000, int win = 550,
+                           int unpaid = 0) {
         TWorld w;
         const bool central = std::string(course) <= "10";
         for (int k = 0; k < races; ++k) {
@@ -1196,6 +1197,7 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
                 se.Num(332, 2, place).Num(334, 2, place).Num(359, 4, 20 * n).Num(363, 2, n);
                 w.Add(central ? "JV" : "NV", "RACE", "SE", date, se.Rec);
             }
+            if (k < unpaid) continue;
             TBuilt hr("HR", '2');
             hr.Put(11, key).Num(27, 2, 8).Num(29, 2, 8);
             hr.Put(102, "02" + Digits(win, 9) + "01");
@@ -1309,28 +1311,6 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
                 hr.Put(141 + 13 * static_cast<int>(j), Digits(first[j].first, 2) + Digits(first[j].second, 9) +
                                                            Digits(std::max(1, first[j].first), 2));
             w.Add("JV", "RACE", "HR", date, hr.Rec);
-        }
-        return w;
-    };
-    // Races at a course with a winner each, the first `unpaid` without a payout record.
-    const auto unpaidRaces = [](const char* course, int races, int unpaid) {
-        TWorld w;
-        const bool central = std::string(course) <= "10";
-        for (int k = 0; k < races; ++k) {
-            const std::string date = "202407" + Digits(1 + k / 12, 2);
-            const std::string key = date + course + "0101" + Digits(1 + k % 12, 2);
-            for (int n = 1; n <= 2; ++n) {
-                TBuilt se("SE", '7');
-                se.Put(11, key).Num(27, 1, n).Num(28, 2, n).Num(30, 10, 2019185000 + 2 * k + n);
-                se.Put(79, "1").Num(82, 2, 5).Put(331, "0");
-                se.Num(332, 2, n).Num(334, 2, n).Num(359, 4, 20 * n).Num(363, 2, n);
-                w.Add(central ? "JV" : "NV", "RACE", "SE", date, se.Rec);
-            }
-            if (k < unpaid) continue;
-            TBuilt hr("HR", '2');
-            hr.Put(11, key).Num(27, 2, 2).Num(29, 2, 2);
-            hr.Put(102, "01" + Digits(200, 9) + "01");
-            w.Add(central ? "JV" : "NV", "RACE", "HR", date, hr.Rec);
         }
         return w;
     };
@@ -1483,12 +1463,12 @@ TEST(FeedReferences, FeedLevelRulesJudgeEnoughRaces)
          "6 of 320 central win books hold 90 % on their first two favourites"},
         {"two runners holding the win book in 5 races of 320", twoRunnerBooks(5), "win books hold 90 %", 0, ""},
         // Every race with results has its payouts, however few the races, in every service.
-        {"a Banei race with results and no payouts", unpaidRaces("83", 12, 1), "with results has its payouts", 1,
+        {"a Banei race with results and no payouts", market("83", 12, 12, 120, 22000, 550, 1), "with results has its payouts", 1,
          "1 winners and no payout record"},
-        {"local races with results and no payouts", unpaidRaces("44", 12, 3), "with results has its payouts", 3, ""},
-        {"a central race with results and no payouts", unpaidRaces("05", 1, 1), "with results has its payouts", 1,
+        {"local races with results and no payouts", market("44", 12, 12, 120, 22000, 550, 3), "with results has its payouts", 3, ""},
+        {"a central race with results and no payouts", market("05", 1, 1, 120, 22000, 550, 1), "with results has its payouts", 1,
          ""},
-        {"races with results and their payouts", unpaidRaces("83", 12, 0), "with results has its payouts", 0, ""},
+        {"races with results and their payouts", market("83", 12, 12, 120, 22000, 550, 0), "with results has its payouts", 0, ""},
         {"fillies as heavy as colts", bodies(476), "fillies weigh at least 8 kg", 1,
          "central fillies weigh 476 kg, colts 480 kg (medians of 1000 and 1000 weighings)"},
         {"fillies 8 kg lighter", bodies(472), "fillies weigh at least 8 kg", 0, ""},

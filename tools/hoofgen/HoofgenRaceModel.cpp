@@ -565,10 +565,10 @@ void TRaceModel::PlaceStakes(int n, std::vector<double>& stakes)
     std::iota(byChance.begin(), byChance.end(), 0);
     std::sort(byChance.begin(), byChance.end(),
               [&](std::size_t a, std::size_t b) { return FPools.Beliefs.Chance[a] > FPools.Beliefs.Chance[b]; });
-    double total = 0, weights = 0;
+    const double total = std::accumulate(stakes.begin(), stakes.end(), 0.0);
+    double weights = 0;
     std::vector<double> weight(stakes.size());
     for (std::size_t k = 0; k < byChance.size(); ++k) {
-        total += stakes[k];
         const double below = std::clamp((static_cast<double>(k + 1) - TailFrom) / TailSpan, 0.0, 1.0);
         weights += weight[byChance[k]] = std::pow(below, TailPower);
     }
