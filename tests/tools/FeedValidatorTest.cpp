@@ -1548,6 +1548,36 @@ TEST(FeedReferences, MarketReturnsFailARealMissAndPassTheirNoise)
     };
     for (const auto& d : deep)
         EXPECT_EQ(DeepOutsidersMiss(d.Starts, d.Wins), d.Miss) << d.Name;
+
+    // A median judged within its noise: `count` trifectas spread as the sport's are (a
+    // tenth of them under 4,000 yen, a tenth over 250,000), their median at `median`.
+    // 570 races bring a standard error of some 9 % to the median, 5,000 some 3 %.
+    const auto spread = [](int count, int median) {
+        std::vector<int> pays;
+        for (int k = 0; k < count; ++k) {
+            const double z = (k + 0.5) / count - 0.5;
+            pays.push_back(static_cast<int>(median * std::exp(4.4 * z)));
+        }
+        return pays;
+    };
+    const struct
+    {
+        const char* Name;
+        std::vector<int> Pays;
+        bool Miss;
+    } medians[] = {
+        {"570 races, median 30,020 yen", spread(570, 30020), false},
+        {"570 races, median 40,000 yen", spread(570, 40000), true},
+        {"570 races, median 11,000 yen", spread(570, 11000), true},
+        {"5,000 races, median 34,000 yen", spread(5000, 34000), true},
+        {"5,000 races, median 30,500 yen", spread(5000, 30500), false},
+        {"37,000 races, median 27,990 yen", spread(37000, 27990), false},
+        {"299 races far over: too few", spread(299, 90000), false},
+        {"300 races alike, over the band", std::vector<int>(300, 34000), true},
+    };
+    using FeedCheck::MedianMiss;
+    for (const auto& m : medians)
+        EXPECT_EQ(MedianMiss(m.Pays, 15000, 30000), m.Miss) << m.Name;
 }
 
 } // namespace

@@ -63,7 +63,7 @@ void TReferenceCheck::Favourites()
     }
     // The sport's median win pays some 550 yen and its median trifecta some 20,000 to
     // 25,000: the first three come mostly from the market's first choices. Judged over a
-    // few hundred races.
+    // few hundred races, within the median's noise (MedianMiss).
     const struct
     {
         const std::vector<int>& Pays;
@@ -72,14 +72,12 @@ void TReferenceCheck::Favourites()
         int Low, High;
     } medians[] = {{FWinPays, rWinMedian, "単勝", 400, 700}, {FTrifectaPays, rTrifectaMedian, "３連単", 15000, 30000}};
     for (const auto& m : medians) {
-        if (m.Pays.size() < 300) continue;
+        if (!MedianMiss(m.Pays, m.Low, m.High)) continue;
         std::vector<int> pays = m.Pays;
         std::nth_element(pays.begin(), pays.begin() + static_cast<std::ptrdiff_t>(pays.size() / 2), pays.end());
-        const int median = pays[pays.size() / 2];
-        if (median < m.Low || median > m.High)
-            Report(m.Rule, {},
-                   std::string("the median ") + m.Bet + " of " + std::to_string(pays.size()) + " central races pays " +
-                       std::to_string(median) + " yen");
+        Report(m.Rule, {},
+               std::string("the median ") + m.Bet + " of " + std::to_string(pays.size()) + " central races pays " +
+                   std::to_string(pays[pays.size() / 2]) + " yen");
     }
     const auto [races, wins] = FFavourites;
     if (races < 300) return;
@@ -140,6 +138,19 @@ bool DeepOutsidersMiss(std::int64_t starts, std::int64_t wins)
     const double edge = std::clamp(rate, 1.0 / 700, 1.0 / 250);
     if (edge * n < 10) return false;
     return std::abs(rate - edge) > 3 * std::sqrt(rate * (1 - rate) / n);
+}
+
+bool MedianMiss(std::vector<int> pays, int low, int high)
+{
+    if (pays.size() < 300) return false;
+    std::sort(pays.begin(), pays.end());
+    // Each payout lies under the sample's median with chance one half: the count under the
+    // true median is binomial, its standard error half the root of the count.
+    const double n = static_cast<double>(pays.size()), spread = 3 * std::sqrt(n) / 2;
+    const auto at = [&](double rank) {
+        return pays[static_cast<std::size_t>(std::clamp(rank, 0.0, n - 1))];
+    };
+    return at(std::floor(n / 2 + spread)) < low || at(std::ceil(n / 2 - spread)) > high;
 }
 
 void TReferenceCheck::MarketReturns()

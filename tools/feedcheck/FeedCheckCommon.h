@@ -195,6 +195,10 @@ bool MarketMiss(const TMarketTally::TReturn& r, double low, double high);
 // Whether the 16th to 18th favourites' wins over their starts miss 1 in 250 to 1 in 700
 // by more than their noise allows, where the starts are enough to judge them.
 bool DeepOutsidersMiss(std::int64_t starts, std::int64_t wins);
+// Whether the median of `pays` lies outside low..high by more than its noise allows: the
+// payouts ranked three standard errors of the count on either side of the middle bound
+// the median, and both must lie on one side of the band (300 payouts or more).
+bool MedianMiss(std::vector<int> pays, int low, int high);
 
 // ---- what real racing holds ------------------------------------------------------------
 
