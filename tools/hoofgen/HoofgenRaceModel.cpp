@@ -351,7 +351,7 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     // the combination pools with their long-shot money, the place pool settling on the
     // chances themselves (its long-shot money is its own, see PlaceStakes).
     FPools.Beliefs.Set(run, n, PlacingOf(central), MarketOf(central).LongShot);
-    FPools.PlaceBeliefs.Set(run, n, PlacingOf(central), 0);
+    FPools.PlaceBeliefs.Set(run, n, central ? CentralPlaceReading : Placing, 0);
     double total = 0;
     for (int i = 0; i < n; ++i)
         if (!NotStarted(run[i])) total += WinStake(run[i], i);
@@ -600,20 +600,25 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     // Some trifecta bettors take every arrangement of their runners, so that even the
     // least likely ones hold a little money and few stand at the odds' cap.
     const double boxed = type == 8 ? 0.01 / std::max(1, n * (n - 1) * (n - 2)) : 0;
-    auto add = [&](int a, int b, int c, double p) {
+    // `spread` scales the bettors' noise, 0.15 either way at 1 (see PlaceNoise).
+    auto add = [&](int a, int b, int c, double p, double spread = 1) {
         TCombo k;
         k.A = a;
         k.B = b;
         k.C = c;
-        k.Stake = p * Jitter(FPools.Seed, type, out.size()) + boxed;
+        k.Stake = p * (1 + (Jitter(FPools.Seed, type, out.size()) - 1) * spread) + boxed;
         out.push_back(k);
     };
     switch (type) {
     case 2: { // place
         std::vector<double> stakes;
         PlaceStakes(n, stakes);
-        for (int a = 0; a < n; ++a)
-            add(a + 1, 0, 0, stakes[static_cast<std::size_t>(a)]);
+        const double total = std::max(1e-15, std::accumulate(stakes.begin(), stakes.end(), 0.0));
+        for (int a = 0; a < n; ++a) {
+            const double stake = stakes[static_cast<std::size_t>(a)];
+            add(a + 1, 0, 0, stake,
+                FPools.Central ? PlaceNoise / 0.15 * std::max(0.0, 1 - 4 * stake / total) : 1.0);
+        }
         break;
     }
     case 3: // bracket quinella
