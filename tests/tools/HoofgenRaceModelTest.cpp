@@ -48,6 +48,8 @@ struct TFigures
     double FavWin = 0, FavPlace = 0, FavWide = 0; // paid per unit on the favourite
     double AllWin = 0, AllPlace = 0, AllWide = 0; // paid per unit on every ticket
     double WinTickets = 0, PlaceTickets = 0, WideTickets = 0;
+    // The central place pools' money and what they paid, over every race.
+    double PlaceMoney = 0, PlaceMoneyPaid = 0;
     // Paid per unit on every runner of popularity 1 to 10 and beyond, win and place.
     std::array<std::array<double, 2>, 11> ByPopularity{};
     std::array<int, 11> AtPopularity{};
@@ -202,6 +204,8 @@ void RunRace(TKind kind, std::uint64_t seed, TFigures& f)
     }
     f.PlaceTickets += n;
     f.FloorRaces += placeFloor ? 1 : 0;
+    f.PlaceMoney += model.Total(2);
+    f.PlaceMoneyPaid += placeOut;
     const double placeBack = TRaceModel::Payback[2] * model.Total(2);
     if (placeOut > placeBack * 1.0001 && !placeFloor) f.Problem("the place winners take more than the pool");
     if (placeOut < placeBack - 0.1 * winning - 1e-9) f.Problem("the place pool keeps more than its take");
@@ -445,6 +449,12 @@ TEST_F(HoofgenRaceModel, CentralPlacesReturnNearThePaybackToTheTenthFavourite)
     EXPECT_GT(rate(1, 5), 0.77);
     EXPECT_GT(rate(5, 10), 0.77);
     EXPECT_LT(rate(10, 11), rate(1, 5));
+    // The pool pays back its share less the 10-yen breakage, yet 100 yen on each of the
+    // 2nd to the 10th favourites every race returns more, as the sport's does: the bettors'
+    // money is noisy, and where a ticket draws more of it it pays less.
+    const double pool = f.PlaceMoneyPaid / f.PlaceMoney;
+    EXPECT_GT(rate(1, 5), pool + 0.005) << "the pool pays back " << pool;
+    EXPECT_GT(rate(5, 10), pool + 0.005) << "the pool pays back " << pool;
 }
 
 // A place pays its stake back only on a runner the place pool backs to near certainty:
