@@ -351,7 +351,17 @@ void TRaceModel::Open(std::uint64_t seed, TField& run, int n)
     // the combination pools with their long-shot money, the place pool settling on the
     // chances themselves (its long-shot money is its own, see PlaceStakes).
     FPools.Beliefs.Set(run, n, PlacingOf(central), MarketOf(central).LongShot);
-    FPools.PlaceBeliefs.Set(run, n, central ? CentralPlaceReading : Placing, 0);
+    if (central) {
+        TField leaning = run;
+        double sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += leaning[i].P = run[i].P * (1 + PlaceLean * run[i].P);
+        for (int i = 0; i < n; ++i)
+            leaning[i].P /= sum;
+        FPools.PlaceBeliefs.Set(leaning, n, CentralPlaceReading, 0);
+    } else {
+        FPools.PlaceBeliefs.Set(run, n, Placing, 0);
+    }
     double total = 0;
     for (int i = 0; i < n; ++i)
         if (!NotStarted(run[i])) total += WinStake(run[i], i);

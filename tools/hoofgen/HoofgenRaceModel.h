@@ -34,10 +34,13 @@ public:
     static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
     static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.62, 0.43};
     static const std::array<double, 4>& PlacingOf(bool central) { return central ? CentralPlacing : Placing; }
-    // How the central place bettors read the places: a little more open than they run, so
+    // How the central place bettors read the places: the third more open than it runs, so
     // that they give the middle of the market a little more of the places than it takes
-    // and the second to fifth favourites return about what the seventh to tenth do.
-    static constexpr std::array<double, 4> CentralPlaceReading = {1.0, 0.65, 0.56, 0.43};
+    // and the second to fifth favourites return about what the sixth to tenth do. They
+    // lean on the surest runners beyond the public's chance p, by 1 + PlaceLean x p: the
+    // win bettors' shading of the surest is their own.
+    static constexpr std::array<double, 4> CentralPlaceReading = {1.0, 0.7, 0.5, 0.43};
+    static constexpr double PlaceLean = 0.6;
     // How much closer together a field's leaders are than its tail (0: as far apart),
     // in local and in central races. A central field's lower half flattens out instead
     // (CentralTailBunching below 0): the outclassed are much alike, so each rank below the
@@ -79,7 +82,7 @@ public:
     // pays 100 to place only where the favourite's money leaves nothing over. Central
     // place bettors go a little further than the wide ones, the tail holding part of the
     // place pool.
-    static constexpr double SettleMargin(bool central, bool wide) { return wide && central ? 0.3 : central ? 0.25 : 0.2; }
+    static constexpr double SettleMargin(bool central, bool wide) { return wide && central ? 0.3 : central ? 0.27 : 0.2; }
     // The share of the place and wide pools staked on every ticket alike, whatever its
     // chance: the long-shot money, which the wide pool's hundred-odd pairs hold more of, so
     // that its favourite pairs return what the sport's do.
@@ -88,14 +91,14 @@ public:
     // below the TailFrom-th in the public's belief, each by how far below it stands (a
     // full share TailSpan ranks down) to the power TailPower, so that the returns fall
     // gradually from the tenth favourite on and the first ten return near the payback.
-    static constexpr double TailShare = 0.03, TailFrom = 10.5, TailSpan = 8, TailPower = 3.5;
+    static constexpr double TailShare = 0.035, TailFrom = 10.5, TailSpan = 8, TailPower = 3.5;
     // The central place bettors' noise: each ticket's money is off by up to PlaceNoise
     // either way (the other pools' bettors: 0.15), less the more of the pool it holds, none
     // on a ticket holding a quarter of it. A few big bets move a little-backed runner's
     // place money far; the crowd on the surest barely moves. Where a ticket draws more
     // money it pays less, so 100 yen on it every race returns more than the pool's
     // payback less the breakage, as the sport's first ten favourites do.
-    static constexpr double PlaceNoise = 0.6;
+    static constexpr double PlaceNoise = 0.65;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
