@@ -186,7 +186,6 @@ public:
     // The first rows below the fixed rows that label the rows under them as ordinary cells
     // (a sheet whose captions scroll with it): the keyboard keeps its cell below them (Up,
     // PageUp and Ctrl+Home stop under them); a click still reaches them. None by default.
-    int LabelRows() const { return labelRows_; }
     void SetLabelRows(int count);
     // The columns that label the cells beside them as ordinary cells (a matrix's row
     // captions, a pair's numbers beside its odds): the keyboard passes over them as over the

@@ -94,9 +94,9 @@ protected:
 
 // Each field holds distinct horses of the race's ages (and sex), at a central race of
 // its class or the class below (maidens trying the 1勝クラス, the unraced the maidens'
-// races, and in any class, only to make up the smallest field of a race short of runners), at a local race of the course's
-// own horses or its region's, and no horse runs twice in a week. Every race of the days
-// is run.
+// races, and in any class, only to make up the smallest field of a race short of
+// runners), at a local race of the course's own horses or its region's, and no horse
+// runs twice in a week. Every race of the days is run.
 TEST_F(HoofgenWorldRace, FieldsHoldTheHorsesTheRaceIsFor)
 {
     EXPECT_EQ(Runs.size(), 2u * 3 * 12 + 11);

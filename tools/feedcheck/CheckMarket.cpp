@@ -106,7 +106,7 @@ void TReferenceCheck::Favourites()
 // at least 1.1, which if anything counts its paying bets short). Fewer bets are not
 // judged at all: a short feed's long shots say nothing either way, and the feed of ten
 // years is the one to judge them by. A return drawn exactly at its band's edge fails
-// about one time in a hundred; one a standard error inside, hardly ever.
+// about one time in 700; one a standard error inside, hardly ever.
 namespace {
 
 struct TBand

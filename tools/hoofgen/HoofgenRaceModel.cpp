@@ -15,7 +15,6 @@
 
 namespace Hoofgen {
 
-
 // The weight a runner carries by the race's weight rule: tenths of a kilogram, at a
 // Banei course whole kilograms (the sledge and its load).
 int TRaceModel::CarriedWeight(const TRaceInfo& r, const TRunner& h)
@@ -420,14 +419,14 @@ double TRaceModel::FrameProb(const TField& run, int n, int f1, int f2) const
     return p;
 }
 
-// The bettors' noise on the stakes of one combination: 0.85 to 1.15, from the race.
+// The bettors' noise on the stakes of one combination: 1 -+ BettorsNoise, from the race.
 double TRaceModel::Jitter(std::uint64_t seed, int type, std::size_t k)
 {
     std::uint64_t z = seed ^ (static_cast<std::uint64_t>(type) * 0x9E3779B97F4A7C15ull) ^
                       (static_cast<std::uint64_t>(k + 1) * 0xBF58476D1CE4E5B9ull);
     z = (z ^ (z >> 31)) * 0x94D049BB133111EBull;
     z ^= z >> 29;
-    return 0.85 + 0.3 * static_cast<double>(z >> 11) / 9007199254740992.0;
+    return (1 - BettorsNoise) + 2 * BettorsNoise * static_cast<double>(z >> 11) / 9007199254740992.0;
 }
 
 // Odds in tenths: what the pool pays back per unit staked on it, cut to tenths, at
@@ -610,7 +609,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
     // Some trifecta bettors take every arrangement of their runners, so that even the
     // least likely ones hold a little money and few stand at the odds' cap.
     const double boxed = type == 8 ? 0.01 / std::max(1, n * (n - 1) * (n - 2)) : 0;
-    // `spread` scales the bettors' noise, 0.15 either way at 1 (see PlaceNoise).
+    // `spread` scales the bettors' noise, BettorsNoise either way at 1 (see PlaceNoise).
     auto add = [&](int a, int b, int c, double p, double spread = 1) {
         TCombo k;
         k.A = a;
@@ -627,7 +626,7 @@ void TRaceModel::BuildPool(const TField& run, int n, int type)
         for (int a = 0; a < n; ++a) {
             const double stake = stakes[static_cast<std::size_t>(a)];
             add(a + 1, 0, 0, stake,
-                FPools.Central ? PlaceNoise / 0.15 * std::max(0.0, 1 - 4 * stake / total) : 1.0);
+                FPools.Central ? PlaceNoise / BettorsNoise * std::max(0.0, 1 - 4 * stake / total) : 1.0);
         }
         break;
     }

@@ -30,7 +30,8 @@ public:
     // local one: in the sport's bigger fields the third favourite is third more often
     // than the favourite, and the middle and the tail of the market take a share of it
     // (the sport's outsiders are in the paid places often enough to hold their place money).
-    // The public reads the places as they run.
+    // The win and combination bettors read the places as they run (the central place
+    // bettors: CentralPlaceReading).
     static constexpr std::array<double, 4> Placing = {1.0, 0.7, 0.9, 0.43};
     static constexpr std::array<double, 4> CentralPlacing = {1.0, 0.7, 0.62, 0.43};
     static const std::array<double, 4>& PlacingOf(bool central) { return central ? CentralPlacing : Placing; }
@@ -93,12 +94,14 @@ public:
     // gradually from the tenth favourite on and the first ten return near the payback.
     static constexpr double TailShare = 0.035, TailFrom = 10.5, TailSpan = 8, TailPower = 3.5;
     // The central place bettors' noise: each ticket's money is off by up to PlaceNoise
-    // either way (the other pools' bettors: 0.15), less the more of the pool it holds, none
-    // on a ticket holding a quarter of it. A few big bets move a little-backed runner's
-    // place money far; the crowd on the surest barely moves. Where a ticket draws more
-    // money it pays less, so 100 yen on it every race returns more than the pool's
+    // either way (the other pools' bettors: BettorsNoise), less the more of the pool it
+    // holds, none on a ticket holding a quarter of it. A few big bets move a little-backed
+    // runner's place money far; the crowd on the surest barely moves. Where a ticket draws
+    // more money it pays less, so 100 yen on it every race returns more than the pool's
     // payback less the breakage, as the sport's first ten favourites do.
     static constexpr double PlaceNoise = 0.65;
+    // How far the bettors' money on a ticket is off either way in every other pool (Jitter).
+    static constexpr double BettorsNoise = 0.15;
 
     // ---- the run ----
     // The finish order (run indices, winner first), the market's belief in each runner
