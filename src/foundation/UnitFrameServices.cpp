@@ -52,6 +52,9 @@ const char* const FittedProperty = "hoofFittedSize";
 // the control it was put into meanwhile (its address, only compared).
 const char* const KeyboardOwedProperty = "hoofKeyboardOwed";
 const char* const KeyboardPutProperty = "hoofKeyboardPut";
+// Set on a window owed the keyboard once the user keyed or clicked in it meanwhile: where
+// the keyboard is then is the user's, not a stand-in while the window fills.
+const char* const KeyboardChosenProperty = "hoofKeyboardChosen";
 // Set on a top-level window from its showing until it first activates.
 const char* const FirstActivationProperty = "hoofFirstActivation";
 
@@ -233,13 +236,17 @@ bool InFront(QWidget* form)
 
 QWidget* KeyboardBackInto(QWidget* form);
 
-void PutKeyboardInto(QWidget* form, bool settled)
+void PutKeyboardInto(QWidget* form, bool settled, bool chosen = false)
 {
     // A grid or field of the window that has the keyboard keeps it (the cell or field the
     // user was in), unless this rule put it there before the window was settled; a tab bar,
     // a button or the frame gives it to the window's control. A window that comes back as
     // one opened from it closed gives it to the control that opened that one.
     QWidget* focus = form->window()->focusWidget();
+    if (chosen && focus && form->isAncestorOf(focus) && TakesKeyboard(focus, form)) {
+        if (auto* grid = qobject_cast<QAbstractItemView*>(focus)) GiveCurrentCell(*grid);
+        return;
+    }
     const bool put = focus && form->property(KeyboardPutProperty).toULongLong() == reinterpret_cast<quintptr>(focus);
     if (QWidget* back = KeyboardBackInto(form)) {
         if (back != focus) back->setFocus(Qt::OtherFocusReason);
@@ -274,8 +281,10 @@ void PutKeyboardIntoLater(QPointer<QWidget> form)
             TWindowWork::AfterWork(form, again);
             return;
         }
+        const bool chosen = form->property(KeyboardChosenProperty).toBool();
         form->setProperty(KeyboardOwedProperty, false);
-        if (InFront(form)) PutKeyboardInto(form, true);
+        form->setProperty(KeyboardChosenProperty, QVariant());
+        if (InFront(form)) PutKeyboardInto(form, true, chosen);
         form->setProperty(KeyboardPutProperty, QVariant());
     });
 }
@@ -319,6 +328,21 @@ QWidget* FormOf(QWidget* control)
 bool InPopup(const QWidget* control)
 {
     return control->window()->windowType() == Qt::Popup || control->window()->windowType() == Qt::ToolTip;
+}
+
+// The user keyed or clicked in a window still owed the keyboard: it stays where they put it.
+void UserActedIn(QWidget* control)
+{
+    QWidget* form = control ? FormOf(control) : nullptr;
+    if (form && form->property(KeyboardOwedProperty).toBool()) form->setProperty(KeyboardChosenProperty, true);
+}
+
+// A control that has the keyboard only while its window is owed it (its grid hidden while it
+// fills, say): no control the user chose, nor one to give the keyboard back to.
+bool StandIn(QWidget* control)
+{
+    QWidget* form = FormOf(control);
+    return form && form->property(KeyboardOwedProperty).toBool() && !form->property(KeyboardChosenProperty).toBool();
 }
 
 // Each open window's way back: the control it was opened from, then the one that control's
@@ -398,12 +422,14 @@ public:
             QWidget* focus = QApplication::focusWidget();
             if (focus ? w != focus : !w->isWindow()) break;
             if (focus && !InPopup(focus)) LastActed = focus;
+            UserActedIn(focus);
             // The user acts again: what was owed back from a close is settled.
             KeyboardBack.clear();
             return ArrowOnButton(w, *static_cast<QKeyEvent*>(event));
         }
         case QEvent::MouseButtonPress:
             KeyboardBack.clear();
+            UserActedIn(w);
             break;
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -443,7 +469,7 @@ private:
         if (kept != OpenedFrom.end() && Leads(kept->second)) return;
         auto fits = [window](QWidget* control) {
             return control && !InPopup(control) && control != window && !window->isAncestorOf(control) &&
-                   control->window()->isVisible();
+                   control->window()->isVisible() && !StandIn(control);
         };
         QWidget* from = QApplication::focusWidget();
         if (!fits(from)) from = LastActed;

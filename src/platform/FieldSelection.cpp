@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "platform/AppEventFilter.h"
 
@@ -15,6 +16,10 @@ class TFieldSelection : public QObject
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::ApplicationStateChange && watched == qApp) {
+            ApplicationStateChanged(static_cast<QApplicationStateChangeEvent*>(event)->applicationState());
+            return false;
+        }
         if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
         switch (static_cast<QFocusEvent*>(event)->reason()) {
         case Qt::MouseFocusReason: // the click places the cursor
@@ -22,11 +27,34 @@ protected:
         case Qt::MenuBarFocusReason:
         case Qt::NoFocusReason:
             return false;
+        case Qt::ActiveWindowFocusReason:
+            // The program comes back from another one: the user goes on where they left off.
+            if (FComingBack) {
+                FComingBack = false;
+                return false;
+            }
+            SelectWholeText(static_cast<QWidget*>(watched));
+            return false;
         default:
             SelectWholeText(static_cast<QWidget*>(watched));
             return false;
         }
     }
+
+private:
+    // Another program had the focus since the program's last window lost it. The window
+    // that brings the program back gives its focus in the same pass as the program turns
+    // active, before or after it depending on the platform: only that focus counts.
+    void ApplicationStateChanged(Qt::ApplicationState state)
+    {
+        if (state != Qt::ApplicationActive) {
+            FComingBack = true;
+            return;
+        }
+        QTimer::singleShot(0, this, [this] { FComingBack = false; });
+    }
+
+    bool FComingBack = false;
 };
 
 TFieldSelection* Selection = nullptr;

@@ -2,11 +2,13 @@
 
 class QWidget;
 
-// A one-line field the keyboard lands in (by Tab, by the frame's rule, by its window coming
-// back) has its whole text selected, so what the user types replaces it, as desktop edit
-// fields do; a click still places the cursor where it lands, and a menu or popup closing
-// leaves the field as it was. Covers text fields, spin boxes and editable choice boxes.
-// Turned on for the whole program while the main window lives.
+// A one-line field the keyboard lands in from another control or another window of the
+// program (by Tab, by the frame's rule, by its window brought forward or a box over it
+// closing) has its whole text selected, so what the user types replaces it, as desktop edit
+// fields do; a click still places the cursor where it lands, a menu or popup closing leaves
+// the field as it was, and so does the program coming back after another program had the
+// focus (the user goes on typing where they were). Covers text fields, spin boxes and
+// editable choice boxes. Turned on for the whole program while the main window lives.
 void SelectWholeTextOnKeyboardFocus(bool on);
 
 // Selects the whole text of a one-line field (a text field, a spin box, an editable choice

@@ -9,7 +9,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,41 @@ inline void WindowManagerActivates(QWidget& main)
     QApplication::processEvents();
 }
 
+// The window manager's part while a command runs: a window of the program that hides (a
+// search window as its run starts, a progress dialog, a box) hands the activation on as soon
+// as the program lets messages run, as a real one does: to the window it was over, else to
+// the modal window up, else to the main window. The test's screen alone leaves no window
+// active until the test settles.
+class TWindowManagerStandIn : public QObject
+{
+public:
+    explicit TWindowManagerStandIn(QWidget& main) : FMain(&main) { qApp->installEventFilter(this); }
+    ~TWindowManagerStandIn() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (!w->isWindow() || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)) return false;
+        QPointer<QWidget> over = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        QTimer::singleShot(0, this, [this, over] { ActivateBelow(over); });
+        return false;
+    }
+
+private:
+    void ActivateBelow(QWidget* over)
+    {
+        if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return;
+        auto shown = [](QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+        QWidget* next = shown(over) ? over : QApplication::activeModalWidget();
+        if (!shown(next)) next = FMain;
+        if (shown(next)) next->activateWindow();
+    }
+
+    QPointer<QWidget> FMain;
+};
+
 // A menu of the menu bar opened by its Alt key where the keyboard is, the item chosen by the
 // arrows and Enter.
 inline void ChooseMenuItem(Qt::Key alt, const std::function<bool(QAction*)>& item)
@@ -75,6 +112,7 @@ struct TKeyRoad
         if (testing::Test::HasFatalFailure()) return;
         SetAssumedWindowFrame(QMargins(4, 24, 4, 4));
         Main = std::make_unique<TfrmMain>();
+        WindowManager = std::make_unique<TWindowManagerStandIn>(*Main);
         Main->show();
         Main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
@@ -83,6 +121,7 @@ struct TKeyRoad
     void Stop()
     {
         if (Main) Main->close();
+        WindowManager.reset();
         Main.reset();
         SetAssumedWindowFrame(std::nullopt);
         UnregisterProgramWindows();
@@ -148,4 +187,5 @@ struct TKeyRoad
     TTempProgramFolder Root;
     TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
     std::unique_ptr<TfrmMain> Main;
+    std::unique_ptr<TWindowManagerStandIn> WindowManager;
 };

@@ -17,9 +17,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "foundation/UnitFrameServices.h"
 #include "frame/FormMain.h"
@@ -114,9 +119,162 @@ struct TypingInner : testing::Test, TKeyRoad, TBoxRecorder
         return qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch")));
     }
     QWidget* ResultWindow() const { return FindOpenForm(QStringLiteral("frmRaceResultData")); }
+
+    // Another program takes the focus: no window of this one is active.
+    static void LeaveProgram()
+    {
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(nullptr);
+        QApplication::processEvents();
+        ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+    }
+    // The window manager (Alt+Tab, the task bar) gives the program's window back the focus.
+    static void ComeBackTo(QWidget* window)
+    {
+        ASSERT_NE(window, nullptr);
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+            window->window()->windowHandle(), Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        ASSERT_TRUE(window->window()->isActiveWindow());
+    }
 };
 
 } // namespace
+
+// A window filled after it shows takes the keyboard in its grid once its rows are in, with a
+// current cell the first arrow key moves. A statistics result (its grid hidden while a
+// progress dialog is over it and the window manager gives the main window back its
+// activation): the program's first run as a second, and the results drawn from one
+// (選択行抽出, a total's row double-clicked). A page filled as its tab is clicked: a total
+// of the statistics, the entry table's and 成績's second pages. First in this file: the
+// program's first run of its statistics.
+TEST_F(TypingInner, AWindowFilledAfterItShowsTakesTheKeyboardInItsGrid)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    auto statistics = [&] {
+        StartButton("btnRaceResultSearch");
+        ASSERT_NE(StatisticsForm(), nullptr);
+        StatisticsForm()->SetThisYearProvider([] { return 2026; });
+        Type("2024");
+        Press(Qt::Key_Return);
+    };
+    // A button of the window in front, clicked.
+    auto click = [&](const char* button) {
+        QWidget* front = Front();
+        ASSERT_NE(front, nullptr);
+        auto* b = front->findChild<QAbstractButton*>(QLatin1String(button));
+        ASSERT_NE(b, nullptr) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+        Settle();
+    };
+    // The pages of the window in front.
+    auto pages = [&]() -> QTabWidget* {
+        if (!Front()) return nullptr;
+        for (QTabWidget* tabs : Front()->findChildren<QTabWidget*>())
+            if (tabs->objectName().startsWith(QLatin1String("pag"))) return tabs;
+        return nullptr;
+    };
+    // A tab of the window in front, clicked.
+    auto clickTab = [&](const char* caption) {
+        QTabWidget* tabs = pages();
+        ASSERT_NE(tabs, nullptr);
+        int tab = 0;
+        while (tab < tabs->count() && tabs->tabText(tab) != QString::fromUtf8(caption))
+            ++tab;
+        ASSERT_LT(tab, tabs->count()) << "no tab " << caption;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+        Settle();
+    };
+    auto results = [&] {
+        int open = 0;
+        for (QMdiSubWindow* child : Main->mdiArea->subWindowList())
+            open += child->widget()->objectName() == QLatin1String("frmRaceResultData");
+        return open;
+    };
+    struct TStep
+    {
+        const char* How;
+        std::function<void()> Do;
+        const char* Window;
+    };
+    const TStep steps[] = {
+        {"the first 条件別集計, 2024 and Enter", statistics, "frmRaceResultData"},
+        {"選択行抽出 clicked",
+         [&] {
+             click("btnExtractSelectRow");
+             EXPECT_EQ(results(), 2);
+         },
+         "frmRaceResultData"},
+        {"F12, the first row of 競馬場別 double-clicked",
+         [&] {
+             Press(Qt::Key_F12);
+             clickTab("競馬場別");
+             auto* total = qobject_cast<TAdvStringGrid*>(QApplication::focusWidget());
+             ASSERT_TRUE(total && total->RowCount() > 1) << "the keyboard in " << Described(total);
+             DoubleClickRow(*total, 1);
+             Settle();
+             EXPECT_EQ(results(), 2);
+         },
+         "frmRaceResultData"},
+        {"its 年別 clicked", [&] { clickTab("年別"); }, "frmRaceResultData"},
+        {"the results closed by F12, a second 条件別集計",
+         [&] {
+             for (int i = 0; i < 3 && ResultWindow(); ++i)
+                 Press(Qt::Key_F12);
+             ASSERT_EQ(ResultWindow(), nullptr);
+             statistics();
+             EXPECT_EQ(results(), 1);
+         },
+         "frmRaceResultData"},
+        {"出馬表's second page clicked",
+         [&] {
+             OpenEntryTable();
+             ASSERT_NE(pages(), nullptr);
+             clickTab(pages()->tabText(1).toUtf8().constData());
+         },
+         "frmDenma"},
+        {"F9, 成績's second page clicked",
+         [&] {
+             Press(Qt::Key_F9);
+             ASSERT_NE(pages(), nullptr);
+             clickTab(pages()->tabText(1).toUtf8().constData());
+         },
+         "frmSeiseki"},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.How);
+        step.Do();
+        if (HasFatalFailure()) return;
+        QWidget* front = Front();
+        QWidget* focus = QApplication::focusWidget();
+        auto* grid = qobject_cast<QTableView*>(focus);
+        const QModelIndex current = grid ? grid->currentIndex() : QModelIndex();
+        // The first arrow key moves the current cell: down a row, across where one row is all.
+        const bool down = grid && grid->model()->rowCount() > 1;
+        bool moved = false;
+        if (current.isValid()) {
+            Press(down ? Qt::Key_Down : Qt::Key_Right);
+            moved = grid->currentIndex() != current;
+        }
+        std::printf("%d x %d, %s: %s in front, keyboard in %s, %s%s\n", screen.width(), screen.height(), step.How,
+                    Described(front).c_str(), Described(focus).c_str(),
+                    current.isValid() ? ("cell " + std::to_string(current.row()) + "," +
+                                         std::to_string(current.column()))
+                                            .c_str()
+                                      : "no current cell",
+                    !current.isValid() ? ""
+                    : moved            ? (down ? ", Down moves it" : ", Right moves it")
+                                       : ", the arrow DOES NOTHING");
+        ASSERT_TRUE(front && front->objectName() == QLatin1String(step.Window)) << Described(front);
+        // The grid of the page on view.
+        QTabWidget* tabs = pages();
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_TRUE(grid && tabs->currentWidget()->isAncestorOf(grid))
+            << "the keyboard in " << Described(focus) << ", not in a grid of " << Utf8(tabs->tabText(tabs->currentIndex()));
+        EXPECT_TRUE(current.isValid()) << "no current cell";
+        EXPECT_TRUE(moved) << "the first arrow key moves no cell";
+    }
+}
 
 // 条件別集計 opened again restores the year of the last run into its first field, which
 // takes the keyboard: a year typed at once replaces it (the field holds four characters,
@@ -234,6 +392,98 @@ TEST_F(TypingInner, AFieldTheKeyboardLandsInTakesWhatIsTypedInPlaceOfItsText)
     EXPECT_EQ(where, "TfrmDataDelete frmDataDelete, keyboard in QComboBox ComboBox1");
     EXPECT_EQ(held, QStringLiteral("2016"));
     EXPECT_EQ(reads, QStringLiteral("2020"));
+}
+
+// A user who leaves the program for another one and comes back (Alt+Tab, the task bar)
+// goes on typing where they were: the field keeps its cursor and its selection, in a child
+// window, in a top-level search window and in a modal dialog (an editable choice box). The
+// keyboard landing in a field from elsewhere in the program still selects its text, after a
+// return as before.
+TEST_F(TypingInner, AFieldKeepsWhatWasTypedWhenTheProgramComesBack)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    auto report = [&](const char* how, const QString& reads) {
+        std::printf("%d x %d, %s: reads \"%s\"\n", screen.width(), screen.height(), how, qPrintable(reads));
+    };
+    auto awayAndBack = [&](int times = 1) {
+        QWidget* window = QApplication::activeWindow();
+        for (int i = 0; i < times; ++i) {
+            LeaveProgram();
+            ComeBackTo(window);
+        }
+    };
+
+    // 競走馬一覧's first age (two characters at most): emptied, "5", away and back, "7".
+    MainMenu("競走馬/馬名検索");
+    auto* age = qobject_cast<QLineEdit*>(ExpectKeyboardIn("frmKyosobaIchiran", "edtAgeFrom"));
+    ASSERT_NE(age, nullptr);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Backspace);
+    Type("5");
+    ASSERT_EQ(age->text(), QStringLiteral("5"));
+    awayAndBack();
+    ASSERT_EQ(QApplication::focusWidget(), age);
+    Type("7");
+    report("競走馬一覧: End, Backspace, \"5\", away and back, \"7\"", age->text());
+    EXPECT_EQ(age->text(), QStringLiteral("57"));
+
+    // A part selected stays the part selected, away and back twice.
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_EQ(age->selectedText(), QStringLiteral("7"));
+    awayAndBack(2);
+    EXPECT_EQ(age->selectedText(), QStringLiteral("7"));
+    Type("8");
+    report("競走馬一覧: Shift+Left, away and back twice, \"8\"", age->text());
+    EXPECT_EQ(age->text(), QStringLiteral("58"));
+
+    // Back in the program, the keyboard landing in a field by Tab, by Backtab and by the
+    // window menu selects its text again.
+    Press(Qt::Key_Tab);
+    auto* next = qobject_cast<QLineEdit*>(ExpectKeyboardIn("frmKyosobaIchiran", "edtAgeTo"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->selectedText(), next->text()) << "Tab after a return";
+    Press(Qt::Key_Backtab);
+    EXPECT_EQ(age->selectedText(), age->text()) << "Backtab after a return";
+    MainMenu("騎手一覧");
+    awayAndBack();
+    WindowMenu("frmKyosobaIchiran");
+    ASSERT_EQ(ExpectKeyboardIn("frmKyosobaIchiran", "edtAgeFrom"), age);
+    EXPECT_EQ(age->selectedText(), age->text()) << "the window menu after a return";
+
+    // 条件別集計, a window of its own: part of a race's name, away and back, the rest.
+    StartButton("btnRaceResultSearch");
+    ASSERT_NE(StatisticsForm(), nullptr);
+    for (int i = 0; i < 30 && FocusedField() && FocusedField()->objectName() != QLatin1String("edtRaceName"); ++i)
+        Press(Qt::Key_Tab);
+    auto* name = qobject_cast<QLineEdit*>(ExpectKeyboardIn("frmRaceResultSearch", "edtRaceName"));
+    ASSERT_NE(name, nullptr);
+    Type("Arima");
+    awayAndBack();
+    Type(" Kinen");
+    report("条件別集計 競走名: \"Arima\", away and back, \" Kinen\"", name->text());
+    EXPECT_EQ(name->text(), QStringLiteral("Arima Kinen"));
+    StatisticsForm()->close();
+    Settle();
+
+    // データ削除, a modal dialog: its year (an editable choice box) shortened, away and back.
+    QString held, reads;
+    AnswerNextModal([&](QWidget* modal) {
+        QApplication::processEvents();
+        QWidget* field = FocusedField();
+        held = FieldText(field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        LeaveProgram();
+        ComeBackTo(modal);
+        if (QApplication::focusWidget()) QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
+        reads = FieldText(field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (modal->isVisible()) static_cast<QDialog*>(modal)->reject();
+    });
+    MainMenu("中央・地方データ削除");
+    report(("データ削除: \"" + Utf8(held) + "\", End, Backspace, away and back, \"9\"").c_str(), reads);
+    ASSERT_EQ(held.size(), 4);
+    EXPECT_EQ(reads, held.left(3) + QLatin1String("9"));
 }
 
 // オッズ opens with the keyboard on runner 1, never on its row of column names, and the

@@ -655,7 +655,7 @@ TEST_F(HoofgenRaceModel, CentralLongShotsReturnLessTheFurtherDownTheyStand)
         EXPECT_LE(rate(f.PlacePaid, b.From), b.Place[1]);
     }
     // Gradually: the 11th returns on its place at least three quarters of what the 10th
-    // does (the old cliff: under six tenths).
+    // does, with no cliff where the place pool's long-shot money starts.
     EXPECT_GT(f.PlacePaid[10] / f.Starts[10], 0.75 * f.PlacePaid[9] / f.Starts[9]);
     const int deepStarts = f.Starts[15] + f.Starts[16] + f.Starts[17], deepWins = f.Wins[15] + f.Wins[16] + f.Wins[17];
     EXPECT_GE(deepWins * 1000, deepStarts) << deepWins << " wins in " << deepStarts << " starts";

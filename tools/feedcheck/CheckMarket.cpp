@@ -105,8 +105,11 @@ void TReferenceCheck::Favourites()
 // (the edge times the sum of 1 / odds; a place's odds taken as a third of the win odds,
 // at least 1.1, which if anything counts its paying bets short). Fewer bets are not
 // judged at all: a short feed's long shots say nothing either way, and the feed of ten
-// years is the one to judge them by. A return drawn exactly at its band's edge fails
-// about one time in 700; one a standard error inside, hardly ever.
+// years is the one to judge them by. A return drawn exactly at its band's edge would fail
+// one time in 700 were its noise normal. It is skewed: a return is made of few paying bets,
+// and their own spread is smallest when they pay least, so one drawn at the low edge fails
+// more often, about one time in 35 at 10 paying bets, in 150 at 30 and in 400 at 100 to 300
+// (bets at one odds, simulated). One drawn a standard error inside fails hardly ever.
 namespace {
 
 struct TBand
