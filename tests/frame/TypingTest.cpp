@@ -258,10 +258,9 @@ TEST_F(TypingInner, AWindowFilledAfterItShowsTakesTheKeyboardInItsGrid)
         }
         std::printf("%d x %d, %s: %s in front, keyboard in %s, %s%s\n", screen.width(), screen.height(), step.How,
                     Described(front).c_str(), Described(focus).c_str(),
-                    current.isValid() ? ("cell " + std::to_string(current.row()) + "," +
-                                         std::to_string(current.column()))
-                                            .c_str()
-                                      : "no current cell",
+                    current.isValid()
+                        ? ("cell " + std::to_string(current.row()) + "," + std::to_string(current.column())).c_str()
+                        : "no current cell",
                     !current.isValid() ? ""
                     : moved            ? (down ? ", Down moves it" : ", Right moves it")
                                        : ", the arrow DOES NOTHING");
@@ -270,7 +269,8 @@ TEST_F(TypingInner, AWindowFilledAfterItShowsTakesTheKeyboardInItsGrid)
         QTabWidget* tabs = pages();
         ASSERT_NE(tabs, nullptr);
         EXPECT_TRUE(grid && tabs->currentWidget()->isAncestorOf(grid))
-            << "the keyboard in " << Described(focus) << ", not in a grid of " << Utf8(tabs->tabText(tabs->currentIndex()));
+            << "the keyboard in " << Described(focus) << ", not in a grid of "
+            << Utf8(tabs->tabText(tabs->currentIndex()));
         EXPECT_TRUE(current.isValid()) << "no current cell";
         EXPECT_TRUE(moved) << "the first arrow key moves no cell";
     }
