@@ -546,6 +546,9 @@ void TfrmRaceResultData::BeginFill()
 {
     FFill = std::make_unique<TWindowWork>(this);
     btnClose->setEnabled(false);
+    // What works on the rows would work on those in so far.
+    for (QPushButton* button : {btnShowZenso, btnExtractSelectRow, btnCSVExport})
+        button->setEnabled(false);
     grdRaceResultData->setUpdatesEnabled(false);
     grdRaceResultData->hide();
 }
@@ -553,10 +556,14 @@ void TfrmRaceResultData::BeginFill()
 void TfrmRaceResultData::EndFill()
 {
     btnClose->setEnabled(true);
+    for (QPushButton* button : {btnShowZenso, btnExtractSelectRow, btnCSVExport})
+        button->setEnabled(true);
     grdRaceResultData->FlushRows();
     grdRaceResultData->setUpdatesEnabled(true);
     grdRaceResultData->show();
     FFill.reset();
+    // A total's tab chosen while the rows came in.
+    if (pagRaceResult->currentIndex() >= 1) pagRaceResultChange(pagRaceResult->currentIndex());
 }
 
 void TfrmRaceResultData::Yield()
@@ -777,6 +784,9 @@ void TfrmRaceResultData::pagRaceResultChange(int tab)
 {
     btnExtractSelectRow->setVisible(tab == 0);
     if (tab < 1 || tab >= RaceResultTabCount) return;
+    // While the run still adds rows a total would count only those in so far: the tab's
+    // total is made once they are all in (EndFill).
+    if (FFill) return;
     try {
         TabKeyCols[static_cast<size_t>(tab)] = TabKeyColInfo(tab, ZensoLevel);
         TAdvStringGrid* g = GridList(tab);

@@ -217,6 +217,44 @@ TEST(RaceResultWindowTest, TabsTotalOnceAndDrillDownAccumulatesConditions)
     EXPECT_TRUE(dd.isNull());
 }
 
+// A total's tab chosen while a run still adds rows (the tabs stay live while the rows come
+// in) counts every row of the run, not those in so far; the buttons that work on the rows
+// wait for them all.
+TEST(RaceResultWindowTest, ATotalChosenWhileTheRowsComeInCountsThemAll)
+{
+    TBoxes boxes;
+    QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
+    w->InitDspIchiran(0);
+    w->BeginFill();
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            char umaban[3];
+            std::snprintf(umaban, sizeof umaban, "%02d", i + 1);
+            TRunnerRecords r("2024052605" "11", umaban, "20211045" + std::string(umaban));
+            if (i % 2) r.SE.Set(296, "01111").Set(306, TRunnerRecords::Sjis("騎手二郎"));
+            Add(*w, r);
+        }
+    };
+    add(0, 2);
+    // Nor does what works on the rows take only some of them.
+    for (QPushButton* button : {w->btnShowZenso, w->btnExtractSelectRow, w->btnCSVExport})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString() << " works on some rows";
+    w->pagRaceResult->setCurrentIndex(TabKisyu);
+    add(2, 5);
+    w->EndFill();
+    for (QPushButton* button : {w->btnShowZenso, w->btnExtractSelectRow, w->btnCSVExport})
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    TAdvStringGrid* g = w->GridList(TabKisyu);
+    ASSERT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(g->Cells(0, 1), QStringLiteral("騎手一郎"));
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("       3件"));
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("       2件"));
+    EXPECT_TRUE(w->TotalDone[TabKisyu]);
+    EXPECT_TRUE(boxes.Texts.empty());
+    delete w.data();
+    DeleteClosed();
+}
+
 // The tabs list their groups in the store's character order (CP932 bytes), as Japanese
 // users expect: 阿 (0x88A2) before 中 (0x9286) before 田 (0x9363), full-width letters
 // (0x82..) before kanji. In UTF-16 order 中 (U+4E2D) would come first and the letters
