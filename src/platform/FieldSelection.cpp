@@ -33,8 +33,7 @@ protected:
                 FComingBack = false;
                 return false;
             }
-            SelectWholeText(static_cast<QWidget*>(watched));
-            return false;
+            [[fallthrough]];
         default:
             SelectWholeText(static_cast<QWidget*>(watched));
             return false;

@@ -59,6 +59,18 @@ void Add(TfrmRaceResultData& w, const TRunnerRecords& r)
     w.SetKensu(w.RowCount() - 1);
 }
 
+// Runners from..to-1 of one race, ridden by jockeys "05339" and "01111" by turns.
+void AddRunners(TfrmRaceResultData& w, int from, int to, const std::string& course = "05")
+{
+    for (int i = from; i < to; ++i) {
+        char umaban[3];
+        std::snprintf(umaban, sizeof umaban, "%02d", i + 1);
+        TRunnerRecords r("20240526" + course + "11", umaban, "20211045" + std::string(umaban));
+        if (i % 2) r.SE.Set(296, "01111").Set(306, TRunnerRecords::Sjis("騎手二郎"));
+        Add(w, r);
+    }
+}
+
 // A window filled as a run fills it: rows of jockeys "05339" and "01111" by turns.
 QPointer<TfrmRaceResultData> Filled(int rows, const std::string& course = "05")
 {
@@ -66,13 +78,7 @@ QPointer<TfrmRaceResultData> Filled(int rows, const std::string& course = "05")
     w->InitDspIchiran(0);
     w->SetSearchJoken({"2024年", "東京"});
     w->BeginFill();
-    for (int i = 0; i < rows; ++i) {
-        char umaban[3];
-        std::snprintf(umaban, sizeof umaban, "%02d", i + 1);
-        TRunnerRecords r("20240526" + course + "11", umaban, "20211045" + std::string(umaban));
-        if (i % 2) r.SE.Set(296, "01111").Set(306, TRunnerRecords::Sjis("騎手二郎"));
-        Add(*w, r);
-    }
+    AddRunners(*w, 0, rows, course);
     w->EndFill();
     return w;
 }
@@ -226,21 +232,12 @@ TEST(RaceResultWindowTest, ATotalChosenWhileTheRowsComeInCountsThemAll)
     QPointer<TfrmRaceResultData> w = CreateRaceResultData(nullptr);
     w->InitDspIchiran(0);
     w->BeginFill();
-    auto add = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            char umaban[3];
-            std::snprintf(umaban, sizeof umaban, "%02d", i + 1);
-            TRunnerRecords r("2024052605" "11", umaban, "20211045" + std::string(umaban));
-            if (i % 2) r.SE.Set(296, "01111").Set(306, TRunnerRecords::Sjis("騎手二郎"));
-            Add(*w, r);
-        }
-    };
-    add(0, 2);
+    AddRunners(*w, 0, 2);
     // Nor does what works on the rows take only some of them.
     for (QPushButton* button : {w->btnShowZenso, w->btnExtractSelectRow, w->btnCSVExport})
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString() << " works on some rows";
     w->pagRaceResult->setCurrentIndex(TabKisyu);
-    add(2, 5);
+    AddRunners(*w, 2, 5);
     w->EndFill();
     for (QPushButton* button : {w->btnShowZenso, w->btnExtractSelectRow, w->btnCSVExport})
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
