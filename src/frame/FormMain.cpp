@@ -40,6 +40,7 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "services/DataServiceFactory.h"
+#include "platform/DefaultButton.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
 #include "platform/FieldSelection.h"
@@ -251,6 +252,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
     // Dialogs and windows over the main window fit the screen, however large they were made.
     KeepWindowsOnScreen(true);
+    // Enter on a focused button presses it, as Space does. Turned on first: the last filter
+    // put in sees a key first, and the keyboard's rules must see the key that presses.
+    PressFocusedButtonOnEnter(true);
     KeepKeyboardWithOpeners(true);
     // A field the keyboard lands in takes what is typed in place of its text.
     SelectWholeTextOnKeyboardFocus(true);
@@ -266,6 +270,7 @@ TfrmMain::~TfrmMain()
         KeepWindowsOnScreen(false);
         KeepKeyboardWithOpeners(false);
         SelectWholeTextOnKeyboardFocus(false);
+        PressFocusedButtonOnEnter(false);
     }
     delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.

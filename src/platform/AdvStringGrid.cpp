@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "platform/AdvStringGridAccessible.h"
 #include "platform/DesignScale.h"
@@ -152,7 +154,7 @@ protected:
         const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         const QColor highlight = opt.palette.color(group, QPalette::Highlight);
         const QColor own = opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush.color()
-                                                                       : opt.palette.color(group, QPalette::Base);
+                                                                      : opt.palette.color(group, QPalette::Base);
         const QColor painted = opt.state & QStyle::State_Selected ? highlight : own;
         const int width = std::max(2, opt.rect.height() / 10);
         painter->save();
@@ -594,6 +596,8 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultSectionSize(24);
     setEditTriggers(NoEditTriggers);
+    // A list the user reads, not a sheet they fill: Tab goes on to the window's next control.
+    setTabKeyNavigation(false);
     setSelectionMode(SingleSelection);
     setWordWrap(false);
 
@@ -654,6 +658,8 @@ TAdvStringGrid::TAdvStringGrid(QWidget* parent)
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int row, int, int size) { frozen_->setRowHeight(row, size); });
     connect(model_, &QAbstractItemModel::modelReset, this, &TAdvStringGrid::UpdateFrozenColumns);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TAdvStringGrid::OweCurrentCell);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TAdvStringGrid::OweCurrentCell);
 }
 
 TAdvStringGrid::~TAdvStringGrid() = default;
@@ -1140,6 +1146,8 @@ void TAdvStringGrid::SetEditable(bool on)
 {
     model_->editable = on;
     setEditTriggers(on ? (DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
+    // Cells the user fills take Tab from one to the next.
+    setTabKeyNavigation(on);
 }
 
 int TAdvStringGrid::Row() const
@@ -1287,6 +1295,41 @@ QModelIndex TAdvStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
         if (first.isValid()) current = model_->index(first.row(), current.column());
     }
     return current;
+}
+
+void TAdvStringGrid::focusInEvent(QFocusEvent* event)
+{
+    // The view would give a grid without a current cell its first cell, fixed or label
+    // columns and all, and leave it unmarked.
+    if (!currentIndex().isValid() && event->reason() != Qt::MouseFocusReason)
+        if (const QModelIndex first = FirstKeyboardCell(); first.isValid()) setCurrentIndex(first);
+    QTableView::focusInEvent(event);
+    MarkKeyboardCell(*this);
+}
+
+void TAdvStringGrid::OweCurrentCell()
+{
+    if (cellOwed_ || !hasFocus()) return;
+    cellOwed_ = true;
+    // Once the fill that replaced the rows has put them all in.
+    QTimer::singleShot(0, this, [this] {
+        cellOwed_ = false;
+        if (!hasFocus() || currentIndex().isValid()) return;
+        if (const QModelIndex first = FirstKeyboardCell(); first.isValid()) setCurrentIndex(first);
+    });
+}
+
+void MarkKeyboardCell(QAbstractItemView& view)
+{
+    QItemSelectionModel* selection = view.selectionModel();
+    const QModelIndex current = view.currentIndex();
+    if (!selection || !current.isValid() || view.selectionMode() == QAbstractItemView::NoSelection ||
+        selection->hasSelection())
+        return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (view.selectionBehavior() == QAbstractItemView::SelectRows) flags |= QItemSelectionModel::Rows;
+    if (view.selectionBehavior() == QAbstractItemView::SelectColumns) flags |= QItemSelectionModel::Columns;
+    selection->select(current, flags);
 }
 
 void TAdvStringGrid::updateGeometries()

@@ -212,6 +212,8 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
+    // A grid that takes the keyboard has a current cell, marked as an arrow key marks it.
+    void focusInEvent(QFocusEvent* event) override;
     // The accessibility events of the cells in view (platform/AdvStringGridAccessible.h).
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -225,6 +227,9 @@ private:
     void SyncHiddenRows();
     void UpdateFooterGeometry();
     void SyncFooterScroll();
+    // Rows that come in while the grid has the keyboard get a current cell, as the grid had
+    // before they were replaced.
+    void OweCurrentCell();
     // Whether the keyboard's cell may stand in the column: one that scrolls, shows and is
     // no label column.
     bool KeyboardColumn(int col) const;
@@ -243,4 +248,10 @@ private:
     bool viewsHaveFooter_ = false;
     int footerHeight_ = 0;
     bool placingFooter_ = false;
+    bool cellOwed_ = false; // a check for a current cell is queued
 };
+
+// The cell the keyboard is in shows as it does once an arrow key has moved it: its row or
+// cell selected where the view selects and nothing is selected yet (a selection the user
+// made stays as it is).
+void MarkKeyboardCell(QAbstractItemView& view);

@@ -1,11 +1,22 @@
 #include "platform/DefaultButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/AppEventFilter.h"
 
 namespace {
+
+bool IsEnter(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 class TDefaultButtonFilter : public QObject
 {
@@ -19,9 +30,7 @@ protected:
     {
         if (watched != FWindow || event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
+        if (!IsEnter(*key)) return false;
         // A key held down presses once.
         if (key->isAutoRepeat()) return true;
         auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
@@ -35,7 +44,30 @@ private:
     QPointer<QPushButton> FButton;
 };
 
+class TFocusedButtonFilter : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget()) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        // A check box or option keeps Enter for the window's default button.
+        if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!IsEnter(*key)) return false;
+        if (!key->isAutoRepeat() && button->isEnabled() && button->isVisible()) button->click();
+        return true;
+    }
+};
+
+TFocusedButtonFilter* FocusedButtonFilter = nullptr;
+
 } // namespace
+
+void PressFocusedButtonOnEnter(bool on)
+{
+    KeepAppEventFilter(FocusedButtonFilter, on);
+}
 
 void PressDefaultButtonOnEnter(QWidget* window, QPushButton* button)
 {

@@ -8,3 +8,8 @@ class QWidget;
 // control that uses the key (a multi-line edit, a cell editor) keeps it. A disabled or
 // hidden default button leaves the key unused.
 void PressDefaultButtonOnEnter(QWidget* window, QPushButton* button);
+
+// While on, Enter or the keypad's Enter on a focused button (no check box or option)
+// presses it, as Space does, in every window: a dialog's default button is pressed only
+// from its other controls. The main window turns it on.
+void PressFocusedButtonOnEnter(bool on);

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QTimer>
 
+#include "platform/AdvStringGrid.h"
 #include "platform/AdvStringGridAccessible.h"
 #include "platform/DesignScale.h"
 
@@ -115,6 +116,8 @@ TRaceResultGrid::TRaceResultGrid(int colCount, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows to read, not to fill: Tab goes on to the window's next control.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     verticalHeader()->setVisible(false);
@@ -136,7 +139,8 @@ TRaceResultGrid::TRaceResultGrid(int colCount, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
         if (col >= 0 && col < ColCount() && size > 0) FWidths[static_cast<size_t>(col)] = size;
     });
-    connect(this, &QTableView::clicked, this, [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + 1); });
+    connect(this, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + 1); });
     connect(this, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { emit cellDoubleClicked(i.column(), i.row() + 1); });
 }
@@ -331,6 +335,12 @@ void TRaceResultGrid::showEvent(QShowEvent* event)
 {
     FlushRows();
     QTableView::showEvent(event);
+}
+
+void TRaceResultGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    MarkKeyboardCell(*this);
 }
 
 void TRaceResultGrid::OnHeaderClicked(int section)

@@ -278,7 +278,9 @@ TEST_F(GridFixture, CellLooksArePaintedAndFollowTheirRow)
     EXPECT_EQ(role(2, 1, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
 
     // The red cell is red on screen, and moves with its row when sorted.
+    // Painted as in a row that is not selected (the shown grid holds the keyboard, whose row is).
     auto pixelAt = [&](int col, int row) {
+        grid.clearSelection();
         QPoint p = CellCenter(col, row) + QPoint(grid.columnWidth(col) / 4, 0);
         return grid.viewport()->grab().toImage().pixelColor(p);
     };

@@ -1,9 +1,13 @@
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +174,71 @@ TEST(GridKeyboardCellTest, TheKeyboardsCellIsFramedWhateverItsColour)
     QApplication::processEvents();
     const QImage unfocused = g.viewport()->grab().toImage();
     EXPECT_GE(EdgeChanged(focused, unfocused, cell), 0.9);
+}
+
+// A grid is a list the user reads: Tab and Backtab go on to the window's next and previous
+// control, in and out of it, and the arrows move its cell. The cell it takes from Tab is
+// marked at once as an arrow key marks it (its row selected). A grid whose cells the user
+// fills keeps Tab between them. Rows that replace the grid's own while it has the keyboard
+// get a current cell.
+TEST(GridKeyboardCellTest, TabLeavesAListGridAndTheCellItTakesIsMarked)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* grid = new TAdvStringGrid(&window);
+    auto* after = new QPushButton(QStringLiteral("OK"), &window);
+    for (QWidget* w : std::initializer_list<QWidget*>{before, grid, after})
+        layout->addWidget(w);
+    auto fill = [grid](int rows) {
+        grid->SetColCount(3);
+        grid->SetFixedCols(1);
+        grid->SetFixedRows(1);
+        grid->SetRowCount(rows + 1);
+        for (int r = 1; r <= rows; ++r)
+            grid->SetRowTexts(r, {QString::number(r), QStringLiteral("a"), QStringLiteral("b")});
+    };
+    fill(5);
+    grid->SetRowSelect(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        QApplication::processEvents();
+    };
+    auto marked = [grid] {
+        return grid->currentIndex().isValid() &&
+               grid->selectionModel()->isRowSelected(grid->currentIndex().row(), QModelIndex());
+    };
+
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentIndex(), grid->FirstKeyboardCell()) << "right of the fixed column";
+    EXPECT_TRUE(marked()) << "the cell Tab brings the keyboard to is marked";
+    key(Qt::Key_Down);
+    EXPECT_EQ(grid->Row(), 2);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->Row(), 2) << "the grid keeps its cell";
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+
+    // New rows while the grid has the keyboard.
+    key(Qt::Key_Tab);
+    fill(0);
+    fill(4);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_TRUE(marked()) << "the new rows have a marked current cell";
+
+    // Cells the user fills take Tab one after the other.
+    grid->SetEditable(true);
+    const int col = grid->Col();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->Col(), col + 1);
 }
