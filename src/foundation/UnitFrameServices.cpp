@@ -1,6 +1,7 @@
 #include "foundation/UnitFrameServices.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -20,8 +21,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QRadioButton>
 #include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -186,6 +189,18 @@ bool HasRows(const QWidget* control)
     return view && view->model() && view->model()->rowCount() > 0;
 }
 
+// The option of an exclusive group that is checked, where another one of the group is.
+QAbstractButton* CheckedOption(QWidget* control)
+{
+    auto* option = qobject_cast<QRadioButton*>(control);
+    if (!option || option->isChecked()) return nullptr;
+    if (QButtonGroup* group = option->group()) return group->exclusive() ? group->checkedButton() : nullptr;
+    if (!option->autoExclusive() || !option->parentWidget()) return nullptr;
+    for (auto* other : option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (other->autoExclusive() && other->isChecked()) return other;
+    return nullptr;
+}
+
 // The control a window's keyboard goes to: its first grid; once the window is settled (the
 // command that brought it forward has run), its first grid that has rows, else its first
 // field (a search form's conditions before its empty result), else (a window of buttons
@@ -197,9 +212,11 @@ QWidget* KeyboardControl(QWidget* form, bool settled)
     if (QWidget* grid = FirstInTabOrder(form, HasRows)) return grid;
     if (QWidget* field = FirstInTabOrder(form, [&](QWidget* w) { return IsField(w) && !isGrid(w); })) return field;
     if (QWidget* grid = FirstInTabOrder(form, isGrid)) return grid;
-    return FirstInTabOrder(form, [](QWidget* w) {
+    QWidget* button = FirstInTabOrder(form, [](QWidget* w) {
         return qobject_cast<QAbstractButton*>(w) && !qobject_cast<QTabBar*>(w->parentWidget());
     });
+    QWidget* checked = CheckedOption(button);
+    return checked && TakesKeyboard(checked, form) ? checked : button;
 }
 
 // A grid that has rows and no current cell gets its first row's first data column (a fixed
@@ -207,6 +224,7 @@ QWidget* KeyboardControl(QWidget* form, bool settled)
 void GiveCurrentCell(QAbstractItemView& view)
 {
     QAbstractItemModel* model = view.model();
+    if (model && view.currentIndex().isValid()) MarkKeyboardCell(view);
     if (!model || view.currentIndex().isValid() || model->rowCount() == 0) return;
     auto* table = qobject_cast<QTableView*>(&view);
     if (!table) {
@@ -263,16 +281,14 @@ void PutKeyboardInto(QWidget* form, bool settled, bool chosen = false)
     if (auto* grid = qobject_cast<QAbstractItemView*>(focus)) GiveCurrentCell(*grid);
 }
 
-// After the handler that runs now, and after the window's own work: a read of the store
-// inside the handler, or the work that fills the window, lets messages run, and what comes
-// then is not the end of it (the window is not done yet).
-void PutKeyboardIntoLater(QPointer<QWidget> form)
+// Runs a call after the handler that runs now, and after the window's own work: a read of
+// the store inside the handler, or the work that fills the window, lets messages run, and
+// what comes then is not the end of it (the window is not done yet).
+void WhenCommandDone(QPointer<QWidget> form, std::function<void()> call)
 {
-    QTimer::singleShot(0, form, [form] {
+    QTimer::singleShot(0, form, [form, call] {
         if (!form) return;
-        auto again = [form] {
-            if (form) PutKeyboardIntoLater(form);
-        };
+        auto again = [form, call] { WhenCommandDone(form, call); };
         if (TWindowCloseHold::Held()) {
             TWindowCloseHold::AfterRelease(again);
             return;
@@ -281,6 +297,13 @@ void PutKeyboardIntoLater(QPointer<QWidget> form)
             TWindowWork::AfterWork(form, again);
             return;
         }
+        call();
+    });
+}
+
+void PutKeyboardIntoLater(QPointer<QWidget> form)
+{
+    WhenCommandDone(form, [form] {
         const bool chosen = form->property(KeyboardChosenProperty).toBool();
         form->setProperty(KeyboardOwedProperty, false);
         form->setProperty(KeyboardChosenProperty, QVariant());
@@ -330,11 +353,55 @@ bool InPopup(const QWidget* control)
     return control->window()->windowType() == Qt::Popup || control->window()->windowType() == Qt::ToolTip;
 }
 
-// The user keyed or clicked in a window still owed the keyboard: it stays where they put it.
-void UserActedIn(QWidget* control)
+// --- Work that takes the keyboard away, and pages turned -------------------------------
+
+// A window whose work took the keyboard from a control (the window disabled itself, or hid
+// its grid while it fills), or whose page the user turned: once the work has ended and the
+// window is in front, the keyboard goes back to that control, else into the page shown.
+struct TKeyboardAway
+{
+    QPointer<QWidget> Form;
+    QPointer<QWidget> Control;
+    // Set when the user turned a page of these: the keyboard goes into the page shown.
+    QPointer<QTabWidget> Pages;
+};
+std::vector<TKeyboardAway> Away;
+// The page control whose tab the user is pressing.
+QPointer<QTabWidget> TurningPages;
+
+TKeyboardAway* AwayOf(const QWidget* form)
+{
+    for (TKeyboardAway& away : Away)
+        if (away.Form == form) return &away;
+    return nullptr;
+}
+
+void DropAway(const QWidget* form)
+{
+    Away.erase(
+        std::remove_if(Away.begin(), Away.end(), [form](const TKeyboardAway& a) { return !a.Form || a.Form == form; }),
+        Away.end());
+}
+
+// The user put the keyboard on a control themselves (Tab, a click on a control, a shortcut):
+// it stays there, whatever the window's work was owed.
+void UserMovedKeyboardIn(QWidget* control)
 {
     QWidget* form = control ? FormOf(control) : nullptr;
-    if (form && form->property(KeyboardOwedProperty).toBool()) form->setProperty(KeyboardChosenProperty, true);
+    if (!form) return;
+    if (form->property(KeyboardOwedProperty).toBool()) form->setProperty(KeyboardChosenProperty, true);
+    DropAway(form);
+}
+
+// The control a click gives the keyboard to, as the platform finds it: the first one up from
+// the clicked widget that takes the keyboard by a click.
+QWidget* ClickFocusTarget(QWidget* clicked)
+{
+    for (QWidget* w = clicked; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) return w;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
 }
 
 // A control that has the keyboard only while its window is owed it (its grid hidden while it
@@ -342,7 +409,178 @@ void UserActedIn(QWidget* control)
 bool StandIn(QWidget* control)
 {
     QWidget* form = FormOf(control);
-    return form && form->property(KeyboardOwedProperty).toBool() && !form->property(KeyboardChosenProperty).toBool();
+    if (!form) return false;
+    if (const TKeyboardAway* away = AwayOf(form); away && away->Control && away->Control != control) return true;
+    return form->property(KeyboardOwedProperty).toBool() && !form->property(KeyboardChosenProperty).toBool();
+}
+
+// A text that takes Tab as a character (a comment) is left by Ctrl+Tab and Ctrl+Shift+Tab, as
+// such fields are on the desktop.
+bool TabOutOfText(QWidget* focus, const QKeyEvent& key)
+{
+    if (!(key.modifiers() & Qt::ControlModifier) || (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab))
+        return false;
+    auto* plain = qobject_cast<QPlainTextEdit*>(focus);
+    auto* rich = qobject_cast<QTextEdit*>(focus);
+    const bool takesTab = plain ? !plain->tabChangesFocus() && !plain->isReadOnly()
+                                : rich && !rich->tabChangesFocus() && !rich->isReadOnly();
+    if (!takesTab) return false;
+    auto passTab = [plain, rich](bool on) { plain ? plain->setTabChangesFocus(on) : rich->setTabChangesFocus(on); };
+    const bool back = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+    passTab(true);
+    QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(focus, &tab);
+    passTab(false);
+    return true;
+}
+
+// The page control whose page a widget is.
+QTabWidget* PagesOf(const QWidget* page)
+{
+    const QWidget* stack = page->parentWidget();
+    auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr);
+    return tabs && tabs->indexOf(const_cast<QWidget*>(page)) >= 0 ? tabs : nullptr;
+}
+
+// The control lies on a page of a page control that is not the page shown.
+bool OnPageNotShown(const QWidget* control, const QWidget* form)
+{
+    for (const QWidget* w = control; w && w != form; w = w->parentWidget())
+        if (QTabWidget* tabs = PagesOf(w); tabs && tabs->currentWidget() != w) return true;
+    return false;
+}
+
+// Puts the keyboard on a control, with a current cell where it is a grid.
+void GiveKeyboardTo(QWidget* control)
+{
+    if (QApplication::focusWidget() != control) control->setFocus(Qt::OtherFocusReason);
+    if (auto* grid = qobject_cast<QAbstractItemView*>(control)) GiveCurrentCell(*grid);
+}
+
+// The control of a page the keyboard goes to: its grid, else its first control, else the
+// page control's tab bar.
+QWidget* PageControl(QTabWidget* tabs, QWidget* form)
+{
+    QWidget* page = tabs->currentWidget();
+    QWidget* control = page ? KeyboardControl(page, true) : nullptr;
+    if (control && TakesKeyboard(control, form)) return control;
+    // A page that is a control itself (a grid, a text).
+    if (page && TakesKeyboard(page, form)) return page;
+    if (TakesKeyboard(tabs->tabBar(), form)) return tabs->tabBar();
+    return nullptr;
+}
+
+// A page holds a control that is hidden or off for now, not for being on a page not shown.
+bool ControlToCome(QWidget* page)
+{
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->isWindow() || OnPageNotShown(w, page)) continue;
+        if (!w->isVisibleTo(page) && !w->isHidden()) continue; // within a part hidden for good
+        if (w->isHidden() || !w->isEnabled()) return qobject_cast<QAbstractItemView*>(w) != nullptr;
+    }
+    return false;
+}
+
+void SettleAway(QWidget* form)
+{
+    TKeyboardAway* away = AwayOf(form);
+    if (!away) return;
+    if (!form->isVisible()) {
+        DropAway(form);
+        return;
+    }
+    // Behind another window, or a box or dialog over it: once it is in front and active. A
+    // dialog closing may leave the area with no active child: the topmost one is in front.
+    bool front = InFront(form);
+    if (auto* child = qobject_cast<QMdiSubWindow*>(form->parentWidget()); !front && child && child->mdiArea()) {
+        const QList<QMdiSubWindow*> stack = child->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        front = !child->mdiArea()->activeSubWindow() && !stack.isEmpty() && stack.last() == child;
+    }
+    if (!front || !form->window()->isActiveWindow()) return;
+    QWidget* control = nullptr;
+    if (away->Pages) {
+        control = PageControl(away->Pages, form);
+        // A page still being filled (its grid hidden or off meanwhile) takes it once filled.
+        QWidget* page = away->Pages->currentWidget();
+        if (!qobject_cast<QAbstractItemView*>(control) && page && ControlToCome(page)) return;
+    } else if (away->Control && TakesKeyboard(away->Control, form)) {
+        control = away->Control;
+    } else if (!away->Control || OnPageNotShown(away->Control, form)) {
+        // The control is gone, or its page was turned away: the page shown takes it.
+        control = KeyboardControl(form, true);
+    }
+    // Otherwise the control is still hidden or disabled by the work: it takes the keyboard
+    // back as it is shown or enabled.
+    if (!control) return;
+    DropAway(form);
+    GiveKeyboardTo(control);
+}
+
+// Once the command has run and the window's work has ended.
+void SettleAwayLater(QPointer<QWidget> form)
+{
+    WhenCommandDone(form, [form] { SettleAway(form); });
+}
+
+// A child of the main window's area that disabled itself whole while it works stays the
+// active child: with the keyboard on nothing, the main window, active again after a progress
+// dialog, would give it to another child and make that one active. As the main window goes
+// inactive, the child's frame is made the control it gives the keyboard back to.
+void KeepInFront(QWidget* window)
+{
+    if (window->focusWidget()) return;
+    for (const TKeyboardAway& away : Away) {
+        auto* child = away.Form ? qobject_cast<QMdiSubWindow*>(away.Form->parentWidget()) : nullptr;
+        if (child && child->window() == window && !away.Form->isEnabled() && child->mdiArea() &&
+            child->mdiArea()->activeSubWindow() == child)
+            child->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// A control lost the keyboard because it or its window was hidden or disabled: the first
+// one of the window's work is the one to give it back to.
+void NoteKeyboardAway(QWidget* control)
+{
+    QWidget* form = FormOf(control);
+    if (!form || InPopup(control) || !form->isVisible() || AwayOf(form)) return;
+    // A window still owed the keyboard gets it by that rule: where it sat meanwhile is no
+    // control to give it back to.
+    if (form->property(KeyboardOwedProperty).toBool() && !form->property(KeyboardChosenProperty).toBool()) return;
+    Away.push_back({form, control, nullptr});
+    SettleAwayLater(form);
+}
+
+void NotePageTurn(QTabWidget* tabs)
+{
+    QWidget* form = FormOf(tabs);
+    if (!form) return;
+    if (TKeyboardAway* away = AwayOf(form))
+        away->Pages = tabs;
+    else
+        Away.push_back({form, nullptr, tabs});
+    SettleAwayLater(form);
+}
+
+// Ctrl+PageDown and Ctrl+PageUp turn the pages of the page control the keyboard is in, round
+// from the last to the first; tabs that are off or hidden are passed over.
+bool TurnPageByKey(QWidget* focus, const QKeyEvent& key)
+{
+    if (key.modifiers() != Qt::ControlModifier || (key.key() != Qt::Key_PageDown && key.key() != Qt::Key_PageUp))
+        return false;
+    QTabWidget* tabs = nullptr;
+    for (QWidget* w = focus; w && !tabs; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (auto* t = qobject_cast<QTabWidget*>(w); t && t->count() > 1) tabs = t;
+    if (!tabs) return false;
+    const int step = key.key() == Qt::Key_PageDown ? 1 : -1;
+    const int count = tabs->count();
+    for (int i = 1; i < count; ++i) {
+        const int tab = ((tabs->currentIndex() + step * i) % count + count) % count;
+        if (!tabs->isTabEnabled(tab) || !tabs->isTabVisible(tab)) continue;
+        tabs->setCurrentIndex(tab);
+        NotePageTurn(tabs);
+        break;
+    }
+    return true;
 }
 
 // Each open window's way back: the control it was opened from, then the one that control's
@@ -422,14 +660,34 @@ public:
             QWidget* focus = QApplication::focusWidget();
             if (focus ? w != focus : !w->isWindow()) break;
             if (focus && !InPopup(focus)) LastActed = focus;
-            UserActedIn(focus);
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (focus && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & Qt::ControlModifier))
+                UserMovedKeyboardIn(focus);
             // The user acts again: what was owed back from a close is settled.
             KeyboardBack.clear();
-            return ArrowOnButton(w, *static_cast<QKeyEvent*>(event));
+            if (focus && (TurnPageByKey(focus, *key) || TabOutOfText(focus, *key))) return true;
+            return ArrowOnButton(w, *key);
         }
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
             KeyboardBack.clear();
-            UserActedIn(w);
+            // A click on a tab turns its page; a click on a control puts the keyboard there.
+            auto* bar = qobject_cast<QTabBar*>(w);
+            if (auto* tabs = bar ? qobject_cast<QTabWidget*>(bar->parentWidget()) : nullptr) {
+                TurningPages = tabs;
+                QTimer::singleShot(0, [] { TurningPages = nullptr; });
+            } else if (QWidget* control = ClickFocusTarget(w)) {
+                UserMovedKeyboardIn(control);
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+            ReachedOption(w, static_cast<QFocusEvent*>(event)->reason());
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ShortcutFocusReason) UserMovedKeyboardIn(w);
+            break;
+        case QEvent::FocusOut:
+            // The window's work hid or disabled it (or its window): it is owed the keyboard back.
+            if (!w->isVisible() || !w->isEnabled()) NoteKeyboardAway(w);
             break;
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -437,15 +695,24 @@ public:
             if (QWidget* focus = QApplication::focusWidget(); focus && !InPopup(focus)) LastActed = focus;
             break;
         case QEvent::Show:
-            if (QWidget* window = OpenedWindow(w); window && !event->spontaneous()) Opened(window);
+            if (event->spontaneous()) break;
+            if (QWidget* window = OpenedWindow(w)) Opened(window);
+            if (QTabWidget* tabs = PagesOf(w); tabs && tabs == TurningPages) NotePageTurn(tabs);
+            ShownOrEnabled(w);
             break;
         case QEvent::Hide:
             if (QWidget* window = OpenedWindow(w); window && !event->spontaneous()) Closed(window);
             break;
+        case QEvent::WindowDeactivate:
+            if (w->isWindow()) KeepInFront(w);
+            break;
         case QEvent::WindowActivate:
             if (w->isWindow()) QTimer::singleShot(0, w, [w] { Activated(w); });
+            // A child of the main window's area made active (the frame tells it so).
+            if (AwayOf(w)) SettleAwayLater(w);
             break;
         case QEvent::EnabledChange:
+            if (w->isEnabled()) ShownOrEnabled(w);
             if (w->isEnabled() && !KeyboardBack.empty() &&
                 std::find(KeyboardBack.begin(), KeyboardBack.end(), w) != KeyboardBack.end())
                 QTimer::singleShot(0, w, [] { GiveKeyboardBack(); });
@@ -462,14 +729,25 @@ private:
         return std::any_of(way.begin(), way.end(), [](const QPointer<QWidget>& c) { return !c.isNull(); });
     }
 
+    // The first control of a way back that is still there lies in a window on view.
+    static bool OnView(const TWayBack& way)
+    {
+        for (const QPointer<QWidget>& c : way)
+            if (c) return c->window()->isVisible();
+        return false;
+    }
+
     static void Opened(QWidget* window)
     {
-        // A window shown again (a search that hid itself while it ran) keeps its way back.
+        // A window shown again (a search that hid itself while it ran) keeps its way back
+        // while the control it was opened from is still on view; one shown over and over (the
+        // progress dialog) takes the way back of this showing.
         auto kept = OpenedFrom.find(window);
-        if (kept != OpenedFrom.end() && Leads(kept->second)) return;
+        if (kept != OpenedFrom.end() && OnView(kept->second)) return;
+        // A child window's frame (it holds the keyboard while nothing inside does) is no control.
         auto fits = [window](QWidget* control) {
-            return control && !InPopup(control) && control != window && !window->isAncestorOf(control) &&
-                   control->window()->isVisible() && !StandIn(control);
+            return control && !InPopup(control) && !qobject_cast<QMdiSubWindow*>(control) && control != window &&
+                   !window->isAncestorOf(control) && control->window()->isVisible() && !StandIn(control);
         };
         QWidget* from = QApplication::focusWidget();
         if (!fits(from)) from = LastActed;
@@ -486,6 +764,28 @@ private:
         if (window->isWindow()) window->setProperty(FirstActivationProperty, true);
     }
 
+    // A control owed the keyboard back, or its window, shown or enabled again as the work ends.
+    static void ShownOrEnabled(QWidget* w)
+    {
+        for (const TKeyboardAway& away : Away)
+            if (away.Form && (away.Form == w || away.Form->isAncestorOf(w))) SettleAwayLater(away.Form);
+    }
+
+    // A group of options takes the keyboard on its checked option (Tab and Backtab pass over
+    // the group's others as it is, and an arrow key chooses among them).
+    static void ReachedOption(QWidget* w, Qt::FocusReason reason)
+    {
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ActiveWindowFocusReason)
+            return;
+        QAbstractButton* checked = CheckedOption(w);
+        if (!checked || !TakesKeyboard(checked, checked->window())) return;
+        QPointer<QWidget> option = w;
+        QPointer<QAbstractButton> to = checked;
+        QTimer::singleShot(0, w, [option, to, reason] {
+            if (option && to && option->hasFocus()) to->setFocus(reason);
+        });
+    }
+
     static void Closed(QWidget* window)
     {
         // A window with no way back (one the program opened by itself) leaves the keyboard's
@@ -498,6 +798,8 @@ private:
     {
         if (!window->isActiveWindow()) return;
         GiveKeyboardBack();
+        for (const TKeyboardAway& away : Away)
+            if (away.Form && away.Form->window() == window) SettleAwayLater(away.Form);
         if (!window->property(FirstActivationProperty).toBool()) return;
         window->setProperty(FirstActivationProperty, QVariant());
         QWidget* focus = window->focusWidget();
@@ -532,7 +834,10 @@ private:
             return false;
         }
         QWidget* next = NextControlButTabBar(button, forward);
-        if (next != button) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (next != button) {
+            UserMovedKeyboardIn(next);
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        }
         return true;
     }
 };
@@ -548,6 +853,7 @@ void KeepKeyboardWithOpeners(bool keep)
     KeyboardBack.clear();
     OpenedFrom.clear();
     LastActed = nullptr;
+    Away.clear();
 }
 
 namespace {

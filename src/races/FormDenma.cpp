@@ -572,8 +572,6 @@ void TfrmDenma::pagDenmaChange()
         ~TRestore() { W->setEnabled(Enabled); }
     } restore{this, wasEnabled};
     LoadTab(pagDenma->currentIndex());
-    // The page's grid, hidden while it filled, let the keyboard go: the rule puts it back.
-    TakeKeyboardInto(this);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -348,8 +348,6 @@ void TfrmSeiseki::pagDenmaChange(int index)
     TabFilled[index] = true;
     SetScreenCursor(TScreenCursor::crDefault);
     setEnabled(true);
-    // The page's grid, hidden while it filled, let the keyboard go: the rule puts it back.
-    TakeKeyboardInto(this);
 }
 
 void TfrmSeiseki::GridDblClickCell(int tab, int row)

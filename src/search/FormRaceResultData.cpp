@@ -809,8 +809,6 @@ void TfrmRaceResultData::pagRaceResultChange(int tab)
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmRaceResultData.pagRaceResultChange", kArea);
     }
     if (frmProgress) frmProgress->close();
-    // The total's grid, hidden while it filled, let the keyboard go: the rule puts it back.
-    TakeKeyboardInto(this);
 }
 
 void TfrmRaceResultData::MakeTotal(int tab, TAdvStringGrid* g)
