@@ -396,9 +396,9 @@ TEST_F(TypingInner, AFieldTheKeyboardLandsInTakesWhatIsTypedInPlaceOfItsText)
 
 // A user who leaves the program for another one and comes back (Alt+Tab, the task bar)
 // goes on typing where they were: the field keeps its cursor and its selection, in a child
-// window, in a top-level search window and in a modal dialog (an editable choice box). The
-// keyboard landing in a field from elsewhere in the program still selects its text, after a
-// return as before.
+// window, in a top-level search window and in a modal dialog (an editable choice box). After
+// a return, the keyboard landing in a field from elsewhere in the program (Tab, Backtab, the
+// window menu) selects its text.
 TEST_F(TypingInner, AFieldKeepsWhatWasTypedWhenTheProgramComesBack)
 {
     const QSize screen = QApplication::primaryScreen()->size();

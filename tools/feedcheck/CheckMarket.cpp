@@ -108,8 +108,8 @@ void TReferenceCheck::Favourites()
 // years is the one to judge them by. A return drawn exactly at its band's edge would fail
 // one time in 700 were its noise normal. It is skewed: a return is made of few paying bets,
 // and their own spread is smallest when they pay least, so one drawn at the low edge fails
-// more often, about one time in 35 at 10 paying bets, in 150 at 30 and in 400 at 100 to 300
-// (bets at one odds, simulated). One drawn a standard error inside fails hardly ever.
+// more often, about one time in 35 at 10 paying bets, in 150 at 30, in 250 to 270 at 100, and
+// near one in 400 only from about 200 (bets at one odds, simulated by this rule). One drawn a standard error inside fails hardly ever.
 namespace {
 
 struct TBand
