@@ -197,14 +197,7 @@ TAdvStringGrid* TfrmOdds::MakeGrid(QWidget* parent, const char* name, TOddsGrid 
         style.alignment = ToQt(p.Align);
         if (p.SmallFont) style.font = small;
     };
-    connect(g, &TAdvStringGrid::cellClicked, this, [this, g, grid](int col, int row) {
-        GridClickCell(grid, col, row);
-        // The sheet is filled anew on a pick: the clicked cell stays the current one, and
-        // comes whole into view once the click is done (a scroll under the pressed button
-        // would move another cell under its release).
-        if (row < g->RowCount() && col < g->ColCount()) g->SetCurrentCell(col, row);
-        FollowCurrentCell(g);
-    });
+    connect(g, &TAdvStringGrid::cellClicked, this, [this, grid](int col, int row) { PickCell(grid, col, row); });
     // The sheets follow the keyboard's current cell.
     connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [g] {
         if (QApplication::mouseButtons() == Qt::NoButton) FollowCurrentCell(g);
@@ -647,6 +640,17 @@ void TfrmOdds::GridClickCell(TOddsGrid grid, int col, int row)
     }
 }
 
+void TfrmOdds::PickCell(TOddsGrid grid, int col, int row)
+{
+    GridClickCell(grid, col, row);
+    // The sheet is filled anew on a pick: the cell stays the current one, and comes whole
+    // into view once the pick is done (a scroll under a pressed button would move
+    // another cell under its release).
+    TAdvStringGrid* g = FGrids[grid];
+    if (row < g->RowCount() && col < g->ColCount()) g->SetCurrentCell(col, row);
+    FollowCurrentCell(g);
+}
+
 void TfrmOdds::RefreshKaimeList()
 {
     const std::vector<TKaimeListRow>& rows = FData.KaimeList;
@@ -804,12 +808,20 @@ void TfrmOdds::OpenKyosoba(const std::string& pedigreeNo, const std::string& bir
 
 bool TfrmOdds::eventFilter(QObject* watched, QEvent* e)
 {
-    // Ctrl+PageDown and Ctrl+PageUp turn the sheets from the keyboard's grid, as tabs do
-    // elsewhere: the grid would take them as PageDown and PageUp.
-    if (e->type() == QEvent::KeyPress && std::find(std::begin(FGrids), std::end(FGrids), watched) != std::end(FGrids)) {
+    const auto* at = std::find(std::begin(FGrids), std::end(FGrids), watched);
+    if (e->type() == QEvent::KeyPress && at != std::end(FGrids)) {
         const auto* key = static_cast<QKeyEvent*>(e);
+        // Ctrl+PageDown and Ctrl+PageUp turn the sheets from the keyboard's grid, as tabs do
+        // elsewhere: the grid would take them as PageDown and PageUp.
         if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
             TurnSheet(key->key() == Qt::Key_PageDown ? 1 : -1);
+            return true;
+        }
+        // Space picks the combination of the keyboard's cell, as a click on it does.
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const TAdvStringGrid* g = *at;
+            if (!key->isAutoRepeat() && g->currentIndex().isValid())
+                PickCell(static_cast<TOddsGrid>(at - std::begin(FGrids)), g->Col(), g->Row());
             return true;
         }
     }

@@ -106,6 +106,8 @@ public slots:
     void cmbSanrenpukuChange(int index);
     void cmbSanrentanChange(int index);
     void GridClickCell(TOddsGrid grid, int col, int row);
+    // A click on a cell, or Space on the keyboard's cell: its pick, the cell kept current.
+    void PickCell(TOddsGrid grid, int col, int row);
     void grdTanpukuDblClickCell(int col, int row);
     void SetUmaSign(const std::string& mark);
 
