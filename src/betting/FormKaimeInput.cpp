@@ -2,14 +2,17 @@
 
 #include <exception>
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -62,6 +65,27 @@ QLabel* CellLabel(const QString& name, QWidget* parent)
     return l;
 }
 
+// The label of a TShapeLabel, on top of its shape: it draws the mark of the keyboard,
+// black dashes on white that show on every colour a toggle takes.
+class TShapeLabelText : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!parentWidget() || !parentWidget()->hasFocus()) return;
+        QPainter p(this);
+        const QRect mark = rect().adjusted(2, 2, -3, -3);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawRect(mark);
+        p.setPen(QPen(Qt::black, 2, Qt::DashLine));
+        p.drawRect(mark);
+    }
+};
+
 } // namespace
 
 // --- TShapeLabel -------------------------------------------------------------------------
@@ -72,13 +96,14 @@ TShapeLabel::TShapeLabel(const QString& shapeName, const QString& labelName, QWi
     Shape->setObjectName(shapeName);
     Shape->setFrameShape(QFrame::Box);
     Shape->setAutoFillBackground(true);
-    Label = new QLabel(this);
+    Label = new TShapeLabelText(this);
     Label->setObjectName(labelName);
     Label->setAlignment(Qt::AlignCenter);
     QFont f = Label->font();
     f.setBold(true);
     Label->setFont(f);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TShapeLabel::SetBrush(const QColor& color)
@@ -99,6 +124,47 @@ void TShapeLabel::SetFontColor(const QColor& color)
 QColor TShapeLabel::FontColor() const
 {
     return Label->palette().color(QPalette::WindowText);
+}
+
+void TShapeLabel::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) emit clicked();
+        return;
+    case Qt::Key_Left:
+        emit arrowPressed(TBanArrow::Left);
+        return;
+    case Qt::Key_Right:
+        emit arrowPressed(TBanArrow::Right);
+        return;
+    case Qt::Key_Up:
+        emit arrowPressed(TBanArrow::Up);
+        return;
+    case Qt::Key_Down:
+        emit arrowPressed(TBanArrow::Down);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TShapeLabel::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    Label->update();
+    emit keyboardEntered();
+}
+
+void TShapeLabel::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    Label->update();
 }
 
 void TShapeLabel::mousePressEvent(QMouseEvent* event)
@@ -234,6 +300,18 @@ void TfrmKaimeInput::BuildWindow()
         connect(AllButton[r], &TShapeLabel::clicked, this, [this, r] { SelectAll(r); });
         connect(UmaSignButton[r], &TShapeLabel::clicked, this, [this, r] { SelectUmaSign(r); });
         connect(ClearButton[r], &TShapeLabel::clicked, this, [this, r] { ClearRow(r); });
+        for (int c = 1; c <= BlockCols; ++c) {
+            TShapeLabel* cell = BlockCell({r, c});
+            connect(cell, &TShapeLabel::arrowPressed, this, [this, r, c](TBanArrow arrow) {
+                MoveInBlock({r, c}, arrow);
+            });
+            connect(cell, &TShapeLabel::keyboardEntered, this, [this, r, c] { FBlockCell = {r, c}; });
+            // A pick by a click or Space ends the number being typed.
+            connect(cell, &TShapeLabel::clicked, this, [this] {
+                FTyped.Reset();
+                FTypedToggled = {};
+            });
+        }
     }
     grid->setColumnMinimumWidth(Numbers + 1, 30);
     grid->setColumnStretch(Numbers + 4, 1);
@@ -254,6 +332,8 @@ void TfrmKaimeInput::BuildWindow()
     connect(grpHoshiki, &QButtonGroup::idClicked, this, &TfrmKaimeInput::rgrHoshikiClick);
     connect(Button1, &QPushButton::clicked, this, &TfrmKaimeInput::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmKaimeInput::btnCancelClick);
+    FTypedClock.start();
+    OrderTabs();
     // The cells' and titles' design pixels first, then the window around them.
     ScaleDesignSizes(this);
     setFixedSize(sizeHint().expandedTo(QSize(Scaled(829), ScaledHeight(397))));
@@ -399,6 +479,24 @@ void TfrmKaimeInput::SetHoshikiItems(const std::vector<std::string>& items, int 
         r->show();
     }
     rgrHoshiki->setVisible(!items.empty());
+    OrderTabs();
+}
+
+void TfrmKaimeInput::OrderTabs()
+{
+    std::vector<QWidget*> order;
+    for (QAbstractButton* b : grpKakeshiki->buttons())
+        order.push_back(b);
+    for (QAbstractButton* b : grpHoshiki->buttons())
+        order.push_back(b);
+    order.push_back(chkMulti);
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 1; c <= BlockCols; ++c)
+            order.push_back(BlockCell({r, c}));
+    order.push_back(Button1);
+    order.push_back(btnCancel);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrmKaimeInput::LayoutTanFuku()
@@ -492,6 +590,100 @@ void TfrmKaimeInput::ClearRow(int row)
         BanSelect[row][n] = 0;
         PaintBan(row, n);
     }
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+TShapeLabel* TfrmKaimeInput::BlockCell(TBanCell cell) const
+{
+    if (cell.Row < 1 || cell.Row > Rows || cell.Col < 1 || cell.Col > BlockCols) return nullptr;
+    if (cell.Col <= Numbers) return BanToggle[cell.Row][cell.Col];
+    if (cell.Col == Numbers + 1) return AllButton[cell.Row];
+    return cell.Col == Numbers + 2 ? UmaSignButton[cell.Row] : ClearButton[cell.Row];
+}
+
+bool TfrmKaimeInput::InBlock(const QWidget* w, TBanCell* cell) const
+{
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 1; c <= BlockCols; ++c)
+            if (BlockCell({r, c}) == w) {
+                if (cell) *cell = {r, c};
+                return true;
+            }
+    return false;
+}
+
+void TfrmKaimeInput::MoveInBlock(TBanCell from, TBanArrow arrow)
+{
+    const TBanCell to =
+        MoveInBanBlock(Rows, BlockCols, from, arrow, [this](TBanCell c) { return BlockCell(c)->isVisibleTo(this); });
+    if (!(to == from)) BlockCell(to)->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmKaimeInput::focusNextPrevChild(bool next)
+{
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (InBlock(focusWidget())) {
+        // Out of the block past its last cell (Tab) or before its first (Backtab).
+        QWidget* w = next ? static_cast<QWidget*>(ClearButton[Rows]) : BanToggle[1][1];
+        do
+            w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        while (w != this &&
+               (InBlock(w) || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)));
+        if (w != this) w->setFocus(reason);
+        return true;
+    }
+    // Landing in the block moves FBlockCell: where the keyboard left it comes first.
+    TBanCell cell = FBlockCell;
+    const bool moved = QDialog::focusNextPrevChild(next);
+    if (InBlock(focusWidget())) {
+        // Into the block where the keyboard left it, else onto its first cell shown.
+        if (!BlockCell(cell) || !BlockCell(cell)->isVisibleTo(this)) {
+            cell = {1, 0};
+            cell = MoveInBanBlock(Rows, BlockCols, cell, TBanArrow::Right,
+                                  [this](TBanCell c) { return BlockCell(c)->isVisibleTo(this); });
+        }
+        if (BlockCell(cell)) BlockCell(cell)->setFocus(reason);
+    }
+    return moved;
+}
+
+void TfrmKaimeInput::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
+        TypeNumber(text[0].digitValue());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmKaimeInput::TypeNumber(int digit)
+{
+    TBanCell at;
+    const int row = InBlock(focusWidget(), &at) ? at.Row : 1;
+    int highest = 0;
+    for (int n = 1; n <= Numbers; ++n)
+        if (BanToggle[row][n]->isVisibleTo(this)) highest = n;
+    if (FTypedToggled.Row != row) FTyped.Reset();
+    const TTypedBanNumber::TTyped typed = FTyped.Type(digit, FTypedClock.elapsed(), highest);
+    if (typed.Replaces != 0 && FTypedToggled == TBanCell{row, typed.Replaces}) ToggleBan(row, typed.Replaces);
+    FTypedToggled = {row, 0};
+    if (typed.Number == 0) return;
+    TShapeLabel* t = BanToggle[row][typed.Number];
+    t->setFocus(Qt::OtherFocusReason);
+    if (t->Label->text() == Torikeshi) return;
+    ToggleBan(row, typed.Number);
+    FTypedToggled = {row, typed.Number};
+}
+
+void TfrmKaimeInput::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The keyboard opens on the bet type chosen, not on the group's first option.
+    if (!event->spontaneous())
+        if (QAbstractButton* checked = grpKakeshiki->checkedButton()) checked->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Marks and popularity ----------------------------------------------------------------

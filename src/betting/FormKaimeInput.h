@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
+#include "betting/UnitBanKeys.h"
 #include "betting/UnitKaimeExpand.h"
 #include "betting/UnitKaimeInput.h"
 
@@ -19,7 +21,9 @@ class QPushButton;
 class TfrmKaimeIchiran;
 
 // A clickable shape with a label on it: the number toggles of the bet input and its
-// small row buttons. The shape can be hidden while the label stays.
+// small row buttons. The shape can be hidden while the label stays. It takes the keyboard
+// as a check box does: marked while it has it, Space acts as a click; the arrows are its
+// block's to handle (arrowPressed).
 class TShapeLabel : public QWidget
 {
     Q_OBJECT
@@ -38,8 +42,13 @@ public:
 
 signals:
     void clicked();
+    void arrowPressed(TBanArrow arrow);
+    void keyboardEntered();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -119,8 +128,24 @@ public slots:
     void btnOKClick();
     void btnCancelClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The block of toggles is one stop of the tab order.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void BuildWindow();
+    // 券種, 買い方, マルチ, the block row by row, OK, キャンセル.
+    void OrderTabs();
+    // The block's cells: numbers 1..18, then "全", "印", "Ｃ".
+    static constexpr int BlockCols = Numbers + 3;
+    TShapeLabel* BlockCell(TBanCell cell) const;
+    bool InBlock(const QWidget* w, TBanCell* cell = nullptr) const;
+    void MoveInBlock(TBanCell from, TBanArrow arrow);
+    // A horse number typed picks or unpicks it in the row the keyboard is in (row 1 from
+    // outside the block), as a click on it does.
+    void TypeNumber(int digit);
     void SetHoshikiItems(const std::vector<std::string>& items, int selected);
     bool IsWakuren() const { return BetType() == 3; }
     bool RowActive(int row) const;
@@ -129,4 +154,10 @@ private:
 
     QPointer<TfrmKaimeIchiran> FList;
     TKaimeRace FRace;
+    // Where the keyboard comes back to in the block.
+    TBanCell FBlockCell{1, 1};
+    TTypedBanNumber FTyped;
+    QElapsedTimer FTypedClock;
+    // The toggle the digit before switched, undone when the next digit makes it longer.
+    TBanCell FTypedToggled;
 };

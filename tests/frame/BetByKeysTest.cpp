@@ -48,6 +48,71 @@ std::string Described(const QWidget* w)
     return name;
 }
 
+// A key where the keyboard is, inside a modal window: no settling of the main window.
+void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    QApplication::processEvents();
+}
+
+void Type(const char* text)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+    QTest::keyClicks(focus, QString::fromLatin1(text));
+    QApplication::processEvents();
+}
+
+// Keys for the modal windows that come while it lives, in turn: each step waits until the
+// dialog of its name is the active window, presses its keys and must leave it closed. Any
+// other modal window, and one a step left open, is closed and noted, so that no key road
+// hangs.
+class TModalKeys
+{
+public:
+    struct TStep
+    {
+        const char* Dialog;
+        std::function<void(QDialog&)> Keys;
+    };
+
+    explicit TModalKeys(std::vector<TStep> steps) : FSteps(std::move(steps))
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FTimer.start(5);
+    }
+    std::size_t Done() const { return FDone; }
+    const std::vector<std::string>& Faults() const { return FFaults; }
+
+private:
+    void Tick()
+    {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (FBusy || !modal || !modal->isVisible() || QApplication::activeWindow() != modal) return;
+        FBusy = true;
+        if (FDone < FSteps.size() && modal->objectName() == QLatin1String(FSteps[FDone].Dialog)) {
+            const TStep& step = FSteps[FDone++];
+            step.Keys(*modal);
+            if (modal->isVisible()) {
+                FFaults.push_back(std::string(step.Dialog) + " stayed open after its keys");
+                modal->reject();
+            }
+        } else {
+            FFaults.push_back("unexpected " + modal->objectName().toStdString());
+            modal->reject();
+        }
+        FBusy = false;
+    }
+
+    std::vector<TStep> FSteps;
+    std::size_t FDone = 0;
+    std::vector<std::string> FFaults;
+    bool FBusy = false;
+    QTimer FTimer;
+};
+
 // The main window over the sample store, driven by keys, with an IPAT account kept in the
 // settings and known to the simulated service.
 struct BetByKeysInner : testing::Test, TKeyRoad, TBoxRecorder
@@ -206,6 +271,129 @@ TEST_F(BetByKeysInner, SpaceOnAnOddsCellPicksItsCombinationAsAClickDoes)
     const QString label = waku->Cells(waku->Col() - 1, waku->Row());
     ASSERT_GE(label.size(), 3);
     pickAndDrop({3, label.left(1).toInt(), label.mid(2, 1).toInt(), 0});
+}
+
+// 買い目入力 opened by Enter on a 買い目 cell: the keyboard on the bet type checked; Tab
+// goes 券種, 買い方, the numbers (one stop), OK, キャンセル and Backtab back; the arrows move
+// among the numbers and their row buttons as in a grid of check boxes, Space picks as a
+// click does, a typed number picks its horse, and the keyboard's toggle is marked.
+TEST_F(BetByKeysInner, TheBetInputsNumbersTakeTheKeyboardAsCheckBoxesDo)
+{
+    OpenEntryTable();
+    Press(Qt::Key_F11);
+    ASSERT_NE(Front(), nullptr);
+    ASSERT_EQ(Front()->objectName().toStdString(), "frmKaimeIchiran");
+    auto* list = qobject_cast<TfrmKaimeIchiran*>(Front());
+    ASSERT_EQ(KeyboardGrid(), list->grdKaime) << "the keyboard in " << Described(QApplication::focusWidget());
+    ToColumn(*list->grdKaime, TfrmKaimeIchiran::ColKaime);
+
+    TModalKeys keys(
+        {{"frmKaimeInput", [](QDialog& dialog) {
+              auto& input = static_cast<TfrmKaimeInput&>(dialog);
+              QWidget* const start = QApplication::focusWidget();
+              ASSERT_EQ(start, input.grpKakeshiki->checkedButton())
+                  << "opened with the keyboard on " << Described(start);
+              EXPECT_EQ(input.BetType(), 4);
+
+              // The tab order, forward and back.
+              const std::vector<QWidget*> order{
+                  start, input.grpHoshiki->checkedButton(), input.BanToggle[1][1], input.Button1, input.btnCancel,
+                  start};
+              for (std::size_t i = 1; i < order.size(); ++i) {
+                  Key(Qt::Key_Tab);
+                  EXPECT_EQ(QApplication::focusWidget(), order[i])
+                      << "Tab " << i << ": " << Described(QApplication::focusWidget());
+              }
+              for (std::size_t i = order.size() - 1; i-- > 0;) {
+                  Key(Qt::Key_Backtab);
+                  EXPECT_EQ(QApplication::focusWidget(), order[i])
+                      << "Backtab to " << i << ": " << Described(QApplication::focusWidget());
+              }
+
+              // The arrows from 1 of the first row: along it to Ｃ past 全 and 印, up
+              // and down the rows, never out of the block.
+              Key(Qt::Key_Tab);
+              Key(Qt::Key_Tab);
+              ASSERT_EQ(QApplication::focusWidget(), input.BanToggle[1][1]);
+              int shown = 0;
+              while (shown < TfrmKaimeInput::Numbers && input.BanToggle[1][shown + 1]->isVisible())
+                  ++shown;
+              struct TMove
+              {
+                  int Key, Times;
+                  QWidget* To;
+              };
+              const TMove moves[] = {
+                  {Qt::Key_Left, 1, input.BanToggle[1][1]},
+                  {Qt::Key_Up, 1, input.BanToggle[1][1]},
+                  {Qt::Key_Right, shown - 1, input.BanToggle[1][shown]},
+                  {Qt::Key_Right, 1, input.AllButton[1]},
+                  {Qt::Key_Right, 1, input.UmaSignButton[1]},
+                  {Qt::Key_Right, 2, input.ClearButton[1]},
+                  {Qt::Key_Down, 2, input.ClearButton[3]},
+                  {Qt::Key_Down, 1, input.ClearButton[3]},
+                  {Qt::Key_Up, 1, input.ClearButton[2]},
+                  {Qt::Key_Left, 3, input.BanToggle[2][shown]},
+                  {Qt::Key_Up, 1, input.BanToggle[1][shown]},
+              };
+              for (const TMove& move : moves) {
+                  for (int i = 0; i < move.Times; ++i)
+                      Key(move.Key);
+                  EXPECT_EQ(QApplication::focusWidget(), move.To)
+                      << "key " << move.Key << " x" << move.Times << ": " << Described(QApplication::focusWidget());
+              }
+
+              // Space on the numbers and the row buttons of row 1, as their clicks.
+              auto picked = [&](int row) {
+                  std::vector<int> numbers;
+                  for (int n = 1; n <= TfrmKaimeInput::Numbers; ++n)
+                      if (input.BanSelect[row][n]) numbers.push_back(n);
+                  return numbers;
+              };
+              std::vector<int> all, marked;
+              for (int n = 1; n <= TfrmKaimeInput::Numbers; ++n) {
+                  const QString mark = input.lblUmaSignOf[n]->text();
+                  if (input.BanToggle[1][n]->Label->text() == QStringLiteral("消") || mark == QStringLiteral("消"))
+                      continue;
+                  all.push_back(n);
+                  if (!mark.isEmpty()) marked.push_back(n);
+              }
+              Key(Qt::Key_Space);
+              EXPECT_EQ(picked(1), std::vector<int>{shown}) << "Space on " << shown;
+              EXPECT_NE(input.BanToggle[1][shown]->Brush(), QColor(Qt::white)) << "painted picked";
+              Key(Qt::Key_Space);
+              EXPECT_TRUE(picked(1).empty()) << "Space again";
+              Key(Qt::Key_Right);
+              Key(Qt::Key_Space);
+              EXPECT_EQ(picked(1), all) << "Space on 全";
+              Key(Qt::Key_Right);
+              Key(Qt::Key_Right);
+              Key(Qt::Key_Space);
+              EXPECT_TRUE(picked(1).empty()) << "Space on Ｃ";
+              Key(Qt::Key_Left);
+              Key(Qt::Key_Space);
+              EXPECT_EQ(picked(1), marked) << "Space on 印";
+
+              // Numbers typed in the second row; a number the digit before grew
+              // into stays as it was.
+              Key(Qt::Key_Down);
+              Type(shown >= 12 ? "12" : "9");
+              const int typed = shown >= 12 ? 12 : 9;
+              EXPECT_EQ(picked(2), std::vector<int>{typed}) << "typed " << typed;
+              EXPECT_EQ(QApplication::focusWidget(), input.BanToggle[2][typed]);
+              Type("5");
+              EXPECT_EQ(picked(2), (std::vector<int>{5, typed})) << "typed 5 after it";
+
+              // The keyboard's mark: the toggle drawn apart from how it looks once
+              // the keyboard has moved on.
+              const QImage with = input.BanToggle[2][5]->grab().toImage();
+              Key(Qt::Key_Left);
+              EXPECT_NE(input.BanToggle[2][5]->grab().toImage(), with) << "no mark of the keyboard";
+              Key(Qt::Key_Escape);
+          }}});
+    Press(Qt::Key_Return);
+    EXPECT_EQ(keys.Done(), 1u);
+    EXPECT_TRUE(keys.Faults().empty()) << keys.Faults().front();
 }
 
 // The tests above on a laptop's screen and a desktop's.
