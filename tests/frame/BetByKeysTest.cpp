@@ -65,6 +65,45 @@ void Type(const char* text)
     QApplication::processEvents();
 }
 
+// One bet as the service's ledger holds it: bet type, the numbers of its legs, yen.
+using TBet = std::tuple<int, std::vector<int>, long long>;
+
+std::string Text(const std::vector<TBet>& bets)
+{
+    std::ostringstream out;
+    for (const auto& [type, numbers, yen] : bets) {
+        out << "type " << type << " [";
+        for (int n : numbers)
+            out << ' ' << n;
+        out << " ] " << yen << " yen\n";
+    }
+    return out.str();
+}
+
+// The central service's accepted lines: "when,id,BET,yen,line", the line's bet type at 10
+// and its three legs of 18 flags from 11.
+std::vector<TBet> LedgerBets()
+{
+    std::vector<TBet> bets;
+    std::istringstream in(ReadFileBytes(SimulatorFolder() + "/IpatLedger.csv"));
+    std::string row;
+    while (std::getline(in, row)) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        std::vector<std::string> f;
+        std::istringstream fields(row);
+        for (std::string s; std::getline(fields, s, ',');)
+            f.push_back(s);
+        if (f.size() != 5 || f[2] != "BET" || f[4].size() != 72) continue;
+        std::vector<int> numbers;
+        for (int leg = 0; leg < 3; ++leg)
+            for (int i = 0; i < 18; ++i)
+                if (f[4][11 + leg * 18 + i] == '1') numbers.push_back(i + 1);
+        bets.emplace_back(f[4][10] - '0', numbers, std::stoll(f[3]));
+    }
+    std::sort(bets.begin(), bets.end());
+    return bets;
+}
+
 // Keys for the modal windows that come while it lives, in turn: each step waits until the
 // dialog of its name is the active window, presses its keys and must leave it closed. Any
 // other modal window, and one a step left open, is closed and noted, so that no key road
@@ -178,6 +217,102 @@ struct BetByKeysInner : testing::Test, TKeyRoad, TBoxRecorder
 };
 
 } // namespace
+
+// A 単勝 and a 馬連 picked in オッズ by Space, transferred by its button, another 馬連 and
+// 単勝 composed in 買い目入力, each staked in 金額入力 as typed, then sent: the service
+// takes exactly these lines, by keys alone.
+TEST_F(BetByKeysInner, ABetComposedByKeysAloneIsSentAsChosen)
+{
+    const QSize screen = QApplication::primaryScreen()->size();
+    TAdvStringGrid* tanpuku = OpenOdds();
+    ASSERT_TRUE(tanpuku && tanpuku->objectName() == QLatin1String("grdTanpuku"))
+        << "the keyboard in " << Described(QApplication::focusWidget());
+    const int runners = tanpuku->RowCount() - 1;
+    ASSERT_GE(runners, 5);
+    ToColumn(*tanpuku, 7);
+    const int win = tanpuku->Cells(1, tanpuku->Row()).toInt();
+    Press(Qt::Key_Space);
+    EXPECT_EQ(frmOdds->lblTensu->text().toStdString(), "1　点") << "Space picks 単勝 " << win;
+
+    Press(Qt::Key_PageDown, Qt::ControlModifier);
+    TAdvStringGrid* umaren = KeyboardGrid();
+    ASSERT_TRUE(umaren && umaren->objectName() == QLatin1String("grdUmaren"));
+    const int col = umaren->Col(), row = umaren->Row();
+    const int first = umaren->Cells(col - 2, row).toInt(), second = umaren->Cells(col - 1, row).toInt();
+    Press(Qt::Key_Space);
+    EXPECT_EQ(frmOdds->lblTensu->text().toStdString(), "2　点") << "Space picks 馬連 " << first << "-" << second;
+
+    TabTo("btnKaimeTransfer");
+    Press(Qt::Key_Space);
+    ASSERT_NE(Front(), nullptr);
+    ASSERT_EQ(Front()->objectName().toStdString(), "frmKaimeIchiran");
+    auto* list = qobject_cast<TfrmKaimeIchiran*>(Front());
+    ASSERT_EQ(KeyboardGrid(), list->grdKaime) << "the keyboard in " << Described(QApplication::focusWidget());
+    ASSERT_EQ(list->PointCount(), 2);
+
+    // The two points' stakes, then two bets composed on the blank rows below them, each
+    // staked as it is made; Escape ends the chain on the next blank row.
+    const int typedWin = std::min(runners, 12);
+    auto stake = [](const char* digits) {
+        return TModalKeys::TStep{"frmKingakuInput", [digits](QDialog&) {
+                                     Type(digits);
+                                     Key(Qt::Key_Return);
+                                 }};
+    };
+    TModalKeys keys({
+        stake("5"),
+        stake("3"),
+        {"frmKaimeInput",
+         [](QDialog& dialog) {
+             auto& input = static_cast<TfrmKaimeInput&>(dialog);
+             EXPECT_EQ(QApplication::focusWidget(), input.grpKakeshiki->checkedButton())
+                 << "opened with the keyboard on " << Described(QApplication::focusWidget());
+             // 馬連 3-4 as 3 with 4 (１頭軸限定流し): 買い方 by Tab, its next option by Right.
+             Key(Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), input.grpHoshiki->checkedButton())
+                 << "Tab from 券種 to " << Described(QApplication::focusWidget());
+             Key(Qt::Key_Right);
+             EXPECT_EQ(input.HoshikiIndex(), 1);
+             Key(Qt::Key_Tab);
+             ASSERT_TRUE(input.BanToggle[1][1]->hasFocus())
+                 << "Tab from 買い方 to " << Described(QApplication::focusWidget());
+             Key(Qt::Key_Right);
+             Key(Qt::Key_Right);
+             Key(Qt::Key_Space);
+             Key(Qt::Key_Down);
+             Key(Qt::Key_Right);
+             Key(Qt::Key_Space);
+             Key(Qt::Key_Return);
+         }},
+        stake("2"),
+        {"frmKaimeInput",
+         [typedWin](QDialog& dialog) {
+             auto& input = static_cast<TfrmKaimeInput&>(dialog);
+             for (int i = 0; i < 3; ++i)
+                 Key(Qt::Key_Left);
+             EXPECT_EQ(input.BetType(), 1) << "Left on 馬連 three times: 単勝";
+             Type(std::to_string(typedWin).c_str());
+             Key(Qt::Key_Return);
+         }},
+        stake("1"),
+        {"frmKaimeInput", [](QDialog&) { Key(Qt::Key_Escape); }},
+    });
+    for (int i = 0; i < 10 && list->grdKaime->Row() > 1; ++i)
+        Press(Qt::Key_Up);
+    ToColumn(*list->grdKaime, TfrmKaimeIchiran::ColKingaku);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(keys.Done(), 7u);
+    EXPECT_TRUE(keys.Faults().empty()) << keys.Faults().front();
+    EXPECT_EQ(list->PointCount(), 4);
+
+    TabTo("btnTohyo");
+    Press(Qt::Key_Return);
+    const std::vector<TBet> sent = LedgerBets();
+    std::vector<TBet> chosen{{1, {win}, 500}, {4, {first, second}, 300}, {4, {3, 4}, 200}, {1, {typedWin}, 100}};
+    std::sort(chosen.begin(), chosen.end());
+    std::printf("%d x %d, sent by keys:\n%s", screen.width(), screen.height(), Text(sent).c_str());
+    EXPECT_EQ(sent, chosen) << "sent:\n" << Text(sent) << "chosen:\n" << Text(chosen);
+}
 
 // Space on each sheet's odds picks the combination the cell stands for, as a click does, and
 // drops it again; on a cell a click picks nothing on (a name, the empty cell of a horse with
