@@ -142,12 +142,12 @@ struct TypingInner : testing::Test, TKeyRoad, TBoxRecorder
 } // namespace
 
 // A window filled after it shows takes the keyboard in its grid once its rows are in, with a
-// current cell the first arrow key moves. A statistics result (its grid hidden while a
-// progress dialog is over it and the window manager gives the main window back its
-// activation): the program's first run as a second, and the results drawn from one
-// (選択行抽出, a total's row double-clicked). A page filled as its tab is clicked: a total
-// of the statistics, the entry table's and 成績's second pages. First in this file: the
-// program's first run of its statistics.
+// current cell marked as an arrow key marks it, which the first arrow key moves. A statistics
+// result (its grid hidden while a progress dialog is over it and the window manager gives the
+// main window back its activation): the program's first run as a second, and the results
+// drawn from one (選択行抽出, a total's row double-clicked). A page filled as its tab is
+// clicked: a total of the statistics, the entry table's and 成績's second pages. First in
+// this file: the program's first run of its statistics.
 TEST_F(TypingInner, AWindowFilledAfterItShowsTakesTheKeyboardInItsGrid)
 {
     const QSize screen = QApplication::primaryScreen()->size();
@@ -251,16 +251,19 @@ TEST_F(TypingInner, AWindowFilledAfterItShowsTakesTheKeyboardInItsGrid)
         const QModelIndex current = grid ? grid->currentIndex() : QModelIndex();
         // The first arrow key moves the current cell: down a row, across where one row is all.
         const bool down = grid && grid->model()->rowCount() > 1;
+        // Marked as an arrow key marks it, before any key: its row selected.
+        const bool marked = current.isValid() && grid->selectionModel()->isSelected(current);
         bool moved = false;
         if (current.isValid()) {
             Press(down ? Qt::Key_Down : Qt::Key_Right);
             moved = grid->currentIndex() != current;
         }
-        std::printf("%d x %d, %s: %s in front, keyboard in %s, %s%s\n", screen.width(), screen.height(), step.How,
+        std::printf("%d x %d, %s: %s in front, keyboard in %s, %s%s%s\n", screen.width(), screen.height(), step.How,
                     Described(front).c_str(), Described(focus).c_str(),
                     current.isValid()
                         ? ("cell " + std::to_string(current.row()) + "," + std::to_string(current.column())).c_str()
                         : "no current cell",
+                    !current.isValid() ? "" : marked ? ", marked" : ", NOT MARKED",
                     !current.isValid() ? ""
                     : moved            ? (down ? ", Down moves it" : ", Right moves it")
                                        : ", the arrow DOES NOTHING");
@@ -272,6 +275,7 @@ TEST_F(TypingInner, AWindowFilledAfterItShowsTakesTheKeyboardInItsGrid)
             << "the keyboard in " << Described(focus) << ", not in a grid of "
             << Utf8(tabs->tabText(tabs->currentIndex()));
         EXPECT_TRUE(current.isValid()) << "no current cell";
+        EXPECT_TRUE(marked) << "the current cell is not marked until an arrow key";
         EXPECT_TRUE(moved) << "the first arrow key moves no cell";
     }
 }
