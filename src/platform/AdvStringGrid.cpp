@@ -13,6 +13,8 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include "platform/AdvStringGridAccessible.h"
+#include "platform/DefaultButton.h"
 #include "platform/DesignScale.h"
 
 namespace {
@@ -1305,6 +1308,23 @@ void TAdvStringGrid::focusInEvent(QFocusEvent* event)
         if (const QModelIndex first = FirstKeyboardCell(); first.isValid()) setCurrentIndex(first);
     QTableView::focusInEvent(event);
     MarkKeyboardCell(*this);
+}
+
+void TAdvStringGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (EnterOpensCell(*this, *event, isSignalConnected(QMetaMethod::fromSignal(&TAdvStringGrid::cellDoubleClicked)))) {
+        if (!event->isAutoRepeat()) emit cellDoubleClicked(Col(), Row());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool EnterOpensCell(const QAbstractItemView& view, const QKeyEvent& key, bool doubleClickActs)
+{
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && view.currentIndex().isValid() &&
+           doubleClickActs && !WindowTakesEnter(&view);
 }
 
 void TAdvStringGrid::OweCurrentCell()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTableView>
 
+class QKeyEvent;
 class TAdvStringGridModel;
 
 // How one cell looks. Unset members (invalid colours, no font, no alignment) fall back
@@ -214,6 +215,9 @@ protected:
     void updateGeometries() override;
     // A grid that takes the keyboard has a current cell, marked as an arrow key marks it.
     void focusInEvent(QFocusEvent* event) override;
+    // Enter on the current cell does what a double-click on it does, where the window has no
+    // default button for Enter to press.
+    void keyPressEvent(QKeyEvent* event) override;
     // The accessibility events of the cells in view (platform/AdvStringGridAccessible.h).
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -255,3 +259,8 @@ private:
 // cell selected where the view selects and nothing is selected yet (a selection the user
 // made stays as it is).
 void MarkKeyboardCell(QAbstractItemView& view);
+
+// Whether a key is an Enter that opens the view's current cell as a double-click does: no
+// default button of the window takes it, a double-click does something there, and there is a
+// current cell.
+bool EnterOpensCell(const QAbstractItemView& view, const QKeyEvent& key, bool doubleClickActs);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -11,6 +12,9 @@
 #include "platform/AppEventFilter.h"
 
 namespace {
+
+// Set on a window whose default button Enter presses.
+const char* const DefaultButtonProperty = "hoofDefaultButton";
 
 bool IsEnter(const QKeyEvent& key)
 {
@@ -72,4 +76,16 @@ void PressFocusedButtonOnEnter(bool on)
 void PressDefaultButtonOnEnter(QWidget* window, QPushButton* button)
 {
     window->installEventFilter(new TDefaultButtonFilter(window, button));
+    window->setProperty(DefaultButtonProperty, true);
+}
+
+bool WindowTakesEnter(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (w->property(DefaultButtonProperty).toBool()) return true;
+        if (qobject_cast<const QDialog*>(w))
+            for (const QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isDefault() && b->isVisible()) return true;
+    }
+    return false;
 }

@@ -13,3 +13,7 @@ void PressDefaultButtonOnEnter(QWidget* window, QPushButton* button);
 // presses it, as Space does, in every window: a dialog's default button is pressed only
 // from its other controls. The main window turns it on.
 void PressFocusedButtonOnEnter(bool on);
+
+// Whether an Enter that the controls of a widget's window leave unused presses a button: a
+// dialog's default button, or the one named to PressDefaultButtonOnEnter.
+bool WindowTakesEnter(const QWidget* widget);

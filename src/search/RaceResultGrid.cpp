@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include "platform/AdvStringGrid.h"
@@ -341,6 +343,17 @@ void TRaceResultGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
     MarkKeyboardCell(*this);
+}
+
+void TRaceResultGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (EnterOpensCell(*this, *event,
+                       isSignalConnected(QMetaMethod::fromSignal(&TRaceResultGrid::cellDoubleClicked)))) {
+        if (!event->isAutoRepeat()) emit cellDoubleClicked(currentIndex().column(), currentIndex().row() + 1);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TRaceResultGrid::OnHeaderClicked(int section)

@@ -75,6 +75,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The keyboard's cell is marked as an arrow key marks it.
     void focusInEvent(QFocusEvent* event) override;
+    // Enter on a row opens it as a double-click does.
+    void keyPressEvent(QKeyEvent* event) override;
     // Screen readers are told of cells by their place among the cells in view.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;

@@ -454,15 +454,18 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
             Settle();
         }
     }
-    // The grid with the keyboard's first row opened by a double-click, the road to a profile.
-    void DoubleClickFirstRow(const char* gridName)
+    // The grid's first row opened by Enter, the road to a profile: Tab to the grid, Ctrl+Home.
+    void EnterOnFirstRow(const char* gridName)
     {
         QWidget* front = Front();
         ASSERT_NE(front, nullptr);
         auto* grid = front->findChild<TAdvStringGrid*>(QLatin1String(gridName));
         ASSERT_TRUE(grid && grid->RowCount() > grid->FixedRows()) << gridName << " has no rows";
-        DoubleClickRow(*grid, grid->FixedRows());
-        Settle();
+        for (int i = 0; i < 60 && QApplication::focusWidget() && QApplication::focusWidget() != grid; ++i)
+            Press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), grid) << "Tab reaches no " << gridName;
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        Press(Qt::Key_Return);
     }
     // Tab to a search's first year, the sample's typed there and run by Enter.
     void SearchSampleYear()
@@ -578,7 +581,7 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
         StartButton(list.Button);
         VisitFront(list.Form, list.Form);
         if (list.Profile && FrontNamed(list.Form)) {
-            DoubleClickFirstRow(list.Grid);
+            EnterOnFirstRow(list.Grid);
             VisitFront(list.Profile, list.Profile);
             if (FrontNamed(list.Profile)) Close();
         }
@@ -598,7 +601,7 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
                             Named(QApplication::focusWidget()));
             WindowMenu("frmKyosobaIchiran");
         }
-        DoubleClickFirstRow("grdKihonUM");
+        EnterOnFirstRow("grdKihonUM");
         VisitFront("frmKyosobaInfo", "frmKyosobaInfo");
         if (FrontNamed("frmKyosobaInfo")) {
             VisitNextModal("frmCheckUmaTouroku");

@@ -1,9 +1,12 @@
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/AdvStringGrid.h"
+#include "platform/DefaultButton.h"
 #include "support/CellPicture.h"
 
 namespace {
@@ -241,4 +245,58 @@ TEST(GridKeyboardCellTest, TabLeavesAListGridAndTheCellItTakesIsMarked)
     key(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), grid);
     EXPECT_EQ(grid->Col(), col + 1);
+}
+
+// Enter on a grid's current cell does what a double-click on it does, once for a key held
+// down, where the window has no default button; where it has one (a dialog's, or one named
+// to take Enter), Enter presses that button and opens nothing.
+TEST(GridKeyboardCellTest, EnterOpensTheCurrentCellWhereNoDefaultButtonTakesIt)
+{
+    struct TCase
+    {
+        const char* How;
+        bool Dialog;
+        bool NamedDefault;
+        bool Opens;
+    };
+    const TCase cases[] = {
+        {"a window with no default button", false, false, true},
+        {"a window whose default button takes Enter", false, true, false},
+        {"a dialog with a default button", true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.How);
+        std::unique_ptr<QWidget> window(c.Dialog ? new QDialog : new QWidget);
+        auto* layout = new QVBoxLayout(window.get());
+        auto* grid = new TAdvStringGrid(window.get());
+        auto* ok = new QPushButton(QStringLiteral("OK"), window.get());
+        layout->addWidget(grid);
+        layout->addWidget(ok);
+        grid->SetColCount(2);
+        grid->SetFixedRows(1);
+        grid->SetRowCount(4);
+        int pressed = 0;
+        std::vector<std::pair<int, int>> opened;
+        QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+        QObject::connect(grid, &TAdvStringGrid::cellDoubleClicked,
+                         [&](int col, int row) { opened.emplace_back(col, row); });
+        if (c.Dialog) ok->setDefault(true);
+        if (c.NamedDefault) PressDefaultButtonOnEnter(window.get(), ok);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(grid, &held);
+        if (c.Opens) {
+            EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{grid->Col(), grid->Row()}}));
+            EXPECT_EQ(grid->Row(), 2);
+            EXPECT_EQ(pressed, 0);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_GE(pressed, 1);
+        }
+    }
 }
