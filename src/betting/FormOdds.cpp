@@ -692,17 +692,6 @@ TfrmKaimeIchiran* TfrmOdds::OpenKaimeIchiran()
     return list && list->RaceKey() == KaimeRaceKey(FData.RaceRecord) ? list : nullptr;
 }
 
-void TfrmOdds::TurnSheet(int step)
-{
-    const int count = pagOdds->count();
-    const int tab = ((pagOdds->currentIndex() + step) % count + count) % count;
-    pagOdds->setCurrentIndex(tab);
-    // The keyboard goes with the sheet, into its first odds where it has no cell yet.
-    TAdvStringGrid* g = FGrids[TabGrids[tab]];
-    g->setFocus(Qt::TabFocusReason);
-    if (!g->currentIndex().isValid()) g->setCurrentIndex(g->FirstKeyboardCell());
-}
-
 void TfrmOdds::btnClearAllClick()
 {
     if (MessageDlg(QStringLiteral("全ての買い目の指定をクリアしますか？"), TMsgDlgType::mtInformation,
@@ -811,12 +800,6 @@ bool TfrmOdds::eventFilter(QObject* watched, QEvent* e)
     const auto* at = std::find(std::begin(FGrids), std::end(FGrids), watched);
     if (e->type() == QEvent::KeyPress && at != std::end(FGrids)) {
         const auto* key = static_cast<QKeyEvent*>(e);
-        // Ctrl+PageDown and Ctrl+PageUp turn the sheets from the keyboard's grid, as tabs do
-        // elsewhere: the grid would take them as PageDown and PageUp.
-        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
-            TurnSheet(key->key() == Qt::Key_PageDown ? 1 : -1);
-            return true;
-        }
         // Space picks the combination of the keyboard's cell, as a click on it does.
         if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             const TAdvStringGrid* g = *at;

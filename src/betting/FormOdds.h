@@ -123,8 +123,6 @@ private:
     void FormActivate();
     void InitUmaSignMenu();
     void ShowSheet(TOddsGrid grid);
-    // To the next sheet (step 1) or the one before (-1), round, with the keyboard.
-    void TurnSheet(int step);
     // The grid each tab shows first: the keyboard's sheet of the tab.
     static constexpr TOddsGrid TabGrids[6] = {ogTanpuku, ogUmaren, ogWide, ogUmatan, ogSanrenpuku, ogSanrentan};
     // Wraps the names of the header row to their columns; gives the height it added.
