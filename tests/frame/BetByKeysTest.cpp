@@ -38,16 +38,6 @@ namespace {
 constexpr const char* ScreenVariable = "HOOF_BETKEYS_SCREEN";
 constexpr const char* StoreVariable = "HOOF_BETKEYS_STORE";
 
-std::string Described(const QWidget* w)
-{
-    if (!w) return "nothing";
-    std::string name = w->metaObject()->className();
-    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && w->objectName().isEmpty())
-        name += " \"" + b->text().toStdString() + "\"";
-    return name;
-}
-
 // A key where the keyboard is, inside a modal window: no settling of the main window.
 void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -36,6 +38,17 @@ inline void StartOverSampleStore(std::unique_ptr<SampleStore::TSampleStore>& sto
                           std::filesystem::copy_options::recursive);
     TMainWindowFixture::SetNoticeFlags(true, true);
     RegisterProgramWindowsInFont();
+}
+
+// A widget as a report names it: its class and name, a button without a name by its text.
+inline std::string Described(const QWidget* w)
+{
+    if (!w) return "nothing";
+    std::string name = w->metaObject()->className();
+    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && w->objectName().isEmpty())
+        name += " \"" + b->text().toStdString() + "\"";
+    return name;
 }
 
 // The window manager's part when a window of the program hides or closes: it hands the

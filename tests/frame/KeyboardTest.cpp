@@ -852,14 +852,6 @@ struct TAssumedFrame
     ~TAssumedFrame() { SetAssumedWindowFrame(std::nullopt); }
 };
 
-std::string Described(const QWidget* w)
-{
-    if (!w) return "nothing";
-    std::string name = w->metaObject()->className();
-    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
-    return name;
-}
-
 // The window in front: the active top-level window, or the active child of the main
 // window's area when the main window is the active one.
 QWidget* FrontWindow(TfrmMain& main)

@@ -44,14 +44,6 @@ namespace {
 constexpr const char* ScreenVariable = "HOOF_TYPING_SCREEN";
 constexpr const char* StoreVariable = "HOOF_TYPING_STORE";
 
-std::string Described(const QWidget* w)
-{
-    if (!w) return "nothing";
-    std::string name = w->metaObject()->className();
-    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
-    return name;
-}
-
 std::string Utf8(const QString& text)
 {
     return text.toUtf8().toStdString();
