@@ -678,14 +678,6 @@ void TfrmKaimeInput::TypeNumber(int digit)
     FTypedToggled = {row, typed.Number};
 }
 
-void TfrmKaimeInput::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // The keyboard opens on the bet type chosen, not on the group's first option.
-    if (!event->spontaneous())
-        if (QAbstractButton* checked = grpKakeshiki->checkedButton()) checked->setFocus(Qt::OtherFocusReason);
-}
-
 // --- Marks and popularity ----------------------------------------------------------------
 
 int TfrmKaimeInput::UmaSignRank(const std::string& mark) const

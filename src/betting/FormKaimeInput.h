@@ -129,7 +129,6 @@ public slots:
     void btnCancelClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // The block of toggles is one stop of the tab order.
     bool focusNextPrevChild(bool next) override;
