@@ -19,9 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QRadioButton>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -393,14 +393,14 @@ void UserMovedKeyboardIn(QWidget* control)
     DropAway(form);
 }
 
-// The control a click gives the keyboard to, as the platform finds it: the first one up from
-// the clicked widget that takes the keyboard by a click.
+// The control of its window a click gives the keyboard to, as the platform finds it: the
+// first one up from the clicked widget that takes the keyboard by a click (a child window's
+// frame is none of its controls).
 QWidget* ClickFocusTarget(QWidget* clicked)
 {
-    for (QWidget* w = clicked; w; w = w->parentWidget()) {
+    QWidget* form = FormOf(clicked);
+    for (QWidget* w = clicked; w; w = w == form ? nullptr : w->parentWidget())
         if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) return w;
-        if (w->isWindow()) break;
-    }
     return nullptr;
 }
 

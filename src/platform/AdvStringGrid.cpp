@@ -157,7 +157,7 @@ protected:
         const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         const QColor highlight = opt.palette.color(group, QPalette::Highlight);
         const QColor own = opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush.color()
-                                                                      : opt.palette.color(group, QPalette::Base);
+                                                                       : opt.palette.color(group, QPalette::Base);
         const QColor painted = opt.state & QStyle::State_Selected ? highlight : own;
         const int width = std::max(2, opt.rect.height() / 10);
         painter->save();

@@ -231,8 +231,8 @@ private:
     void SyncHiddenRows();
     void UpdateFooterGeometry();
     void SyncFooterScroll();
-    // Rows that come in while the grid has the keyboard get a current cell, as the grid had
-    // before they were replaced.
+    // Rows that replace the grid's own while it has the keyboard get a current cell once
+    // they are all in.
     void OweCurrentCell();
     // Whether the keyboard's cell may stand in the column: one that scrolls, shows and is
     // no label column.

@@ -141,8 +141,7 @@ TRaceResultGrid::TRaceResultGrid(int colCount, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
         if (col >= 0 && col < ColCount() && size > 0) FWidths[static_cast<size_t>(col)] = size;
     });
-    connect(this, &QTableView::clicked, this,
-            [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + 1); });
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& i) { emit cellClicked(i.column(), i.row() + 1); });
     connect(this, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { emit cellDoubleClicked(i.column(), i.row() + 1); });
 }
