@@ -47,14 +47,6 @@ void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QApplication::processEvents();
 }
 
-void Type(const char* text)
-{
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
-    QTest::keyClicks(focus, QString::fromLatin1(text));
-    QApplication::processEvents();
-}
-
 // One bet as the service's ledger holds it: bet type, the numbers of its legs, yen.
 using TBet = std::tuple<int, std::vector<int>, long long>;
 
@@ -159,17 +151,6 @@ struct BetByKeysInner : testing::Test, TKeyRoad, TBoxRecorder
     }
     void TearDown() override { Stop(); }
 
-    // The entry table of the last racing day's second race, by keys from the main menu.
-    void OpenEntryTable()
-    {
-        MainMenu("出馬表");
-        Press(Qt::Key_End, Qt::ControlModifier);
-        Press(Qt::Key_Return);
-        Press(Qt::Key_Down);
-        Press(Qt::Key_Return);
-        ASSERT_NE(Front(), nullptr);
-        ASSERT_EQ(Front()->objectName().toStdString(), "frmDenma");
-    }
     // The odds view of that race by F10, its keyboard in a grid.
     TAdvStringGrid* OpenOdds()
     {

@@ -181,6 +181,25 @@ struct TKeyRoad
             return false;
         });
     }
+    // Typed where the keyboard is, as the user types.
+    static void Type(const char* text)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+        QTest::keyClicks(focus, QString::fromLatin1(text));
+        QApplication::processEvents();
+    }
+    // The entry table of the last racing day's second race, by keys from the main menu.
+    void OpenEntryTable()
+    {
+        MainMenu("出馬表");
+        Press(Qt::Key_End, Qt::ControlModifier);
+        Press(Qt::Key_Return);
+        Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        ASSERT_NE(Front(), nullptr);
+        ASSERT_EQ(Front()->objectName(), QStringLiteral("frmDenma"));
+    }
     // A start menu command: the start menu by the window menu where another window is in
     // front, Tab to the button, Enter.
     void StartButton(const char* button)

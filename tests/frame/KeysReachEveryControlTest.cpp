@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -28,7 +29,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
-#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 

@@ -75,25 +75,6 @@ struct TypingInner : testing::Test, TKeyRoad, TBoxRecorder
     }
     void TearDown() override { Stop(); }
 
-    // Typed where the keyboard is, as the user types.
-    void Type(const char* text)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
-        QTest::keyClicks(focus, QString::fromLatin1(text));
-        QApplication::processEvents();
-    }
-    // The entry table of the last racing day's second race, by keys from the main menu.
-    void OpenEntryTable()
-    {
-        MainMenu("出馬表");
-        Press(Qt::Key_End, Qt::ControlModifier);
-        Press(Qt::Key_Return);
-        Press(Qt::Key_Down);
-        Press(Qt::Key_Return);
-        ASSERT_NE(Front(), nullptr);
-        ASSERT_EQ(Front()->objectName(), QStringLiteral("frmDenma"));
-    }
     // The field that has the keyboard in the window in front, which must be the one named;
     // with what it holds.
     QWidget* ExpectKeyboardIn(const char* window, const char* field)
