@@ -143,7 +143,7 @@ void TSeisekiData::LoadRace(const std::string& raRecord)
                  static_cast<std::uint8_t>(StrToIntDef(RecRace::RaceNum.Of(raRecord), 0)), date);
     // The record given is the race shown, whether or not RA.DAT holds it.
     r.LoadRaceInfoFromRecord(raRecord);
-    KijunChanged = false;
+    KijunShown.clear();
     UnreadableHorses = 0;
     PayoutsUnreadable = false;
     LoadHaito();
@@ -513,6 +513,7 @@ int TSeisekiData::SaveKijunTime(const std::string& digits)
         KijunPosition = position;
         KijunFile = file;
         KijunTime = digits;
+        KijunShown = digits;
         return 0;
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "成績 - 基準タイム保存", e.what(), Header.RaceKey());

@@ -97,10 +97,13 @@ public:
     // Horse numbers in the grid's order: by sort key, then horse number.
     std::vector<int> RunnerOrder() const;
 
-    // Standard time: the 4 digits shown ("" when none), the lookup kept for a save.
+    // Standard time: the 4 digits stored ("" when none), the lookup kept for a save.
     std::string KijunTime;
     int KijunAnswer = 0, KijunPosition = 0, KijunFile = 0;
-    bool KijunChanged = false;
+    // The digits the field showed for the race. Only a text that differs from them is a
+    // change of the user's: entering or leaving the field, or a time typed and typed back, is none.
+    std::string KijunShown;
+    bool KijunTimeChanged(const std::string& digits) const { return digits != KijunShown; }
     void LoadKijunTime();
     // Saves the time (exactly 4 digits m ss f) as a user value; the record's place is
     // looked up again first. 0, -900 for a time that is not 4 digits, -999 on a failure.

@@ -269,7 +269,6 @@ void TfrmSeiseki::BuildControls()
     edtKijunTime->setObjectName(QStringLiteral("edtKijunTime"));
     edtKijunTime->setInputMask(QStringLiteral("9.99.9;_"));
     edtKijunTime->setFixedWidth(80);
-    edtKijunTime->installEventFilter(this);
     kijun->addWidget(edtKijunTime);
     kijun->addStretch(1);
     payRow->addLayout(kijun);
@@ -377,14 +376,6 @@ void TfrmSeiseki::OpenKyosoba(const std::string& kettoNum, const std::string& bi
         ShowErrorBox(QStringLiteral("競走馬データが見つかりません"));
 }
 
-bool TfrmSeiseki::eventFilter(QObject* watched, QEvent* e)
-{
-    // Entering and leaving the standard time both mark it changed.
-    if (watched == edtKijunTime && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
-        FData.KijunChanged = true;
-    return QWidget::eventFilter(watched, e);
-}
-
 int TfrmSeiseki::OpenRace(const std::string& raceDate, const std::string& courseCode, const std::string& raceNo)
 {
     TReadStructure* rs = FData.Rs();
@@ -444,7 +435,7 @@ int TfrmSeiseki::SetRaceRecord(const std::string& raRecord)
     memJun->setPlainText(corners);
     ShowHaito();
     edtKijunTime->setText(Q(FData.KijunTime));
-    FData.KijunChanged = false;
+    FData.KijunShown = KijunDigits();
     EnableRacingViewer();
     pagDenmaChange(pagDenma->currentIndex());
     return 0;
@@ -584,17 +575,21 @@ void TfrmSeiseki::btnRacingViewerClick()
     btnRacingViewer->setEnabled(true);
 }
 
+std::string TfrmSeiseki::KijunDigits() const
+{
+    return edtKijunTime->text().remove(QLatin1Char('.')).trimmed().toStdString();
+}
+
 int TfrmSeiseki::ConfirmSaveKijunTime()
 {
-    if (!FData.KijunChanged) return 0;
+    const std::string digits = KijunDigits();
+    if (!FData.KijunTimeChanged(digits)) return 0;
     if (!AskYesNo(QStringLiteral("変更された基準タイムを保存しますか？"))) return 0;
     if (ErrorLog) ErrorLog->WriteTagged(windowTitle().toStdString(), "Sub変更データ保存");
-    const std::string digits = edtKijunTime->text().remove(QLatin1Char('.')).trimmed().toStdString();
     if (FData.SaveKijunTime(digits) != 0) {
         ShowErrorBox(QStringLiteral("基準タイムを保存できませんでした"));
         return -900;
     }
-    FData.KijunChanged = false;
     if (frmDenma) frmDenma->ReloadRace();
     return 0;
 }

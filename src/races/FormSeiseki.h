@@ -29,7 +29,7 @@ public:
     void SetRaceCount(int count);
     void SetRaceItem(int index, const std::string& raRecord);
     int ShowRace(int index);
-    // Offers a changed standard time for saving; 0, or -900 when saving failed.
+    // Offers a standard time the user changed for saving; 0, or -900 when saving failed.
     int ConfirmSaveKijunTime();
 
     TSeisekiData& Data() { return FData; }
@@ -82,13 +82,14 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     void ShowHeader();
     void ShowHaito();
     void FitPayInfo();
+    // The standard time's digits as the field shows them, without its dots.
+    std::string KijunDigits() const;
     void InitGrids();
     void ClearUmaSign();
     void FillGrid(int tab);

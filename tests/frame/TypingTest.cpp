@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +28,12 @@
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneral.h"
 #include "frame/FormMain.h"
 #include "platform/AdvStringGrid.h"
+#include "races/FormSeiseki.h"
 #include "support/CellPicture.h"
 #include "search/FormRaceResultSearch.h"
 #include "support/SampleStore.h"
@@ -461,6 +466,76 @@ TEST_F(TypingInner, AFieldKeepsWhatWasTypedWhenTheProgramComesBack)
     report(("データ削除: \"" + Utf8(held) + "\", End, Backspace, away and back, \"9\"").c_str(), reads);
     ASSERT_EQ(held.size(), 4);
     EXPECT_EQ(reads, held.left(3) + QLatin1String("9"));
+}
+
+// 成績's standard time by keys: passing through its field, or typing its time again, asks
+// nothing and writes nothing; a new time is asked about on closing, Yes storing it as the
+// user's and No storing nothing. On a store with the race's time and on one without it.
+TEST_F(TypingInner, OnlyAStandardTimeTheUserChangedIsAskedAboutAndStored)
+{
+    OpenEntryTable();
+    if (HasFatalFailure()) return;
+    // The race's key, from 成績 opened and closed once.
+    Press(Qt::Key_F9);
+    auto* first = qobject_cast<TfrmSeiseki*>(Front());
+    ASSERT_NE(first, nullptr) << "F9 opens no 成績";
+    const std::string key = first->Data().Header.RaceKey();
+    ASSERT_EQ(key.size(), 12u);
+    Press(Qt::Key_F12);
+    ASSERT_EQ(Front()->objectName(), QStringLiteral("frmDenma"));
+    const std::string path = GetKijunTimeDatPath(key.substr(0, 4));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    // A race before this one keeps its downloaded time throughout.
+    const std::string before = "0" + key.substr(0, 10) + "00" + "1200\r\n";
+    const std::string downloaded = "0" + key + "1334\r\n";
+    const std::string users = "1" + key + "1335\r\n";
+
+    struct TCase
+    {
+        const char* How;
+        bool Stored;       // the store holds the race's downloaded time
+        const char* Typed; // typed in the field, nothing when null
+        QMessageBox::StandardButton Answer;
+        bool Asked;
+        bool Written; // the file ends with the user's time in the race's place
+    };
+    const TCase cases[] = {
+        {"passed, no time stored", false, nullptr, QMessageBox::Yes, false, false},
+        {"a time typed, No, none stored", false, "1335", QMessageBox::No, true, false},
+        {"a time typed, Yes, none stored", false, "1335", QMessageBox::Yes, true, true},
+        {"passed, a time stored", true, nullptr, QMessageBox::Yes, false, false},
+        {"the stored time typed again", true, "1334", QMessageBox::Yes, false, false},
+        {"a new time typed, No", true, "1335", QMessageBox::No, true, false},
+        {"a new time typed, Yes", true, "1335", QMessageBox::Yes, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.How);
+        const std::string start = before + (c.Stored ? downloaded : "");
+        {
+            // Written in place: the read layer keeps the year file open.
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << start;
+        }
+        std::vector<QString> asked;
+        TScopedMessageBoxInterceptor answer([&](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+            asked.push_back(text);
+            return c.Answer;
+        });
+        Press(Qt::Key_F9);
+        ASSERT_NE(qobject_cast<TfrmSeiseki*>(Front()), nullptr);
+        for (int i = 0; i < 40 && FocusedField() && FocusedField()->objectName() != QLatin1String("edtKijunTime"); ++i)
+            Press(Qt::Key_Tab);
+        ASSERT_TRUE(ExpectKeyboardIn("frmSeiseki", "edtKijunTime"));
+        if (c.Typed) Type(c.Typed);
+        // On through the window and back over the field.
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab})
+            Press(key);
+        Press(Qt::Key_F12);
+        EXPECT_EQ(asked.size(), c.Asked ? 1u : 0u) << (asked.empty() ? "" : Utf8(asked.front()));
+        if (!asked.empty()) EXPECT_EQ(asked.front(), QStringLiteral("変更された基準タイムを保存しますか？"));
+        EXPECT_EQ(TStoreFixture::ReadFile(path), c.Written ? before + users : start);
+        ASSERT_EQ(Front()->objectName(), QStringLiteral("frmDenma"));
+    }
 }
 
 // オッズ opens with the keyboard on runner 1, never on its row of column names, and the

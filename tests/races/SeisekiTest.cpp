@@ -350,25 +350,28 @@ TEST(SeisekiWindow, ListArrowsAndTheStandardTimeQuestion)
     f->ShowRace(0);
     f->btnPriorClick();
     EXPECT_EQ(f->Data().RaceIndex, 0);
-    // Entering and leaving without typing: asked on the move; No saves nothing.
-    f->Data().KijunChanged = true;
+    // A time changed: asked on the move; No saves nothing.
+    const std::string stored = TStoreFixture::ReadFile(GetKijunTimeDatPath("2024"));
+    f->edtKijunTime->setText(QStringLiteral("1.33.5"));
     f->btnNextClick();
     EXPECT_EQ(asked, std::vector<std::string>{"変更された基準タイムを保存しますか？"});
-    EXPECT_FALSE(f->Data().KijunChanged) << "the next race starts with the flag cleared";
+    EXPECT_EQ(TStoreFixture::ReadFile(GetKijunTimeDatPath("2024")), stored);
     EXPECT_EQ(f->Data().Header.Race->CourseCode, "44");
+    // The races shown meanwhile were not changed: nothing is asked.
     f->btnNextClick();
     f->btnNextClick();
     EXPECT_EQ(f->Data().RaceIndex, 2);
     f->btnPriorClick();
     f->btnPriorClick();
-    // Yes writes the shown time as the user's.
+    EXPECT_EQ(asked.size(), 1u);
+    // Yes writes the time typed as the user's.
     answer = QMessageBox::Yes;
-    f->Data().KijunChanged = true;
+    f->edtKijunTime->setText(QStringLiteral("1.33.5"));
     f->btnNextClick();
     std::string time;
     int pos = 0, file = 0;
     EXPECT_EQ(fx.Rs->FindKijunTime(CentralKey, time, pos, file), 2);
-    EXPECT_EQ(time, "1334");
+    EXPECT_EQ(time, "1335");
     const std::string bytes = TStoreFixture::ReadFile(GetKijunTimeDatPath("2024"));
     EXPECT_EQ(bytes.substr(0, 1), "1");
     delete f;
@@ -499,7 +502,6 @@ TEST(SeisekiWindow, ASavedStandardTimeReachesAnOpenEntryTable)
     ASSERT_EQ(f.OpenRace("20231209", "05", "11"), 0);
     EXPECT_EQ(f.edtKijunTime->text(), QStringLiteral("1.34.0"));
     f.edtKijunTime->setText(QStringLiteral("1.35.5"));
-    f.Data().KijunChanged = true;
     EXPECT_EQ(f.ConfirmSaveKijunTime(), 0);
     EXPECT_NE(denma.Data().BachuInfo[1][0].TimeIndexText, index);
     EXPECT_NE(denma.grdHoseiTime->Cells(12, 1), before);
