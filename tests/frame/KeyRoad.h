@@ -123,6 +123,11 @@ struct TKeyRoad
     {
         StartOverSampleStore(Store, Root, storeVariable);
         if (testing::Test::HasFatalFailure()) return;
+        StartMain();
+    }
+    // The main window over the store in Root, the program's windows registered.
+    void StartMain()
+    {
         SetAssumedWindowFrame(QMargins(4, 24, 4, 4));
         Main = std::make_unique<TfrmMain>();
         WindowManager = std::make_unique<TWindowManagerStandIn>(*Main);
