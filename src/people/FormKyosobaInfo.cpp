@@ -1,5 +1,7 @@
 #include "people/FormKyosobaInfo.h"
 
+#include <functional>
+
 #include <QButtonGroup>
 #include <QDate>
 #include <QCloseEvent>
@@ -191,6 +193,37 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = QStri
     if (name) label->setObjectName(QLatin1String(name));
     return label;
 }
+
+// The comment's text box. Tab and Backtab pass through it as through any other control until
+// the user has edited the comment, so that going round the window by keys types nothing into
+// it; from then on Tab types a tab. Ctrl+Tab and Ctrl+Shift+Tab always leave it (the frame's
+// rule for texts that take Tab).
+class TCommentMemo : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    bool Edited = false;
+    // Told when the box gets or loses the keyboard.
+    std::function<void()> OnFocus;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (next && Edited) return QPlainTextEdit::focusNextPrevChild(next);
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QPlainTextEdit::focusInEvent(e);
+        if (OnFocus) OnFocus();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QPlainTextEdit::focusOutEvent(e);
+        if (OnFocus) OnFocus();
+    }
+};
 } // namespace
 
 TfrmKyosobaInfo::TfrmKyosobaInfo(QWidget* parent)
@@ -270,10 +303,17 @@ void TfrmKyosobaInfo::FormCreate()
     row(6, 3, QStringLiteral("取引馬齢"), lblBAge, "lblBAge");
     auto* memoBox = new QVBoxLayout;
     memoBox->addWidget(MakeLabel(header, nullptr, QStringLiteral("コメント")));
-    MemoHyoka = new QPlainTextEdit(header);
+    auto* memo = new TCommentMemo(header);
+    MemoHyoka = memo;
     MemoHyoka->setObjectName(QStringLiteral("MemoHyoka"));
     MemoHyoka->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoHyoka->setTabChangesFocus(false);
+    connect(MemoHyoka->document(), &QTextDocument::modificationChanged, this, [this, memo](bool changed) {
+        if (!changed || memo->Edited) return;
+        memo->Edited = true;
+        ShowCommentKeys();
+    });
+    memo->OnFocus = [this] { ShowCommentKeys(); };
     MemoHyoka->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoHyoka->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoBox->addWidget(MemoHyoka);
@@ -398,6 +438,11 @@ void TfrmKyosobaInfo::FormCreate()
     btnClose->setObjectName(QStringLiteral("btnClose"));
     bottom->addWidget(btnCheckUmaTouroku);
     bottom->addStretch();
+    // The header has no room beside the comment: its keys are told here while it has the keyboard.
+    lblCommentKeys = MakeLabel(this, "lblCommentKeys");
+    lblCommentKeys->hide();
+    bottom->addWidget(lblCommentKeys);
+    bottom->addStretch();
     bottom->addWidget(btnClose);
     root->addLayout(bottom);
     connect(btnClose, &QPushButton::clicked, this, &TfrmKyosobaInfo::btnCloseClick);
@@ -487,7 +532,29 @@ void TfrmKyosobaInfo::SetMemoLocked(const QString& reason)
     // A memo that cannot be saved takes no typing, so nothing typed is lost on closing.
     MemoHyoka->setReadOnly(!reason.isEmpty());
     MemoHyoka->setPlaceholderText(reason);
-    MemoHyoka->setToolTip(reason);
+    ShowCommentKeys();
+}
+
+bool TfrmKyosobaInfo::CommentTakesTab() const
+{
+    return static_cast<const TCommentMemo*>(MemoHyoka)->Edited && !MemoHyoka->isReadOnly();
+}
+
+void TfrmKyosobaInfo::ShowCommentKeys()
+{
+    if (MemoHyoka->isReadOnly()) {
+        lblCommentKeys->hide();
+        MemoHyoka->setToolTip(MemoHyoka->placeholderText());
+        MemoHyoka->setAccessibleDescription(MemoHyoka->placeholderText());
+        return;
+    }
+    const QString keys = CommentTakesTab()
+                             ? QStringLiteral("Tab：タブ文字　Ctrl+Tab：次の項目へ")
+                             : QStringLiteral("Tab：次の項目へ（入力後はタブ文字）　Ctrl+Tab：次の項目へ");
+    lblCommentKeys->setText(keys);
+    lblCommentKeys->setVisible(MemoHyoka->hasFocus());
+    MemoHyoka->setToolTip(keys);
+    MemoHyoka->setAccessibleDescription(keys);
 }
 
 void TfrmKyosobaInfo::LoadComment(const std::string& birthYear)
@@ -514,6 +581,9 @@ void TfrmKyosobaInfo::LoadComment(const std::string& birthYear)
     FLoadedComment = SjisToUtf8(FindHorseComment(lines, FCommentDam, FCommentYear, FCommentNum));
     MemoHyoka->setPlainText(QString::fromStdString(FLoadedComment));
     FLoadedComment = MemoToComment(MemoHyoka->toPlainText());
+    // What was loaded is no edit of the user's.
+    static_cast<TCommentMemo*>(MemoHyoka)->Edited = false;
+    ShowCommentKeys();
 }
 
 void TfrmKyosobaInfo::ShowProfile()

@@ -77,6 +77,8 @@ public:
     TAdvStringGrid* grdHanro = nullptr;
 
     QPushButton* btnCheckUmaTouroku = nullptr;
+    // Between the buttons while the comment has the keyboard: what Tab and Ctrl+Tab do in it.
+    QLabel* lblCommentKeys = nullptr;
     QPushButton* btnClose = nullptr;
 
     // Tab-loaded flags.
@@ -110,6 +112,9 @@ private:
     void LoadComment(const std::string& birthYear);
     // Empty reason: the memo is editable; else read-only, the reason shown in it.
     void SetMemoLocked(const QString& reason);
+    // Tab types a tab in the comment once the user has edited it; before, it moves on.
+    bool CommentTakesTab() const;
+    void ShowCommentKeys();
     bool SaveComment();
     void ShowTabOnce(TAdvStringGrid* grid, bool& loaded, void (TfrmKyosobaInfo::*fill)(const std::string&));
     void ShowSeisekiTab();

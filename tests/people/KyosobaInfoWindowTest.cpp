@@ -1,24 +1,30 @@
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitOpeners.h"
 #include "people/FormKyosobaInfo.h"
 #include "people/KyosobaFixture.h"
 #include "people/UnitPeopleWindows.h"
 #include "platform/AdvStringGrid.h"
+#include "frame/KeyRoad.h"
 
 namespace
 {
@@ -58,6 +64,108 @@ struct TWindowRun
     std::vector<std::string> BoxTexts;
     std::vector<std::string> Races;
 };
+
+namespace fs = std::filesystem;
+
+// The real main window over the profile's small store, the profile opened through the
+// openers, every key pressed where the program put the keyboard.
+struct KyosobaCommentKeys : testing::Test, TBoxRecorder
+{
+    void SetUp() override
+    {
+        {
+            TKyosobaStore store;
+            store.Rs->CloseIndexFiles();
+            store.Rs.reset();
+            fs::copy(store.Folder / "Data", Road.Root / "Data", fs::copy_options::recursive);
+        }
+        SetProgramFolder(Road.Root.Path());
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        RegisterProgramWindowsInFont();
+        Road.StartMain();
+    }
+    void TearDown() override { Road.Stop(); }
+
+    TfrmKyosobaInfo* Open(const char* ketto, const char* year)
+    {
+        if (!Openers::OpenHorseProfile(ketto, year, 0)) return nullptr;
+        Road.Settle();
+        return qobject_cast<TfrmKyosobaInfo*>(FindOpenForm(QStringLiteral("frmKyosobaInfo")));
+    }
+    static QWidget* Focus() { return QApplication::focusWidget(); }
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Road.Press(key, modifiers); }
+    // Text typed where the keyboard is: a tab by Tab, a line end by Enter, a blank by the space
+    // bar, other ASCII by its key, the rest committed by the input method.
+    void TypeAsUser(const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\t'))
+                Press(Qt::Key_Tab);
+            else if (c == QLatin1Char('\n'))
+                Press(Qt::Key_Return);
+            else if (c.unicode() < 0x80) {
+                ASSERT_NE(Focus(), nullptr);
+                QTest::keyClick(Focus(), c.toLatin1());
+            } else {
+                ASSERT_NE(Focus(), nullptr);
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(Focus(), &commit);
+            }
+        }
+        QApplication::processEvents();
+    }
+    // Tab (or Backtab) until the keyboard is back where it started: the controls it went to.
+    std::vector<QWidget*> Round(int key)
+    {
+        std::vector<QWidget*> reached;
+        QWidget* start = Focus();
+        for (int i = 0; i < 40; ++i) {
+            Press(key);
+            reached.push_back(Focus());
+            if (Focus() != start) continue;
+            EXPECT_GT(reached.size(), 1u) << "the keyboard stays in " << Described(start);
+            return reached;
+        }
+        ADD_FAILURE() << "the keyboard stays in " << Described(Focus());
+        return reached;
+    }
+    // Tab until the keyboard is in the comment.
+    void TabIntoComment(TfrmKyosobaInfo* form)
+    {
+        for (int i = 0; i < 20 && Focus() != form->MemoHyoka; ++i)
+            Press(Qt::Key_Tab);
+        ASSERT_EQ(Focus(), form->MemoHyoka) << "Tab reaches no comment";
+    }
+    void Close(TfrmKyosobaInfo* form, bool byButton)
+    {
+        if (byButton)
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
+        else
+            Press(Qt::Key_F12);
+        FinishCloses();
+        EXPECT_EQ(FindOpenForm(QStringLiteral("frmKyosobaInfo")), nullptr) << "the profile stays open";
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+    }
+
+    TKeyRoad Road;
+};
+
+// Lines of comment files: key order puts アイ before ザア before ビュ (the 2019 horse's
+// dam) before ワイ.
+std::string ComLine(const char* dam, const char* num, const std::string& text, char sep = '\t',
+                    const char* end = "\r\n")
+{
+    return Sj(dam) + sep + std::string(num, 4) + sep + num + sep + text + end;
+}
+std::string Before()
+{
+    return ComLine("アイドル", "2019100900", "first");
+}
+std::string After()
+{
+    return ComLine("ワイルド", "2019100901", "last");
+}
 } // namespace
 
 TEST(KyosobaInfoWindowTest, OpensARecordAndSwitchesTabs)
@@ -220,4 +328,80 @@ TEST(KyosobaInfoWindowTest, ColumnWidthsAndSizeComeBackInTheNextProfile)
     EXPECT_EQ(form->parentWidget()->pos(), QPoint(0, 0));
     EXPECT_EQ(form->parentWidget()->size(), QSize(700, 550));
     Config = before;
+}
+
+TEST_F(KyosobaCommentKeys, GoingRoundTheWindowByTabLeavesTheCommentFileAsItWas)
+{
+    // The horse's lines as the memo shows them otherwise (an empty line first, a line of
+    // blanks, commas), not in key order, one ended by LF alone: a save would rewrite them.
+    const std::string own = ComLine("ビューティ", "2019100001", "") + ComLine("ビューティ", "2019100001", "abcd") +
+                            ComLine("ビューティ", "2019100001", Sj("　 "), ',');
+    const std::string others = After() + ComLine("ザアザー", "2019100777", "keep", '\t', "\n");
+    const struct
+    {
+        const char* What;
+        const char* Ketto;
+        const char* Year;
+        std::optional<std::string> File;
+    } cases[] = {
+        {"a horse with a comment", TKyosobaStore::SankuOnly, "2019", own + others},
+        {"a horse without a comment in a file of others", TKyosobaStore::SankuOnly, "2019", others},
+        {"a horse without a comment file", TKyosobaStore::CentralOnly, "2018", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const bool byButton : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (byButton ? ", closed by 閉じる" : ", closed by F12"));
+            const std::string path = GetKyosobaCommentPath(c.Year);
+            fs::remove(path);
+            if (c.File) TStoreFixture::WriteFile(path, *c.File);
+            TfrmKyosobaInfo* form = Open(c.Ketto, c.Year);
+            ASSERT_NE(form, nullptr);
+            const QString memo = form->MemoHyoka->toPlainText();
+            const QPoint name = form->lblBamei->mapTo(Road.Main.get(), QPoint());
+            std::vector<QWidget*> reached;
+            for (const int key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+                const std::vector<QWidget*> round = Round(key);
+                reached.insert(reached.end(), round.begin(), round.end());
+            }
+            EXPECT_EQ(std::count(reached.begin(), reached.end(), form->MemoHyoka), 3)
+                << "each round passes the comment";
+            EXPECT_EQ(form->MemoHyoka->toPlainText(), memo);
+            EXPECT_EQ(form->lblBamei->mapTo(Road.Main.get(), QPoint()), name) << "the header scrolled";
+            Close(form, byButton);
+            if (c.File)
+                EXPECT_EQ(TStoreFixture::ReadFile(path), *c.File);
+            else
+                EXPECT_FALSE(fs::exists(path)) << "a comment file was made";
+        }
+    }
+}
+
+TEST_F(KyosobaCommentKeys, TabTypesATabOnceTheUserHasTypedInTheComment)
+{
+    const std::string path = GetKyosobaCommentPath("2019");
+    TStoreFixture::WriteFile(path, Before() + After());
+    TfrmKyosobaInfo* form = Open(TKyosobaStore::SankuOnly, "2019");
+    ASSERT_NE(form, nullptr);
+    // In the comment, the window tells what Tab and Ctrl+Tab do there.
+    const auto* keys = form->findChild<QLabel*>(QStringLiteral("lblCommentKeys"));
+    auto told = [&] { return keys && keys->isVisibleTo(form) ? keys->text() : QString(); };
+    TabIntoComment(form);
+    const QString untouched = told();
+    EXPECT_TRUE(untouched.contains(QStringLiteral("Ctrl+Tab"))) << "nothing tells the keys of the comment";
+
+    // Tab passes the untouched comment both ways.
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focus(), form->MemoHyoka);
+    Press(Qt::Key_Backtab);
+    EXPECT_EQ(Focus(), form->MemoHyoka);
+
+    TypeAsUser(QStringLiteral("先行\t粘る"));
+    EXPECT_EQ(Focus(), form->MemoHyoka) << "Tab typed no tab";
+    EXPECT_TRUE(told().contains(QStringLiteral("Ctrl+Tab")));
+    EXPECT_NE(told(), untouched) << "the keys told are those before typing";
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(Focus(), form->MemoHyoka) << "Ctrl+Tab does not leave";
+    Close(form, false);
+    EXPECT_EQ(TStoreFixture::ReadFile(path),
+              Before() + ComLine("ビューティ", "2019100001", Sj("先行") + "\t" + Sj("粘る")) + After());
 }
