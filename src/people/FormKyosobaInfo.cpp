@@ -224,6 +224,13 @@ protected:
         if (OnFocus) OnFocus();
     }
 };
+
+bool IsBlankLine(const QString& line)
+{
+    for (const QChar c : line)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QChar(0x3000)) return false;
+    return true;
+}
 } // namespace
 
 TfrmKyosobaInfo::TfrmKyosobaInfo(QWidget* parent)
@@ -934,7 +941,7 @@ bool TfrmKyosobaInfo::SaveComment()
 std::string MemoToComment(const QString& text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.front().isEmpty())
-        lines.removeFirst();
+    // The file keeps no empty line, and a line of blanks and tabs only is as empty to the user.
+    lines.removeIf(IsBlankLine);
     return lines.join(QStringLiteral("\r\n")).toStdString();
 }

@@ -152,6 +152,6 @@ private:
     std::string FGodaiRecord;
 };
 
-// The memo's lines as a comment: joined by CR LF, empty lines before the first
-// non-empty line dropped.
+// The memo's lines as the comment is stored: joined by CR LF, without empty lines or lines
+// of blanks (half- or full-width) and tabs only, which the comment file does not keep.
 std::string MemoToComment(const QString& text);

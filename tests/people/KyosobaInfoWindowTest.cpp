@@ -405,3 +405,36 @@ TEST_F(KyosobaCommentKeys, TabTypesATabOnceTheUserHasTypedInTheComment)
     EXPECT_EQ(TStoreFixture::ReadFile(path),
               Before() + ComLine("ビューティ", "2019100001", Sj("先行") + "\t" + Sj("粘る")) + After());
 }
+
+TEST_F(KyosobaCommentKeys, BlanksAndTabsAloneAreNoComment)
+{
+    const std::string own = ComLine("ビューティ", "2019100001", "abcd") + ComLine("ビューティ", "2019100001", "efg");
+    const struct
+    {
+        const char* What;
+        std::optional<std::string> File;
+        const char* Typed; // over the whole comment, chosen by Ctrl+A
+        std::optional<std::string> Saved;
+    } cases[] = {
+        {"over a comment", Before() + own + After(), " \t　\n\t \n", Before() + After()},
+        {"where there was none", std::nullopt, " \t　\n　\t", std::nullopt},
+        {"lines of blanks inside a comment", Before() + own + After(), "ab\n \t\n　\n\ncd\t",
+         Before() + ComLine("ビューティ", "2019100001", "ab") + ComLine("ビューティ", "2019100001", "cd\t") + After()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = GetKyosobaCommentPath("2019");
+        fs::remove(path);
+        if (c.File) TStoreFixture::WriteFile(path, *c.File);
+        TfrmKyosobaInfo* form = Open(TKyosobaStore::SankuOnly, "2019");
+        ASSERT_NE(form, nullptr);
+        TabIntoComment(form);
+        Press(Qt::Key_A, Qt::ControlModifier);
+        TypeAsUser(QString::fromUtf8(c.Typed));
+        Close(form, false);
+        if (c.Saved)
+            EXPECT_EQ(TStoreFixture::ReadFile(path), *c.Saved);
+        else
+            EXPECT_FALSE(fs::exists(path)) << "a comment file was made";
+    }
+}
