@@ -35,6 +35,7 @@
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitKeyboardPlace.h"
+#include "foundation/UnitKeyboardWayBack.h"
 #include "foundation/UnitKeyboardWork.h"
 #include "foundation/UnitWindowWork.h"
 #include "platform/AdvStringGrid.h"
@@ -58,8 +59,6 @@ const char* const FittedProperty = "hoofFittedSize";
 // The control the keyboard was put into while the window was owed it (its address, only
 // compared).
 const char* const KeyboardPutProperty = "hoofKeyboardPut";
-// Set on a top-level window from its showing until it first activates.
-const char* const FirstActivationProperty = "hoofFirstActivation";
 
 std::map<QString, TFormMaker>& FormMakers()
 {
@@ -160,8 +159,6 @@ void BringFormToFront(QWidget* form)
 
 namespace {
 
-QWidget* KeyboardBackInto(QWidget* form);
-
 void PutKeyboardInto(QWidget* form, bool settled, bool chosen = false)
 {
     // A grid or field of the window that has the keyboard keeps it (the cell or field the
@@ -216,18 +213,6 @@ void TakeKeyboardInto(QWidget* form)
 
 namespace {
 
-// --- The keyboard back where it came from -----------------------------------------------
-
-// A window the user opens and closes: a top-level window, dialog or box (no menu, tip or
-// splash), or a child window of the main window's area (its frame is what hides).
-QWidget* OpenedWindow(QWidget* w)
-{
-    if (auto* child = qobject_cast<QMdiSubWindow*>(w)) return child->widget();
-    if (!w->isWindow() || (Services && w == Services->MainWidget())) return nullptr;
-    const Qt::WindowType type = w->windowType();
-    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool ? w : nullptr;
-}
-
 // A text that takes Tab as a character (a comment) is left by Ctrl+Tab and Ctrl+Shift+Tab, as
 // such fields are on the desktop.
 bool TabOutOfText(QWidget* focus, const QKeyEvent& key)
@@ -270,49 +255,6 @@ bool TurnPageByKey(QWidget* focus, const QKeyEvent& key)
     return true;
 }
 
-// Each open window's way back: the control it was opened from, then the one that control's
-// window was opened from, and so on (taken as it opens: a window on the way may be gone by
-// the time it closes). The control that had the keyboard at the user's last key or click (a
-// command that disables its own window takes the keyboard from it before its window opens).
-// And, once a window closed, its way back, for a control on it that is still there.
-using TWayBack = std::vector<QPointer<QWidget>>;
-std::map<const QObject*, TWayBack> OpenedFrom;
-QPointer<QWidget> LastActed;
-TWayBack KeyboardBack;
-
-// The control the keyboard goes back to: the first of them still in a window on view. Null
-// while there is none, or the one there cannot take the keyboard yet (its window not in
-// front, or disabled while the command that closed the window runs), or another field of
-// its window has the keyboard (one the window put it into, a field a box was about).
-QWidget* KeyboardBackControl()
-{
-    for (const QPointer<QWidget>& control : KeyboardBack) {
-        if (!control) continue;
-        QWidget* form = FormOf(control);
-        if (!form || !form->isVisible() || !control->isVisibleTo(form)) continue;
-        if (!control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus) || !InFront(form)) return nullptr;
-        QWidget* focus = control->window()->focusWidget();
-        if (focus && focus != control && form->isAncestorOf(focus) && TakesKeyboard(focus, form) && IsField(focus))
-            return nullptr;
-        return control;
-    }
-    return nullptr;
-}
-
-QWidget* KeyboardBackInto(QWidget* form)
-{
-    QWidget* control = KeyboardBackControl();
-    return control && form->isAncestorOf(control) ? control : nullptr;
-}
-
-void GiveKeyboardBack()
-{
-    QWidget* control = KeyboardBackControl();
-    if (!control || !control->window()->isActiveWindow()) return;
-    if (QApplication::focusWidget() != control) control->setFocus(Qt::OtherFocusReason);
-    if (auto* grid = qobject_cast<QAbstractItemView*>(control)) GiveCurrentCell(*grid);
-}
-
 class TKeyboardReturn : public QObject
 {
 public:
@@ -326,18 +268,18 @@ public:
             // its command may have closed a window).
             QWidget* focus = QApplication::focusWidget();
             if (focus ? w != focus : !w->isWindow()) break;
-            if (focus && !InPopup(focus)) LastActed = focus;
+            NoteActed(focus);
             auto* key = static_cast<QKeyEvent*>(event);
             if (focus && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
                 !(key->modifiers() & Qt::ControlModifier))
                 UserMovedKeyboardIn(focus);
             // The user acts again: what was owed back from a close is settled.
-            KeyboardBack.clear();
+            DropKeyboardBack();
             if (focus && (TurnPageByKey(focus, *key) || TabOutOfText(focus, *key))) return true;
             return ArrowOnButton(w, *key);
         }
         case QEvent::MouseButtonPress: {
-            KeyboardBack.clear();
+            DropKeyboardBack();
             // A click on a tab turns its page; a click on a control puts the keyboard there.
             auto* bar = qobject_cast<QTabBar*>(w);
             if (auto* tabs = bar ? qobject_cast<QTabWidget*>(bar->parentWidget()) : nullptr) {
@@ -358,7 +300,7 @@ public:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
             // A click gave the keyboard to what was clicked as it was pressed.
-            if (QWidget* focus = QApplication::focusWidget(); focus && !InPopup(focus)) LastActed = focus;
+            NoteActed(QApplication::focusWidget());
             break;
         case QEvent::Show:
             if (event->spontaneous()) break;
@@ -378,10 +320,9 @@ public:
             SettleAwayOf(w);
             break;
         case QEvent::EnabledChange:
-            if (w->isEnabled()) ShownOrEnabled(w);
-            if (w->isEnabled() && !KeyboardBack.empty() &&
-                std::find(KeyboardBack.begin(), KeyboardBack.end(), w) != KeyboardBack.end())
-                QTimer::singleShot(0, w, [] { GiveKeyboardBack(); });
+            if (!w->isEnabled()) break;
+            ShownOrEnabled(w);
+            KeyboardBackEnabled(w);
             break;
         default:
             break;
@@ -390,46 +331,6 @@ public:
     }
 
 private:
-    static bool Leads(const TWayBack& way)
-    {
-        return std::any_of(way.begin(), way.end(), [](const QPointer<QWidget>& c) { return !c.isNull(); });
-    }
-
-    // The first control of a way back that is still there lies in a window on view.
-    static bool OnView(const TWayBack& way)
-    {
-        for (const QPointer<QWidget>& c : way)
-            if (c) return c->window()->isVisible();
-        return false;
-    }
-
-    static void Opened(QWidget* window)
-    {
-        // A window shown again (a search that hid itself while it ran) keeps its way back
-        // while the control it was opened from is still on view; one shown over and over (the
-        // progress dialog) takes the way back of this showing.
-        auto kept = OpenedFrom.find(window);
-        if (kept != OpenedFrom.end() && OnView(kept->second)) return;
-        // A child window's frame (it holds the keyboard while nothing inside does) is no control.
-        auto fits = [window](QWidget* control) {
-            return control && !InPopup(control) && !qobject_cast<QMdiSubWindow*>(control) && control != window &&
-                   !window->isAncestorOf(control) && control->window()->isVisible() && !StandIn(control);
-        };
-        QWidget* from = QApplication::focusWidget();
-        if (!fits(from)) from = LastActed;
-        if (!fits(from)) return;
-        if (kept == OpenedFrom.end())
-            QObject::connect(window, &QObject::destroyed, [window] { OpenedFrom.erase(window); });
-        TWayBack way{from};
-        if (auto further = OpenedFrom.find(FormOf(from)); further != OpenedFrom.end())
-            way.insert(way.end(), further->second.begin(), further->second.end());
-        if (way.size() > 16) way.resize(16);
-        OpenedFrom[window] = way;
-        // A top-level window takes the keyboard where it gives it itself as it first
-        // activates: a read-only text (a log, a notice) is no place for it, as for the rule.
-        if (window->isWindow()) window->setProperty(FirstActivationProperty, true);
-    }
-
     // A group of options takes the keyboard on its checked option (Tab and Backtab pass over
     // the group's others as it is, and an arrow key chooses among them).
     static void ReachedOption(QWidget* w, Qt::FocusReason reason)
@@ -443,29 +344,6 @@ private:
         QTimer::singleShot(0, w, [option, to, reason] {
             if (option && to && option->hasFocus()) to->setFocus(reason);
         });
-    }
-
-    static void Closed(QWidget* window)
-    {
-        // A window with no way back (one the program opened by itself) leaves the keyboard's
-        // way as it was.
-        if (auto way = OpenedFrom.find(window); way != OpenedFrom.end() && Leads(way->second))
-            KeyboardBack = way->second;
-    }
-
-    static void Activated(QWidget* window)
-    {
-        if (!window->isActiveWindow()) return;
-        GiveKeyboardBack();
-        SettleAwayWithin(window);
-        if (!window->property(FirstActivationProperty).toBool()) return;
-        window->setProperty(FirstActivationProperty, QVariant());
-        QWidget* focus = window->focusWidget();
-        const bool readOnlyText =
-            focus && (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) && !IsField(focus);
-        if (!readOnlyText) return;
-        if (QWidget* control = KeyboardControl(window, true); control && control != focus)
-            control->setFocus(Qt::OtherFocusReason);
     }
 
     // An arrow on a button that moves the keyboard on through the tab order (no button group,
@@ -508,9 +386,7 @@ void KeepKeyboardWithOpeners(bool keep)
 {
     KeepAppEventFilter(KeyboardReturn, keep);
     if (keep) return;
-    KeyboardBack.clear();
-    OpenedFrom.clear();
-    LastActed = nullptr;
+    ForgetWayBack();
     ForgetAway();
 }
 
