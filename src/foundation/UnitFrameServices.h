@@ -12,6 +12,8 @@
 #include <QSize>
 #include <QString>
 
+#include "foundation/UnitKeyboardRules.h"
+
 class QAction;
 class QMdiSubWindow;
 class QWidget;
@@ -132,21 +134,6 @@ void OpenChildForm(QWidget* form, const TChildFormPlacement& placement = {});
 // Brings an open window to the front and makes it active: a child of the main
 // window's area or a top-level window. The keyboard goes with it (TakeKeyboardInto).
 void BringFormToFront(QWidget* form);
-// The keyboard of a window that comes forward, however it came (opened, brought forward,
-// the window above it closed): a grid or field of the window that has it keeps it; else it
-// goes into the window's first grid that has rows, else its first field, else its first
-// grid, else (a window of buttons only) its first button, never a tab bar or the frame. The grid that has it gets a current cell
-// where it has none: its first row's first data column. Done again once the command that
-// brought the window forward has run, which may still fill or rebuild the window. Nothing
-// for a child that is not the active one.
-void TakeKeyboardInto(QWidget* form);
-// While on, the keyboard goes back where it came from: a window (a box, a dialog, a child
-// of the area) that closes gives it to the control it was opened from, where that control
-// is still there (else to the one that opened that control's window), as the window it lies
-// in comes forward; a window that opens with the keyboard in a read-only text gives it to
-// its first field or button; and an arrow key on a button moves it on in the tab order past
-// any tab bar. The main window turns it on.
-void KeepKeyboardWithOpeners(bool keep);
 // Places a window over the main window: centred on it (on the screen without one), at
 // most as large as the screen's available room (as far as its least size allows) and
 // never beyond that room, its top-left corner kept on it.
