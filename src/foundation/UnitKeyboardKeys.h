@@ -6,7 +6,8 @@ class QKeyEvent;
 class QWidget;
 
 // The keys' own rules, each seen at the control the key was sent to. Enter on a focused
-// button is the platform's (PressFocusedButtonOnEnter).
+// button is the platform's (PressFocusedButtonOnEnter); the order of the two is the
+// application filters' (InstallAppFilters).
 namespace Keyboard {
 
 // Ctrl+PageDown and Ctrl+PageUp turn the pages of the page control the keyboard is in.

@@ -40,10 +40,8 @@
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "services/DataServiceFactory.h"
-#include "platform/DefaultButton.h"
 #include "platform/DesignScale.h"
 #include "platform/EventPump.h"
-#include "platform/FieldSelection.h"
 #include "platform/IniFile.h"
 #include "foundation/MessageBoxes.h"
 #include "platform/SecretStore.h"
@@ -52,6 +50,7 @@
 #include "store/ClassKijunTime.h"
 #include "store/ClassReadStructure.h"
 #include "store/ClassStoreCheck.h"
+#include "foundation/UnitAppFilters.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitWindowWork.h"
 #include "store/FormDataDelete.h"
@@ -249,15 +248,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     if (!frmMain) frmMain = this;
     if (!GetFrameServices()) SetFrameServices(this);
     BuildWindow();
-    qApp->installEventFilter(this);
-    // Dialogs and windows over the main window fit the screen, however large they were made.
-    KeepWindowsOnScreen(true);
-    // Enter on a focused button presses it, as Space does. Turned on first: the last filter
-    // put in sees a key first, and the keyboard's rules must see the key that presses.
-    PressFocusedButtonOnEnter(true);
-    KeepKeyboardWithOpeners(true);
-    // A field the keyboard lands in takes what is typed in place of its text.
-    SelectWholeTextOnKeyboardFocus(true);
+    InstallAppFilters(this);
     FormCreate();
 }
 
@@ -266,12 +257,7 @@ TfrmMain::~TfrmMain()
     // The children closed as the window goes must not call back into it half destroyed.
     disconnect(mdiArea, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
-    if (GetFrameServices() == this || !GetFrameServices()) {
-        KeepWindowsOnScreen(false);
-        KeepKeyboardWithOpeners(false);
-        SelectWholeTextOnKeyboardFocus(false);
-        PressFocusedButtonOnEnter(false);
-    }
+    if (GetFrameServices() == this || !GetFrameServices()) RemoveAppFilters();
     delete ReadStructure;
     // The progress dialog is our child; its global must not outlive it.
     if (frmProgress && frmProgress->parentWidget() == this) frmProgress = nullptr;

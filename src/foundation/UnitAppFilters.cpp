@@ -1,0 +1,32 @@
+#include "foundation/UnitAppFilters.h"
+
+#include <QApplication>
+
+#include "foundation/UnitFrameServices.h"
+#include "platform/DefaultButton.h"
+#include "platform/FieldSelection.h"
+
+void InstallAppFilters(QObject* mainWindow)
+{
+    // The last filter put in sees an event first, and a filter that takes an event keeps it
+    // from those put in before it. The main window previews F9 to F12 and takes none.
+    qApp->installEventFilter(mainWindow);
+    // Dialogs and windows over the main window fit the screen, however large they were made.
+    KeepWindowsOnScreen(true);
+    // Enter on a focused button presses it, as Space does, and takes the key: put in before
+    // the keyboard's rules, which must see the key that presses (the control a window the
+    // press opens was opened from).
+    PressFocusedButtonOnEnter(true);
+    // They take the page keys, Ctrl+Tab out of a text and arrows on buttons.
+    KeepKeyboardWithOpeners(true);
+    // A field the keyboard lands in takes what is typed in place of its text.
+    SelectWholeTextOnKeyboardFocus(true);
+}
+
+void RemoveAppFilters()
+{
+    KeepWindowsOnScreen(false);
+    KeepKeyboardWithOpeners(false);
+    SelectWholeTextOnKeyboardFocus(false);
+    PressFocusedButtonOnEnter(false);
+}
