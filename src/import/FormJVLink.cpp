@@ -21,7 +21,6 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "foundation/ClassErrorLog.h"
@@ -285,16 +284,18 @@ void TfrmJVLink::BuildSetupPages()
     tabSimpleSetup->setObjectName("tabSimpleSetup");
     lblSimpleSetupOutlineTop = WrappedLabel(QString(), tabSimpleSetup);
     lblSimpleSetupOutlineTop->setObjectName("lblSimpleSetupOutlineTop");
-    grdSimpleSetupOutline = new QTableWidget(5, 2, tabSimpleSetup);
+    grdSimpleSetupOutline = new TAdvStringGrid(tabSimpleSetup);
     grdSimpleSetupOutline->setObjectName("grdSimpleSetupOutline");
-    grdSimpleSetupOutline->horizontalHeader()->hide();
-    grdSimpleSetupOutline->verticalHeader()->hide();
+    grdSimpleSetupOutline->SetColCount(2);
+    grdSimpleSetupOutline->SetRowCount(5);
+    grdSimpleSetupOutline->SetFixedRows(0);
+    grdSimpleSetupOutline->SetSortOnHeaderClick(false);
+    grdSimpleSetupOutline->SetHtmlCells(true);
     // The second column takes what the box has left, so the two stand side by side.
     grdSimpleSetupOutline->horizontalHeader()->setStretchLastSection(true);
     grdSimpleSetupOutline->setShowGrid(false);
-    grdSimpleSetupOutline->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Read as text: no cell is shown selected; the keyboard scrolls what the box cuts off.
     grdSimpleSetupOutline->setSelectionMode(QAbstractItemView::NoSelection);
-    grdSimpleSetupOutline->setFocusPolicy(Qt::NoFocus);
     lblSimpleSetupOutlineBottom = WrappedLabel(QString(), tabSimpleSetup);
     lblSimpleSetupOutlineBottom->setObjectName("lblSimpleSetupOutlineBottom");
     auto* simple = new QVBoxLayout(tabSimpleSetup);
@@ -484,10 +485,10 @@ void TfrmJVLink::PrepareSimpleSetup()
     pagJVImport->setCurrentWidget(tabSimpleSetup);
     // Design pixels, drawn in the scale of the font in use; the second column (250) takes
     // the rest of the box.
-    grdSimpleSetupOutline->setColumnWidth(0, Scaled(400));
-    grdSimpleSetupOutline->setRowHeight(0, ScaledHeight(25));
+    grdSimpleSetupOutline->SetColWidths(0, 400);
+    grdSimpleSetupOutline->SetRowHeights(0, 25);
     for (int r = 1; r <= 4; ++r)
-        grdSimpleSetupOutline->setRowHeight(r, ScaledHeight(18));
+        grdSimpleSetupOutline->SetRowHeights(r, 18);
     lblSimpleSetupOutlineTop->setText(
         QString::fromUtf8("簡易セットアップとは、直近の半年分程度のデータのみを登録する作業です。フルセットアップは、と"
                           "ても時間がかかる作業"
@@ -507,12 +508,9 @@ void TfrmJVLink::PrepareSimpleSetup()
         {0, 3, "<font color=\"#008000\">　　◆過去半年分の出馬表データ(出走馬の戦歴は過去半年以内のみ)</font>"},
         {0, 4, "<font color=\"#008000\">　　◆その他直近の特別登録データ、スケジュールデータ</font>"},
     };
-    for (const auto& c : cells) {
-        // The outline's font sizes are points, as in the grids' formatted cells.
-        auto* label = new QLabel(TAdvStringGrid::MiniHtmlToRichText(QString::fromUtf8(c.Html)));
-        label->setTextFormat(Qt::RichText);
-        grdSimpleSetupOutline->setCellWidget(c.Row, c.Col, label);
-    }
+    for (const auto& c : cells)
+        grdSimpleSetupOutline->SetCells(c.Col, c.Row,
+                                        QStringLiteral("<body>%1</body>").arg(QString::fromUtf8(c.Html)));
     lblSimpleSetupOutlineBottom->setText(QString::fromUtf8(
         "簡易セットアップの後は、直近の出馬表・予想・オッズ・投票、騎手・調教師・血統の情報をお使いいただけます。\r\n\r"
         "\n"

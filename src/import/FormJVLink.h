@@ -21,8 +21,8 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTabWidget;
-class QTableWidget;
 class QWidget;
+class TAdvStringGrid;
 class TReadStructure;
 
 // "JRA-VAN Data Labからのデータ取得": the central import window, and the program's only
@@ -88,7 +88,7 @@ public:
     QPushButton* btnCheckAll;
     QPushButton* btnClearAll;
     QLabel* lblSimpleSetupOutlineTop;
-    QTableWidget* grdSimpleSetupOutline;
+    TAdvStringGrid* grdSimpleSetupOutline;
     QLabel* lblSimpleSetupOutlineBottom;
     QLabel* lblFullSetupOutlineTop;
     QLabel* lblFullSetupOutlineBottom;

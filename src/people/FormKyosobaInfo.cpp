@@ -385,7 +385,6 @@ void TfrmKyosobaInfo::FormCreate()
     grdGodai->setFont(godaiFont);
     grdGodai->SetHtmlCells(true);
     grdGodai->setSelectionMode(QAbstractItemView::NoSelection);
-    grdGodai->setFocusPolicy(Qt::NoFocus);
     grdGodai->OnGetCellStyle = [this](int col, int row, TCellStyle& style) { grdGodaiGetCellColor(col, row, style); };
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmKyosobaInfo::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfrmKyosobaInfo::SpeedButton2Click);

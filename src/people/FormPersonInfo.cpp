@@ -40,7 +40,8 @@ QLabel* BlueTitle(QWidget* parent, const QString& text)
     return l;
 }
 
-// The read-only grids that read as text: no borders, button-face colours, disabled.
+// The read-only grids that read as text: no borders, button-face colours. They take the
+// keyboard as a list the user reads, so keys scroll what the window cuts off.
 TAdvStringGrid* LabelGrid(QWidget* parent, const QString& name, int rows, int cols, int rowHeight,
                           std::initializer_list<int> widths)
 {
@@ -58,9 +59,8 @@ TAdvStringGrid* LabelGrid(QWidget* parent, const QString& name, int rows, int co
     g->SetSortOnHeaderClick(false);
     g->setShowGrid(false);
     g->setFrameShape(QFrame::NoFrame);
-    // Read as text: no cell to select or focus, but a grid shorter than its rows scrolls.
+    // Read as text: no cell is shown selected; only the keyboard's cell is framed.
     g->setSelectionMode(QAbstractItemView::NoSelection);
-    g->setFocusPolicy(Qt::NoFocus);
     g->setFont(QFont(QStringLiteral("ＭＳ ゴシック")));
     QPalette p = g->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
@@ -226,6 +226,8 @@ void TfrmPersonInfo::BuildPage(TKisyuInfoControls& c, bool local)
                           {60, 350});
         if (local) {
             auto* scroll = new QScrollArea(c.Page);
+            // The grid in it takes the keyboard and scrolls itself: the box is no stop of its own.
+            scroll->setFocusPolicy(Qt::NoFocus);
             scroll->setWidget(jyo);
             scroll->setWidgetResizable(true);
             col->addWidget(scroll, 1);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SampleStore.h"
+#include "support/TempProgramFolder.h"
+
 // Runs the tests of a filter of this test program again on an offscreen screen of each
 // size users have (a laptop's 1366 x 768, a desktop's 1920 x 1080; the screen is the
 // platform's, fixed when the program starts), the variable screenVariable naming the
@@ -56,4 +59,14 @@ inline void RunOnScreensUsersHave(const std::string& folder, const char* screenV
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.exitCode(), 0) << "windows out of reach or cut";
     }
+}
+
+// The tests of a filter run so on each screen over the sample store, which the variable
+// storeVariable names to them.
+inline void RunOverSampleStoreOnScreens(const char* screenVariable, const char* storeVariable, const QString& filter)
+{
+    ASSERT_TRUE(SampleStore::Sample().Ready);
+    TTempProgramFolder folder;
+    RunOnScreensUsersHave(folder.Path(), screenVariable, filter,
+                          {{QString::fromLatin1(storeVariable), QString::fromStdString(SampleStore::Sample().Root)}});
 }

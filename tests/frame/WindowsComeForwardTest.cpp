@@ -304,7 +304,11 @@ TEST_F(ForwardInner, TheKeyboardGoesBackWhereItCameFrom)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     const QModelIndex row = qobject_cast<QTableView*>(QApplication::focusWidget())->currentIndex();
     DoubleClick();
-    ExpectInFront("frmKisyuInfo", "btnClose", "a double-click in 騎手一覧");
+    ExpectInFront("frmKisyuInfo", "grdJRAChakuKaisuHonnenJyo", "a double-click in 騎手一覧");
+    QWidget* close = Front()->findChild<QWidget*>(QStringLiteral("btnClose"));
+    for (int i = 0; i < 10 && QApplication::focusWidget() != close; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), close) << "Tab reaches no 閉じる";
     for (const int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left}) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
         EXPECT_FALSE(qobject_cast<QTabBar*>(QApplication::focusWidget()))
