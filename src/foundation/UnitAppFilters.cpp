@@ -5,6 +5,7 @@
 #include "foundation/UnitFrameServices.h"
 #include "platform/DefaultButton.h"
 #include "platform/FieldSelection.h"
+#include "platform/TabBarArrows.h"
 
 void InstallAppFilters(QObject* mainWindow)
 {
@@ -21,6 +22,8 @@ void InstallAppFilters(QObject* mainWindow)
     KeepKeyboardWithOpeners(true);
     // A field the keyboard lands in takes what is typed in place of its text.
     SelectWholeTextOnKeyboardFocus(true);
+    // A tab bar's scroll arrows are no stop of the tab order; it looks only at a tab bar's polish.
+    KeepTabBarArrowsOutOfTabOrder(true);
 }
 
 void RemoveAppFilters()
@@ -28,5 +31,6 @@ void RemoveAppFilters()
     KeepWindowsOnScreen(false);
     KeepKeyboardWithOpeners(false);
     SelectWholeTextOnKeyboardFocus(false);
+    KeepTabBarArrowsOutOfTabOrder(false);
     PressFocusedButtonOnEnter(false);
 }

@@ -1,5 +1,6 @@
-// Grids the user only reads are reached and scrolled by keys alone: through the real main
-// window over the sample store, on a laptop's screen and a desktop's.
+// Grids the user only reads are reached and scrolled by keys alone, and a tab bar's scroll
+// arrows are no stop of the tab order: through the real main window over the sample store,
+// on a laptop's screen and a desktop's.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,11 +11,14 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "platform/AdvStringGrid.h"
+#include "search/FormRaceResultSearch.h"
 #include "services/DataServiceFactory.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
@@ -194,6 +198,39 @@ TEST_F(ReadGridsInner, PersonProfilesAndPedigreeScrollByKeys)
     // At the laptop's screen the window's first size cuts them.
     if (qEnvironmentVariable(ScreenVariable) == QLatin1String("1366x768"))
         EXPECT_GT(CutGrids, 0) << "no grid was cut: the test shows nothing";
+}
+
+TEST_F(ReadGridsInner, TabGoesFromTheTabBarToThePageNeverToItsArrows)
+{
+    StartButton("btnRaceResultSearch");
+    if (auto* search = qobject_cast<TfrmRaceResultSearch*>(FindOpenForm(QStringLiteral("frmRaceResultSearch"))))
+        search->SetThisYearProvider([] { return 2026; });
+    ASSERT_NE(FrontNamed("frmRaceResultSearch"), nullptr);
+    ASSERT_TRUE(TabTo(Front()->findChild<QWidget*>(QStringLiteral("edtYear1"))));
+    Type("2024");
+    Press(Qt::Key_Return);
+    QWidget* result = FrontNamed("frmRaceResultData");
+    ASSERT_NE(result, nullptr);
+    auto* pages = result->findChild<QTabWidget*>(QStringLiteral("pagRaceResult"));
+    ASSERT_NE(pages, nullptr);
+    QTabBar* bar = pages->tabBar();
+    bool arrows = false;
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        arrows = arrows || arrow->isVisible();
+    std::printf("frmRaceResultData: %s\n", arrows ? "the tab bar shows its arrows" : "the tabs fit");
+    if (!arrows) GTEST_SKIP() << "the tabs fit: no arrows to pass";
+
+    // Forwards from 選択行抽出 and back from the page's grid.
+    ASSERT_TRUE(TabTo(result->findChild<QWidget*>(QStringLiteral("btnExtractSelectRow"))));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bar) << "Tab goes to " << Described(QApplication::focusWidget());
+    Press(Qt::Key_Tab);
+    QWidget* page = pages->currentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == page || page->isAncestorOf(focus)))
+        << "Tab from the tab bar goes to " << Described(focus);
+    Press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), bar) << "Backtab goes to " << Described(QApplication::focusWidget());
 }
 
 TEST_F(ReadGridsInner, SimpleSetupOutlineScrollsByKeys)

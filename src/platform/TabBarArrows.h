@@ -1,0 +1,7 @@
+#pragma once
+
+// While on, the scroll arrows a tab bar shows when its tabs do not fit are no stop of the
+// tab order in any window: Tab goes from the tab bar on to the page. The arrow keys on the
+// tab bar turn its pages, and a click on an arrow still scrolls the tabs. The main window
+// turns it on.
+void KeepTabBarArrowsOutOfTabOrder(bool on);
