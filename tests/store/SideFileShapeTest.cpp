@@ -81,7 +81,7 @@ TEST(SideFileShape, ASideFileThatIsNoFileIsSetAsideUnreadAndTheOpenGoesOn)
             ASSERT_TRUE(Exists(path));
 
             {
-                TFifoWatch watch({path, path + ".rejected"});
+                TFifoWatch watch(path);
                 TReadStructure rs;
                 const int opened = rs.OpenIndexFiles();
                 EXPECT_EQ(opened, file.OpenFails ? -999 : 0);
@@ -96,7 +96,7 @@ TEST(SideFileShape, ASideFileThatIsNoFileIsSetAsideUnreadAndTheOpenGoesOn)
                     EXPECT_EQ(AddRace(rs, Races[2]), 0);
                 }
                 rs.CloseIndexFiles();
-                EXPECT_FALSE(watch.Waited()) << "nothing waited on the FIFO";
+                EXPECT_EQ(watch.Touched(), "") << "the FIFO is never waited on, read or written";
             }
             EXPECT_TRUE(Exists(path + ".rejected")) << "set aside as it was";
             EXPECT_FALSE(Exists(path) && !IsRegular(path)) << "nothing but a file of the store in its place";
@@ -138,13 +138,13 @@ TEST(SideFileShape, ARewriteNeverWritesThroughWhatStandsAtItsTemporaryName)
             fs::remove_all(target + ".tmp");
             fs::remove_all(target);
             shape.Make(in, outside);
-            TFifoWatch watch({in});
+            TFifoWatch watch(in);
             EXPECT_NO_THROW(WriteFileDurably(target, "new bytes"));
             EXPECT_TRUE(IsRegular(target));
             EXPECT_EQ(TStoreFixture::ReadFile(target), "new bytes");
             EXPECT_FALSE(Exists(target + ".tmp"));
             EXPECT_EQ(TStoreFixture::ReadFile(outside), Outside);
-            EXPECT_FALSE(watch.Waited());
+            EXPECT_EQ(watch.Touched(), "");
         }
     }
 }

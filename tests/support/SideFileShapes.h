@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -74,37 +78,121 @@ inline bool IsRegular(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// While in scope, frees any reader that waits on a FIFO at one of the paths (by opening
-// it for writing and closing it at once) and remembers that one waited: code that opens
-// a FIFO blocking then fails its test instead of hanging it.
+// While in scope, holds the FIFO at path (when one stands there) open for reading with a few
+// bytes in it, so that what is done to it shows: a read takes bytes, a write adds some, and an
+// open that waits for a writer leaves a thread asleep in the kernel's FIFO open. That sleep lasts
+// until someone writes, so the watch sees it however slow the run, and frees the thread (a writer
+// for an instant): the test fails instead of hanging. A look that opens the FIFO without waiting
+// and reads nothing leaves no trace. Held for reading, the FIFO lets an open for writing through
+// at once: such an open shows by what it writes. The FIFO is held, not its name: set aside under
+// another name it stays watched.
 class TFifoWatch
 {
 public:
-    explicit TFifoWatch(std::vector<std::string> paths) : FPaths(std::move(paths))
+    explicit TFifoWatch(const std::string& path)
     {
-        FThread = std::thread([this] {
-            while (!FStop) {
-                for (const std::string& p : FPaths) {
-                    const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    if (fd < 0) continue;
-                    struct stat st;
-                    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) FWaited = true;
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-        });
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+        if (!SeesWaits()) {
+            FProblem = "the threads' waits cannot be seen in /proc";
+            return;
+        }
+        FFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (FFd < 0) {
+            FProblem = "the watch cannot open the FIFO";
+            return;
+        }
+        const int put = OpenToWrite();
+        const bool written = put >= 0 && ::write(put, Put, sizeof Put - 1) == static_cast<ssize_t>(sizeof Put - 1);
+        if (put >= 0) ::close(put);
+        if (!written) {
+            FProblem = "the watch cannot fill the FIFO";
+            return;
+        }
+        FThread = std::thread([this] { Watch(); });
     }
     ~TFifoWatch()
     {
-        FStop = true;
-        FThread.join();
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FStop = true;
+        }
+        FStopped.notify_all();
+        if (FThread.joinable()) FThread.join();
+        if (FFd >= 0) ::close(FFd);
     }
-    bool Waited() const { return FWaited; }
+    TFifoWatch(const TFifoWatch&) = delete;
+    TFifoWatch& operator=(const TFifoWatch&) = delete;
+
+    // What was done to the FIFO so far; empty when nothing waited on it, read it or wrote to it.
+    std::string Touched() const
+    {
+        if (!FProblem.empty()) return FProblem;
+        if (FFd < 0) return {};
+        std::string out = FWaited ? "a thread waited to open it" : "";
+        int left = 0;
+        if (::ioctl(FFd, FIONREAD, &left) != 0) return "the watch cannot count the FIFO's bytes";
+        const int put = static_cast<int>(sizeof Put - 1);
+        if (left != put)
+            out += std::string(out.empty() ? "" : "; ") + std::to_string(left) + " of its " + std::to_string(put) +
+                   " bytes are left (" + (left < put ? "read" : "written to") + ")";
+        return out;
+    }
 
 private:
-    std::vector<std::string> FPaths;
-    std::atomic<bool> FStop{false}, FWaited{false};
+    static constexpr char Put[] = "bytes that nobody may read";
+
+    // Whether this kernel tells where a thread sleeps.
+    static bool SeesWaits() { return ::access("/proc/thread-self/wchan", R_OK) == 0; }
+
+    int OpenToWrite() const
+    {
+        return ::open(("/proc/self/fd/" + std::to_string(FFd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+
+    // Whether a thread of this process sleeps in a FIFO's open waiting for the other end.
+    static bool AThreadWaitsToOpen()
+    {
+        DIR* tasks = ::opendir("/proc/self/task");
+        if (!tasks) return false;
+        bool waits = false;
+        while (const dirent* task = ::readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            const std::string where = "/proc/self/task/" + std::string(task->d_name) + "/wchan";
+            const int fd = ::open(where.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            char name[64] = {};
+            const ssize_t n = ::read(fd, name, sizeof name - 1);
+            ::close(fd);
+            if (n > 0 && std::string(name, static_cast<std::size_t>(n)).rfind("wait_for_partner", 0) == 0) waits = true;
+        }
+        ::closedir(tasks);
+        return waits;
+    }
+
+    // Looks at the threads until the watch ends. How often it looks changes only how soon a
+    // waiting open is freed, not whether it is seen: the open waits until it is freed.
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        while (!FStop) {
+            lock.unlock();
+            if (AThreadWaitsToOpen()) {
+                FWaited = true;
+                const int fd = OpenToWrite();
+                if (fd >= 0) ::close(fd);
+            }
+            lock.lock();
+            FStopped.wait_for(lock, std::chrono::milliseconds(5), [this] { return FStop; });
+        }
+    }
+
+    int FFd = -1;
+    std::string FProblem;
+    std::atomic<bool> FWaited{false};
+    bool FStop = false;
+    std::mutex FMutex;
+    std::condition_variable FStopped;
     std::thread FThread;
 };
 
