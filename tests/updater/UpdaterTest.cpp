@@ -1,9 +1,7 @@
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +31,7 @@
 #include "support/PlantedTemporaries.h"
 #include "support/RecordBuilder.h"
 #include "support/SealedJournal.h"
+#include "support/SideFileShapes.h"
 #include "support/TempProgramFolder.h"
 #include "updater/FormGetDirectory.h"
 #include "updater/FormMain.h"
@@ -948,22 +947,16 @@ std::map<std::string, std::string> Tree(const fs::path& root)
 
 namespace {
 
-// The update (the program included) with a FIFO at fifo: should it wait there, the test
-// fails and a writer coming and going ends the waiting read, so the test never hangs.
+// The update (the program included) with a FIFO at fifo, which it may neither wait on, read
+// nor write.
 std::pair<TUpdateResult, std::string> RunUpdateNotWaitingOn(const fs::path& fifo, const fs::path& source,
                                                             const fs::path& install)
 {
-    auto run = std::async(std::launch::async, [&] {
-        std::string message;
-        const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
-        return std::make_pair(result, message);
-    });
-    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the update waits on " << fifo;
-        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0) ::close(writer);
-    }
-    return run.get();
+    SideFileShapes::TFifoWatch watch(fifo.string());
+    std::string message;
+    const TUpdateResult result = RunUpdate(source.string(), install.string(), true, false, &message);
+    EXPECT_EQ(watch.Touched(), "") << fifo;
+    return {result, message};
 }
 
 } // namespace
