@@ -1,9 +1,7 @@
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QTemporaryDir>
@@ -19,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/LockFile.h"
+#include "support/SideFileShapes.h"
 
 namespace fs = std::filesystem;
 
@@ -30,15 +29,16 @@ struct TRound
     std::atomic<int> Holding;
     std::atomic<int> MostHolding;
     std::atomic<int> Winners;
-    std::atomic<int> Done;
 };
 
 // Forks `takers` processes that wait at one gate, opened for all at once, and then
-// take the lock at `path`. A winner holds it until every taker has tried.
+// take the lock at `path`. A winner holds it until every taker has tried: each taker
+// closes its end of `tried` once it has, so the winner's read ends when the last one has.
 void RunRound(const std::string& path, int takers, TRound& round)
 {
-    int gate[2];
+    int gate[2], tried[2];
     ASSERT_EQ(::pipe(gate), 0);
+    ASSERT_EQ(::pipe(tried), 0);
     std::vector<pid_t> children;
     for (int i = 0; i < takers; ++i) {
         const pid_t pid = ::fork();
@@ -49,24 +49,26 @@ void RunRound(const std::string& path, int takers, TRound& round)
             while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
             }
             TLockFile lock(path);
-            if (lock.TryAcquire() == TLockFile::TResult::Acquired) {
+            const bool won = lock.TryAcquire() == TLockFile::TResult::Acquired;
+            if (won) {
                 const int now = ++round.Holding;
                 int most = round.MostHolding.load();
                 while (now > most && !round.MostHolding.compare_exchange_weak(most, now)) {
                 }
                 ++round.Winners;
-                ++round.Done;
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (round.Done.load() < takers && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ::close(tried[1]);
+            if (won) {
+                while (::read(tried[0], &c, 1) < 0 && errno == EINTR) {
+                }
                 --round.Holding;
-            } else {
-                ++round.Done;
             }
             ::_exit(0);
         }
         children.push_back(pid);
     }
+    ::close(tried[0]);
+    ::close(tried[1]);
     ::close(gate[0]);
     // Closing the gate wakes every taker at the same instant.
     ::close(gate[1]);
@@ -177,10 +179,10 @@ TEST(LockFile, SomethingOtherThanAFileAtItsNameIsToldNotWaitedOn)
         const std::string path = root + "/" + c.name + ".lock";
         c.plant(path);
         TLockFile lock(path);
-        const auto start = std::chrono::steady_clock::now();
+        SideFileShapes::TFifoWatch watch(path);
         EXPECT_EQ(lock.TryAcquire(), TLockFile::TResult::NotAFile);
         EXPECT_FALSE(TLockFile::IsHeld(path));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(watch.Touched(), "");
         EXPECT_FALSE(lock.IsOwner());
         EXPECT_NE(lock.Problem().find(path), std::string::npos) << lock.Problem();
         EXPECT_NE(lock.Problem().find(std::string("（") + c.kind + "）"), std::string::npos) << lock.Problem();
