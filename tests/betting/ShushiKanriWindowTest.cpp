@@ -1,7 +1,5 @@
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -25,6 +23,7 @@
 #include "foundation/UnitGeneral.h"
 #include "platform/AdvStringGrid.h"
 #include "store/StoreFile.h"
+#include "support/EventWait.h"
 #include "support/RecordBuilder.h"
 
 namespace {
@@ -281,10 +280,8 @@ TEST_F(ShushiKanriWindowTest, AWriteBackThatFailsIsReportedWhenItEnds)
         TScopedSyncFailure failure([](const std::string& name) { return name.ends_with("~skjra20240512.txt.tmp"); });
         EXPECT_TRUE(Search().empty());
         EXPECT_EQ(Cell(Form->grdGokei, 4, 1), "1,230") << "the result shows the judged lines";
-        for (int i = 0; i < 1000 && ErrorCount(failed) == errors; ++i) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // The window hears of the write-back's end through a call queued to its thread.
+        EXPECT_TRUE(RunEventsUntil([&] { return ErrorCount(failed) != errors; }));
     }
     EXPECT_EQ(ErrorCount(failed), errors + 1);
     EXPECT_NE(Form->Logic().WriteBackError, "");

@@ -3,12 +3,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "platform/SingleInstance.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -22,13 +22,9 @@ struct RaiseCounter
     {
         QObject::connect(&instance, &TSingleInstance::RaiseRequested, [this] { ++count; });
     }
-    bool wait(int ms)
+    bool wait()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (count == 0 && clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return count > 0;
+        return RunEventsUntil([this] { return count > 0; });
     }
 };
 
@@ -68,7 +64,7 @@ TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToRaise)
     TSingleInstance second(lockPath());
     ASSERT_EQ(second.TryAcquire(), TResult::HeldByOther);
     EXPECT_TRUE(second.AskRunningToRaise(1000));
-    EXPECT_TRUE(raised.wait(2000));
+    EXPECT_TRUE(raised.wait());
     EXPECT_EQ(raised.count, 1);
 }
 
@@ -83,10 +79,11 @@ TEST_F(SingleInstanceTest, ForeignMessagesDoNotRaise)
         socket.connectToServer(TSingleInstance::ServerNameFor(lockPath()));
         ASSERT_TRUE(socket.waitForConnected(1000));
         socket.write(message);
-        socket.waitForBytesWritten(1000);
-        socket.disconnectFromServer();
+        // The first copy hangs up once it has judged what came.
+        EXPECT_TRUE(RunEventsUntil([&socket] { return socket.state() == QLocalSocket::UnconnectedState; }))
+            << message.toStdString();
     }
-    EXPECT_FALSE(raised.wait(200));
+    EXPECT_EQ(raised.count, 0);
 }
 
 TEST_F(SingleInstanceTest, NoAnswerWhenNobodyListens)
@@ -127,7 +124,7 @@ TEST_F(SingleInstanceTest, LockOfACopyThatDiedIsTakenOver)
     RaiseCounter raised(next);
     TSingleInstance other(lockPath());
     EXPECT_TRUE(other.AskRunningToRaise(1000));
-    EXPECT_TRUE(raised.wait(2000));
+    EXPECT_TRUE(raised.wait());
 }
 
 TEST_F(SingleInstanceTest, UnwritableLockFolderIsReportedAsUnavailable)
