@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UnitWindowWork.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -39,6 +40,5 @@ TEST(WindowCloseHold, AWindowAskedToCloseDuringAHoldClosesAfterItWithoutSpinning
         EXPECT_TRUE(window.isVisible()) << "the window closed during the hold";
         EXPECT_LE(counter.Closes, 20) << "the refused close was asked again without pause";
     }
-    QTest::qWait(200);
-    EXPECT_FALSE(window.isVisible()) << "the window did not close after the hold";
+    EXPECT_TRUE(RunEventsUntil([&window] { return !window.isVisible(); })) << "the window did not close after the hold";
 }
