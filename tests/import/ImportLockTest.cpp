@@ -22,11 +22,13 @@ struct TImportRun
     std::string Err;
 };
 
-TImportRun ImportInto(const QString& program, const QString& feed)
+// A FIFO watch given watches the tool's threads too.
+TImportRun ImportInto(const QString& program, const QString& feed, SideFileShapes::TFifoWatch* watch = nullptr)
 {
     QProcess p;
     p.start(QString::fromStdString(SampleStore::Tool("hoofimport")),
             {"--program-folder", program, "--feed", feed, "--service", "central"});
+    if (watch && p.processId() > 0) watch->Include(static_cast<pid_t>(p.processId()));
     TImportRun run;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -83,7 +85,9 @@ TEST(ImportLock, SomethingOtherThanAFileAtTheLocksNameIsToldAtOnce)
         QTemporaryDir program, outside;
         const std::string lock = TStoreLock::LockPathFor(program.path().toStdString());
         shape.Make(lock, outside.path().toStdString() + "/missing");
-        const TImportRun run = ImportInto(program.path(), feed.path());
+        SideFileShapes::TFifoWatch watch(lock);
+        const TImportRun run = ImportInto(program.path(), feed.path(), &watch);
+        EXPECT_EQ(watch.Touched(), "");
         EXPECT_EQ(run.Exit, 1) << run.Err;
         EXPECT_NE(run.Err.find(CannotLockMessage), std::string::npos) << run.Err;
         EXPECT_NE(run.Err.find(lock + " はファイルではありません"), std::string::npos) << run.Err;

@@ -64,13 +64,15 @@ struct TRun
     std::string Err;
 };
 
-// The import tool over a copy of the base store, again with the base's feed.
-TRun Import(const fs::path& store, const char* service)
+// The import tool over a copy of the base store, again with the base's feed; a FIFO watch
+// given watches the tool's threads too.
+TRun Import(const fs::path& store, const char* service, TFifoWatch* watch = nullptr)
 {
     QProcess p;
     p.start(QString::fromStdString(Tool("hoofimport")),
             {"--program-folder", QString::fromStdString(store.string()), "--feed",
              QString::fromStdString((Base().Root / "feed").string()), "--service", service});
+    if (watch && p.processId() > 0) watch->Include(static_cast<pid_t>(p.processId()));
     TRun run;
     run.Ended = p.waitForFinished(90000) && p.exitStatus() == QProcess::NormalExit;
     if (!run.Ended) {
@@ -163,8 +165,10 @@ TEST(SideFileImport, NoSideFileInTheShapeOfAnotherThingStopsOrHangsAnImport)
             fs::remove(path);
             shape.Make(path, outside);
 
-            const TRun run = Import(c.Store, file.Service);
+            TFifoWatch watch(path);
+            const TRun run = Import(c.Store, file.Service, &watch);
             ASSERT_TRUE(run.Ended) << "the import hung";
+            EXPECT_EQ(watch.Touched(), "") << "the FIFO is never waited on, read or written";
             EXPECT_EQ(run.Exit, file.Fails ? 1 : 0) << run.Err;
             EXPECT_NE(run.Err.find(path + (file.Fails ? " not obeyed" : " is")), std::string::npos) << run.Err;
             EXPECT_NE(run.Err.find("not a file"), std::string::npos) << run.Err;

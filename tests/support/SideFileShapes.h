@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -124,6 +125,14 @@ public:
     TFifoWatch(const TFifoWatch&) = delete;
     TFifoWatch& operator=(const TFifoWatch&) = delete;
 
+    // Watches the threads of a program the test started too: a wait there lasts as well, so
+    // the program may be named once it runs.
+    void Include(pid_t process)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FProcesses.push_back(process);
+    }
+
     // What was done to the FIFO so far; empty when nothing waited on it, read it or wrote to it.
     std::string Touched() const
     {
@@ -150,15 +159,15 @@ private:
         return ::open(("/proc/self/fd/" + std::to_string(FFd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     }
 
-    // Whether a thread of this process sleeps in a FIFO's open waiting for the other end.
-    static bool AThreadWaitsToOpen()
+    // Whether a thread of the process sleeps in a FIFO's open waiting for the other end.
+    static bool AThreadWaitsToOpen(const std::string& process)
     {
-        DIR* tasks = ::opendir("/proc/self/task");
+        DIR* tasks = ::opendir(("/proc/" + process + "/task").c_str());
         if (!tasks) return false;
         bool waits = false;
         while (const dirent* task = ::readdir(tasks)) {
             if (task->d_name[0] == '.') continue;
-            const std::string where = "/proc/self/task/" + std::string(task->d_name) + "/wchan";
+            const std::string where = "/proc/" + process + "/task/" + std::string(task->d_name) + "/wchan";
             const int fd = ::open(where.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
             char name[64] = {};
@@ -176,8 +185,11 @@ private:
     {
         std::unique_lock<std::mutex> lock(FMutex);
         while (!FStop) {
+            std::vector<std::string> processes{"self"};
+            for (const pid_t process : FProcesses)
+                processes.push_back(std::to_string(process));
             lock.unlock();
-            if (AThreadWaitsToOpen()) {
+            if (std::any_of(processes.begin(), processes.end(), AThreadWaitsToOpen)) {
                 FWaited = true;
                 const int fd = OpenToWrite();
                 if (fd >= 0) ::close(fd);
@@ -191,6 +203,7 @@ private:
     std::string FProblem;
     std::atomic<bool> FWaited{false};
     bool FStop = false;
+    std::vector<pid_t> FProcesses;
     std::mutex FMutex;
     std::condition_variable FStopped;
     std::thread FThread;
