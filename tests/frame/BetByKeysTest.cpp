@@ -28,8 +28,6 @@
 #include "platform/AdvStringGrid.h"
 #include "services/SimulatedFeed.h"
 #include "support/FileBytes.h"
-#include "support/SampleStore.h"
-#include "support/TempProgramFolder.h"
 #include "KeyRoad.h"
 #include "ScreenRuns.h"
 
@@ -505,10 +503,5 @@ TEST_F(BetByKeysInner, TheBetInputsNumbersTakeTheKeyboardAsCheckBoxesDo)
 // The tests above on a laptop's screen and a desktop's.
 TEST(BetByKeysOnTheScreens, PicksAndBetsByKeysOnLaptopAndDesktopScreens)
 {
-    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
-    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
-    ASSERT_TRUE(SampleStore::Sample().Ready);
-    TTempProgramFolder folder;
-    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("BetByKeysInner.*"),
-                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+    RunOverSampleStoreOnScreens(ScreenVariable, StoreVariable, QStringLiteral("BetByKeysInner.*"));
 }

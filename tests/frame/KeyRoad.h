@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -24,6 +23,7 @@
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 #include "ProgramWindows.h"
+#include "WidgetNames.h"
 
 // What the tests that drive the real main window by keys share.
 
@@ -38,17 +38,6 @@ inline void StartOverSampleStore(std::unique_ptr<SampleStore::TSampleStore>& sto
                           std::filesystem::copy_options::recursive);
     TMainWindowFixture::SetNoticeFlags(true, true);
     RegisterProgramWindowsInFont();
-}
-
-// A widget as a report names it: its class and name, a button without a name by its text.
-inline std::string Described(const QWidget* w)
-{
-    if (!w) return "nothing";
-    std::string name = w->metaObject()->className();
-    if (!w->objectName().isEmpty()) name += " " + w->objectName().toStdString();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && w->objectName().isEmpty())
-        name += " \"" + b->text().toStdString() + "\"";
-    return name;
 }
 
 // The window manager's part when a window of the program hides or closes: it hands the
@@ -112,6 +101,17 @@ inline void ChooseMenuItem(Qt::Key alt, const std::function<bool(QAction*)>& ite
         QTest::keyClick(popup, Qt::Key_Down);
     ASSERT_TRUE(popup->activeAction() && item(popup->activeAction())) << "no such item";
     QTest::keyClick(popup, Qt::Key_Return);
+}
+
+// The pop-up menu open, its item whose text starts with caption made current by Down.
+// Null when no menu is open.
+inline QMenu* PopupOn(const QString& caption)
+{
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (int i = 0; popup && i < 20 && !(popup->activeAction() && popup->activeAction()->text().startsWith(caption));
+         ++i)
+        QTest::keyClick(popup, Qt::Key_Down);
+    return popup;
 }
 
 // The main window of a first start over the sample store, under a window manager's frame,

@@ -1170,10 +1170,5 @@ TEST_F(KeyboardInner, TheWindowBroughtForwardTakesTheKeyboard)
 // The checks above on a laptop's screen and a desktop's.
 TEST(KeyboardOnTheScreens, CurrentCellAndEnterOnLaptopAndDesktopScreens)
 {
-    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
-    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
-    ASSERT_TRUE(SampleStore::Sample().Ready);
-    TTempProgramFolder folder;
-    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("KeyboardInner.*"),
-                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+    RunOverSampleStoreOnScreens(ScreenVariable, StoreVariable, QStringLiteral("KeyboardInner.*"));
 }

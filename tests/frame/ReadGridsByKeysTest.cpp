@@ -282,7 +282,5 @@ TEST_F(ReadGridsInner, SimpleSetupOutlineScrollsByKeys)
 // The tests above on a laptop's screen and a desktop's.
 TEST(ReadGridsOnTheScreens, OnLaptopAndDesktopScreens)
 {
-    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
-    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
     RunOverSampleStoreOnScreens(ScreenVariable, StoreVariable, QStringLiteral("ReadGridsInner.*"));
 }

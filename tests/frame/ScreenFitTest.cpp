@@ -74,6 +74,7 @@
 #include "MainActionsSupport.h"
 #include "ScreenRuns.h"
 #include "ProgramWindows.h"
+#include "WidgetNames.h"
 
 namespace fs = std::filesystem;
 
@@ -99,15 +100,6 @@ std::string Text(const QString& s)
     return s.toStdString();
 }
 
-std::string NameOf(const QWidget* w)
-{
-    std::string name = Text(w->objectName());
-    if (name.empty()) name = w->metaObject()->className();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
-        name += " \"" + Text(b->text().simplified()) + "\"";
-    return name;
-}
-
 // A text box shows a scroll bar only when its lines do not fit: its last line, scrolled
 // to the top, ends within the box exactly when no bar shows. Empty when it does so.
 std::string TextBoxBarFault(QAbstractScrollArea& box)
@@ -124,10 +116,10 @@ std::string TextBoxBarFault(QAbstractScrollArea& box)
     const bool fits = bottom < box.viewport()->height();
     const bool shown = bar->isVisibleTo(&box) && bar->maximum() > bar->minimum();
     if (shown && fits)
-        return NameOf(&box) + " shows a scroll bar its lines do not need (they end at " + std::to_string(bottom) +
+        return Described(&box) + " shows a scroll bar its lines do not need (they end at " + std::to_string(bottom) +
                " in " + std::to_string(box.viewport()->height()) + ")";
     if (!shown && !fits && box.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-        return NameOf(&box) + " cuts its lines without a scroll bar";
+        return Described(&box) + " cuts its lines without a scroll bar";
     return {};
 }
 
@@ -216,8 +208,8 @@ private:
                 }
             }
             if (!inner.contains(r)) {
-                where =
-                    "outside " + NameOf(parent) + Extent(area && area->viewport() == parent ? area : parent, r, inner);
+                where = "outside " + Described(parent) +
+                        Extent(area && area->viewport() == parent ? area : parent, r, inner);
                 return false;
             }
             cur = parent;
@@ -264,18 +256,18 @@ private:
             if (!w->isVisibleTo(FWindow) || w->width() <= 0 || w->height() <= 0 || InsideView(w, FWindow)) continue;
             auto* grid = qobject_cast<QAbstractItemView*>(w);
             if (!grid && !IsControl(w)) continue;
-            const std::string key = NameOf(w) + "@" + std::to_string(reinterpret_cast<quintptr>(w));
+            const std::string key = Described(w) + "@" + std::to_string(reinterpret_cast<quintptr>(w));
             if (!FSeen.insert(key).second && !grid) continue;
             ++FRow.Controls;
             std::string where;
-            if (!Reachable(w, w->rect(), where)) Fault(NameOf(w) + " out of reach (" + where + ")");
+            if (!Reachable(w, w->rect(), where)) Fault(Described(w) + " out of reach (" + where + ")");
             CheckUncovered(w, grid);
             if (auto* box = qobject_cast<QAbstractScrollArea*>(w)) CheckTextBoxBar(*box);
             if (grid) {
                 grids.push_back(grid);
                 // A list opens at its first column, not scrolled sideways under its fixed ones.
                 if (FPage.empty() && grid->horizontalScrollBar()->value() != grid->horizontalScrollBar()->minimum())
-                    Fault(NameOf(grid) + " opens scrolled sideways");
+                    Fault(Described(grid) + " opens scrolled sideways");
                 CheckCells(*grid);
             }
         }
@@ -283,7 +275,7 @@ private:
             for (size_t j = i + 1; j < grids.size(); ++j) {
                 const QRect a(grids[i]->mapTo(FWindow, QPoint(0, 0)), grids[i]->size());
                 const QRect b(grids[j]->mapTo(FWindow, QPoint(0, 0)), grids[j]->size());
-                if (a.intersects(b)) Fault(NameOf(grids[i]) + " and " + NameOf(grids[j]) + " overlap");
+                if (a.intersects(b)) Fault(Described(grids[i]) + " and " + Described(grids[j]) + " overlap");
             }
     }
 
@@ -310,7 +302,7 @@ private:
             if (!shown.contains(p)) continue;
             QWidget* at = top->childAt(w->mapTo(top, p));
             if (at && at != w && !w->isAncestorOf(at)) {
-                Fault(NameOf(w) + " lies under " + NameOf(at));
+                Fault(Described(w) + " lies under " + Described(at));
                 return;
             }
         }
@@ -338,7 +330,7 @@ private:
                 const QModelIndex index = model->index(r, c);
                 const QString text = index.data().toString();
                 if (text.trimmed().isEmpty()) continue;
-                const std::string at = NameOf(grid) + " row " + std::to_string(r) + " column " + std::to_string(c);
+                const std::string at = Described(grid) + " row " + std::to_string(r) + " column " + std::to_string(c);
                 if (text.contains(QChar(0xFFFD))) {
                     Fault(at + " holds U+FFFD: " + Text(text));
                     ++faults;
@@ -701,8 +693,8 @@ bool InView(const QWidget* w, QRect r, std::string& where)
     for (; !cur->isWindow(); cur = cur->parentWidget()) {
         r.translate(cur->pos());
         if (!cur->parentWidget()->rect().contains(r)) {
-            where =
-                Describe(r) + " outside " + NameOf(cur->parentWidget()) + " " + Describe(cur->parentWidget()->rect());
+            where = Describe(r) + " outside " + Described(cur->parentWidget()) + " " +
+                    Describe(cur->parentWidget()->rect());
             return false;
         }
     }
@@ -817,7 +809,7 @@ struct SavedFitInner : testing::Test
                 if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(b, 0, 0);
             std::string where;
             if (!InView(b, b->rect(), where)) {
-                ADD_FAILURE() << name << ": " << NameOf(b) << " out of view: " << where;
+                ADD_FAILURE() << name << ": " << Described(b) << " out of view: " << where;
                 return;
             }
         }
@@ -881,7 +873,7 @@ void ExpectCurrentCellsInView(QWidget* form, const std::string& name)
             if (grid->showGrid()) cell.adjust(0, 0, -1, -1);
             std::string where;
             EXPECT_TRUE(grid->viewport()->rect().contains(cell) && InView(grid->viewport(), cell, where))
-                << name << " " << NameOf(grid) << " after " << keyName << ": the current cell " << Describe(cell)
+                << name << " " << Described(grid) << " after " << keyName << ": the current cell " << Describe(cell)
                 << " in the grid's view " << Describe(grid->viewport()->rect()) << " " << where;
             std::printf("  %-24s %-14s after %-8s current cell at x = %d in the window (%d wide)\n", name.c_str(),
                         Text(grid->objectName()).c_str(), keyName, grid->viewport()->mapTo(form, cell.topLeft()).x(),

@@ -61,10 +61,13 @@ inline void RunOnScreensUsersHave(const std::string& folder, const char* screenV
     }
 }
 
-// The tests of a filter run so on each screen over the sample store, which the variable
-// storeVariable names to them.
+// The tests of the filter, which start over the sample store, run on each screen users
+// have: the store named to them by storeVariable. Run by the outer test only: inside a
+// run on one screen (screenVariable set) the outer test skips.
 inline void RunOverSampleStoreOnScreens(const char* screenVariable, const char* storeVariable, const QString& filter)
 {
+    if (!qEnvironmentVariableIsEmpty(screenVariable)) GTEST_SKIP() << "the run on one screen";
+    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
     ASSERT_TRUE(SampleStore::Sample().Ready);
     TTempProgramFolder folder;
     RunOnScreensUsersHave(folder.Path(), screenVariable, filter,

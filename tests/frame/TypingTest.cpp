@@ -36,8 +36,6 @@
 #include "races/FormSeiseki.h"
 #include "support/CellPicture.h"
 #include "search/FormRaceResultSearch.h"
-#include "support/SampleStore.h"
-#include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
 #include "ProgramWindows.h"
 #include "KeyRoad.h"
@@ -633,10 +631,5 @@ TEST_F(TypingInner, TheKeyboardsCellIsMarkedWhateverItsColour)
 // The checks above on a laptop's screen and a desktop's.
 TEST(TypingOnTheScreens, FieldsTakeWhatIsTypedAndTheCurrentCellShowsOnLaptopAndDesktopScreens)
 {
-    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
-    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
-    ASSERT_TRUE(SampleStore::Sample().Ready);
-    TTempProgramFolder folder;
-    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("TypingInner.*"),
-                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+    RunOverSampleStoreOnScreens(ScreenVariable, StoreVariable, QStringLiteral("TypingInner.*"));
 }

@@ -24,8 +24,6 @@
 #include "frame/FormMain.h"
 #include "platform/AdvStringGrid.h"
 #include "search/FormRaceResultSearch.h"
-#include "support/SampleStore.h"
-#include "support/TempProgramFolder.h"
 #include "KeyRoad.h"
 #include "MainActionsSupport.h"
 #include "ProgramWindows.h"
@@ -35,12 +33,6 @@ namespace {
 
 constexpr const char* ScreenVariable = "HOOF_FORWARD_SCREEN";
 constexpr const char* StoreVariable = "HOOF_FORWARD_STORE";
-
-std::string Named(const QWidget* w)
-{
-    if (!w) return "nothing";
-    return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
-}
 
 // The main window of a first start over the sample store, under a window manager's frame,
 // driven by keys (and a double-click where that is the road): each key goes where the
@@ -67,7 +59,7 @@ struct ForwardInner : testing::Test, TKeyRoad
         for (int i = 0; i < tabs; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_TRUE(edit && edit->objectName() == QLatin1String(field)) << "typed into " << Named(edit);
+        ASSERT_TRUE(edit && edit->objectName() == QLatin1String(field)) << "typed into " << Described(edit);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, QLatin1String(text));
         ASSERT_EQ(edit->text(), QLatin1String(text));
@@ -80,10 +72,10 @@ struct ForwardInner : testing::Test, TKeyRoad
         QWidget* front = Front();
         QWidget* focus = QApplication::focusWidget();
         std::printf("%d x %d, %s: %s in front, keyboard in %s\n", screen.width(), screen.height(), how,
-                    front ? front->objectName().toUtf8().constData() : "nothing", Named(focus).c_str());
+                    front ? front->objectName().toUtf8().constData() : "nothing", Described(focus).c_str());
         ASSERT_NE(front, nullptr) << "no window in front";
         EXPECT_EQ(front->objectName().toStdString(), window);
-        EXPECT_TRUE(focus && front->isAncestorOf(focus)) << "the keyboard in " << Named(focus);
+        EXPECT_TRUE(focus && front->isAncestorOf(focus)) << "the keyboard in " << Described(focus);
         EXPECT_EQ(focus ? focus->objectName().toStdString() : "", control);
         auto* grid = qobject_cast<QTableView*>(focus);
         if (!grid || grid->objectName() != QLatin1String(control)) return;
@@ -278,18 +270,14 @@ TEST_F(ForwardInner, TheKeyboardGoesBackWhereItCameFrom)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(on("btnPopupDownload"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QMenu* popup = PopupOn(QStringLiteral("インデックス再作成"));
     ASSERT_NE(popup, nullptr) << "no menu opened";
-    for (int i = 0; i < 20 && !(popup->activeAction() &&
-                                popup->activeAction()->text().startsWith(QStringLiteral("インデックス再作成")));
-         ++i)
-        QTest::keyClick(popup, Qt::Key_Down);
     ASSERT_TRUE(popup->activeAction());
     std::string opened, keyboard;
     WhenUp([] { return QApplication::activeModalWidget(); },
            [&](QWidget* dialog) {
                opened = dialog->objectName().toStdString();
-               keyboard = Named(QApplication::focusWidget());
+               keyboard = Described(QApplication::focusWidget());
                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
            });
     QTest::keyClick(popup, Qt::Key_Return);
@@ -343,7 +331,7 @@ namespace {
 QString SelectedWhole(const char* field)
 {
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    EXPECT_TRUE(edit && edit->objectName() == QLatin1String(field)) << "the keyboard in " << Named(edit);
+    EXPECT_TRUE(edit && edit->objectName() == QLatin1String(field)) << "the keyboard in " << Described(edit);
     if (!edit) return {};
     EXPECT_FALSE(edit->text().isEmpty());
     EXPECT_EQ(edit->selectedText(), edit->text()) << "typing adds to " << edit->text().toStdString();
@@ -410,10 +398,5 @@ TEST_F(ForwardInner, AFieldTheKeyboardGoesBackToTakesWhatIsTyped)
 // The roads above on a laptop's screen and a desktop's.
 TEST(WindowsComeForwardOnTheScreens, OnLaptopAndDesktopScreens)
 {
-    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
-    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
-    ASSERT_TRUE(SampleStore::Sample().Ready);
-    TTempProgramFolder folder;
-    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("ForwardInner.*"),
-                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+    RunOverSampleStoreOnScreens(ScreenVariable, StoreVariable, QStringLiteral("ForwardInner.*"));
 }
