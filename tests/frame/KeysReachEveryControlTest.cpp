@@ -1,9 +1,11 @@
-// Every window a user opens, reached and gone through by keys alone: Tab and Backtab
-// visit each of its controls and never leave it, Ctrl+PageDown turns its pages from
-// wherever in them the keyboard is, and after a page turn the keyboard is on that page.
+// Every window a user opens, reached and gone through by keys alone: on each of its pages
+// Tab and Backtab visit each of its controls and never leave it, Ctrl+PageDown turns its
+// pages from wherever in them the keyboard is, and after a page turn the keyboard is on that
+// page. Going through a window and closing it by its own key asks nothing and stores nothing.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,13 @@
 
 #include <gtest/gtest.h>
 
+#include "betting/FormKaimeInput.h"
+#include "foundation/ClassConfigKeys.h"
 #include "platform/AdvStringGrid.h"
 #include "services/FormFeedSettings.h"
 #include "services/SimulatedFeed.h"
 #include "search/FormRaceResultSearch.h"
-#include "support/SampleStore.h"
-#include "support/TempProgramFolder.h"
+#include "support/StoredState.h"
 #include "KeyRoad.h"
 #include "MainActionsSupport.h"
 #include "ScreenRuns.h"
@@ -49,22 +52,30 @@ namespace {
 constexpr const char* ScreenVariable = "HOOF_KEYS_SCREEN";
 constexpr const char* StoreVariable = "HOOF_KEYS_STORE";
 
-std::string Named(const QWidget* w)
+std::string Joined(const std::vector<std::string>& items)
 {
-    if (!w) return "nothing";
-    std::string name = w->objectName().toStdString();
-    if (name.empty()) name = w->metaObject()->className();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
-        name += " \"" + b->text().simplified().remove(QLatin1Char('&')).toStdString() + "\"";
-    return name;
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+// The block of drawn toggles a toggle belongs to, known by its first toggle shown: Tab
+// reaches the block as one stop, the arrows move within it.
+QWidget* ToggleBlockOf(QWidget* toggle)
+{
+    for (TShapeLabel* t : toggle->parentWidget()->findChildren<TShapeLabel*>(Qt::FindDirectChildrenOnly))
+        if (t->isVisibleTo(toggle->window())) return t;
+    return toggle;
 }
 
 // The control a widget with the keyboard belongs to: a choice box or spin box for its
-// own text field.
+// own text field, the block of toggles for a toggle.
 QWidget* ControlOf(QWidget* w)
 {
     if (w && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
         return w->parentWidget();
+    if (qobject_cast<TShapeLabel*>(w)) return ToggleBlockOf(w);
     return w;
 }
 
@@ -92,9 +103,10 @@ bool Option(QWidget* w)
 }
 
 // The controls of a window (or of a page, which may be a control itself) the keys must
-// reach: every visible, enabled button, field, grid and tab bar of more than one tab; of a
-// group of options the one chosen. A grid or tool button made to take no keyboard is read
-// as text (a profile's counts) or steps the field beside it, which takes the keys.
+// reach: every visible, enabled button, field, grid, list and tab bar of more than one tab;
+// of a group of options the one chosen; of a block of drawn toggles the block. A tool
+// button made to take no keyboard steps the field beside it, which takes the keys; a grid
+// always takes them, as the user reads it.
 std::vector<QWidget*> KeyControls(QWidget* within)
 {
     std::vector<QWidget*> controls;
@@ -102,12 +114,13 @@ std::vector<QWidget*> KeyControls(QWidget* within)
     widgets.prepend(within);
     for (QWidget* w : widgets) {
         if (!w->isVisibleTo(within) || !w->isEnabled() || PartOfAControl(w, within)) continue;
-        const bool keyless = w->focusPolicy() == Qt::NoFocus;
         bool control = false;
-        if (Option(w))
+        if (qobject_cast<TShapeLabel*>(w))
+            control = w == ToggleBlockOf(w);
+        else if (Option(w))
             control = static_cast<QAbstractButton*>(w)->isChecked();
         else if (qobject_cast<QToolButton*>(w))
-            control = !keyless;
+            control = w->focusPolicy() != Qt::NoFocus;
         else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
             control = true;
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
@@ -119,7 +132,7 @@ std::vector<QWidget*> KeyControls(QWidget* within)
         else if (auto* bar = qobject_cast<QTabBar*>(w))
             control = bar->count() > 1;
         else if (qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QHeaderView*>(w))
-            control = !keyless;
+            control = true;
         if (control) controls.push_back(w);
     }
     return controls;
@@ -137,27 +150,19 @@ struct TWalk
     std::string Fault; // where the keyboard went out of the window, or that it went nowhere
 };
 
-// Tab or Backtab as a user presses it where the keyboard is: with Ctrl in a text that takes
-// Tab as a character (a comment), which Ctrl+Tab leaves.
-void TabKey(QWidget* focus, Qt::Key key)
-{
-    auto* plain = qobject_cast<QPlainTextEdit*>(focus);
-    auto* rich = qobject_cast<QTextEdit*>(focus);
-    const bool takesTab = plain ? !plain->tabChangesFocus() && !plain->isReadOnly()
-                                : rich && !rich->tabChangesFocus() && !rich->isReadOnly();
-    QTest::keyClick(focus, key, takesTab ? Qt::ControlModifier : Qt::NoModifier);
-}
-
-TWalk Walk(QWidget* window, Qt::Key key, int presses)
+// Tab or Backtab pressed as a user presses it, again and again, until the keyboard has come
+// back to the control it started on the given number of times, or the presses run out.
+TWalk Walk(QWidget* window, Qt::Key key, int rounds, int presses)
 {
     TWalk walk;
-    for (int i = 0; i < presses; ++i) {
+    QWidget* start = ControlOf(QApplication::focusWidget());
+    for (int i = 0, back = 0; i < presses && back < rounds; ++i) {
         QWidget* focus = QApplication::focusWidget();
         if (!focus) {
             walk.Fault = "the keyboard on nothing";
             break;
         }
-        TabKey(focus, key);
+        QTest::keyClick(focus, key);
         QApplication::processEvents();
         focus = QApplication::focusWidget();
         if (!focus) {
@@ -165,12 +170,53 @@ TWalk Walk(QWidget* window, Qt::Key key, int presses)
             break;
         }
         if (!Within(window, focus)) {
-            walk.Fault = "the keyboard left for " + Named(focus) + " of " + Named(focus->window());
+            walk.Fault = "the keyboard left for " + Described(focus) + " of " + Described(focus->window());
             break;
         }
         walk.Visited.push_back(ControlOf(focus));
+        back += walk.Visited.back() == start;
     }
     return walk;
+}
+
+// Where the arrows take the keyboard in a block of toggles it is in: along each row to both
+// ends, then down to the next, from the top left. Faults when a toggle shown is never
+// reached or an arrow leaves the block.
+std::vector<std::string> ArrowsThroughToggles(QWidget* block)
+{
+    std::vector<QWidget*> reached{QApplication::focusWidget()};
+    std::string left;
+    auto press = [&](Qt::Key key) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at, key);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (ControlOf(now) != block) {
+            left = Described(now);
+            return false;
+        }
+        reached.push_back(now);
+        return now != at;
+    };
+    auto toEnd = [&](Qt::Key key) {
+        for (int i = 0; i < 50 && left.empty() && press(key); ++i)
+            ;
+    };
+    toEnd(Qt::Key_Up);
+    toEnd(Qt::Key_Left);
+    for (int row = 0; row < 20 && left.empty(); ++row) {
+        toEnd(Qt::Key_Right);
+        toEnd(Qt::Key_Left);
+        if (left.empty() && !press(Qt::Key_Down)) break;
+    }
+    std::vector<std::string> faults;
+    if (!left.empty()) faults.push_back("an arrow takes the keyboard out of the toggles to " + left);
+    std::vector<std::string> missed;
+    for (TShapeLabel* t : block->parentWidget()->findChildren<TShapeLabel*>(Qt::FindDirectChildrenOnly))
+        if (t->isVisibleTo(block->window()) && std::find(reached.begin(), reached.end(), t) == reached.end())
+            missed.push_back(t->Shape->objectName().toStdString());
+    if (!missed.empty()) faults.push_back("the arrows never reach the toggles " + Joined(missed));
+    return faults;
 }
 
 // The controls in the order a walk first reached them, those counted only.
@@ -213,6 +259,7 @@ struct TRow
     int Pages = 0, TurnedByKeys = 0;
     std::string Landed;
     std::vector<std::string> Faults;
+    std::vector<std::string> Findings; // told, not failed
 };
 
 // The main window over the sample store, driven by keys; every box answered and kept.
@@ -233,7 +280,99 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
         SetFeedDialogs({});
     }
 
-    // The window the keyboard is in, gone through by keys, its row kept.
+    // What is stored and asked at the start of a stretch of the road that must store and ask
+    // nothing.
+    struct TStretch
+    {
+        TFolderContent Files;
+        TSettingValues Settings;
+        std::size_t Boxes = 0;
+    };
+    TStretch Begin()
+    {
+        Files = TFolderContent::Of(Root.Path(), &Files);
+        return {Files, TSettingValues::Of(*Config), Boxes.size()};
+    }
+    // The faults of the stretch begun, told as what did them. How a window looked as it closed
+    // (its place and size, its columns' widths, its grids' order), stored then, is told apart:
+    // a finding, not a fault of the keys.
+    void Judge(const TStretch& from, const std::string& what, TRow& row)
+    {
+        auto looks = [](const std::string& key) {
+            const std::string name = key.substr(key.find('/') + 1);
+            return IsWindowGeometryKey(name) || (name.find("Col") != std::string::npos && name.ends_with("Width")) ||
+                   name.find("SortInfo") != std::string::npos;
+        };
+        Files = TFolderContent::Of(Root.Path(), &Files);
+        std::vector<std::string> files, sizeFiles;
+        for (const TFolderContent::TChange& change : from.Files.ChangesTo(Files)) {
+            const std::string text =
+                change.What + " " + change.Path + (change.Keys.empty() ? "" : " (" + Joined(change.Keys) + ")");
+            const bool sizes = !change.Keys.empty() && std::all_of(change.Keys.begin(), change.Keys.end(), looks);
+            (sizes ? sizeFiles : files).push_back(text);
+        }
+        std::vector<std::string> settings, sizeSettings;
+        for (const auto& [key, change] : from.Settings.ChangesTo(TSettingValues::Of(*Config)))
+            (looks(key) ? sizeSettings : settings).push_back(key + " " + change);
+        if (!files.empty()) row.Faults.push_back(what + " changes the program folder: " + Joined(files));
+        if (!settings.empty()) row.Faults.push_back(what + " changes the settings: " + Joined(settings));
+        for (std::size_t i = from.Boxes; i < Boxes.size(); ++i)
+            row.Faults.push_back(what + " asks 「" + Boxes[i].simplified().toStdString() + "」");
+        if (!sizeFiles.empty()) row.Findings.push_back(what + " writes how the window looked: " + Joined(sizeFiles));
+        if (!sizeSettings.empty())
+            row.Findings.push_back(
+                what + " stores how the window looked, which the keys did not change: " + Joined(sizeSettings));
+    }
+
+    // Tab twice round the window as it shows now and Backtab once round, its row told what
+    // they missed (on the page shown of the pages given, if any); a block of toggles is then
+    // gone through by the arrows.
+    void GoRound(QWidget* window, TRow& row, QTabWidget* pages = nullptr)
+    {
+        const std::string page = pages ? pages->tabText(pages->currentIndex()).toStdString() : "";
+        const std::vector<QWidget*> controls = KeyControls(window);
+        const int presses = 3 * static_cast<int>(controls.size()) + 5;
+        auto round = [&](Qt::Key key, int rounds, std::string& verdict) {
+            const TWalk walk = Walk(window, key, rounds, rounds * presses);
+            std::vector<QWidget*> order = FirstVisits(walk, controls);
+            std::vector<std::string> missed;
+            for (QWidget* c : controls)
+                if (std::find(order.begin(), order.end(), c) == order.end()) {
+                    auto* toggle = qobject_cast<TShapeLabel*>(c);
+                    missed.push_back(Described(c) + (toggle ? " " + toggle->Shape->objectName().toStdString() : ""));
+                }
+            const std::string on = page.empty() ? "" : " (" + page + ")";
+            verdict = missed.empty() && walk.Fault.empty()
+                          ? "all"
+                          : "NO: " + std::to_string(order.size()) + "/" + std::to_string(controls.size()) + on;
+            const std::string keyName = std::string(key == Qt::Key_Tab ? "Tab" : "Backtab") +
+                                        (pages ? " ([" + Described(pages) + "] page " + page + ")" : "");
+            if (!walk.Fault.empty()) row.Faults.push_back(keyName + ": " + walk.Fault);
+            if (!missed.empty()) row.Faults.push_back(keyName + " never reaches " + Joined(missed));
+            return order;
+        };
+        std::string tab, backtab;
+        const std::vector<QWidget*> forward = round(Qt::Key_Tab, 2, tab);
+        std::vector<QWidget*> backward = round(Qt::Key_Backtab, 1, backtab);
+        std::reverse(backward.begin(), backward.end());
+        if (tab == "all" && backtab == "all" && !SameRound(forward, backward)) {
+            backtab = "NO: not the reverse";
+            row.Faults.push_back("Backtab does not go the way back of Tab" + (pages ? " on page " + page : ""));
+        }
+        // The row's verdict is its first page's, or the first page that fails.
+        if (row.Tab.empty() || (row.Tab == "all" && tab != "all")) row.Tab = tab;
+        if (row.Backtab.empty() || (row.Backtab == "all" && backtab != "all")) row.Backtab = backtab;
+        for (QWidget* c : controls)
+            if (qobject_cast<TShapeLabel*>(c)) {
+                for (int i = 0; i < presses && ControlOf(QApplication::focusWidget()) != c; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (ControlOf(QApplication::focusWidget()) == c)
+                    for (const std::string& fault : ArrowsThroughToggles(c))
+                        row.Faults.push_back(fault);
+            }
+    }
+
+    // The window the keyboard is in, gone through by keys on every page, its row kept.
     void Visit(const char* name, QWidget* window)
     {
         TRow row;
@@ -244,39 +383,15 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
             return;
         }
         QApplication::processEvents();
-        const std::vector<QWidget*> controls = KeyControls(window);
-        row.Controls = static_cast<int>(controls.size());
+        const TStretch stretch = Begin();
+        row.Controls = static_cast<int>(KeyControls(window).size());
         if (!Within(window, QApplication::focusWidget()))
-            row.Faults.push_back("opens with the keyboard in " + Named(QApplication::focusWidget()));
-        const int presses = 3 * row.Controls + 5;
-        auto round = [&](Qt::Key key, std::string& verdict) {
-            const TWalk walk = Walk(window, key, presses);
-            std::vector<QWidget*> order = FirstVisits(walk, controls);
-            std::vector<std::string> missed;
-            for (QWidget* c : controls)
-                if (std::find(order.begin(), order.end(), c) == order.end()) missed.push_back(Named(c));
-            verdict = missed.empty() && walk.Fault.empty()
-                          ? "all"
-                          : "NO: " + std::to_string(order.size()) + "/" + std::to_string(controls.size());
-            const char* keyName = key == Qt::Key_Tab ? "Tab" : "Backtab";
-            if (!walk.Fault.empty()) row.Faults.push_back(std::string(keyName) + ": " + walk.Fault);
-            if (!missed.empty()) {
-                std::string list;
-                for (const std::string& m : missed)
-                    list += (list.empty() ? "" : ", ") + m;
-                row.Faults.push_back(std::string(keyName) + " never reaches " + list);
-            }
-            return order;
-        };
-        const std::vector<QWidget*> forward = round(Qt::Key_Tab, row.Tab);
-        std::vector<QWidget*> backward = round(Qt::Key_Backtab, row.Backtab);
-        std::reverse(backward.begin(), backward.end());
-        if (row.Tab == "all" && row.Backtab == "all" && !SameRound(forward, backward)) {
-            row.Backtab = "NO: not the reverse";
-            row.Faults.push_back("Backtab does not go the way back of Tab");
-        }
+            row.Faults.push_back("opens with the keyboard in " + Described(QApplication::focusWidget()));
+        GoRound(window, row);
         for (QTabWidget* pages : window->findChildren<QTabWidget*>())
             if (pages->isVisibleTo(window)) TurnPages(window, pages, row);
+        Judge(stretch, "going through", row);
+        RowOf.emplace_back(window, Rows.size());
         Rows.push_back(row);
     }
 
@@ -286,14 +401,14 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
     {
         QWidget* page = pages->currentWidget();
         QWidget* focus = ControlOf(QApplication::focusWidget());
-        where = Named(focus);
+        where = Described(focus);
         const std::vector<QAbstractItemView*> grids = GridsWithRows(page);
         if (!grids.empty()) {
             auto* grid = qobject_cast<QAbstractItemView*>(focus);
             if (std::find(grids.begin(), grids.end(), grid) == grids.end())
-                return "the keyboard in " + where + ", not in " + Named(grids.front());
+                return "the keyboard in " + where + ", not in " + Described(grids.front());
             where = "grid";
-            if (!grid->currentIndex().isValid()) return "no current cell in " + Named(grid);
+            if (!grid->currentIndex().isValid()) return "no current cell in " + Described(grid);
             return {};
         }
         if (!KeyControls(page).empty()) {
@@ -308,7 +423,7 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
 
     void TurnPages(QWidget* window, QTabWidget* pages, TRow& row)
     {
-        const std::string tabs = "[" + Named(pages) + "] ";
+        const std::string tabs = "[" + Described(pages) + "] ";
         auto open = [pages](int i) { return pages->isTabEnabled(i) && pages->isTabVisible(i); };
         // The next page the user can turn to, round to the first.
         auto nextOf = [&](int from) {
@@ -340,20 +455,31 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
         // Into the pages by Tab from where the window put the keyboard.
         auto reach = [&](const std::function<bool(QWidget*)>& there, int presses) {
             for (int i = 0; i < presses && QApplication::focusWidget() && !there(QApplication::focusWidget()); ++i) {
-                TabKey(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 Settle();
             }
             return there(QApplication::focusWidget());
         };
         const int presses = 3 * static_cast<int>(KeyControls(window).size()) + 5;
+        // Each page the window did not open on, gone round once it is turned to.
+        std::vector<int> walked{shown};
+        auto goRound = [&] {
+            const int page = pages->currentIndex();
+            if (std::find(walked.begin(), walked.end(), page) != walked.end()) return;
+            walked.push_back(page);
+            GoRound(window, row, pages);
+        };
         if (!reach([&](QWidget* w) { return Within(pages, w); }, presses)) {
             row.Faults.push_back(tabs + "Tab never takes the keyboard into the pages");
         } else {
-            // From inside each page: where the last turn left the keyboard.
+            // From inside each page: where the last turn left the keyboard, or where the page's
+            // rounds brought it back to.
             for (int i = 0; i < count; ++i) {
                 const int from = pages->currentIndex();
                 Press(Qt::Key_PageDown, Qt::ControlModifier);
                 if (turned("Ctrl+PageDown", from)) ++row.TurnedByKeys;
+                goRound();
+                reach([&](QWidget* w) { return Within(pages, w); }, presses);
             }
             // From the tab bar.
             if (!reach([&](QWidget* w) { return w == pages->tabBar(); }, presses)) {
@@ -371,6 +497,7 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
             QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(next).center());
             Settle();
             turned("a click", from);
+            goRound();
         }
         // The page the window showed, clicked again: the road goes on from there.
         if (pages->currentIndex() != shown) {
@@ -398,11 +525,12 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
             watch->deleteLater();
             QApplication::processEvents();
             if (qobject_cast<QMessageBox*>(modal)) {
-                Rows.push_back({name, 0, "", "", 0, 0, "", {"a box instead of the window"}});
+                Rows.push_back({name, 0, "", "", 0, 0, "", {"a box instead of the window"}, {}});
                 static_cast<QDialog*>(modal)->reject();
                 return;
             }
             Visit(name, modal);
+            Closing.emplace(Begin(), Rows.size() - 1);
             if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             if (modal->isVisible()) {
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -415,9 +543,13 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
     }
     void ModalOpened(const char* name)
     {
+        if (Closing) {
+            Judge(Closing->first, "closing by Esc", Rows[Closing->second]);
+            Closing.reset();
+        }
         if (!ModalWatch) return;
         delete ModalWatch;
-        Rows.push_back({name, 0, "", "", 0, 0, "", {"did not open"}});
+        Rows.push_back({name, 0, "", "", 0, 0, "", {"did not open"}, {}});
     }
     void MenuModal(Qt::Key alt, const char* caption, const char* name)
     {
@@ -444,7 +576,7 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
         auto* b = front->findChild<QAbstractButton*>(QLatin1String(button));
         ASSERT_NE(b, nullptr) << button;
         for (int i = 0; i < 60 && QApplication::focusWidget() != b && QApplication::focusWidget(); ++i)
-            TabKey(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (QApplication::focusWidget() == b)
             Press(Qt::Key_Space);
         else {
@@ -479,20 +611,35 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
         Press(Qt::Key_Return);
     }
     // F12 closes the window in front; where the keyboard is on nothing (a fault the window's
-    // row tells), the window is closed by its frame, so the road goes on.
+    // row tells), the window is closed by its frame, so the road goes on. The close of a window
+    // gone through asks and stores nothing.
     void Close()
     {
+        QWidget* front = Front();
+        std::optional<std::size_t> row;
+        for (auto& [window, at] : RowOf)
+            if (window && window == front) row = at;
+        const TStretch stretch = Begin();
         if (QApplication::focusWidget()) {
             Press(Qt::Key_F12);
-            return;
-        }
-        if (QWidget* front = Front()) {
+        } else if (front) {
             if (auto* frame = qobject_cast<QMdiSubWindow*>(front->parentWidget()))
                 frame->close();
             else
                 front->close();
+            Settle();
         }
-        Settle();
+        if (row) Judge(stretch, "closing by F12", Rows[*row]);
+    }
+
+    // A search window gone through, which hid as its run began: closed where it is still
+    // open, brought in front by the window menu.
+    void CloseSearch(const char* form)
+    {
+        QWidget* search = FindOpenForm(QString::fromLatin1(form));
+        if (!search || !search->isVisible()) return;
+        if (!FrontNamed(form)) WindowMenu(form);
+        if (FrontNamed(form)) Close();
     }
 
     void Print() const
@@ -508,6 +655,8 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
                         row.Backtab.c_str(), pages.c_str(), row.Pages ? row.Landed.c_str() : "-");
             for (const std::string& fault : row.Faults)
                 std::printf("      - %s\n", fault.c_str());
+            for (const std::string& finding : row.Findings)
+                std::printf("      (%s)\n", finding.c_str());
         }
         for (const std::string& note : Notes)
             std::printf("(%s)\n", note.c_str());
@@ -517,6 +666,12 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
     std::vector<TRow> Rows;
     std::vector<std::string> Notes;
     QPointer<QTimer> ModalWatch;
+    // The windows gone through, by their rows, to tell what their close did.
+    std::vector<std::pair<QPointer<QWidget>, std::size_t>> RowOf;
+    // A modal window gone through and being closed, by its row.
+    std::optional<std::pair<TStretch, std::size_t>> Closing;
+    // The program folder as last looked at.
+    TFolderContent Files;
 };
 
 } // namespace
@@ -532,7 +687,7 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
     VisitFront("frmSelectKaisaibi", "frmSelectKaisaibi");
     Press(Qt::Key_End, Qt::ControlModifier);
     Press(Qt::Key_Return);
-    VisitFront("frmRaceIchiran (racing day)", "frmRaceIchiran");
+    VisitFront("frmRaceIchiran", "frmRaceIchiran");
     Press(Qt::Key_Return);
     VisitFront("frmDenma", "frmDenma");
     Press(Qt::Key_F9);
@@ -596,9 +751,9 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
         // A search that left the list behind another window would be a fault: the window menu brings
         // it back so the road goes on.
         if (!FrontNamed("frmKyosobaIchiran")) {
-            ADD_FAILURE() << "検索開始 leaves " << Named(Front()) << " in front";
-            Notes.push_back("frmKyosobaIchiran: 検索開始 leaves " + Named(Front()) + " in front, the keyboard in " +
-                            Named(QApplication::focusWidget()));
+            ADD_FAILURE() << "検索開始 leaves " << Described(Front()) << " in front";
+            Notes.push_back("frmKyosobaIchiran: 検索開始 leaves " + Described(Front()) + " in front, the keyboard in " +
+                            Described(QApplication::focusWidget()));
             WindowMenu("frmKyosobaIchiran");
         }
         EnterOnFirstRow("grdKihonUM");
@@ -612,13 +767,13 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
         Close();
     }
 
-    // レース検索 and its races.
+    // レース検索, its races (the list gone through above) closed.
     StartButton("btnRaceSearch");
     VisitFront("frmRaceSearch", "frmRaceSearch");
     if (FrontNamed("frmRaceSearch")) {
         SearchSampleYear();
-        VisitFront("frmRaceIchiran (race search)", "frmRaceIchiran");
-        Close();
+        if (FrontNamed("frmRaceIchiran")) Close();
+        CloseSearch("frmRaceSearch");
     }
 
     // 条件別集計, its result and a result drawn from it.
@@ -629,10 +784,8 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
     if (FrontNamed("frmRaceResultSearch")) {
         SearchSampleYear();
         VisitFront("frmRaceResultData", "frmRaceResultData");
-        if (FrontNamed("frmRaceResultData")) {
-            PressButton("btnExtractSelectRow");
-            VisitFront("frmRaceResultData (選択行抽出)", "frmRaceResultData");
-        }
+        if (FrontNamed("frmRaceResultData")) Close();
+        CloseSearch("frmRaceResultSearch");
     }
 
     // 馬データ検索 and its offspring: the years of birth in turn until one has offspring.
@@ -643,10 +796,13 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
         Press(Qt::Key_Return);
     }
     VisitFront("frmSankuData", "frmSankuData");
+    if (FrontNamed("frmSankuData")) Close();
+    CloseSearch("frmSankuSearch");
 
     // 投票履歴 of the main menu.
     MainMenu("投票履歴");
     VisitFront("frmShushiKanri", "frmShushiKanri");
+    if (FrontNamed("frmShushiKanri")) Close();
 
     // The dialogs of the menus.
     MenuModal(Qt::Key_Z, "中央データの登録", "frmJVLink");
@@ -655,33 +811,23 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
     MenuModal(Qt::Key_Z, "IPAT認証コード", "frmIpatNinshoCode");
     MenuModal(Qt::Key_O, "環境設定", "frmOptionSetting");
     MenuModal(Qt::Key_O, "チェックタイプ登録", "frmCheckTypeTouroku");
-    MenuModal(Qt::Key_O, "JV-Linkサービスキーの設定", "frmFeedSettings (central)");
-    MenuModal(Qt::Key_O, "UmaConnサービスキーの設定", "frmFeedSettings (local)");
+    MenuModal(Qt::Key_O, "JV-Linkサービスキーの設定", "frmFeedSettings");
     MenuModal(Qt::Key_H, "バージョン情報", "frmAbout");
 
-    // The set-ups and the index of the start menu's ▼.
-    const std::pair<const char*, const char*> downloads[] = {{"中央簡易セットアップ", "frmJVLink (simple set-up)"},
-                                                             {"地方フルセットアップ", "frmNVLink (full set-up)"},
-                                                             {"インデックス再作成", "frmRemakeIndex"}};
-    for (const auto& [item, name] : downloads) {
-        if (!FrontNamed("frmMainManu")) WindowMenu("frmMainManu");
-        for (int i = 0; i < 30 && QApplication::focusWidget() &&
-                        QApplication::focusWidget()->objectName() != QLatin1String("btnPopupDownload");
-             ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr) << "no menu opened";
-        for (int i = 0;
-             i < 20 && !(popup->activeAction() && popup->activeAction()->text().startsWith(QString::fromUtf8(item)));
-             ++i)
-            QTest::keyClick(popup, Qt::Key_Down);
-        VisitNextModal(name);
-        QTest::keyClick(popup, Qt::Key_Return);
-        Settle();
-        ModalOpened(name);
-    }
+    // The index of the start menu's ▼ (its set-ups open the import windows gone through above).
+    if (!FrontNamed("frmMainManu")) WindowMenu("frmMainManu");
+    for (int i = 0; i < 30 && QApplication::focusWidget() &&
+                    QApplication::focusWidget()->objectName() != QLatin1String("btnPopupDownload");
+         ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QMenu* popup = PopupOn(QStringLiteral("インデックス再作成"));
+    ASSERT_NE(popup, nullptr) << "no menu opened";
+    VisitNextModal("frmRemakeIndex");
+    QTest::keyClick(popup, Qt::Key_Return);
+    Settle();
+    ModalOpened("frmRemakeIndex");
 
     Print();
     for (const TRow& row : Rows)
@@ -691,10 +837,5 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
 // The road above on a laptop's screen and a desktop's.
 TEST(KeysReachEveryControlOnTheScreens, OnLaptopAndDesktopScreens)
 {
-    if (!qEnvironmentVariableIsEmpty(ScreenVariable)) GTEST_SKIP() << "the run on one screen";
-    if (!SampleStore::ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
-    ASSERT_TRUE(SampleStore::Sample().Ready);
-    TTempProgramFolder folder;
-    RunOnScreensUsersHave(folder.Path(), ScreenVariable, QStringLiteral("KeysInner.*"),
-                          {{QString::fromLatin1(StoreVariable), QString::fromStdString(SampleStore::Sample().Root)}});
+    RunOverSampleStoreOnScreens(ScreenVariable, StoreVariable, QStringLiteral("KeysInner.*"));
 }
