@@ -372,7 +372,8 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
             }
     }
 
-    // The window the keyboard is in, gone through by keys on every page, its row kept.
+    // The window the keyboard is in, gone through by keys on every page, its row kept. A
+    // window met again (in another of its modes, with other pages) adds to its row.
     void Visit(const char* name, QWidget* window)
     {
         TRow row;
@@ -391,8 +392,22 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
         for (QTabWidget* pages : window->findChildren<QTabWidget*>())
             if (pages->isVisibleTo(window)) TurnPages(window, pages, row);
         Judge(stretch, "going through", row);
-        RowOf.emplace_back(window, Rows.size());
-        Rows.push_back(row);
+        auto met = std::find_if(Rows.begin(), Rows.end(), [&](const TRow& r) { return r.Name == row.Name; });
+        RowOf.emplace_back(window, met - Rows.begin());
+        if (met == Rows.end()) {
+            Rows.push_back(row);
+            return;
+        }
+        met->Controls = std::max(met->Controls, row.Controls);
+        if (met->Tab == "all") met->Tab = row.Tab;
+        if (met->Backtab == "all") met->Backtab = row.Backtab;
+        met->Pages += row.Pages;
+        met->TurnedByKeys += row.TurnedByKeys;
+        for (const QString& landed : QString::fromStdString(row.Landed).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            if (!QString::fromStdString(met->Landed).split(QLatin1Char('/')).contains(landed))
+                met->Landed += (met->Landed.empty() ? "" : "/") + landed.toStdString();
+        met->Faults.insert(met->Faults.end(), row.Faults.begin(), row.Faults.end());
+        met->Findings.insert(met->Findings.end(), row.Findings.begin(), row.Findings.end());
     }
 
     // Where the keyboard is after a page turn: a grid of the page shown with a current cell,
@@ -530,7 +545,7 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
                 return;
             }
             Visit(name, modal);
-            Closing.emplace(Begin(), Rows.size() - 1);
+            Closing.emplace(Begin(), RowOf.back().second);
             if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             if (modal->isVisible()) {
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -814,20 +829,28 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
     MenuModal(Qt::Key_O, "JV-Linkサービスキーの設定", "frmFeedSettings");
     MenuModal(Qt::Key_H, "バージョン情報", "frmAbout");
 
-    // The index of the start menu's ▼ (its set-ups open the import windows gone through above).
-    if (!FrontNamed("frmMainManu")) WindowMenu("frmMainManu");
-    for (int i = 0; i < 30 && QApplication::focusWidget() &&
-                    QApplication::focusWidget()->objectName() != QLatin1String("btnPopupDownload");
-         ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QMenu* popup = PopupOn(QStringLiteral("インデックス再作成"));
-    ASSERT_NE(popup, nullptr) << "no menu opened";
-    VisitNextModal("frmRemakeIndex");
-    QTest::keyClick(popup, Qt::Key_Return);
-    Settle();
-    ModalOpened("frmRemakeIndex");
+    // The set-ups and the index of the start menu's ▼: the import windows again, each set-up
+    // showing a page of its own.
+    const std::pair<const char*, const char*> downloads[] = {{"中央簡易セットアップ", "frmJVLink"},
+                                                             {"中央フルセットアップ", "frmJVLink"},
+                                                             {"地方簡易セットアップ", "frmNVLink"},
+                                                             {"地方フルセットアップ", "frmNVLink"},
+                                                             {"インデックス再作成", "frmRemakeIndex"}};
+    for (const auto& [item, name] : downloads) {
+        if (!FrontNamed("frmMainManu")) WindowMenu("frmMainManu");
+        for (int i = 0; i < 30 && QApplication::focusWidget() &&
+                        QApplication::focusWidget()->objectName() != QLatin1String("btnPopupDownload");
+             ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QMenu* popup = PopupOn(QString::fromUtf8(item));
+        ASSERT_NE(popup, nullptr) << "no menu opened";
+        VisitNextModal(name);
+        QTest::keyClick(popup, Qt::Key_Return);
+        Settle();
+        ModalOpened(name);
+    }
 
     Print();
     for (const TRow& row : Rows)
