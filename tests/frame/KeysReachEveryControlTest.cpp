@@ -102,9 +102,32 @@ bool Option(QWidget* w)
     return button->isCheckable() && (button->autoExclusive() || (button->group() && button->group()->exclusive()));
 }
 
+// The controls laid over a list's rows (a check box over each node of a tree), when every
+// row has one that takes the keyboard: the list is read and reached through them, and is no
+// control of its own.
+std::vector<QWidget*> RowControls(const QAbstractItemView* view)
+{
+    std::vector<QWidget*> controls;
+    const QAbstractItemModel* model = view->model();
+    if (!model) return controls;
+    std::function<bool(const QModelIndex&)> everyRow = [&](const QModelIndex& parent) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex row = model->index(r, 0, parent);
+            QWidget* control = view->indexWidget(row);
+            if (!control || control->focusPolicy() == Qt::NoFocus) return false;
+            controls.push_back(control);
+            if (!everyRow(row)) return false;
+        }
+        return true;
+    };
+    if (!everyRow(QModelIndex())) controls.clear();
+    return controls;
+}
+
 // The controls of a window (or of a page, which may be a control itself) the keys must
 // reach: every visible, enabled button, field, grid, list and tab bar of more than one tab;
-// of a group of options the one chosen; of a block of drawn toggles the block. A tool
+// of a group of options the one chosen; of a block of drawn toggles the block; of a list
+// with a control over each row those controls. A tool
 // button made to take no keyboard steps the field beside it, which takes the keys; a grid
 // always takes them, as the user reads it.
 std::vector<QWidget*> KeyControls(QWidget* within)
@@ -112,8 +135,15 @@ std::vector<QWidget*> KeyControls(QWidget* within)
     std::vector<QWidget*> controls;
     QList<QWidget*> widgets = within->findChildren<QWidget*>();
     widgets.prepend(within);
+    std::vector<QWidget*> overRows;
+    for (QWidget* w : widgets)
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            const std::vector<QWidget*> rows = RowControls(view);
+            overRows.insert(overRows.end(), rows.begin(), rows.end());
+        }
     for (QWidget* w : widgets) {
-        if (!w->isVisibleTo(within) || !w->isEnabled() || PartOfAControl(w, within)) continue;
+        const bool overRow = std::find(overRows.begin(), overRows.end(), w) != overRows.end();
+        if (!w->isVisibleTo(within) || !w->isEnabled() || (!overRow && PartOfAControl(w, within))) continue;
         bool control = false;
         if (qobject_cast<TShapeLabel*>(w))
             control = w == ToggleBlockOf(w);
@@ -131,8 +161,8 @@ std::vector<QWidget*> KeyControls(QWidget* within)
             control = !rich->isReadOnly();
         else if (auto* bar = qobject_cast<QTabBar*>(w))
             control = bar->count() > 1;
-        else if (qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QHeaderView*>(w))
-            control = true;
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w))
+            control = RowControls(view).empty();
         if (control) controls.push_back(w);
     }
     return controls;
