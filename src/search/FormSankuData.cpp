@@ -300,7 +300,7 @@ void TfrmSankuData::closeEvent(QCloseEvent* event)
                 Config->FormSankuDataHeight = size.height();
             }
             for (int c = 0; c < 29; ++c)
-                if (grdSankuData->ColWidths(c) > 0) Config->*Columns[c].Width = ColumnWish(c);
+                if (grdSankuData->ColWidths(c) > 0) Config->*Columns[c].Width = FWidths.Wish(*grdSankuData, c);
         }
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteException(e, "TfrmSankuData.FormClose", "検索結果処理");
@@ -358,21 +358,9 @@ void TfrmSankuData::FitColumnsToTexts()
     // column narrower than its widest cell grows to it, the grid scrolling sideways. The
     // width the user gave stays the column's wish, kept for a run of shorter texts.
     const std::vector<int> need = WidestCells(*grdSankuData);
-    for (std::size_t c = 0; c < FWishWidths.size(); ++c) {
-        const int width = grdSankuData->ColWidths(static_cast<int>(c));
-        if (width == 0) continue;
-        const int wish = FFitWidths[c] != 0 && width == FFitWidths[c] ? FWishWidths[c] : width;
-        FWishWidths[c] = wish;
-        FFitWidths[c] = need[c] > wish ? need[c] : 0;
-        grdSankuData->SetColWidths(static_cast<int>(c), std::max(wish, need[c]));
-    }
-}
-
-int TfrmSankuData::ColumnWish(int col) const
-{
-    const int width = grdSankuData->ColWidths(col);
-    const auto c = static_cast<std::size_t>(col);
-    return FFitWidths[c] != 0 && width == FFitWidths[c] ? FWishWidths[c] : width;
+    for (int c = 0; c < 29; ++c)
+        if (grdSankuData->ColWidths(c) != 0)
+            FWidths.Show(*grdSankuData, c, std::max(FWidths.Wish(*grdSankuData, c), need[static_cast<std::size_t>(c)]));
 }
 
 void TfrmSankuData::SetSankuRows(const std::vector<_DispSanku>& rows)

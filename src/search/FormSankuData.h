@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "platform/ColumnWishes.h"
 #include "search/ClassSankuScan.h"
 
 class QLabel;
@@ -58,16 +59,12 @@ private:
     void FormCreate();
     void ShowSelectRow();
     void FitColumnsToTexts();
-    // A column's width as the user gave it, not as a run's long texts widened it.
-    int ColumnWish(int col) const;
 
     std::array<bool, TabCount> FDone{};
     std::map<QString, std::vector<std::string>> FInbreeds; // rows written: pedigree number -> its entries
     std::shared_ptr<const TSankuHits> FHits;               // rows kept
-    // Of columns 0 to 28: the width before a run's texts widened it, and the width they
-    // widened it to (0: not widened).
-    std::array<int, 29> FWishWidths{};
-    std::array<int, 29> FFitWidths{};
+    // Of columns 0 to 28: the widths the user gave, apart from a run's long texts.
+    TColumnWishes FWidths{29};
 };
 
 extern TfrmSankuData* frmSankuData;
