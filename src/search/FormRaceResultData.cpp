@@ -159,7 +159,7 @@ void Guarded(const char* handler, F&& body)
 
 // The widest text of each shown column of a totals grid's rows, and the columns widened
 // to hold it whole: a name is never cut short with "…". A column the user made wider
-// stays so; one hidden (width 0) stays hidden.
+// stays so; one hidden (width 0) stays hidden. The widened widths are shown, not wished.
 class TColumnFit
 {
 public:
@@ -174,12 +174,12 @@ public:
         for (int col = 0; col < texts.size() && col < FGrid.ColCount(); ++col)
             if (!texts[col].isEmpty()) Take(col, FMetrics.horizontalAdvance(texts[col]));
     }
-    void Widen()
+    void Widen(TColumnWishes& wishes)
     {
         for (int col = 0; col < FGrid.ColCount(); ++col) {
             if (FGrid.IsHiddenColumn(col) || FGrid.columnWidth(col) <= 0) continue;
             const int need = FWidest[static_cast<size_t>(col)] + FPadding;
-            if (FGrid.columnWidth(col) < need) FGrid.SetColWidths(col, UnscaledColumnHolding(need));
+            if (FGrid.columnWidth(col) < need) wishes.Show(FGrid, col, UnscaledColumnHolding(need));
         }
     }
 
@@ -263,6 +263,7 @@ void TfrmRaceResultData::FormCreate()
     SetupDetailGrid();
     pagRaceResult->addTab(grdRaceResultData, QStringLiteral("レース結果"));
     FGridWidths.resize(static_cast<size_t>(RaceResultTabCount) * TConfig::RaceResultGridColumns);
+    FPageWishes.assign(RaceResultTabCount, TColumnWishes(TotalColCount));
     for (int tab = 1; tab < RaceResultTabCount; ++tab) {
         for (int col = 0; col < TConfig::RaceResultGridColumns; ++col)
             FGridWidths[static_cast<size_t>(tab * TConfig::RaceResultGridColumns + col)] =
@@ -329,9 +330,11 @@ void TfrmRaceResultData::SetupDetailGrid()
     grdRaceResultData = new TRaceResultGrid(RaceResultColCount, this);
     grdRaceResultData->setObjectName(QStringLiteral("grdRaceResultData"));
     grdRaceResultData->setFont(DetailGridFont());
+    FDetailWidths.resize(RaceResultColCount);
     for (int col = 0; col < RaceResultColCount; ++col) {
         grdRaceResultData->SetColTitle(col, Q(kDetailCols[col].Title));
         grdRaceResultData->SetColAlignment(col, AlignOf(kDetailCols[col].Align));
+        FDetailWidths[static_cast<size_t>(col)] = ConfigWidth(col);
         grdRaceResultData->SetColWidths(col, ConfigWidth(col));
     }
     for (int col : {13, 14, 43, 36})
@@ -411,16 +414,19 @@ void TfrmRaceResultData::FormClose()
         Config->FormRaceResultDataWidth = size.width();
         Config->FormRaceResultDataHeight = size.height();
     }
-    for (int col = 0; col < RaceResultColCount; ++col)
-        // Columns hidden by the window itself keep the width the user gave them.
-        if (kDetailCols[col].Width && grdRaceResultData->ColWidths(col) > 0)
-            Config->*kDetailCols[col].Width = grdRaceResultData->ColWidths(col);
-    // A grid never made was never widened: the configured widths stay as they are.
+    // Only what the user changed here: a width another window stored meanwhile stays, and
+    // a column hidden by the window itself keeps the width the user gave it.
+    for (int col = 0; col < RaceResultColCount; ++col) {
+        const int w = FDetailWishes.Wish(*grdRaceResultData, col);
+        if (kDetailCols[col].Width && w > 0 && w != FDetailWidths[static_cast<size_t>(col)])
+            Config->*kDetailCols[col].Width = w;
+    }
     for (int tab = 1; tab < RaceResultTabCount; ++tab)
         if (const TAdvStringGrid* g = FGrids[static_cast<size_t>(tab)])
             for (int col = 0; col < TConfig::RaceResultGridColumns; ++col) {
-                const int w = g->ColWidths(col);
-                if (w > 0) Config->RaceResultGridWidths[tab][col] = w;
+                const int w = FPageWishes[static_cast<size_t>(tab)].Wish(*g, col);
+                if (w > 0 && w != FGridWidths[static_cast<size_t>(tab * TConfig::RaceResultGridColumns + col)])
+                    Config->RaceResultGridWidths[tab][col] = w;
             }
 }
 
@@ -474,7 +480,7 @@ void TfrmRaceResultData::InitDspIchiran(int level)
         grdRaceResultData->SetColTitle(34, QStringLiteral("今走単勝ｵｯｽﾞ"));
         grdRaceResultData->SetColTitle(50, QStringLiteral("今走複勝ｵｯｽﾞ"));
         const int w = ConfigWidth(36);
-        grdRaceResultData->SetColWidths(36, w > 0 ? w : 38);
+        FDetailWishes.Show(*grdRaceResultData, 36, w > 0 ? w : 38);
     }
     pagRaceResult->setTabVisible(TabBaba, false);
     pagRaceResult->setTabVisible(TabSuibun, false);
@@ -528,7 +534,7 @@ void TfrmRaceResultData::ShowGoingOf(bool banei)
     // The going or the moisture column, and its tab, appear with the first row of its kind.
     const int col = banei ? RaceResultCol::Suibun : RaceResultCol::Baba;
     const int tab = banei ? TabSuibun : TabBaba;
-    if (grdRaceResultData->ColWidths(col) == 0) grdRaceResultData->SetColWidths(col, 40);
+    if (grdRaceResultData->ColWidths(col) == 0) FDetailWishes.Show(*grdRaceResultData, col, 40);
     if (!pagRaceResult->isTabVisible(tab)) pagRaceResult->setTabVisible(tab, true);
 }
 
@@ -754,7 +760,7 @@ TfrmRaceResultData* TfrmRaceResultData::ExtractTotalRows(const std::string& key,
         w->TitlePrefix = TitlePrefix;
         w->SetCaptionFrom(Q(condition));
         for (int col = 0; col < RaceResultColCount; ++col)
-            w->grdRaceResultData->SetColWidths(col, grdRaceResultData->ColWidths(col));
+            w->FDetailWishes.Show(*w->grdRaceResultData, col, grdRaceResultData->ColWidths(col));
         const TRaceResultRows& rows = grdRaceResultData->Rows();
         std::string rowKey;
         for (int r = 0; r < count && w; ++r) {
@@ -790,19 +796,20 @@ void TfrmRaceResultData::pagRaceResultChange(int tab)
     try {
         TabKeyCols[static_cast<size_t>(tab)] = TabKeyColInfo(tab, ZensoLevel);
         TAdvStringGrid* g = GridList(tab);
+        TColumnWishes& wishes = FPageWishes[static_cast<size_t>(tab)];
         if (tab == TabRank && ZensoLevel == 0) {
             MakeTotalRank();
         } else {
             if (tab == TabRank) {
                 for (int col = 2; col <= 7; ++col)
-                    g->SetColWidths(col, 48);
-                g->SetColWidths(9, 60);
-                g->SetColWidths(10, 60);
-                g->SetColWidths(11, 95);
-                g->SetColWidths(14, 80);
+                    wishes.Show(*g, col, 48);
+                wishes.Show(*g, 9, 60);
+                wishes.Show(*g, 10, 60);
+                wishes.Show(*g, 11, 95);
+                wishes.Show(*g, 14, 80);
             }
             // The course names are long: their column starts wider.
-            if (tab == TabCourse && !TotalDone[TabCourse]) g->SetColWidths(0, 200);
+            if (tab == TabCourse && !TotalDone[TabCourse]) wishes.Show(*g, 0, 200);
             MakeTotal(tab, g);
         }
     } catch (const std::exception& e) {
@@ -826,7 +833,7 @@ void TfrmRaceResultData::MakeTotalRank()
         TabKeyCols[TabRank] = TabKeyColInfo(TabRank, 0);
         TotalList = MakeTotalsRank(grdRaceResultData->Rows());
         for (int col : {2, 3, 4, 5, 6, 7, 9, 10, 11, 14})
-            g->SetColWidths(col, 0);
+            FPageWishes[TabRank].Show(*g, col, 0);
         g->SetCells(8, 0, QStringLiteral("出現率"));
         return &FormatTotalRankRow;
     });
@@ -855,7 +862,7 @@ void TfrmRaceResultData::ComputeTab(int tab, TAdvStringGrid* g, const std::funct
         fit.Row(row);
         g->SetRowTexts(static_cast<int>(i) + 1, row);
     }
-    fit.Widen();
+    fit.Widen(FPageWishes[static_cast<size_t>(tab)]);
     g->EndUpdate();
     TotalDone[static_cast<size_t>(tab)] = true;
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "foundation/UnitWindowWork.h"
+#include "platform/ColumnWishes.h"
 #include "search/ClassRaceResultRow.h"
 #include "search/ClassRaceResultRowMaker.h"
 #include "search/ClassRaceResultRows.h"
@@ -155,8 +156,14 @@ private:
     // pages hold the tabs' places and each grid goes into its page when first needed.
     std::array<QWidget*, RaceResult::RaceResultTabCount> FPages{};
     std::array<TAdvStringGrid*, RaceResult::RaceResultTabCount> FGrids{};
-    // The column widths configured when the window was made, tab by tab.
+    // The column widths configured when the window was made, tab by tab, and the detail
+    // grid's. Only a width the user changed from them is stored at close.
     std::vector<int32_t> FGridWidths;
+    std::vector<int32_t> FDetailWidths;
+    // The widths the user gave, apart from those the window shows by itself: the detail
+    // grid's and each tab's.
+    TColumnWishes FDetailWishes{RaceResultColCount};
+    std::vector<TColumnWishes> FPageWishes;
     // The title prefix of a previous-run view, empty otherwise.
     QString FZensoPrefix;
     std::function<void()> FYield;

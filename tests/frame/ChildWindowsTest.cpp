@@ -69,6 +69,7 @@
 #include "store/UnitRecordTeigi.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
+#include "KeyRoad.h"
 #include "MainActionsSupport.h"
 #include "ProgramWindows.h"
 
@@ -677,6 +678,90 @@ TEST_F(ChildWindowsTest, AStatisticsTabMakesItsGridWhenFirstShown)
         EXPECT_GT(made->RowCount(), 1) << "its totals counted";
     }
     main.close();
+}
+
+// The statistics windows' column widths as the settings file holds them.
+std::vector<std::string> StatisticsWidthLines()
+{
+    std::ifstream in(TMainWindowFixture::Stored()->IniFileName());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("FormRaceResultGrd") || line.starts_with("FormRaceResultMainCol")) lines.push_back(line);
+    return lines;
+}
+
+// The statistics pages' column widths in Config, as "page.column=width".
+std::vector<std::string> StatisticsPageWidths()
+{
+    std::vector<std::string> widths;
+    for (size_t tab = 0; tab < std::size(Config->RaceResultGridWidths); ++tab)
+        for (size_t col = 0; col < std::size(Config->RaceResultGridWidths[tab]); ++col)
+            widths.push_back(std::to_string(tab) + "." + std::to_string(col) + "=" +
+                             std::to_string(Config->RaceResultGridWidths[tab][col]));
+    return widths;
+}
+
+// The entries of a list that differ from the ones in the same place before.
+std::vector<std::string> Changed(const std::vector<std::string>& before, const std::vector<std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (i >= before.size() || before[i] != after[i]) changed.push_back(after[i]);
+    return changed;
+}
+
+// Turning a statistics result's pages by keys stores no width: the widths the window fits to
+// the texts or gives a column by itself (the course names', the going's) are shown, not
+// stored. A column the user drags wider is stored.
+TEST_F(ChildWindowsTest, TurningTheStatisticsPagesStoresOnlyTheWidthsTheUserDrags)
+{
+    using namespace RaceResult;
+    {
+        auto config = TMainWindowFixture::Stored();
+        config->FormRaceResultMainColBabaWidth = 55; // a run shows 40
+        ASSERT_TRUE(config->SaveConfig());
+    }
+    const std::vector<std::string> stored = StatisticsWidthLines();
+    ASSERT_FALSE(stored.empty());
+    TfrmMain main;
+    QPointer<TfrmRaceResultData> result;
+    ASSERT_NO_FATAL_FAILURE(ShowAndSearchSampleYear(main, result));
+    const std::vector<std::string> widths = StatisticsPageWidths();
+
+    // Every page turned by Ctrl+PageDown, round to the first.
+    ASSERT_NO_FATAL_FAILURE(GiveBackActivation(&main));
+    ASSERT_TRUE(result->pagRaceResult->isAncestorOf(QApplication::focusWidget())) << "the keyboard is elsewhere";
+    std::set<int> seen;
+    do {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        FinishCloses();
+        // The progress shown while a page counts gives the activation back as it closes.
+        ASSERT_NO_FATAL_FAILURE(WindowManagerActivates(main));
+        seen.insert(result->pagRaceResult->currentIndex());
+    } while (result->pagRaceResult->currentIndex() != 0 && seen.size() <= static_cast<size_t>(RaceResultTabCount));
+    EXPECT_EQ(result->pagRaceResult->currentIndex(), 0);
+    EXPECT_TRUE(seen.contains(TabRank) && seen.contains(TabCourse) && seen.contains(TabKisyu));
+
+    // A drag of the jockey column's right edge.
+    result->pagRaceResult->setCurrentIndex(TabKisyu);
+    QApplication::processEvents();
+    TAdvStringGrid* jockeys = result->GridList(TabKisyu);
+    QHeaderView* header = jockeys->horizontalHeader();
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int y = header->height() / 2;
+    const int before = jockeys->ColWidths(0);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    const std::string dragged = std::to_string(jockeys->ColWidths(0));
+    EXPECT_GT(jockeys->ColWidths(0), before);
+    QTest::mouseClick(result->btnClose, Qt::LeftButton);
+    FinishCloses();
+    EXPECT_EQ(Changed(widths, StatisticsPageWidths()), std::vector<std::string>{"15.0=" + dragged});
+    main.close();
+    EXPECT_EQ(Changed(stored, StatisticsWidthLines()),
+              std::vector<std::string>{"FormRaceResultGrdKisyuColKisyuWidth=" + dragged});
 }
 
 // Closing a statistics window while its own work lets messages run: the close waits

@@ -318,18 +318,22 @@ TEST(RaceResultWindowTest, CourseTabJoinsItsColumnsAndWidensItsCaption)
     w->close();
 }
 
-// The tabs' widths come from the settings as they were when the window was made; at close,
-// only the tabs that were opened give theirs back, so widths another window stored in
-// the meantime for a tab never opened here are kept.
-TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
+// The widths come from the settings as they were when the window was made; at close only the
+// widths the user changed in it go back. Those the window shows by itself (fitted to the
+// texts, the course names', a previous-run rank page's, the going column's) are not stored,
+// nor do unchanged widths undo what another window stored in the meantime.
+TEST(RaceResultWindowTest, ClosingStoresOnlyTheWidthsTheUserChanged)
 {
     TConfig settings;
     TConfigInUse inUse(settings);
     for (auto& tab : settings.RaceResultGridWidths)
         for (int32_t& width : tab)
             width = 100;
+    settings.FormRaceResultMainColBabaWidth = 55;
+    settings.FormRaceResultMainColRankZensoWidth = 0;
 
     QPointer<TfrmRaceResultData> w = Filled(2);
+    EXPECT_EQ(w->grdRaceResultData->ColWidths(13), 40);
     settings.RaceResultGridWidths[TabCourse][1] = 70; // stored by another window meanwhile
     settings.RaceResultGridWidths[TabKisyu][1] = 70;
     settings.RaceResultGridWidths[TabRank][1] = 70;
@@ -349,16 +353,30 @@ TEST(RaceResultWindowTest, ClosingStoresTheWidthsOfTheOpenedTabsOnly)
     w->pagRaceResult->setCurrentIndex(TabCourse); // widens its first column itself
     w->close();
 
+    // A previous-run view gives its rank page fixed widths and shows the previous rank.
+    QPointer<TfrmRaceResultData> z = CreateRaceResultData(nullptr);
+    z->InitDspIchiran(1);
+    z->BeginFill();
+    AddRunners(*z, 0, 2);
+    z->EndFill();
+    EXPECT_EQ(z->grdRaceResultData->ColWidths(36), 38);
+    z->pagRaceResult->setCurrentIndex(TabRank);
+    EXPECT_EQ(z->GridList(TabRank)->ColWidths(2), 48);
+    z->GridList(TabRank)->SetColWidths(3, 66); // by the user
+    z->close();
+
     struct TCase
     {
         int Tab, Col, Width;
     };
     const TCase cases[] = {
-        {TabKisyu, 1, 100},  {TabKisyu, 2, 120}, {TabCourse, 0, 200},
-        {TabCourse, 1, 100}, {TabRank, 1, 70},   {TabRank, 2, 100},
+        {TabKisyu, 1, 70}, {TabKisyu, 2, 120}, {TabCourse, 0, 100}, {TabCourse, 1, 70},
+        {TabRank, 1, 70},  {TabRank, 2, 100},  {TabRank, 3, 66},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(settings.RaceResultGridWidths[c.Tab][c.Col], c.Width) << "tab " << c.Tab << " column " << c.Col;
+    EXPECT_EQ(settings.FormRaceResultMainColBabaWidth, 55);
+    EXPECT_EQ(settings.FormRaceResultMainColRankZensoWidth, 0);
 }
 
 TEST(RaceResultWindowTest, ExportsTheActiveGridUnderItsTabName)
