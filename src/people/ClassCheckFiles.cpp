@@ -193,7 +193,7 @@ bool TCheckTypeList::Save(std::string* error)
     }
     TCheckLines file;
     if (ReadCheckLines(GetCheckTypeDatPath(), file, error) != 0) return false;
-    std::vector<std::string>& lines = file.lines;
+    std::vector<std::string> lines = file.lines;
     auto numberOf = [](const std::string& line) {
         int number = -1;
         std::string_view rest;
@@ -214,7 +214,9 @@ bool TCheckTypeList::Save(std::string* error)
             break;
         }
     }
-    if (!WriteCheckLines(GetCheckTypeDatPath(), lines, error)) return false;
+    // Edits that leave the lines as they are (none, or a type added and deleted again) leave
+    // the file alone: its line ends as they are, a missing file missing.
+    if (lines != file.lines && !WriteCheckLines(GetCheckTypeDatPath(), lines, error)) return false;
     FEdits.clear();
     return true;
 }

@@ -65,8 +65,9 @@ public:
     // Refused while Check.DAT holds a horse of the type.
     std::string Delete(int row);
 
-    // Re-reads CheckType.DAT and writes it with the changes made since Load. False
-    // (error set) when the file cannot be read or written; nothing is then changed.
+    // Re-reads CheckType.DAT and writes it with the changes made since Load, when they
+    // change its lines. False (error set) when the file cannot be read or written;
+    // nothing is then changed.
     bool Save(std::string* error = nullptr);
 
 private:

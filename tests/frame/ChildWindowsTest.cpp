@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +69,7 @@
 #include "search/RaceResultGrid.h"
 #include "store/StoreLayout.h"
 #include "store/UnitRecordTeigi.h"
+#include "support/FileBytes.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
 #include "KeyRoad.h"
@@ -855,6 +858,67 @@ TEST_F(ChildWindowsTest, ACheckTypeWindowClosedOverItsBoxClosesTheBoxFirst)
     EXPECT_TRUE(shown) << "no box was shown";
     EXPECT_TRUE(box.isNull());
     EXPECT_TRUE(form.isNull() || !form->isVisible()) << "the window stayed open";
+    main.close();
+}
+
+// The check-type window from the main menu, closed by 閉じる: a list the user did not
+// change leaves the file as it was (or absent); a change writes it whole, CP932 with CR LF.
+TEST_F(ChildWindowsTest, TheCheckTypesAreWrittenOnlyWhenTheUserChangedThem)
+{
+    TfrmMain main;
+    ShowMain(main);
+    const std::string path = GetCheckTypeDatPath();
+    const std::string lf = Utf8ToSjis("001,先行\n002,差し"); // edited elsewhere: LF, no last line end
+    const QString nige = QStringLiteral("逃げ");
+    struct TCase
+    {
+        const char* What;
+        std::optional<std::string> Before;
+        std::vector<QString> Added, Deleted;
+        std::optional<std::string> After; // none: no file
+    };
+    const TCase cases[] = {
+        {"no file, no change", std::nullopt, {}, {}, std::nullopt},
+        {"LF ends, no change", lf, {}, {}, lf},
+        {"no file, a type added and deleted", std::nullopt, {nige}, {nige}, std::nullopt},
+        {"LF ends, a type added", lf, {nige}, {}, Utf8ToSjis("001,先行\r\n002,差し\r\n003,逃げ\r\n")},
+        {"no file, a type added", std::nullopt, {QStringLiteral("追込")}, {}, Utf8ToSjis("001,追込\r\n")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove(path);
+        if (c.Before) {
+            fs::create_directories(fs::path(path).parent_path());
+            WriteFileBytes(path, *c.Before);
+        }
+        main.actFormCheckTypeTouroku->trigger();
+        QPointer<TfrmCheckTypeTouroku> form =
+            qobject_cast<TfrmCheckTypeTouroku*>(FindOpenForm(QStringLiteral("frmCheckTypeTouroku")));
+        ASSERT_NE(form, nullptr);
+        ASSERT_NO_FATAL_FAILURE(GiveBackActivation(form));
+        for (const QString& name : c.Added) {
+            QTest::mouseClick(form->edtCheckTypeName, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), form->edtCheckTypeName);
+            // Japanese comes from the input method, as its conversion is committed.
+            QInputMethodEvent typed;
+            typed.setCommitString(name);
+            QApplication::sendEvent(QApplication::focusWidget(), &typed);
+            QTest::mouseClick(form->btnAdd, Qt::LeftButton);
+        }
+        for (const QString& name : c.Deleted) {
+            int row = 1;
+            while (row < form->grdCat->RowCount() && form->grdCat->Cells(1, row) != name)
+                ++row;
+            form->grdCat->SetCurrentCell(1, row);
+            QTest::mouseClick(form->btnDelete, Qt::LeftButton);
+        }
+        QTest::mouseClick(form->btnClose, Qt::LeftButton);
+        FinishCloses();
+        EXPECT_TRUE(form.isNull() || !form->isVisible()) << "the window stayed open";
+        EXPECT_EQ(fs::exists(path), c.After.has_value());
+        if (c.After) EXPECT_EQ(ReadFileBytes(path), *c.After);
+    }
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
     main.close();
 }
 

@@ -141,9 +141,9 @@ TEST_F(CheckFilesTest, UnreadableTypeFileIsNeverWrittenOver)
     EXPECT_TRUE(std::filesystem::is_directory(GetCheckTypeDatPath()));
 
     std::filesystem::remove(GetCheckTypeDatPath());
-    ASSERT_EQ(list.Load(), 0); // missing: an empty list, and the first save makes the file
+    ASSERT_EQ(list.Load(), 0); // missing: an empty list, and a save without a change makes no file
     ASSERT_TRUE(list.Save());
-    EXPECT_EQ(ReadBytes(GetCheckTypeDatPath()), "");
+    EXPECT_FALSE(std::filesystem::exists(GetCheckTypeDatPath()));
 }
 
 TEST_F(CheckFilesTest, UnreadableHorseFileIsAnErrorNotAnEmptyList)
