@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -903,7 +904,9 @@ void TfrmKyosobaInfo::closeEvent(QCloseEvent* event)
 
 bool TfrmKyosobaInfo::FormClose()
 {
-    if (Config) {
+    // A maximised window's size is the room's, not one the user chose: the stored one stays.
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    if (Config && !(frame ? frame->isMaximized() : isMaximized())) {
         const QSize size = ChildFormSize(this);
         Config->FormKyosobaInfoWidth = size.width();
         Config->FormKyosobaInfoHeight = size.height();

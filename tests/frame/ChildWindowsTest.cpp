@@ -552,6 +552,62 @@ TEST_F(ChildWindowsTest, ListsAndProfilesOpenInFrontAtTheirSize)
     main.close();
 }
 
+// With child windows opening maximised, a profile opened and closed by 閉じる keeps the
+// size stored for it: the room's size is not the user's choice.
+TEST_F(ChildWindowsTest, AMaximisedProfileKeepsItsStoredSize)
+{
+    struct TProfile
+    {
+        const char* Name;
+        std::int32_t TConfig::*Width;
+        std::int32_t TConfig::*Height;
+        std::function<void(const std::string& runner)> Open;
+    };
+    const TProfile profiles[] = {
+        {"frmKyosobaInfo", &TConfig::FormKyosobaInfoWidth, &TConfig::FormKyosobaInfoHeight,
+         [](const std::string& se) {
+             const std::string ketto(RecSE::KettoNum.Of(se));
+             Openers::OpenHorseProfile(ketto, ketto.substr(0, 4), 0);
+         }},
+        {"frmKisyuInfo", &TConfig::FormKisyuInfoWidth, &TConfig::FormKisyuInfoHeight,
+         [](const std::string& se) {
+             Openers::OpenPersonProfile(Openers::TPerson::Kisyu, std::string(RecSE::KisyuCode.Of(se)), 0);
+         }},
+        {"frmBanusiInfo", &TConfig::FormBanusiInfoWidth, &TConfig::FormBanusiInfoHeight,
+         [](const std::string& se) {
+             Openers::OpenPersonProfile(Openers::TPerson::Banusi, std::string(RecSE::BanusiKey.Of(se)), 0);
+         }},
+    };
+    {
+        auto config = TMainWindowFixture::Stored();
+        config->ChildFormMaximize = true;
+        for (const TProfile& p : profiles) {
+            (*config).*p.Width = 640;
+            (*config).*p.Height = 480;
+        }
+        ASSERT_TRUE(config->SaveConfig());
+    }
+    TfrmMain main;
+    ShowMain(main);
+    const auto runners = Sample().FeedRecords("JV", "SE", '7');
+    ASSERT_FALSE(runners.empty());
+    for (const TProfile& p : profiles) {
+        SCOPED_TRACE(p.Name);
+        p.Open(runners[0]);
+        QWidget* form = FindOpenForm(QString::fromLatin1(p.Name));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(FrameOf(form)->isMaximized());
+        auto* close = form->findChild<QPushButton*>(QStringLiteral("btnClose"));
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+        FinishCloses();
+        EXPECT_FALSE(FindOpenForm(QString::fromLatin1(p.Name)));
+        EXPECT_EQ(std::make_pair(Config->*p.Width, Config->*p.Height), std::make_pair(640, 480));
+    }
+    EXPECT_TRUE(Config->ChildFormMaximize);
+    main.close();
+}
+
 // The footer of a person list counts the row the grid shows as current: the first row
 // once a tab is filled (with or without its filter), a clicked row after a click.
 TEST_F(ChildWindowsTest, APersonListsFooterCountsTheCurrentRow)
