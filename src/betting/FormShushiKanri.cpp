@@ -327,6 +327,7 @@ void TfrmShushiKanri::BuildWindow()
     connect(cboTohyoArea, &QComboBox::currentIndexChanged, this, &TfrmShushiKanri::cboTohyoAreaChange);
     connect(grdRace, &TAdvStringGrid::cellClicked, this, &TfrmShushiKanri::grdRaceClickCell);
     connect(grdDetail, &TAdvStringGrid::cellClicked, this, &TfrmShushiKanri::grdDetailClickSort);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { FRaceHeight = splitter->sizes().front(); });
     resize(971, 579);
 }
 
@@ -398,8 +399,7 @@ void TfrmShushiKanri::closeEvent(QCloseEvent* e)
         Config->ChildFormMaximize = maximized;
         for (int c = 2; c <= 12; ++c)
             if (std::uint16_t* w = DetailWidthSetting(c)) *w = static_cast<std::uint16_t>(grdDetail->ColWidths(c));
-        if (!splitter->sizes().isEmpty())
-            Config->ShushiKanriRaceHeight = static_cast<std::uint16_t>(splitter->sizes().front());
+        if (FRaceHeight >= 0) Config->ShushiKanriRaceHeight = static_cast<std::uint16_t>(FRaceHeight);
         if (ErrorLog) ErrorLog->WriteTagged(Caption, "終了");
     }
     QWidget::closeEvent(e);

@@ -87,6 +87,9 @@ private:
     std::unique_ptr<TShushiKanri> FLogic;
     std::vector<std::string> JomeiCodes;
     bool FSaved = false;
+    // The race list's height the user dragged the bar to (-1: not dragged): the height
+    // a low window squeezes it to is not stored.
+    int FRaceHeight = -1;
 };
 
 extern TfrmShushiKanri* frmShushiKanri;

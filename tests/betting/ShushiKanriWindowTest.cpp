@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,16 @@ protected:
         return Shown;
     }
     QString Cell(TAdvStringGrid* g, int col, int row) { return g->Cells(col, row); }
+    // The user drags the bar between the races and the details down by dy pixels.
+    void DragSplitter(int dy)
+    {
+        QApplication::processEvents();
+        QSplitterHandle* handle = Form->splitter->handle(1);
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, dy));
+    }
 
     TfrmShushiKanri* Form = nullptr;
     std::vector<std::string> Shown;
@@ -308,7 +319,7 @@ TEST_F(ShushiKanriWindowTest, SizesAndWidthsSurviveARestart)
     EXPECT_EQ(Form->pnlKensaku->height(), 149);
     Form->grdDetail->SetColWidths(5, 260);
     Form->resize(900, 500);
-    Form->splitter->setSizes({120, 300});
+    DragSplitter(-30);
     Form->close();
     EXPECT_EQ(Settings.ColShushiKanriDetailKaime, 260);
     EXPECT_EQ(Settings.FormShushiKanriWidth, 900);
@@ -347,4 +358,29 @@ TEST_F(ShushiKanriWindowTest, ASentBetIsFiledShownUnjudgedAndJudgedAfterTheImpor
     EXPECT_EQ(Cell(Form->grdGokei, 1, 1), "300");
     EXPECT_EQ(Cell(Form->grdGokei, 4, 1), "3,690");
     ExpectNoSecretOutside();
+}
+
+// The race list keeps its stored height while the window is too low to show it: the
+// squeezed height is the window's, not the user's.
+TEST_F(ShushiKanriWindowTest, ALowWindowKeepsTheRaceListsStoredHeight)
+{
+    Settings.ShushiKanriRaceHeight = 150;
+    Settings.FormShushiKanriWidth = 600;
+    Settings.FormShushiKanriHeight = 250;
+    Open();
+    QApplication::processEvents();
+    EXPECT_LT(Form->splitter->sizes().front(), 150) << "the window is not too low";
+    Form->close();
+    EXPECT_EQ(Settings.ShushiKanriRaceHeight, 150);
+    delete Form;
+    Form = nullptr;
+
+    // Shown in a window high enough, the user's drag is stored.
+    Settings.FormShushiKanriHeight = 700;
+    Open();
+    EXPECT_EQ(Form->splitter->sizes().front(), 150);
+    DragSplitter(25);
+    EXPECT_EQ(Form->splitter->sizes().front(), 175);
+    Form->close();
+    EXPECT_EQ(Settings.ShushiKanriRaceHeight, 175);
 }
