@@ -1,13 +1,16 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QCoreApplication>
+#include <QTest>
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
@@ -33,6 +36,30 @@ std::vector<TUmaSignSlot> Slots(int n, const std::string& markOfFirst)
         runners.push_back({std::to_string(WakuOf(n, i)), Num(i, 2), i == 1 ? markOfFirst : std::string()});
     return runners;
 }
+
+// The sample store in use, a frame offering the marks and every box answered.
+struct TMarkedStore
+{
+    TMarkedStore()
+    {
+        Settings.InstallFolder = Fx.Folder.Path();
+        Config = &Settings;
+        SetReadStructure(Fx.Rs.get());
+        Fx.BuildSample();
+    }
+    ~TMarkedStore()
+    {
+        SetReadStructure(nullptr);
+        Config = nullptr;
+    }
+
+    TRaceStoreFixture Fx;
+    TConfig Settings;
+    TStandInFrame Frame;
+    TScopedFrameServices Services{&Frame};
+    TScopedMessageBoxInterceptor Boxes{
+        [](TMsgDlgType, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Ok; }};
+};
 
 } // namespace
 
@@ -91,18 +118,8 @@ TEST(UmaSign, CaptionsAreCheckedOnceWhereTheyAreLoaded)
 
 TEST(UmaSignWindow, MarksGoToAllGridsAndTheDayFile)
 {
-    TRaceStoreFixture fx;
-    TConfig cfg;
-    cfg.InstallFolder = fx.Folder.Path();
-    Config = &cfg;
-    SetReadStructure(fx.Rs.get());
-    TStandInFrame frame;
-    frame.UmaSigns = {"★"};
-    TScopedFrameServices services(&frame);
-    TScopedMessageBoxInterceptor boxes([](TMsgDlgType, const QString&, QMessageBox::StandardButtons) {
-        return QMessageBox::Ok;
-    });
-    fx.BuildSample();
+    TMarkedStore store;
+    store.Frame.UmaSigns = {"★"};
     {
         TfrmDenma form;
         form.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -132,6 +149,48 @@ TEST(UmaSignWindow, MarksGoToAllGridsAndTheDayFile)
         EXPECT_EQ(ReadUmaSigns(Day, "06", 11, 12)[3], "　");
         EXPECT_EQ(ReadUmaSigns(Day, "44", 5, 10)[0], "◎") << "the other window's line stays";
     }
-    SetReadStructure(nullptr);
-    Config = nullptr;
+}
+
+// Delete on a runner without a mark changes nothing: the day file stays byte for byte, or
+// absent, however it was written.
+TEST(UmaSignWindow, DeleteOnARunnerWithoutAMarkLeavesTheDayFile)
+{
+    TMarkedStore store;
+    const std::string path = GetUmaSignDatPath(Day);
+    // This race's line with the fourth runner marked, and another race's, as another program
+    // may write them: LF ends, the races out of order.
+    std::vector<TUmaSignSlot> marked = Slots(12, "");
+    marked[3].Mark = "◎";
+    const std::string written =
+        MakeUmaSignLine("44", 5, Slots(10, "○"), 10) + "\n" + MakeUmaSignLine("06", 11, marked, 12) + "\n";
+    struct TCase
+    {
+        const char* What;
+        std::optional<std::string> File; // none: no file
+    };
+    const TCase cases[] = {{"no file", std::nullopt}, {"this race's line and another's", written}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove(path);
+        if (c.File) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            TStoreFixture::WriteFile(path, *c.File);
+        }
+        TfrmDenma form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_EQ(form.OpenRace("20240106", "06", "11"), 0);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        // A click on the fifth runner, unmarked, and Delete.
+        TAdvStringGrid& grid = *form.grdKihon;
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualRect(grid.model()->index(5 - grid.FixedRows(), 3)).center());
+        ASSERT_EQ(QApplication::focusWidget(), &grid);
+        ASSERT_EQ(grid.Row(), 5);
+        ASSERT_TRUE(grid.Cells(2, 5).trimmed().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        EXPECT_EQ(std::filesystem::exists(path), c.File.has_value());
+        if (c.File) EXPECT_EQ(TStoreFixture::ReadFile(path), *c.File);
+    }
 }
