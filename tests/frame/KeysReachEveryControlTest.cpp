@@ -324,14 +324,14 @@ struct KeysInner : testing::Test, TKeyRoad, TBoxRecorder
         return {Files, TSettingValues::Of(*Config), Boxes.size()};
     }
     // The faults of the stretch begun, told as what did them. How a window looked as it closed
-    // (its place and size, its columns' widths, its grids' order), stored then, is told apart:
-    // a finding, not a fault of the keys.
+    // (its place and size, its grids' order), stored then, is told apart: a finding, not a fault
+    // of the keys. A column's width is the user's alone: one the window fitted or a page turn
+    // set is no width to store.
     void Judge(const TStretch& from, const std::string& what, TRow& row)
     {
         auto looks = [](const std::string& key) {
             const std::string name = key.substr(key.find('/') + 1);
-            return IsWindowGeometryKey(name) || (name.find("Col") != std::string::npos && name.ends_with("Width")) ||
-                   name.find("SortInfo") != std::string::npos;
+            return IsWindowGeometryKey(name) || name.find("SortInfo") != std::string::npos;
         };
         Files = TFolderContent::Of(Root.Path(), &Files);
         std::vector<std::string> files, sizeFiles;
