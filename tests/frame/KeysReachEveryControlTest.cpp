@@ -816,6 +816,10 @@ TEST_F(KeysInner, TabBacktabAndPageKeysReachEveryControlOfEveryWindow)
     StartButton("btnRaceSearch");
     VisitFront("frmRaceSearch", "frmRaceSearch");
     if (FrontNamed("frmRaceSearch")) {
+        // Its racecourses, chosen in a dialog of their own.
+        VisitNextModal("frmFukusuJoSentaku");
+        PressButton("btnFukusuJoSentaku");
+        ModalOpened("frmFukusuJoSentaku");
         SearchSampleYear();
         if (FrontNamed("frmRaceIchiran")) Close();
         CloseSearch("frmRaceSearch");
