@@ -608,11 +608,6 @@ void TfrmDenma::SetUmaSign(const std::string& mark)
     TAdvStringGrid* active = TabGrid(pagDenma->currentIndex());
     const int row = active ? active->Row() : -1;
     if (row < 1 || row > FData.SlotCount()) return;
-    // The mark the runner has already (Delete on a runner without one) changes nothing:
-    // the day file stays as it is.
-    auto unmarked = [](const QString& m) { return m.isEmpty() || m == QString::fromUtf8(UmaSignNone); };
-    const QString now = active->Cells(2, row);
-    if (now == Q(mark) || (unmarked(now) && unmarked(Q(mark)))) return;
     for (int tab = 0; tab < 5; ++tab)
         if (row < TabGrid(tab)->RowCount()) TabGrid(tab)->SetCells(2, row, Q(mark));
     SaveUmaSign();

@@ -25,6 +25,15 @@ bool IsOneFullWidth(const std::string& utf8)
     return sjis.size() == 2 && IsSjisLeadByteAt(sjis, 0) && SjisToUtf8(sjis) == utf8;
 }
 
+// Some runner of a race's line carries a mark.
+bool HasUmaSign(const std::string& line)
+{
+    const std::string none = Utf8ToSjis(UmaSignNone);
+    for (std::size_t k = 0; k < UmaSignSlots; ++k)
+        if (line.compare(7 + 5 * k, 2, none) != 0) return true;
+    return false;
+}
+
 void LogLine(const std::string& text)
 {
     if (ErrorLog) ErrorLog->WriteTagged("InitSelectUmaSign", text);
@@ -127,6 +136,9 @@ bool SaveUmaSignLine(std::string_view date8, const std::string& line, std::strin
             return l.compare(0, 2, key.substr(0, 2)) == 0 &&
                    StrToIntDef(std::string_view(l).substr(2, 2), -1) == StrToIntDef(key.substr(2, 2), -2);
         });
+        // A line that changes no mark of the race (Delete on a runner without one, a mark given
+        // again) leaves the day file as it is, however another program wrote it.
+        if (it != lines.end() ? *it == line : !HasUmaSign(line)) return true;
         if (it != lines.end()) lines.erase(it);
         lines.push_back(line);
         std::sort(lines.begin(), lines.end());

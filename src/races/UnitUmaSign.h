@@ -47,5 +47,6 @@ std::string MakeUmaSignLine(std::string_view courseCode, int raceNo, const std::
                             int entryCount);
 // Replaces the race's line in the day file: the file is read again just before, so
 // lines another window wrote meanwhile stay, and written through a temporary file,
-// fsync and rename. False with the error text when it fails (the file stays as it was).
+// fsync and rename. A line that changes no mark writes nothing. False with the error text
+// when it fails (the file stays as it was).
 bool SaveUmaSignLine(std::string_view date8, const std::string& line, std::string& error);

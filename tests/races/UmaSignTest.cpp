@@ -37,6 +37,15 @@ std::vector<TUmaSignSlot> Slots(int n, const std::string& markOfFirst)
     return runners;
 }
 
+// The day file as a case has it: those bytes, or none.
+void PutDayFile(const std::string& path, const std::optional<std::string>& bytes)
+{
+    std::filesystem::remove(path);
+    if (!bytes) return;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    TStoreFixture::WriteFile(path, *bytes);
+}
+
 // The sample store in use, a frame offering the marks and every box answered.
 struct TMarkedStore
 {
@@ -97,6 +106,46 @@ TEST(UmaSign, DayFileLinesKeepOrderOneLinePerRaceAndOtherWritersLines)
     // A short hand-edited line reads as padded with blanks.
     TStoreFixture::WriteFile(GetUmaSignDatPath(day), "0601101" + Utf8ToSjis("◎") + "\r\n");
     EXPECT_EQ(ReadUmaSigns(day, "06", 1, 2), (std::vector<std::string>{"◎", "  "}));
+}
+
+// A race's line that changes no mark leaves the day file as it stands, whichever window
+// saves it (the entry table's or the odds view's Delete on a runner without one); a change
+// is written.
+TEST(UmaSign, ALineThatChangesNoMarkLeavesTheDayFile)
+{
+    TTempProgramFolder folder;
+    const std::string day = "20240505";
+    const std::string path = GetUmaSignDatPath(day);
+    const std::string marked = MakeUmaSignLine("05", 1, Slots(12, "◎"), 12);
+    const std::string unmarked = MakeUmaSignLine("05", 1, Slots(12, ""), 12);
+    // As another program may write it: LF ends, the races out of order.
+    const std::string other = MakeUmaSignLine("05", 11, Slots(12, "○"), 12) + "\n";
+    struct TCase
+    {
+        const char* What;
+        std::optional<std::string> File; // none: no file
+        std::string Line;
+        bool Written;
+    } cases[] = {
+        {"no marks, no file", std::nullopt, unmarked, false},
+        {"no marks, the race without a line", other, unmarked, false},
+        {"the race's line as it stands", other + marked + "\n", marked, false},
+        {"the race's unmarked line as it stands", other + unmarked + "\n", unmarked, false},
+        {"a mark taken away", other + marked + "\n", unmarked, true},
+        {"a mark given", other, marked, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        PutDayFile(path, c.File);
+        std::string error;
+        ASSERT_TRUE(SaveUmaSignLine(day, c.Line, error)) << error;
+        if (!c.Written) {
+            EXPECT_EQ(std::filesystem::exists(path), c.File.has_value());
+            if (c.File) EXPECT_EQ(TStoreFixture::ReadFile(path), *c.File);
+        } else {
+            EXPECT_EQ(TStoreFixture::ReadFile(path), c.Line + "\r\n" + other.substr(0, UmaSignLineLength) + "\r\n");
+        }
+    }
 }
 
 TEST(UmaSign, CaptionsAreCheckedOnceWhereTheyAreLoaded)
@@ -171,11 +220,7 @@ TEST(UmaSignWindow, DeleteOnARunnerWithoutAMarkLeavesTheDayFile)
     const TCase cases[] = {{"no file", std::nullopt}, {"this race's line and another's", written}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        std::filesystem::remove(path);
-        if (c.File) {
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-            TStoreFixture::WriteFile(path, *c.File);
-        }
+        PutDayFile(path, c.File);
         TfrmDenma form;
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         ASSERT_EQ(form.OpenRace("20240106", "06", "11"), 0);
