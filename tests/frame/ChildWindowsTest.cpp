@@ -947,7 +947,11 @@ TEST_F(ChildWindowsTest, TheCheckTypesAreWrittenOnlyWhenTheUserChangedThem)
             fs::create_directories(fs::path(path).parent_path());
             WriteFileBytes(path, *c.Before);
         }
-        main.actFormCheckTypeTouroku->trigger();
+        // From the options menu, by its keys where the program put the keyboard.
+        ASSERT_NO_FATAL_FAILURE(WindowManagerActivates(main));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(Qt::Key_O, [](QAction* item) {
+            return item->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("チェックタイプ登録"));
+        }));
         QPointer<TfrmCheckTypeTouroku> form =
             qobject_cast<TfrmCheckTypeTouroku*>(FindOpenForm(QStringLiteral("frmCheckTypeTouroku")));
         ASSERT_NE(form, nullptr);
@@ -965,7 +969,11 @@ TEST_F(ChildWindowsTest, TheCheckTypesAreWrittenOnlyWhenTheUserChangedThem)
             int row = 1;
             while (row < form->grdCat->RowCount() && form->grdCat->Cells(1, row) != name)
                 ++row;
-            form->grdCat->SetCurrentCell(1, row);
+            ASSERT_LT(row, form->grdCat->RowCount()) << "no row of the type added";
+            TAdvStringGrid& grid = *form->grdCat;
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                              grid.visualRect(grid.model()->index(row - grid.FixedRows(), 1)).center());
+            ASSERT_EQ(grid.Row(), row);
             QTest::mouseClick(form->btnDelete, Qt::LeftButton);
         }
         QTest::mouseClick(form->btnClose, Qt::LeftButton);
