@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitKeyboardRules.h"
 #include "platform/DefaultButton.h"
 #include "platform/FieldSelection.h"
 #include "platform/TabBarArrows.h"

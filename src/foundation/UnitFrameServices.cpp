@@ -20,6 +20,7 @@
 
 #include "foundation/ClassConfig.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitKeyboardRules.h"
 #include "foundation/UnitWindowWork.h"
 #include "platform/AppEventFilter.h"
 #include "platform/DesignScale.h"

@@ -12,8 +12,6 @@
 #include <QSize>
 #include <QString>
 
-#include "foundation/UnitKeyboardRules.h"
-
 class QAction;
 class QMdiSubWindow;
 class QWidget;

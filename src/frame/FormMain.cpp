@@ -52,6 +52,7 @@
 #include "store/ClassStoreCheck.h"
 #include "foundation/UnitAppFilters.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitKeyboardRules.h"
 #include "foundation/UnitWindowWork.h"
 #include "store/FormDataDelete.h"
 #include "store/FormRemakeIndex.h"

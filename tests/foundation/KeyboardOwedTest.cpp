@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitKeyboardRules.h"
 #include "foundation/UnitWindowWork.h"
 
 namespace {
