@@ -519,6 +519,12 @@ QSize ChildFormSize(const QWidget* form)
     return form->size();
 }
 
+bool ChildFormMaximized(const QWidget* form)
+{
+    const auto* child = qobject_cast<const QMdiSubWindow*>(form->parentWidget());
+    return child ? child->isMaximized() : form->isMaximized();
+}
+
 void KeepChildWish(QWidget* child, QSize wished)
 {
     if (!child) return;

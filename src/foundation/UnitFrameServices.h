@@ -181,6 +181,9 @@ void ShowChildFormAtOrigin(QWidget* form, std::int32_t TConfig::*width, std::int
 // The size the settings keep of such a window: its frame in the main window's area, or
 // the size it was given where it was made smaller to fit its room and not resized since.
 QSize ChildFormSize(const QWidget* form);
+// The window is maximised: its frame in the main window's area, or the window itself. A
+// maximised window's size is the room's, not one to keep.
+bool ChildFormMaximized(const QWidget* form);
 // Notes the size a child frame was given (saved or chosen) where its room made it smaller.
 void KeepChildWish(QWidget* child, QSize wished);
 // Fits a child frame to its area again after the area changed: no larger than the area (its

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -904,9 +903,7 @@ void TfrmKyosobaInfo::closeEvent(QCloseEvent* event)
 
 bool TfrmKyosobaInfo::FormClose()
 {
-    // A maximised window's size is the room's, not one the user chose: the stored one stays.
-    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
-    if (Config && !(frame ? frame->isMaximized() : isMaximized())) {
+    if (Config && !ChildFormMaximized(this)) {
         const QSize size = ChildFormSize(this);
         Config->FormKyosobaInfoWidth = size.width();
         Config->FormKyosobaInfoHeight = size.height();

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -134,9 +133,7 @@ bool TfrmProfileBase::event(QEvent* e)
 
 void TfrmProfileBase::closeEvent(QCloseEvent* event)
 {
-    // A maximised window's size is the room's, not one the user chose: the stored one stays.
-    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
-    if (Config && !(frame ? frame->isMaximized() : isMaximized())) {
+    if (Config && !ChildFormMaximized(this)) {
         const QSize size = ChildFormSize(this);
         Config->*FWidth = size.width();
         Config->*FHeight = size.height();

@@ -443,10 +443,9 @@ void TfrmShowCheck::FormClose()
 {
     if (FClosed || !Config) return;
     FClosed = true;
-    auto* child = qobject_cast<QMdiSubWindow*>(parentWidget());
     // A view that closed itself before it was shown keeps the stored size.
     if (!FPlaced) {
-    } else if (child ? child->isMaximized() : isMaximized()) {
+    } else if (ChildFormMaximized(this)) {
         Config->ChildFormMaximize = true;
     } else {
         const QSize size = ChildFormSize(this);

@@ -407,9 +407,8 @@ void TfrmRaceResultData::closeEvent(QCloseEvent* event)
 void TfrmRaceResultData::FormClose()
 {
     if (!Config) return;
-    const QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    Config->ChildFormMaximize = frame->isMaximized();
-    if (!frame->isMaximized()) {
+    Config->ChildFormMaximize = ChildFormMaximized(this);
+    if (!Config->ChildFormMaximize) {
         const QSize size = ChildFormSize(this);
         Config->FormRaceResultDataWidth = size.width();
         Config->FormRaceResultDataHeight = size.height();

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStyleOptionViewItem>
@@ -291,8 +290,7 @@ void TfrmSankuData::closeEvent(QCloseEvent* event)
     try {
         if (Config) {
             // The size of the frame in the main window's area, as the frame restores it.
-            const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
-            const bool maximized = frame ? frame->isMaximized() : isMaximized();
+            const bool maximized = ChildFormMaximized(this);
             Config->ChildFormMaximize = maximized;
             if (!maximized) {
                 const QSize size = ChildFormSize(this);
