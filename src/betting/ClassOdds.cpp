@@ -466,8 +466,10 @@ void TOddsData::LoadUmaSign()
     if (date.empty()) return;
     try {
         const std::vector<std::string> marks = ReadUmaSigns(date, RaceInfo.CourseCode, RaceInfo.RaceNo, N());
-        for (std::size_t k = 0; k < marks.size(); ++k)
-            Sheets[ogTanpuku].SetText(2, static_cast<int>(k) + 1, marks[k]);
+        for (int row = 1; row <= N() && row < Sheets[ogTanpuku].RowCount(); ++row) {
+            const std::size_t k = static_cast<std::size_t>(row - 1);
+            Sheets[ogTanpuku].SetText(2, row, k < marks.size() ? marks[k] : std::string());
+        }
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteError(-999, "オッズ - 馬印の読込", e.what(), date);
     }
@@ -481,9 +483,8 @@ bool TOddsData::SetUmaSign(int row, const std::string& mark, std::string& error)
     s.SetText(2, row, mark);
     std::vector<TUmaSignSlot> slots;
     for (int r = 1; r <= MaxN; ++r)
-        slots.push_back({s.Text(0, r), s.Text(1, r), s.Text(2, r)});
-    const std::string line = MakeUmaSignLine(RaceInfo.CourseCode, RaceInfo.RaceNo, slots, N());
-    return SaveUmaSignLine(RaceDate8(), line, error);
+        slots.push_back({s.Text(0, r), s.Text(1, r), std::string()});
+    return SaveUmaSign(RaceDate8(), RaceInfo.CourseCode, RaceInfo.RaceNo, row - 1, mark, slots, N(), error);
 }
 
 std::string TOddsData::AxisItemText(int horse, bool trifecta) const

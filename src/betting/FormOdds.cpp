@@ -34,8 +34,10 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitOpeners.h"
+#include "foundation/UnitUserFileNotices.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
@@ -53,7 +55,8 @@ QString Q(const std::string& s)
 
 const char* const KaimeListHelp =
     "【現在、選択された買い目はありません】\r\n\r\n\r\n各オッズ画面のオッズの部分をクリックすると買い目として選択/解除"
-    "できます．\r\n\r\n選択完了後、下部の買い目転送ボタンを押すと、選択した買い目を買い目画面に取り込み、金額を設定すれば"
+    "できます．\r\n\r\n選択完了後、下部の買い目転送ボタンを押すと、選択した買い目を買い目画面に取り込み、金額を設定すれ"
+    "ば"
     "そのまま投票できます．\r\n\r\n選択した買い目は、タブを切り替えても保持されますが、オッズ投票モードを解除したり別の"
     "レースに移動するとクリアされます．\r\n\r\n画面左上のオッズボタン等を押すと、オッズ投票モードは解除されます．";
 
@@ -156,6 +159,10 @@ TfrmOdds::TfrmOdds(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表")
     pagOdds->setCurrentIndex(0);
     RefreshKaimeList();
     UpdateF9Button();
+    // Marks given in another window show here at once.
+    connect(&UserFileNotices(), &TUserFileNotices::FileWritten, this, [this](const QString& path) {
+        if (!FData.RaceDate8().empty() && path.toStdString() == GetUmaSignDatPath(FData.RaceDate8())) RefreshUmaSign();
+    });
 }
 
 TfrmOdds::~TfrmOdds()
@@ -754,7 +761,18 @@ void TfrmOdds::SetUmaSign(const std::string& mark)
         if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "オッズ - 馬印の保存", error, FData.RaceDate8());
         ShowErrorBox(QStringLiteral("馬印を保存できませんでした\r\n\r\n") + Q(error));
     }
-    if (row < grdTanpuku->RowCount()) grdTanpuku->SetCells(2, row, Q(FData.Sheets[ogTanpuku].Text(2, row)));
+    // The mark as the user gave it (kept on view when it could not be stored).
+    if (row <= FData.N() && row < grdTanpuku->RowCount()) grdTanpuku->SetCells(2, row, Q(mark));
+}
+
+void TfrmOdds::RefreshUmaSign()
+{
+    FData.LoadUmaSign();
+    for (int row = 1; row <= FData.N() && row < grdTanpuku->RowCount(); ++row) {
+        const QString mark = Q(FData.Sheets[ogTanpuku].Text(2, row));
+        if (!SameUmaSign(grdTanpuku->Cells(2, row).toStdString(), mark.toStdString()))
+            grdTanpuku->SetCells(2, row, mark);
+    }
 }
 
 void TfrmOdds::grdTanpukuDblClickCell(int col, int row)
@@ -838,7 +856,11 @@ void TfrmOdds::FormActivate()
 
 bool TfrmOdds::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate) {
+        FormActivate();
+        // Coming forward it shows the marks as stored: the entry table may have given some.
+        RefreshUmaSign();
+    }
     return QWidget::event(e);
 }
 

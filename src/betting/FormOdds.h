@@ -122,6 +122,9 @@ private:
     TAdvStringGrid* MakeGrid(QWidget* parent, const char* name, TOddsGrid grid);
     void FormActivate();
     void InitUmaSignMenu();
+    // The stored marks into the win grid: the view shows what is kept, whichever window
+    // gave them. Moves no cell and writes nothing.
+    void RefreshUmaSign();
     void ShowSheet(TOddsGrid grid);
     // The grid each tab shows first: the keyboard's sheet of the tab.
     static constexpr TOddsGrid TabGrids[6] = {ogTanpuku, ogUmaren, ogWide, ogUmatan, ogSanrenpuku, ogSanrentan};

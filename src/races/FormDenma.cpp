@@ -20,10 +20,12 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitUserFileNotices.h"
 #include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
@@ -150,6 +152,10 @@ TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表
     btnHVValue->setVisible(TOption::ExportSwitch);
     pagDenma->setCurrentIndex(0);
     EnableActions();
+    // Marks given in another window show here at once.
+    connect(&UserFileNotices(), &TUserFileNotices::FileWritten, this, [this](const QString& path) {
+        if (FData.Race && path.toStdString() == GetUmaSignDatPath(FData.Race->RaceDate)) RefreshUmaSign();
+    });
 }
 
 TfrmDenma::~TfrmDenma()
@@ -593,14 +599,24 @@ void TfrmDenma::InitUmaSignMenu()
 
 void TfrmDenma::ShowUmaSign(TAdvStringGrid* grid)
 {
+    if (!FData.Race || FData.Race->RaceDate.empty()) return;
     try {
-        const std::vector<std::string> marks = ReadUmaSigns(FData.Race->RaceDate, FData.Race->CourseCode,
-                                                            FData.Race->RaceNo, FData.SlotCount());
-        for (std::size_t k = 0; k < marks.size() && static_cast<int>(k) + 1 < grid->RowCount(); ++k)
-            grid->SetCells(2, static_cast<int>(k) + 1, Q(marks[k]));
+        const std::vector<std::string> marks =
+            ReadUmaSigns(FData.Race->RaceDate, FData.Race->CourseCode, FData.Race->RaceNo, FData.SlotCount());
+        for (int slot = 1; slot <= FData.SlotCount() && slot < grid->RowCount(); ++slot) {
+            const std::size_t k = static_cast<std::size_t>(slot - 1);
+            const QString mark = k < marks.size() ? Q(marks[k]) : QString();
+            if (!SameUmaSign(grid->Cells(2, slot).toStdString(), mark.toStdString())) grid->SetCells(2, slot, mark);
+        }
     } catch (const std::exception& e) {
         if (ErrorLog) ErrorLog->WriteError(-999, "出馬表 - 馬印の読込", e.what(), FData.RaceKey());
     }
+}
+
+void TfrmDenma::RefreshUmaSign()
+{
+    for (int tab = 0; tab < 5; ++tab)
+        if (TabLoaded[tab]) ShowUmaSign(TabGrid(tab));
 }
 
 void TfrmDenma::SetUmaSign(const std::string& mark)
@@ -610,19 +626,17 @@ void TfrmDenma::SetUmaSign(const std::string& mark)
     if (row < 1 || row > FData.SlotCount()) return;
     for (int tab = 0; tab < 5; ++tab)
         if (row < TabGrid(tab)->RowCount()) TabGrid(tab)->SetCells(2, row, Q(mark));
-    SaveUmaSign();
+    SaveUmaSign(row - 1, mark);
 }
 
-void TfrmDenma::SaveUmaSign()
+void TfrmDenma::SaveUmaSign(int slot, const std::string& mark)
 {
-    TAdvStringGrid* active = TabGrid(pagDenma->currentIndex());
     std::vector<TUmaSignSlot> runners;
-    for (int slot = 1; slot <= FData.SlotCount(); ++slot)
-        runners.push_back({FData.SEInfo[slot].FrameNo, FData.SEInfo[slot].HorseNo,
-                         slot < active->RowCount() ? active->Cells(2, slot).toStdString() : std::string()});
-    const std::string line = MakeUmaSignLine(FData.Race->CourseCode, FData.Race->RaceNo, runners, FData.SlotCount());
+    for (int s = 1; s <= FData.SlotCount(); ++s)
+        runners.push_back({FData.SEInfo[s].FrameNo, FData.SEInfo[s].HorseNo, std::string()});
     std::string error;
-    if (!SaveUmaSignLine(FData.Race->RaceDate, line, error)) {
+    if (!::SaveUmaSign(FData.Race->RaceDate, FData.Race->CourseCode, FData.Race->RaceNo, slot, mark, runners,
+                       FData.SlotCount(), error)) {
         if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "出馬表 - 馬印の保存", error, FData.RaceKey());
         ShowErrorBox(QStringLiteral("馬印を保存できませんでした\r\n\r\n") + Q(error));
     }
@@ -889,6 +903,8 @@ void TfrmDenma::FormActivate()
 bool TfrmDenma::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::FocusIn) FormActivate();
+    // Coming forward it shows the marks as stored: the odds view may have given some.
+    if (e->type() == QEvent::WindowActivate) RefreshUmaSign();
     // Its rows' heights in the font in use are known once the frame has scaled the window:
     // the strip takes them before the window's size is measured.
     if (e->type() == QEvent::Show) FitKisyuFukuHeight();

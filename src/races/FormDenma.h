@@ -87,10 +87,14 @@ public:
     void ShowTanshoOdds();
     void ShowBataiju();
     void InitUmaSignMenu();
+    // Puts the marks as stored into the grid's mark cells (empty where the race has none).
     void ShowUmaSign(TAdvStringGrid* grid);
+    // The stored marks into every loaded tab: the window shows what is kept, whichever
+    // window gave them. Moves no cell and writes nothing.
+    void RefreshUmaSign();
     // Sets or clears (empty text) the mark of the selected runner and writes the day file.
     void SetUmaSign(const std::string& mark);
-    void SaveUmaSign();
+    void SaveUmaSign(int slot, const std::string& mark);
 
 public slots:
     // Reloads the shown race from the store and the realtime files.

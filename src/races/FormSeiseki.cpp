@@ -21,9 +21,11 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
+#include "foundation/UnitUserFileNotices.h"
 #include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
@@ -93,6 +95,9 @@ TfrmSeiseki::TfrmSeiseki(QWidget* parent) : QWidget(parent)
     BuildControls();
     if (Config && Config->JVLinkInstalled && !frmJVLink) CreateJVLinkGateway();
     if (Config && Config->NVLinkInstalled && !frmNVLink) TfrmNVLink::Gateway();
+    connect(&UserFileNotices(), &TUserFileNotices::FileWritten, this, [this](const QString& path) {
+        if (FData.Header.Race && path.toStdString() == GetUmaSignDatPath(FData.Header.Race->RaceDate)) RefreshUmaSign();
+    });
 }
 
 TfrmSeiseki::~TfrmSeiseki() = default;
@@ -501,19 +506,40 @@ void TfrmSeiseki::FitPayInfo()
     pnlPayInfo->setFixedHeight(lines->sizeHint().height());
 }
 
+std::vector<std::string> TfrmSeiseki::StoredUmaSigns(int count) const
+{
+    const TRace& race = *FData.Header.Race;
+    try {
+        return ReadUmaSigns(race.RaceDate, race.CourseCode, race.RaceNo, count);
+    } catch (const std::exception& e) {
+        if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "成績 - 馬印の読込", e.what(), FData.Header.RaceKey());
+    }
+    return {};
+}
+
+void TfrmSeiseki::RefreshUmaSign()
+{
+    const std::vector<int> order = FData.RunnerOrder();
+    const std::vector<std::string> marks = StoredUmaSigns(static_cast<int>(order.size()));
+    for (int tab = 0; tab < SeisekiTabCount; ++tab) {
+        if (!TabFilled[tab]) continue;
+        TAdvStringGrid* g = Grids[tab];
+        for (int i = 0; i < static_cast<int>(order.size()) && i + 1 < g->RowCount(); ++i) {
+            const std::size_t k = static_cast<std::size_t>(order[static_cast<std::size_t>(i)] - 1);
+            const QString mark = k < marks.size() ? Q(marks[k]) : QString();
+            if (!SameUmaSign(g->Cells(SeisekiMarkColumn, i + 1).toStdString(), mark.toStdString()))
+                g->SetCells(SeisekiMarkColumn, i + 1, mark);
+        }
+    }
+}
+
 void TfrmSeiseki::FillGrid(int tab)
 {
     TAdvStringGrid* g = Grids[tab];
     const std::vector<int> order = FData.RunnerOrder();
     g->ClearNormalCells();
     g->SetRowCount(static_cast<int>(order.size()) + 1);
-    const TRace& race = *FData.Header.Race;
-    std::vector<std::string> marks;
-    try {
-        marks = ReadUmaSigns(race.RaceDate, race.CourseCode, race.RaceNo, static_cast<int>(order.size()));
-    } catch (const std::exception& e) {
-        if (ErrorLog) ErrorLog->WriteErrorQuiet(-999, "成績 - 馬印の読込", e.what(), FData.Header.RaceKey());
-    }
+    const std::vector<std::string> marks = StoredUmaSigns(static_cast<int>(order.size()));
     static const char* const back[9] = {"#FFFFFF", "#FFFFFF", "#000000", "#FF0000", "#0000FF",
                                         "#FFFF00", "#009900", "#FF9900", "#FF00FF"};
     // Rows in the order of the sort key, then the horse number.
@@ -627,7 +653,10 @@ void TfrmSeiseki::FormActivate()
 
 bool TfrmSeiseki::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate) {
+        FormActivate();
+        if (FData.Header.Race) RefreshUmaSign();
+    }
     // The texts' boxes as high as their lines in the font in use, once it is set.
     if (e->type() == QEvent::Show && !FTextHeightsSet) {
         FTextHeightsSet = true;

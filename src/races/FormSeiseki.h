@@ -92,6 +92,10 @@ private:
     std::string KijunDigits() const;
     void InitGrids();
     void ClearUmaSign();
+    // The marks of the race as stored, by horse number less one; a read error is logged.
+    std::vector<std::string> StoredUmaSigns(int count) const;
+    // The stored marks into the filled grids: marks given in another window show here.
+    void RefreshUmaSign();
     void FillGrid(int tab);
     void GridDblClickCell(int tab, int row);
     // The horse profile; the box when it cannot be loaded.

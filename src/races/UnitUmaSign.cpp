@@ -11,6 +11,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitUserFileNotices.h"
 #include "platform/IniFile.h"
 
 namespace
@@ -23,15 +24,6 @@ bool IsOneFullWidth(const std::string& utf8)
 {
     const std::string sjis = Utf8ToSjis(utf8);
     return sjis.size() == 2 && IsSjisLeadByteAt(sjis, 0) && SjisToUtf8(sjis) == utf8;
-}
-
-// Some runner of a race's line carries a mark.
-bool HasUmaSign(const std::string& line)
-{
-    const std::string none = Utf8ToSjis(UmaSignNone);
-    for (std::size_t k = 0; k < UmaSignSlots; ++k)
-        if (line.compare(7 + 5 * k, 2, none) != 0) return true;
-    return false;
 }
 
 void LogLine(const std::string& text)
@@ -57,6 +49,12 @@ std::array<std::string, UmaSignCaptionCount> MakeUmaSignCaptions(const std::vect
             LogLine("馬印は全角1文字で指定してください:" + std::to_string(i + 1) + "行目 " + list[i]);
     }
     return captions;
+}
+
+bool SameUmaSign(std::string_view a, std::string_view b)
+{
+    auto none = [](std::string_view m) { return m.empty() || m == UmaSignNone; };
+    return a == b || (none(a) && none(b));
 }
 
 std::vector<std::string> ReadUmaSignLines(std::string_view date8)
@@ -124,30 +122,41 @@ std::string MakeUmaSignLine(std::string_view courseCode, int raceNo, const std::
     return line;
 }
 
-bool SaveUmaSignLine(std::string_view date8, const std::string& line, std::string& error)
+bool SaveUmaSign(std::string_view date8, std::string_view courseCode, int raceNo, int slot, const std::string& mark,
+                 const std::vector<TUmaSignSlot>& runners, int entryCount, std::string& error)
 {
     try {
         const std::string path = GetUmaSignDatPath(date8);
         if (path.empty()) throw std::invalid_argument("the race date is not eight digits");
+        if (slot < 0 || slot >= std::min(entryCount, UmaSignSlots)) throw std::invalid_argument("no runner slot");
+        const std::string none = Utf8ToSjis(UmaSignNone);
+        std::string sjis = mark.empty() ? none : Utf8ToSjis(mark);
+        if (sjis.size() != 2) sjis = none; // a slot holds exactly one full-width character
         // Read again now: another window may have written marks of this day meanwhile.
         std::vector<std::string> lines = ReadUmaSignLines(date8);
-        const std::string_view key(line);
         auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.compare(0, 2, key.substr(0, 2)) == 0 &&
-                   StrToIntDef(std::string_view(l).substr(2, 2), -1) == StrToIntDef(key.substr(2, 2), -2);
+            return l.compare(0, 2, courseCode.substr(0, 2)) == 0 &&
+                   StrToIntDef(std::string_view(l).substr(2, 2), -1) == raceNo;
         });
-        // A line that changes no mark of the race (Delete on a runner without one, a mark given
-        // again) leaves the day file as it is, however another program wrote it.
-        if (it != lines.end() ? *it == line : !HasUmaSign(line)) return true;
-        if (it != lines.end()) lines.erase(it);
-        lines.push_back(line);
+        const std::size_t at = 7 + 5 * static_cast<std::size_t>(slot);
+        // A change that changes no mark (Delete on a runner without one, a mark given again)
+        // leaves the day file as it is, however another program wrote it.
+        if (it == lines.end() ? sjis == none : it->compare(at, 2, sjis) == 0) return true;
+        if (it == lines.end()) {
+            std::vector<TUmaSignSlot> unmarked = runners;
+            for (TUmaSignSlot& s : unmarked)
+                s.Mark.clear();
+            lines.push_back(MakeUmaSignLine(courseCode, raceNo, unmarked, entryCount));
+            it = lines.end() - 1;
+        }
+        it->replace(at, 2, sjis);
         std::sort(lines.begin(), lines.end());
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
         std::string bytes;
         for (const std::string& l : lines)
             bytes += l + "\r\n";
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         if (!WriteFileAtomically(path, bytes, &error)) return false;
+        UserFileNotices().Written(path);
         return true;
     } catch (const std::exception& e) {
         error = e.what();

@@ -19,6 +19,9 @@ inline constexpr int UmaSignCaptionCount = 11;
 // The full-width space: no mark (UTF-8).
 inline constexpr const char* UmaSignNone = "　";
 
+// Whether two mark texts (UTF-8) say the same: an empty text and "　" both say no mark.
+bool SameUmaSign(std::string_view a, std::string_view b);
+
 // The eleven captions of the marks menu (UTF-8): the main window's list where it holds
 // a valid caption, the built-in ones elsewhere. A caption that is not exactly one
 // full-width character, and lines beyond the eleventh, are left out with a log line.
@@ -45,8 +48,12 @@ struct TUmaSignSlot
 // The race's line: slots at or beyond entryCount get "0", "00" and "　".
 std::string MakeUmaSignLine(std::string_view courseCode, int raceNo, const std::vector<TUmaSignSlot>& runners,
                             int entryCount);
-// Replaces the race's line in the day file: the file is read again just before, so
-// lines another window wrote meanwhile stay, and written through a temporary file,
-// fsync and rename. A line that changes no mark writes nothing. False with the error text
-// when it fails (the file stays as it was).
-bool SaveUmaSignLine(std::string_view date8, const std::string& line, std::string& error);
+// The user's change of one runner's mark: slot k (0-based) of the race gets mark (UTF-8,
+// empty for none). The day file is read again just before, and only that slot's mark is
+// rewritten, so marks another window wrote meanwhile stay; a race without a line gets one
+// made of the runners' frames and numbers, "　" for every other mark. A change that changes
+// no mark writes nothing. Written through a temporary file, fsync and rename, and told to
+// the windows that show the day's marks. False with the error text when it fails (the file
+// stays as it was).
+bool SaveUmaSign(std::string_view date8, std::string_view courseCode, int raceNo, int slot, const std::string& mark,
+                 const std::vector<TUmaSignSlot>& runners, int entryCount, std::string& error);

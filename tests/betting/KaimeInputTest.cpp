@@ -27,8 +27,10 @@
 #include "betting/UnitBettingWindows.h"
 #include "betting/UnitIpatUtility.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitGeneral.h"
 #include "platform/AdvStringGrid.h"
 #include "races/UnitUmaSign.h"
+#include "support/FileBytes.h"
 #include "support/RaceFixture.h"
 #include "support/StandInFrame.h"
 
@@ -98,8 +100,10 @@ protected:
         for (int h = 1; h <= CentralRunners; ++h)
             runners.push_back({std::to_string(WakuOf(CentralRunners, h)), Num(h, 2),
                                marks.count(h) ? marks.at(h) : std::string(UmaSignNone)});
-        std::string error;
-        ASSERT_TRUE(SaveUmaSignLine(Day, MakeUmaSignLine("06", 11, runners, CentralRunners), error)) << error;
+        // The race's whole line, as the windows' marks leave it.
+        const std::string path = GetUmaSignDatPath(Day);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFileBytes(path, MakeUmaSignLine("06", 11, runners, CentralRunners) + "\r\n");
     }
 
     // A bet input on the list's race, shown without its own modal loop.

@@ -372,8 +372,7 @@ TEST_F(OddsTest, MarksShareTheDayFileWithTheEntryTable)
         EXPECT_EQ(SjisToUtf8(line.substr(4 + 5 * static_cast<std::size_t>(k), 5)), "000　") << k;
 
     // The entry table marks another race of the day meanwhile: both lines stay.
-    const std::string other = MakeUmaSignLine("06", 11, {{"1", "1", "▲"}}, 18);
-    ASSERT_TRUE(SaveUmaSignLine(Day, other, error)) << error;
+    ASSERT_TRUE(SaveUmaSign(Day, "06", 11, 0, "▲", {{"1", "1", ""}}, 18, error)) << error;
     ASSERT_TRUE(Data->SetUmaSign(6, "△", error)) << error;
     EXPECT_EQ(ReadUmaSigns(Day, "06", 11, 18)[0], "▲");
     EXPECT_EQ(ReadUmaSigns(Day, "06", 2, 12)[4], "◎");

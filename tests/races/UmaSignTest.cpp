@@ -89,10 +89,10 @@ TEST(UmaSign, DayFileLinesKeepOrderOneLinePerRaceAndOtherWritersLines)
     wide[2].Mark = "○";
     EXPECT_EQ(MakeUmaSignLine("05", 1, wide, 2).substr(17, 2), none);
 
-    ASSERT_TRUE(SaveUmaSignLine(day, MakeUmaSignLine("05", 11, Slots(12, "○"), 12), error)) << error;
-    ASSERT_TRUE(SaveUmaSignLine(day, l0501, error)) << error;
-    ASSERT_TRUE(SaveUmaSignLine(day, MakeUmaSignLine("05", 2, Slots(12, "▲"), 12), error)) << error;
-    ASSERT_TRUE(SaveUmaSignLine(day, MakeUmaSignLine("05", 1, Slots(12, "△"), 12), error)) << error;
+    ASSERT_TRUE(SaveUmaSign(day, "05", 11, 0, "○", Slots(12, ""), 12, error)) << error;
+    ASSERT_TRUE(SaveUmaSign(day, "05", 1, 0, "◎", Slots(12, ""), 12, error)) << error;
+    ASSERT_TRUE(SaveUmaSign(day, "05", 2, 0, "▲", Slots(12, ""), 12, error)) << error;
+    ASSERT_TRUE(SaveUmaSign(day, "05", 1, 0, "△", Slots(12, ""), 12, error)) << error;
     const std::string bytes = TStoreFixture::ReadFile(GetUmaSignDatPath(day));
     ASSERT_EQ(bytes.size(), 3 * (UmaSignLineLength + 2)) << "one line per race";
     EXPECT_EQ(bytes.substr(0, 4), "0501");
@@ -108,44 +108,69 @@ TEST(UmaSign, DayFileLinesKeepOrderOneLinePerRaceAndOtherWritersLines)
     EXPECT_EQ(ReadUmaSigns(day, "06", 1, 2), (std::vector<std::string>{"◎", "  "}));
 }
 
-// A race's line that changes no mark leaves the day file as it stands, whichever window
-// saves it (the entry table's or the odds view's Delete on a runner without one); a change
-// is written.
-TEST(UmaSign, ALineThatChangesNoMarkLeavesTheDayFile)
+// A change rewrites the mark of the one slot the user changed in the race's line as the file
+// holds it now: other slots (their frames and numbers too) and other races' lines stay. A race
+// without a line gets one of the runners' frames and numbers. A change that changes no mark
+// leaves the day file as it stands, byte for byte, or absent.
+TEST(UmaSign, AChangeRewritesOnlyTheSlotTheUserChanged)
 {
     TTempProgramFolder folder;
     const std::string day = "20240505";
     const std::string path = GetUmaSignDatPath(day);
-    const std::string marked = MakeUmaSignLine("05", 1, Slots(12, "◎"), 12);
-    const std::string unmarked = MakeUmaSignLine("05", 1, Slots(12, ""), 12);
-    // As another program may write it: LF ends, the races out of order.
-    const std::string other = MakeUmaSignLine("05", 11, Slots(12, "○"), 12) + "\n";
+    const std::string none = Utf8ToSjis("　");
+    auto marked = [](std::string line, const std::vector<std::pair<int, const char*>>& marks) {
+        for (const auto& [k, mark] : marks)
+            line.replace(7 + 5 * static_cast<std::size_t>(k), 2, Utf8ToSjis(mark));
+        return line;
+    };
+    // 5R's line as the window that made it wrote it: before the draw, every slot "000".
+    std::string blank = "0501";
+    for (int k = 0; k < 18; ++k)
+        blank += "000" + none;
+    // The line a new race gets: the runners' frames and numbers.
+    std::string drawn = "0501";
+    for (int k = 0; k < 18; ++k)
+        drawn += (k < 12 ? std::to_string(WakuOf(12, k + 1)) + Num(k + 1, 2) : std::string("000")) + none;
+    // Another race's line, as another program may write it: LF ends, before this race's.
+    const std::string other = marked(drawn, {{0, "○"}, {11, "消"}}).replace(2, 2, "11") + "\n";
+    const std::string stored = other + marked(blank, {{0, "◎"}, {4, "▲"}}) + "\n";
     struct TCase
     {
         const char* What;
         std::optional<std::string> File; // none: no file
-        std::string Line;
-        bool Written;
+        int Slot;
+        const char* Mark;
+        std::optional<std::string> Written; // none: the file as it was
     } cases[] = {
-        {"no marks, no file", std::nullopt, unmarked, false},
-        {"no marks, the race without a line", other, unmarked, false},
-        {"the race's line as it stands", other + marked + "\n", marked, false},
-        {"the race's unmarked line as it stands", other + unmarked + "\n", unmarked, false},
-        {"a mark taken away", other + marked + "\n", unmarked, true},
-        {"a mark given", other, marked, true},
+        {"a mark, no file", std::nullopt, 3, "△", marked(drawn, {{3, "△"}}) + "\r\n"},
+        {"a mark, the race without a line", other, 11, "◎",
+         marked(drawn, {{11, "◎"}}) + "\r\n" + other.substr(0, 94) + "\r\n"},
+        {"a mark beside others", stored, 2, "○",
+         marked(blank, {{0, "◎"}, {2, "○"}, {4, "▲"}}) + "\r\n" + other.substr(0, 94) + "\r\n"},
+        {"a mark replaced", stored, 4, "×",
+         marked(blank, {{0, "◎"}, {4, "×"}}) + "\r\n" + other.substr(0, 94) + "\r\n"},
+        {"a mark taken away", stored, 0, "", marked(blank, {{4, "▲"}}) + "\r\n" + other.substr(0, 94) + "\r\n"},
+        {"Delete, no file", std::nullopt, 3, "", std::nullopt},
+        {"Delete, the race without a line", other, 3, "", std::nullopt},
+        {"Delete on a slot without a mark", stored, 3, "", std::nullopt},
+        {"the mark the slot holds", stored, 4, "▲", std::nullopt},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         PutDayFile(path, c.File);
         std::string error;
-        ASSERT_TRUE(SaveUmaSignLine(day, c.Line, error)) << error;
-        if (!c.Written) {
-            EXPECT_EQ(std::filesystem::exists(path), c.File.has_value());
-            if (c.File) EXPECT_EQ(TStoreFixture::ReadFile(path), *c.File);
-        } else {
-            EXPECT_EQ(TStoreFixture::ReadFile(path), c.Line + "\r\n" + other.substr(0, UmaSignLineLength) + "\r\n");
-        }
+        ASSERT_TRUE(SaveUmaSign(day, "05", 1, c.Slot, c.Mark, Slots(12, ""), 12, error)) << error;
+        const std::optional<std::string>& expected = c.Written ? c.Written : c.File;
+        ASSERT_EQ(std::filesystem::exists(path), expected.has_value());
+        if (expected) EXPECT_EQ(TStoreFixture::ReadFile(path), *expected);
     }
+
+    // A slot beyond the registered runners takes no mark: refused, the file as it was.
+    PutDayFile(path, stored);
+    std::string error;
+    EXPECT_FALSE(SaveUmaSign(day, "05", 1, 12, "◎", Slots(12, ""), 12, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(TStoreFixture::ReadFile(path), stored);
 }
 
 TEST(UmaSign, CaptionsAreCheckedOnceWhereTheyAreLoaded)
@@ -187,7 +212,7 @@ TEST(UmaSignWindow, MarksGoToAllGridsAndTheDayFile)
 
         // A second window of the same day writes its race; both lines stay.
         std::string error;
-        ASSERT_TRUE(SaveUmaSignLine(Day, MakeUmaSignLine("44", 5, Slots(10, "◎"), 10), error));
+        ASSERT_TRUE(SaveUmaSign(Day, "44", 5, 0, "◎", Slots(10, ""), 10, error));
         form.pagDenma->setCurrentIndex(3);
         EXPECT_EQ(form.grdKetto->Cells(2, 4), QStringLiteral("★")) << "a tab loaded later reads the file";
         form.grdKetto->SetCurrentCell(3, 4);

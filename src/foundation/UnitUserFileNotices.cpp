@@ -1,0 +1,7 @@
+#include "foundation/UnitUserFileNotices.h"
+
+TUserFileNotices& UserFileNotices()
+{
+    static TUserFileNotices notices;
+    return notices;
+}
