@@ -10,6 +10,7 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitUserFileNotices.h"
 #include "platform/IniFile.h"
 
 namespace
@@ -73,7 +74,9 @@ bool WriteCheckLines(const std::string& path, const std::vector<std::string>& li
         bytes.append(line).append("\r\n");
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    return WriteFileAtomically(path, bytes, error);
+    if (!WriteFileAtomically(path, bytes, error)) return false;
+    UserFileNotices().Written(path);
+    return true;
 }
 
 bool SplitCheckLine(std::string_view line, int& number, std::string_view& rest)
@@ -288,7 +291,10 @@ bool RemoveCheckHorse(int type, const std::string& kettoNum, std::string* error)
     horses.lines.erase(it);
     if (!horses.lines.empty()) return WriteCheckLines(GetCheckDatPath(), horses.lines, error);
     std::error_code ec;
-    if (std::filesystem::remove(GetCheckDatPath(), ec) || !ec) return true;
+    if (std::filesystem::remove(GetCheckDatPath(), ec) || !ec) {
+        UserFileNotices().Written(GetCheckDatPath());
+        return true;
+    }
     if (error) *error = "ファイルを削除できません: " + GetCheckDatPath() + " (" + ec.message() + ")";
     return false;
 }

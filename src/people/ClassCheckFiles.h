@@ -8,7 +8,8 @@
 // a line) and the horses under them ("Check.DAT", one "nnn,pedigree number" a line).
 // Both are CP932 text with CR LF, read and written whole. Every change re-reads its
 // file first and rewrites only what the user changed, through a temporary file and a
-// rename; a file that cannot be read is never written over.
+// rename; a file that cannot be read is never written over. Each write is told to the
+// windows that show the files (UserFileNotices).
 //
 // Names and messages handed in and out are UTF-8; file lines stay CP932 bytes.
 

@@ -139,8 +139,10 @@ const std::string& TShowCheckData::TypeName(int type) const
 
 int TShowCheckData::LoadCheckTypes()
 {
+    FTypeFile = {};
     TCheckLines file;
     if (ReadCheckLines(GetCheckTypeDatPath(), file, &FError) != 0) return -2;
+    FTypeFile = file;
     if (!file.exists) return -1;
     // A reload shows the names as they are now.
     std::fill(FNames.begin(), FNames.end(), std::string());
@@ -164,8 +166,10 @@ int TShowCheckData::LoadCheckTypes()
 int TShowCheckData::LoadCheckHorses()
 {
     FEntries.clear();
+    FHorseFile = {};
     TCheckLines file;
     if (ReadCheckLines(GetCheckDatPath(), file, &FError) != 0) return -2;
+    FHorseFile = file;
     if (!file.exists) return -1;
     for (const std::string& line : file.lines) {
         if (line.size() != 14) continue;
@@ -176,6 +180,15 @@ int TShowCheckData::LoadCheckHorses()
         FEntries.push_back({number, line.substr(4)});
     }
     return FEntries.empty() ? 1 : 0;
+}
+
+bool TShowCheckData::FilesChanged() const
+{
+    auto differs = [](const std::string& path, const TCheckLines& loaded) {
+        TCheckLines now;
+        return ReadCheckLines(path, now) != 0 || now.exists != loaded.exists || now.lines != loaded.lines;
+    };
+    return differs(GetCheckTypeDatPath(), FTypeFile) || differs(GetCheckDatPath(), FHorseFile);
 }
 
 bool TShowCheckData::ReadMaster(TReadStructure& rs, const std::string& ketto, std::string& zaikyu,

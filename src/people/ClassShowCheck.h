@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "people/ClassCheckFiles.h"
+
 class TReadStructure;
 
 // What the checked-horse view shows, read from the two check files and the store,
@@ -69,6 +71,9 @@ public:
     const std::string& TypeName(int type) const;
     int MaxType() const { return FMaxType; }
     const std::string& LastError() const { return FError; }
+    // Whether either check file now differs from what the last loads read (a window
+    // registered a horse or renamed a type since).
+    bool FilesChanged() const;
 
     // Builds the list rows, types in ascending number and horses in file order, and the
     // totals of the horses found in a horse master. UM and NU are opened by the caller;
@@ -88,6 +93,8 @@ private:
     std::vector<std::string> FNames = std::vector<std::string>(1000); // CP932, by type number
     int FMaxType = 0;
     std::vector<TEntry> FEntries;
+    // The files as the last loads read them.
+    TCheckLines FTypeFile, FHorseFile;
     std::vector<_TotalInfo> FTotalInfo;
     std::string FError;
     std::string FBuffer;

@@ -19,6 +19,8 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
+#include "foundation/UnitUserFileNotices.h"
+#include "foundation/UnitWindowWork.h"
 #include "people/ClassCheckFiles.h"
 #include "people/FormCheckTypeTouroku.h"
 #include "platform/AdvStringGrid.h"
@@ -174,6 +176,15 @@ TfrmShowCheck::TfrmShowCheck(QWidget* parent) : QWidget(parent)
     connect(grdCheckUma, &TAdvStringGrid::cellDoubleClicked, this, &TfrmShowCheck::grdCheckUmaDblClickCell);
     FormCreate();
     connect(pagCheckUma, &QTabWidget::currentChanged, this, &TfrmShowCheck::pagCheckUmaChange);
+    // A horse registered or a type renamed in another window shows here once that
+    // window's handler is over (this view's own deletion has reloaded it by then).
+    connect(
+        &UserFileNotices(), &TUserFileNotices::FileWritten, this,
+        [this](const QString& path) {
+            const std::string p = path.toStdString();
+            if (p == GetCheckDatPath() || p == GetCheckTypeDatPath()) ShowStoredList();
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmShowCheck::FormCreate()
@@ -206,8 +217,33 @@ void TfrmShowCheck::showEvent(QShowEvent* event)
 
 bool TfrmShowCheck::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) InitFunctionKeys();
+    if (e->type() == QEvent::WindowActivate) {
+        InitFunctionKeys();
+        ShowStoredList();
+    }
     return QWidget::event(e);
+}
+
+void TfrmShowCheck::ShowStoredList()
+{
+    // A view not filled yet, closing, or at work reads the files as its work goes on.
+    if (FClosed || !FUmaShown || !isEnabled() || TWindowWork::IsWorking(this) || !FData.FilesChanged()) return;
+    const int row = grdCheckUma->Row();
+    const int col = grdCheckUma->Col();
+    const bool listed = row >= 1 && row < grdCheckUma->RowCount() - 1;
+    const QString type = listed ? grdCheckUma->Cells(CheckUmaCol::TypeNo, row) : QString();
+    const QString ketto = listed ? grdCheckUma->Cells(CheckUmaCol::KettoNum, row) : QString();
+    const bool keyboard = grdCheckUma->hasFocus() || grdSum->hasFocus();
+    FUmaFilled = FSumFilled = false;
+    if (LoadCheckData() != 0) return;
+    for (int r = 1; listed && r < grdCheckUma->RowCount() - 1; ++r)
+        if (grdCheckUma->Cells(CheckUmaCol::TypeNo, r) == type &&
+            grdCheckUma->Cells(CheckUmaCol::KettoNum, r) == ketto) {
+            grdCheckUma->SetCurrentCell(col, r);
+            break;
+        }
+    // The refill hid the grid: the keyboard goes back where the user had it.
+    if (keyboard) (pagCheckUma->currentIndex() == 0 ? grdCheckUma : grdSum)->setFocus();
 }
 
 void TfrmShowCheck::ShowCheckTypeDialog()

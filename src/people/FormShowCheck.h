@@ -52,6 +52,9 @@ private:
     void FillCheckUmaGrid();
     void FillSumGrid();
     void CloseView();
+    // Shows the stored list again when a check file changed since it was read, the
+    // user's current horse kept current where it is still listed. Writes nothing.
+    void ShowStoredList();
     void ShowCheckTypeDialog();
 
     TShowCheckData FData;
