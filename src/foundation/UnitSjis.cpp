@@ -1,6 +1,8 @@
 #include "foundation/UnitSjis.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <iconv.h>
@@ -85,10 +87,122 @@ std::string SjisToUtf8(std::string_view cp932)
     return conv.Convert(cp932, "\xEF\xBF\xBD", SkipSjisChar);
 }
 
+namespace {
+
+// What a Linux input method types for a character of CP932's own, and the character CP932's
+// byte pair reads back as. The converter maps most of them on the way in, but not back, and
+// not every converter maps all of them.
+struct TTypedForm
+{
+    std::string_view Typed;
+    std::string_view Sjis;
+};
+constexpr TTypedForm kTypedForms[] = {
+    {"\xE3\x80\x9C", "\xEF\xBD\x9E"}, // U+301C wave dash -> U+FF5E (0x8160)
+    {"\xE2\x88\x92", "\xEF\xBC\x8D"}, // U+2212 minus sign -> U+FF0D (0x817C)
+    {"\xE2\x80\x94", "\xE2\x80\x95"}, // U+2014 em dash -> U+2015 (0x815C)
+    {"\xE2\x80\x96", "\xE2\x88\xA5"}, // U+2016 double vertical line -> U+2225 (0x8161)
+    {"\xC2\xA2", "\xEF\xBF\xA0"},     // U+00A2 cent -> U+FFE0 (0x8191)
+    {"\xC2\xA3", "\xEF\xBF\xA1"},     // U+00A3 pound -> U+FFE1 (0x8192)
+    {"\xC2\xAC", "\xEF\xBF\xA2"},     // U+00AC not sign -> U+FFE2 (0x81CA)
+};
+
+const TTypedForm* TypedFormAt(std::string_view utf8, size_t pos)
+{
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    if (b != 0xC2 && b != 0xE2 && b != 0xE3) return nullptr;
+    for (const TTypedForm& form : kTypedForms)
+        if (utf8.substr(pos, form.Typed.size()) == form.Typed) return &form;
+    return nullptr;
+}
+
+bool HasTypedForm(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size(); ++i)
+        if (TypedFormAt(utf8, i)) return true;
+    return false;
+}
+
+// The code point of the UTF-8 character at the start of text (U+FFFD when broken).
+char32_t CodePoint(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    if (n == 0) return 0xFFFD;
+    if (p[0] < 0x80) return p[0];
+    const size_t length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+    if (length == 0 || n < length) return 0xFFFD;
+    char32_t cp = p[0] & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        cp = cp << 6 | (p[i] & 0x3F);
+    return cp;
+}
+
+// Characters that show nothing of their own in a message.
+bool ShowsNothing(char32_t cp)
+{
+    return cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || (cp >= 0x0300 && cp <= 0x036F) ||
+           (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x2060 && cp <= 0x206F) ||
+           cp == 0x3000 || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF || (cp >= 0xE0000 && cp <= 0xE01EF);
+}
+
+} // namespace
+
+std::string FoldToSjisForms(std::string_view utf8)
+{
+    if (!HasTypedForm(utf8)) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    for (size_t i = 0; i < utf8.size();) {
+        if (const TTypedForm* form = TypedFormAt(utf8, i)) {
+            out += form->Sjis;
+            i += form->Typed.size();
+        } else {
+            out.push_back(utf8[i++]);
+        }
+    }
+    return out;
+}
+
 std::string Utf8ToSjis(std::string_view utf8)
 {
     thread_local TIconv conv("CP932", "UTF-8");
+    if (HasTypedForm(utf8)) return conv.Convert(FoldToSjisForms(utf8), "?", SkipUtf8Char);
     return conv.Convert(utf8, "?", SkipUtf8Char);
+}
+
+std::vector<std::string> SjisUnstorable(std::string_view utf8)
+{
+    std::vector<std::string> lacking;
+    const std::string folded = FoldToSjisForms(utf8);
+    if (SjisToUtf8(Utf8ToSjis(folded)) == folded) return lacking;
+    // Character by character: one the converter maps to another (or to "?") is lacking.
+    for (size_t i = 0; i < folded.size();) {
+        const size_t length =
+            SkipUtf8Char(reinterpret_cast<const unsigned char*>(folded.data()) + i, folded.size() - i);
+        const std::string c = folded.substr(i, length);
+        i += length;
+        if (SjisToUtf8(Utf8ToSjis(c)) == c) continue;
+        if (std::find(lacking.begin(), lacking.end(), c) == lacking.end()) lacking.push_back(c);
+    }
+    return lacking;
+}
+
+std::string NameCharacters(const std::vector<std::string>& characters)
+{
+    std::string out;
+    for (const std::string& c : characters) {
+        if (!out.empty()) out += ' ';
+        const char32_t cp = CodePoint(c);
+        if (!ShowsNothing(cp)) {
+            out += c;
+            continue;
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+        out += code;
+    }
+    return out;
 }
 
 namespace {

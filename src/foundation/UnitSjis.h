@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Conversion between the CP932 bytes of records and store files and the UTF-8 text
 // used everywhere else. Bytes that do not convert become U+FFFD (to UTF-8) or "?"
@@ -9,8 +10,23 @@
 
 // Takes CP932 bytes, gives UTF-8.
 std::string SjisToUtf8(std::string_view cp932);
-// Takes UTF-8, gives CP932 bytes.
+// Takes UTF-8, gives CP932 bytes. The characters Linux input methods type for CP932's own
+// (see FoldToSjisForms) become CP932's byte pairs; read back, they are CP932's characters.
 std::string Utf8ToSjis(std::string_view utf8);
+
+// Takes UTF-8; gives it with the characters that input methods on Linux type where CP932
+// has a character of its own (the wave dash 〜, minus sign −, em dash —, double vertical
+// line ‖, cent ¢, pound £ and not sign ¬) replaced by the ones CP932's bytes read back as
+// (～ － ― ∥ ￠ ￡ ￢).
+std::string FoldToSjisForms(std::string_view utf8);
+// Takes typed UTF-8; gives the characters CP932 cannot hold, each once, in the order they
+// first stand in the text (empty: the text can be stored). The folded characters above
+// count as held.
+std::vector<std::string> SjisUnstorable(std::string_view utf8);
+// Takes characters (UTF-8) as SjisUnstorable gives them; gives them as a warning names them:
+// separated by blanks, a character that shows nothing (a control, a joiner, a variation
+// selector, a combining mark) by its code, "U+FE0F".
+std::string NameCharacters(const std::vector<std::string>& characters);
 
 // Shift_JIS routines over CP932 byte strings (record fields). Trimming, counting and
 // the width converters end the text at its first zero byte.

@@ -129,12 +129,17 @@ bool TCheckTypeList::IsUsedName(std::string_view sjis) const
 namespace
 {
 
-// The name in CP932, or empty with a warning when CP932 cannot hold it.
+// The name in CP932, or a warning naming the characters CP932 cannot hold.
 bool ToSjisName(std::string_view utf8, std::string& sjis, std::string& warning)
 {
-    sjis = Utf8ToSjis(utf8);
-    if (SjisToUtf8(sjis) == utf8 && sjis.find_first_of("\r\n") == std::string::npos) return true;
-    warning = "チェックタイプ名に登録できない文字が含まれています";
+    std::vector<std::string> lacking = SjisUnstorable(utf8);
+    for (const char* end : {"\r", "\n"})
+        if (utf8.find(end) != std::string_view::npos) lacking.push_back(end);
+    if (lacking.empty()) {
+        sjis = Utf8ToSjis(utf8);
+        return true;
+    }
+    warning = "チェックタイプ名に登録できない文字が含まれています：" + NameCharacters(lacking);
     return false;
 }
 

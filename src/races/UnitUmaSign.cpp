@@ -43,8 +43,9 @@ std::array<std::string, UmaSignCaptionCount> MakeUmaSignCaptions(const std::vect
             LogLine("馬印が多すぎます:" + std::to_string(i + 1) + "行目以降は使われません");
             break;
         }
-        if (IsOneFullWidth(list[i]))
-            captions[i] = list[i];
+        // A mark typed on Linux for a character of CP932's own is that character.
+        if (const std::string mark = FoldToSjisForms(list[i]); IsOneFullWidth(mark))
+            captions[i] = mark;
         else
             LogLine("馬印は全角1文字で指定してください:" + std::to_string(i + 1) + "行目 " + list[i]);
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -33,6 +34,56 @@ TEST(SjisConversion, Cp932AndUtf8RoundTrip)
         EXPECT_EQ(SjisToUtf8(c.cp932), c.utf8) << c.utf8;
         EXPECT_EQ(Utf8ToSjis(c.utf8), c.cp932) << c.utf8;
     }
+}
+
+// What input methods on Linux type for CP932's own characters is stored as CP932's byte pair
+// and read back as CP932's character; what CP932 lacks is named, each character once.
+TEST(SjisConversion, TypedTextIsStoredAsTheCP932CharacterItStandsFor)
+{
+    struct Case
+    {
+        const char* typed;
+        std::string cp932;
+        const char* shown;
+    };
+    const Case stored[] = {
+        {"〜", "\x81\x60", "～"}, {"−", "\x81\x7C", "－"}, {"—", "\x81\x5C", "―"}, {"‖", "\x81\x61", "∥"},
+        {"¢", "\x81\x91", "￠"}, {"£", "\x81\x92", "￡"}, {"¬", "\x81\xCA", "￢"},
+        // CP932's own characters stay as they are.
+        {"～－―∥￠￡￢", "\x81\x60\x81\x7C\x81\x5C\x81\x61\x81\x91\x81\x92\x81\xCA", "～－―∥￠￡￢"},
+        {"a〜b\r\n−", "a\x81\x60" "b\r\n\x81\x7C", "a～b\r\n－"},
+    };
+    for (const Case& c : stored) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Utf8ToSjis(c.typed), c.cp932);
+        EXPECT_EQ(SjisToUtf8(c.cp932), c.shown);
+        EXPECT_EQ(FoldToSjisForms(c.typed), c.shown);
+        EXPECT_TRUE(SjisUnstorable(c.typed).empty());
+    }
+
+    struct Refused
+    {
+        const char* typed;
+        std::vector<std::string> lacking;
+        const char* named;
+    };
+    const Refused refused[] = {
+        {"\U0001F600", {"\U0001F600"}, "\U0001F600"},
+        {"€", {"€"}, "€"},
+        {"〜\U0001F600x€y\U0001F600", {"\U0001F600", "€"}, "\U0001F600 €"},
+        // Mapped by the converter to another character, not held: the yen sign and overline
+        // would read back as "\\" and "~".
+        {"¥‾", {"¥", "‾"}, "¥ ‾"},
+        // A character that shows nothing is named by its code.
+        {"\u2764\uFE0F", {"\u2764", "\uFE0F"}, "\u2764 U+FE0F"},
+        {"\xEF\xBF\xBD", {"\xEF\xBF\xBD"}, "\xEF\xBF\xBD"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(SjisUnstorable(c.typed), c.lacking);
+        EXPECT_EQ(NameCharacters(c.lacking), c.named);
+    }
+    EXPECT_TRUE(SjisUnstorable("").empty());
 }
 
 TEST(SjisConversion, BadInputIsReplacedNotLost)

@@ -104,7 +104,7 @@ TEST_F(CheckFilesTest, NamesAreCheckedAsTheyAreTyped)
         {"101 characters", Repeat("い", 101), "チェックタイプ名は100文字以内で登録してください"},
         {"duplicate once trimmed", "　スプリンター ", "同じチェックタイプ名が既に登録されています"},
         {"blanks only", " 　 ", "チェックタイプ名を入力してください"},
-        {"not in CP932", "馬\U0001F40E", "チェックタイプ名に登録できない文字が含まれています"},
+        {"not in CP932", "馬\U0001F40E", "チェックタイプ名に登録できない文字が含まれています：\U0001F40E"},
     };
     for (const Case& c : adds) {
         int row = -1;
@@ -115,6 +115,23 @@ TEST_F(CheckFilesTest, NamesAreCheckedAsTheyAreTyped)
     EXPECT_EQ(list.Rename(0, Repeat("う", 150)), "");
     EXPECT_EQ(list.Rename(1, Repeat("う", 150)), "そのチェックタイプ名はすでに使われています");
     EXPECT_EQ(list.Rename(5, "x"), "変更対象行が選択されていません");
+}
+
+TEST_F(CheckFilesTest, NamesTypedOnLinuxAreStoredAsTheCP932CharactersTheyStandFor)
+{
+    Types("001,波～\r\n");
+    TCheckTypeList list;
+    ASSERT_EQ(list.Load(), 0);
+    int row = -1;
+    EXPECT_EQ(list.Add("波〜", row), "同じチェックタイプ名が既に登録されています");
+    EXPECT_EQ(list.Add("−—‖¢£¬", row), "");
+    EXPECT_EQ(list.Rename(0, "新〜"), "");
+    EXPECT_EQ(list.Add("馬\U0001F40E€\U0001F40E", row), "チェックタイプ名に登録できない文字が含まれています：\U0001F40E €");
+    EXPECT_EQ(list.Rename(0, "€"), "チェックタイプ名に登録できない文字が含まれています：€");
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(ReadBytes(GetCheckTypeDatPath()),
+              "001,\x90V\x81\x60\r\n002,\x81\x7C\x81\x5C\x81\x61\x81\x91\x81\x92\x81\xCA\r\n");
+    EXPECT_EQ(TypeFile(), "001,新～\r\n002,－―∥￠￡￢\r\n");
 }
 
 TEST_F(CheckFilesTest, ThousandthTypeIsRefused)

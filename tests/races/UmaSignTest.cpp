@@ -188,6 +188,11 @@ TEST(UmaSign, CaptionsAreCheckedOnceWhereTheyAreLoaded)
     EXPECT_EQ(log.Count("馬印は全角1文字"), 3);
     MakeUmaSignCaptions(std::vector<std::string>(12, "◎"));
     EXPECT_EQ(log.Count("馬印が多すぎます"), 1);
+    // Typed on Linux, the wave dash and the not sign are CP932's own, as the day file keeps them.
+    const auto typed = MakeUmaSignCaptions({"〜", "¬"});
+    EXPECT_EQ(typed[0], "～");
+    EXPECT_EQ(typed[1], "￢");
+    EXPECT_EQ(log.Count("馬印は全角1文字"), 3);
 }
 
 TEST(UmaSignWindow, MarksGoToAllGridsAndTheDayFile)
