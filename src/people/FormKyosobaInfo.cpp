@@ -1,5 +1,7 @@
 #include "people/FormKyosobaInfo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <QButtonGroup>
@@ -14,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -207,6 +211,17 @@ public:
     // Told when the box gets or loses the keyboard.
     std::function<void()> OnFocus;
 
+    // The least width shows this many full-width characters a line, in the font in use.
+    static constexpr int LeastLineChars = 20;
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QPlainTextEdit::minimumSizeHint();
+        const int line = fontMetrics().horizontalAdvance(QString(LeastLineChars, QChar(0x3042)));
+        const int width = line + 2 * static_cast<int>(std::ceil(document()->documentMargin())) + 2 * frameWidth() +
+                          verticalScrollBar()->sizeHint().width() + 2;
+        return {std::max(hint.width(), width), hint.height()};
+    }
+
 protected:
     bool focusNextPrevChild(bool next) override
     {
@@ -224,6 +239,16 @@ protected:
         if (OnFocus) OnFocus();
     }
 };
+
+QString WithoutTrailingBlanks(const std::string& utf8)
+{
+    QString text = Q(utf8);
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QChar(0x3000)))
+        --end;
+    text.truncate(end);
+    return text;
+}
 
 bool IsBlankLine(const QString& line)
 {
@@ -321,6 +346,11 @@ void TfrmKyosobaInfo::FormCreate()
         ShowCommentKeys();
     });
     memo->OnFocus = [this] { ShowCommentKeys(); };
+    // A comment another profile stores is shown here at once.
+    connect(&TKyosobaCommentNotifier::Instance(), &TKyosobaCommentNotifier::Stored, this,
+            [this](const std::string& path, const void* from) {
+                if (from != &FComment && path == FComment.Path()) RefreshComment();
+            });
     MemoHyoka->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoHyoka->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoBox->addWidget(MemoHyoka);
@@ -469,6 +499,7 @@ bool TfrmKyosobaInfo::event(QEvent* e)
 void TfrmKyosobaInfo::FormActivate()
 {
     InitFunctionKeys();
+    RefreshComment();
 }
 
 void TfrmKyosobaInfo::ClearProfile()
@@ -492,7 +523,7 @@ void TfrmKyosobaInfo::ClearProfile()
 bool TfrmKyosobaInfo::LoadProfile(const std::string& kettoNum, const std::string& birthYear, int preference)
 {
     ClearProfile();
-    FCommentPath.clear();
+    FComment = {};
     FFound = FProfile->LoadProfile(kettoNum, birthYear, preference);
     if (!FFound) return false;
     ShowHeader();
@@ -517,13 +548,14 @@ void TfrmKyosobaInfo::ShowHeader()
     lblZaikyuJotai->setStyleSheet(h.ZaikyuMarked ? QStringLiteral("color: red; font-weight: bold;") : QString());
     lblFatherName->setText(Q(h.FatherName));
     lblMotherName->setText(Q(h.MotherName));
-    lblBanusi->setText(Q(h.Banusi));
-    lblSeisansya->setText(Q(h.Seisansya));
+    // Names stored with their padding: the blanks after them show nothing and take no room.
+    lblBanusi->setText(WithoutTrailingBlanks(h.Banusi));
+    lblSeisansya->setText(WithoutTrailingBlanks(h.Seisansya));
     lblSeisanti->setText(Q(h.Seisanti));
     lblChokyosi->setText(Q(h.Chokyosi));
     lblJRASyokin->setText(Q(h.JRASyokin));
     lblNARSyokin->setText(Q(h.NARSyokin));
-    lblSijyo->setText(Q(h.Sijyo));
+    lblSijyo->setText(WithoutTrailingBlanks(h.Sijyo));
     lblPrice->setText(Q(h.Price));
     lblBAge->setText(Q(h.BAge));
     imgShobuFuku->clear();
@@ -573,28 +605,50 @@ void TfrmKyosobaInfo::LoadComment(const std::string& birthYear)
         SetMemoLocked(QStringLiteral("生年または血統登録番号が不明なため、コメントは保存できません"));
         return;
     }
-    FCommentPath = path;
-    FCommentNum = StrToInt64Def(ketto, 0);
-    FCommentDam = FProfile->DamName();
-    FCommentYear = StrToIntDef(birthYear, 0);
-    std::vector<TKyosobaCommentLine> lines;
-    if (ReadKyosobaCommentLines(path, lines) != 0) {
-        // Never save over a file that could not be read.
-        FCommentPath.clear();
+    if (FComment.Load(path, FProfile->DamName(), StrToIntDef(birthYear, 0), StrToInt64Def(ketto, 0)) != 0) {
         SetMemoLocked(QStringLiteral("コメントファイルを読めないため、コメントは保存できません"));
         return;
     }
-    FLoadedComment = SjisToUtf8(FindHorseComment(lines, FCommentDam, FCommentYear, FCommentNum));
-    MemoHyoka->setPlainText(QString::fromStdString(FLoadedComment));
-    FLoadedComment = MemoToComment(MemoHyoka->toPlainText());
+    ShowStoredComment(FComment.Loaded());
     // What was loaded is no edit of the user's.
     static_cast<TCommentMemo*>(MemoHyoka)->Edited = false;
     ShowCommentKeys();
 }
 
+void TfrmKyosobaInfo::ShowStoredComment(const std::string& comment)
+{
+    auto* memo = static_cast<TCommentMemo*>(MemoHyoka);
+    const bool edited = memo->Edited;
+    const int position = memo->textCursor().position();
+    memo->setPlainText(QString::fromStdString(SjisToUtf8(comment)));
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(std::min(position, memo->document()->characterCount() - 1));
+    memo->setTextCursor(cursor);
+    memo->Edited = edited;
+    FComment.Take(comment);
+    FLoadedComment = MemoToComment(memo->toPlainText());
+}
+
+void TfrmKyosobaInfo::RefreshComment()
+{
+    if (!FFound || !FComment.Filed() || MemoHyoka->isReadOnly()) return;
+    // The user's own edit stays; the save asks before it replaces a comment stored meanwhile.
+    if (MemoToComment(MemoHyoka->toPlainText()) != FLoadedComment) return;
+    std::string stored;
+    if (!FComment.ReadStored(stored) || stored == FComment.Loaded()) return;
+    ShowStoredComment(stored);
+}
+
 void TfrmKyosobaInfo::ShowProfile()
 {
-    ShowChildFormAtOrigin(this, &TConfig::FormKyosobaInfoWidth, &TConfig::FormKyosobaInfoHeight);
+    // Unless the user sized it: wide enough for the whole race record (its columns, its scroll
+    // bar and the window's margins), which leaves the comment room beside the header, as far
+    // as the screen allows.
+    constexpr int BarAndMargins = 48;
+    int width = BarAndMargins;
+    for (const TColumn& column : SeisekiColumns)
+        if (column.Width) width += Config ? Config->*column.Width : column.Default;
+    ShowChildFormAtOrigin(this, &TConfig::FormKyosobaInfoWidth, &TConfig::FormKyosobaInfoHeight, QSize(width, 842));
 }
 
 void TfrmKyosobaInfo::PageControl1Change()
@@ -917,19 +971,35 @@ bool TfrmKyosobaInfo::FormClose()
 
 bool TfrmKyosobaInfo::SaveComment()
 {
-    if (!FFound || FCommentPath.empty()) return true;
+    if (!FFound || !FComment.Filed()) return true;
     const std::string comment = MemoToComment(MemoHyoka->toPlainText());
     // Only a change of the user's is written.
     if (comment == FLoadedComment) return true;
-    const std::string bytes = Utf8ToSjis(comment);
-    if (SjisToUtf8(bytes) != comment) {
-        ShowWarningBox(QStringLiteral("コメントに保存できない文字が含まれています。\r\n"
-                                      "該当する文字を直してから閉じてください。"),
+    if (const std::vector<std::string> lacking = SjisUnstorable(comment); !lacking.empty()) {
+        ShowWarningBox(QStringLiteral("コメントに保存できない文字が含まれています：") + Q(NameCharacters(lacking)) +
+                           QStringLiteral("\r\n該当する文字を直してから閉じてください。"),
                        this);
+        MemoHyoka->setFocus();
         return false;
     }
+    const std::string bytes = Utf8ToSjis(comment);
     std::string error;
-    if (SaveHorseComment(FCommentPath, FCommentDam, FCommentYear, FCommentNum, bytes, error) != 0) {
+    TKyosobaCommentSlot::TSave saved = FComment.Save(bytes, false, error);
+    if (saved == TKyosobaCommentSlot::TSave::StoredMeanwhile) {
+        // Neither comment is lost unasked: the other window's stays unless the user overwrites it.
+        const QMessageBox::StandardButton answer =
+            MessageDlg(QStringLiteral("このコメントは別のウィンドウで変更されています。上書きしますか？\r\n"
+                                      "（いいえ：変更されたコメントを残して閉じます　キャンセル：閉じずに戻ります）"),
+                       TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Cancel, this);
+        if (answer == QMessageBox::No) return true;
+        if (answer != QMessageBox::Yes) {
+            MemoHyoka->setFocus();
+            return false;
+        }
+        saved = FComment.Save(bytes, true, error);
+    }
+    if (saved == TKyosobaCommentSlot::TSave::Failed) {
         ShowErrorBox(QStringLiteral("コメントを保存できませんでした。\r\n") + Q(error), this);
         return true;
     }

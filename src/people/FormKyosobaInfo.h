@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "people/ClassKyosobaCommentSlot.h"
 #include "people/ClassKyosobaProfile.h"
 #include "platform/AdvStringGrid.h"
 
@@ -41,7 +42,7 @@ public:
     const TKyosobaProfile& Profile() const { return *FProfile; }
     TKyosobaProfile& Profile() { return *FProfile; }
     // The comment as loaded (UTF-8), and where it is saved: empty when none is kept.
-    const std::string& CommentPath() const { return FCommentPath; }
+    const std::string& CommentPath() const { return FComment.Path(); }
 
     // Header
     QLabel* lblBamei = nullptr;
@@ -110,6 +111,10 @@ private:
     bool FormClose();
     void ShowHeader();
     void LoadComment(const std::string& birthYear);
+    // A memo without an edit of the user's shows the comment as stored now.
+    void RefreshComment();
+    // Shows a stored comment (CP932) as the memo's own: no edit, the keyboard left where it is.
+    void ShowStoredComment(const std::string& comment);
     // Empty reason: the memo is editable; else read-only, the reason shown in it.
     void SetMemoLocked(const QString& reason);
     // Tab types a tab in the comment once the user has edited it; before, it moves on.
@@ -138,12 +143,9 @@ private:
     bool FKinsinLoaded = false;
     bool FHanroLoaded = false;
     bool FClosing = false;
-    // The comment's identity, kept for the save at close.
-    std::string FCommentPath;
-    std::int64_t FCommentNum = 0;
-    std::string FCommentDam; // CP932
-    std::int32_t FCommentYear = 0;
-    std::string FLoadedComment; // UTF-8, lines joined by CR LF
+    // The comment's identity and what was stored, kept for the save at close.
+    TKyosobaCommentSlot FComment;
+    std::string FLoadedComment; // as the memo showed it (UTF-8, lines joined by CR LF)
     // Pedigree and relatives: the window's own calculator, direct lookups (their maps
     // last as long as the window) and the offspring record as the pedigree shows it.
     std::unique_ptr<TInbreed> FInbreed;

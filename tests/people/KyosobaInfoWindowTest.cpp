@@ -137,6 +137,50 @@ struct KyosobaCommentKeys : testing::Test, TBoxRecorder
             Press(Qt::Key_Tab);
         ASSERT_EQ(Focus(), form->MemoHyoka) << "Tab reaches no comment";
     }
+    // The profile brought forward by its item of the window menu.
+    void BringForward(TfrmKyosobaInfo* form)
+    {
+        const auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        const int number = static_cast<int>(Road.Main->mdiArea->subWindowList().indexOf(frame)) + 1;
+        ASSERT_TRUE(number > 0 && number < 10) << "no numbered item for the window";
+        const QString item = QStringLiteral("&%1 ").arg(number);
+        Road.Menu(Qt::Key_W, [&item](QAction* action) { return action->text().startsWith(item); });
+        ASSERT_EQ(Road.Front(), form) << "the window menu did not bring the profile forward";
+    }
+    // The profiles open now, in the order they were opened.
+    std::vector<TfrmKyosobaInfo*> Profiles() const
+    {
+        std::vector<TfrmKyosobaInfo*> forms;
+        for (QMdiSubWindow* child : Road.Main->mdiArea->subWindowList())
+            if (auto* form = qobject_cast<TfrmKyosobaInfo*>(child->widget())) forms.push_back(form);
+        return forms;
+    }
+    // The 2019 horse's profile opened twice, as two double-clicks on its row of the horse list
+    // open it: the earlier and the later, in front.
+    std::pair<TfrmKyosobaInfo*, TfrmKyosobaInfo*> OpenTwice()
+    {
+        Open(TKyosobaStore::SankuOnly, "2019");
+        Open(TKyosobaStore::SankuOnly, "2019");
+        const std::vector<TfrmKyosobaInfo*> forms = Profiles();
+        if (forms.size() != 2 || Road.Front() != forms[1]) return {};
+        return {forms[0], forms[1]};
+    }
+    // Typed at the end of the profile's comment.
+    void AddToComment(TfrmKyosobaInfo* form, const char* text)
+    {
+        TabIntoComment(form);
+        Press(Qt::Key_End, Qt::ControlModifier);
+        TypeAsUser(QString::fromUtf8(text));
+    }
+    // One of several profiles closed by F12 in it, nothing said.
+    void CloseOne(TfrmKyosobaInfo* form)
+    {
+        ASSERT_EQ(Road.Front(), form);
+        Press(Qt::Key_F12);
+        const std::vector<TfrmKyosobaInfo*> open = Profiles();
+        EXPECT_EQ(std::find(open.begin(), open.end(), form), open.end()) << "the profile stays open";
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+    }
     void Close(TfrmKyosobaInfo* form, bool byButton)
     {
         if (byButton)
@@ -165,6 +209,11 @@ std::string Before()
 std::string After()
 {
     return ComLine("ワイルド", "2019100901", "last");
+}
+// The 2019 horse's comment between the others'.
+std::string WithComment(const std::string& comment)
+{
+    return Before() + ComLine("ビューティ", "2019100001", comment) + After();
 }
 } // namespace
 
@@ -437,4 +486,163 @@ TEST_F(KyosobaCommentKeys, BlanksAndTabsAloneAreNoComment)
         else
             EXPECT_FALSE(fs::exists(path)) << "a comment file was made";
     }
+}
+
+TEST_F(KyosobaCommentKeys, WhatLinuxTypesForCP932sOwnCharactersIsStoredAndOnlyWhatCP932LacksIsRefused)
+{
+    const std::string path = GetKyosobaCommentPath("2019");
+    // What an input method commits, the bytes stored, and what the profile shows when reopened.
+    const struct
+    {
+        const char* Typed;
+        const char* Bytes;
+        const char* Shown;
+    } stored[] = {
+        {"〜", "\x81\x60", "～"}, {"−", "\x81\x7C", "－"}, {"—", "\x81\x5C", "―"}, {"‖", "\x81\x61", "∥"},
+        {"¢", "\x81\x91", "￠"}, {"£", "\x81\x92", "￡"}, {"¬", "\x81\xCA", "￢"},
+    };
+    for (const auto& c : stored) {
+        SCOPED_TRACE(c.Typed);
+        TStoreFixture::WriteFile(path, Before() + After());
+        TfrmKyosobaInfo* form = Open(TKyosobaStore::SankuOnly, "2019");
+        ASSERT_NE(form, nullptr);
+        TabIntoComment(form);
+        TypeAsUser(QStringLiteral("10") + QString::fromUtf8(c.Typed) + QStringLiteral("12"));
+        Close(form, false);
+        const std::string file = WithComment("10" + std::string(c.Bytes) + "12");
+        EXPECT_EQ(TStoreFixture::ReadFile(path), file);
+        form = Open(TKyosobaStore::SankuOnly, "2019");
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->MemoHyoka->toPlainText(), QStringLiteral("10") + QString::fromUtf8(c.Shown) + QStringLiteral("12"));
+        Close(form, false);
+        EXPECT_EQ(TStoreFixture::ReadFile(path), file) << "a comment read back is no change";
+    }
+
+    const struct
+    {
+        const char* Typed;
+        const char* Named;
+    } refused[] = {
+        {"\U0001F600", "\U0001F600"},
+        {"€", "€"},
+        {"〜\U0001F600x€y\U0001F600", "\U0001F600 €"},
+    };
+    const std::string file = WithComment("AAA");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Typed);
+        TStoreFixture::WriteFile(path, file);
+        TfrmKyosobaInfo* form = Open(TKyosobaStore::SankuOnly, "2019");
+        ASSERT_NE(form, nullptr);
+        AddToComment(form, c.Typed);
+        Press(Qt::Key_F12);
+        ASSERT_EQ(FindOpenForm(QStringLiteral("frmKyosobaInfo")), form) << "the profile closed";
+        ASSERT_FALSE(Boxes.empty()) << "nothing was said";
+        for (const QString& box : Boxes)
+            EXPECT_EQ(box, QStringLiteral("コメントに保存できない文字が含まれています：") + QString::fromUtf8(c.Named) +
+                               QStringLiteral("\r\n該当する文字を直してから閉じてください。"));
+        EXPECT_EQ(TStoreFixture::ReadFile(path), file);
+        // Mended, it closes and is stored.
+        Boxes.clear();
+        EXPECT_EQ(Focus(), form->MemoHyoka) << "the keyboard is not back in the comment";
+        Press(Qt::Key_A, Qt::ControlModifier);
+        TypeAsUser(QStringLiteral("ok"));
+        Close(form, false);
+        EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("ok"));
+    }
+}
+
+TEST_F(KyosobaCommentKeys, TheLaterCloseOfTwoProfilesAsksBeforeReplacingTheCommentTheOtherStored)
+{
+    const std::string path = GetKyosobaCommentPath("2019");
+    const struct
+    {
+        const char* What;
+        QMessageBox::StandardButton Answer;
+        const char* Kept;
+    } cases[] = {
+        {"はい: this window's comment", QMessageBox::Yes, "AAAOLD"},
+        {"いいえ: the other window's comment", QMessageBox::No, "AAANEW"},
+        {"キャンセル: the window stays, nothing stored", QMessageBox::Cancel, "AAANEW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TStoreFixture::WriteFile(path, WithComment("AAA"));
+        const auto [earlier, later] = OpenTwice();
+        ASSERT_NE(later, nullptr);
+        // The window closed later holds an edit of its own made before the other stored its comment.
+        AddToComment(later, "OLD");
+        BringForward(earlier);
+        EXPECT_EQ(earlier->MemoHyoka->toPlainText(), QStringLiteral("AAA"));
+        AddToComment(earlier, "NEW");
+        CloseOne(earlier);
+        EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("AAANEW"));
+        ASSERT_EQ(Profiles(), std::vector<TfrmKyosobaInfo*>{later});
+
+        BringForward(later);
+        EXPECT_EQ(later->MemoHyoka->toPlainText(), QStringLiteral("AAAOLD")) << "the window's own edit went";
+        std::vector<QString> asked;
+        {
+            TScopedMessageBoxInterceptor answer([&](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+                asked.push_back(text);
+                return c.Answer;
+            });
+            Press(Qt::Key_F12);
+        }
+        ASSERT_FALSE(asked.empty()) << "the comment stored by the other window was replaced unasked";
+        EXPECT_TRUE(asked.front().startsWith(QStringLiteral("このコメントは別のウィンドウで変更されています。上書きしますか？")))
+            << asked.front().toStdString();
+        EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment(c.Kept));
+        if (c.Answer != QMessageBox::Cancel) {
+            EXPECT_EQ(asked.size(), 1u) << "asked again";
+            EXPECT_TRUE(Profiles().empty());
+            continue;
+        }
+        // Back in the window with its text; closing again asks again.
+        ASSERT_EQ(Profiles(), std::vector<TfrmKyosobaInfo*>{later});
+        EXPECT_EQ(later->MemoHyoka->toPlainText(), QStringLiteral("AAAOLD"));
+        EXPECT_EQ(Focus(), later->MemoHyoka);
+        asked.clear();
+        {
+            TScopedMessageBoxInterceptor answer([&](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+                asked.push_back(text);
+                return QMessageBox::Yes;
+            });
+            Press(Qt::Key_F12);
+        }
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(Profiles().empty());
+        EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("AAAOLD"));
+    }
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+}
+
+TEST_F(KyosobaCommentKeys, AProfileWithoutAnEditShowsTheCommentAsStored)
+{
+    const std::string path = GetKyosobaCommentPath("2019");
+    TStoreFixture::WriteFile(path, WithComment("AAA"));
+    const auto [earlier, later] = OpenTwice();
+    ASSERT_NE(later, nullptr);
+    // The keyboard left in the earlier window's comment, untouched.
+    BringForward(earlier);
+    TabIntoComment(earlier);
+
+    // Another profile stores the comment: shown at once.
+    BringForward(later);
+    AddToComment(later, "NEW");
+    CloseOne(later);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("AAANEW"));
+    EXPECT_EQ(earlier->MemoHyoka->toPlainText(), QStringLiteral("AAANEW"));
+
+    // Another program stores it while the window is behind another: shown on coming forward.
+    ASSERT_NE(Open(TKyosobaStore::CentralOnly, "2018"), nullptr);
+    ASSERT_NE(Road.Front(), earlier);
+    TStoreFixture::WriteFile(path, WithComment("BBB"));
+    BringForward(earlier);
+    EXPECT_EQ(earlier->MemoHyoka->toPlainText(), QStringLiteral("BBB"));
+    // Shown, not typed: the keyboard stays in the comment and Tab still passes it.
+    EXPECT_EQ(Focus(), earlier->MemoHyoka);
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focus(), earlier->MemoHyoka) << "the comment counts as edited";
+    CloseOne(earlier);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("BBB"));
 }
