@@ -1,5 +1,6 @@
 #include "betting/FormIpatNinshoCode.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitTypedDigits.h"
 #include "foundation/UnitWindowWork.h"
+#include "platform/SecretStore.h"
 
 TfrmIpatNinshoCode* frmIpatNinshoCode = nullptr;
 
@@ -127,21 +130,15 @@ void TfrmIpatNinshoCode::LoadCodes()
     }
 }
 
-bool TfrmIpatNinshoCode::SaveCodes()
+bool TfrmIpatNinshoCode::SaveCodes(std::string& reason)
 {
     if (!Config) return false;
     try {
-        bool ok = true;
-        for (int n = 1; n <= RowCount; ++n) {
-            const std::vector<std::string> items = {radUse[n]->isChecked() ? "1" : "0",
-                                                    Utf8(edtName[n]),
-                                                    Utf8(edtInetID[n]),
-                                                    Utf8(edtKanyushaNo[n]),
-                                                    Utf8(edtAnshoNo[n]),
-                                                    Utf8(edtParsNo[n])};
-            ok = Config->WriteIpatCodeItems(n, items) && ok;
-        }
-        return ok;
+        std::map<int, std::vector<std::string>> rows;
+        for (int n = 1; n <= RowCount; ++n)
+            rows[n] = {radUse[n]->isChecked() ? "1" : "0", Utf8(edtName[n]),    Utf8(edtInetID[n]),
+                       Utf8(edtKanyushaNo[n]),              Utf8(edtAnshoNo[n]), Utf8(edtParsNo[n])};
+        return Config->WriteIpatCodes(rows, &reason);
     } catch (const std::exception&) {
         return false;
     }
@@ -155,11 +152,18 @@ void TfrmIpatNinshoCode::btnOKClick()
             QLineEdit* const* Edits;
             int Length;
             const char* Message;
+            // Digits only: full-width digits are taken as ASCII ones, anything else is refused.
+            const char* NotDigits;
         };
-        const TCheck checks[] = {{edtInetID, 8, "INET-IDは8文字でなければなりません"},
-                                 {edtKanyushaNo, 8, "加入者番号は8文字でなければなりません"},
-                                 {edtAnshoNo, 4, "暗証番号は4文字でなければなりません"},
-                                 {edtParsNo, 4, "P-ARS番号は4文字でなければなりません"}};
+        const TCheck checks[] = {
+            {edtInetID, 8, "INET-IDは8文字でなければなりません", nullptr},
+            {edtKanyushaNo, 8, "加入者番号は8文字でなければなりません", "加入者番号は数字でなければなりません"},
+            {edtAnshoNo, 4, "暗証番号は4文字でなければなりません", "暗証番号は数字でなければなりません"},
+            {edtParsNo, 4, "P-ARS番号は4文字でなければなりません", "P-ARS番号は数字でなければなりません"}};
+        auto refuse = [this](QLineEdit* edit, const char* message) {
+            ShowErrorBox(QString::fromUtf8(message), this);
+            edit->setFocus();
+        };
         int chosen = 0;
         for (int n = 1; n <= RowCount; ++n) {
             bool any = false;
@@ -167,10 +171,12 @@ void TfrmIpatNinshoCode::btnOKClick()
                 any = any || !c.Edits[n]->text().isEmpty();
             if (!any) continue;
             for (const TCheck& c : checks) {
-                if (c.Edits[n]->text().length() == c.Length) continue;
-                ShowErrorBox(QString::fromUtf8(c.Message), this);
-                c.Edits[n]->setFocus();
-                return;
+                QLineEdit* edit = c.Edits[n];
+                if (edit->text().length() != c.Length) return refuse(edit, c.Message);
+                if (!c.NotDigits) continue;
+                std::string digits;
+                if (!TypedDigits(Utf8(edit), digits)) return refuse(edit, c.NotDigits);
+                if (QString::fromStdString(digits) != edit->text()) edit->setText(QString::fromStdString(digits));
             }
             if (radUse[n]->isChecked()) chosen = n;
         }
@@ -185,9 +191,13 @@ void TfrmIpatNinshoCode::btnOKClick()
         if (chosen == 0 && !AskYesNo(QStringLiteral("使用する口座が選択されていませんが終了しますか？"), this)) return;
         if (!Config) return;
 
-        // Stored first: when a store refuses, the account in use stays as it was.
-        if (!SaveCodes()) {
-            ShowErrorBox(QStringLiteral("IPAT認証コードを保存できませんでした"), this);
+        // Stored first, all or nothing: when a store refuses, the dialog keeps what was
+        // typed and the account in use stays as it was.
+        std::string reason;
+        if (!SaveCodes(reason)) {
+            QString text = QStringLiteral("IPAT認証コードを保存できませんでした");
+            if (!reason.empty()) text += QLatin1Char('\n') + QString::fromStdString(reason);
+            ShowErrorBox(text, this);
             return;
         }
         if (chosen > 0) {
@@ -203,6 +213,13 @@ void TfrmIpatNinshoCode::btnOKClick()
         }
         Config->IpatAccountNo = static_cast<uint8_t>(chosen);
         Config->LoadIpatCode();
+        // Without a keyring the secrets just stored end with the run: the user is told so
+        // as they are given, whatever was in use at start-up.
+        bool secrets = false;
+        for (int n = 1; n <= RowCount; ++n)
+            secrets = secrets || !edtAnshoNo[n]->text().isEmpty() || !edtParsNo[n]->text().isEmpty();
+        if (const std::string notice = Config->SecretStore().Notice(); secrets && !notice.empty())
+            ShowInformationBox(QString::fromStdString(notice), this);
         accept();
     } catch (const std::exception&) {
         // The dialog stays open; nothing has been taken into use.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QDialog>
 
 class QLineEdit;
@@ -38,8 +40,8 @@ private:
     void BuildWindow();
     void FormCreate();
     void LoadCodes();
-    // False when a store refused a row.
-    bool SaveCodes();
+    // Stores the five rows, all or nothing; false with the reason when a store refused.
+    bool SaveCodes(std::string& reason);
 };
 
 extern TfrmIpatNinshoCode* frmIpatNinshoCode;

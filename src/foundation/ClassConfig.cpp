@@ -569,25 +569,66 @@ std::vector<std::string> TConfig::ReadAccountItems(const std::string& valueName)
 
 bool TConfig::WriteIpatCodeItems(int n, const std::vector<std::string>& items)
 {
-    if (n < 1 || n > 5 || items.size() != kIpatLayout.ItemCount) return false;
-    std::string valueName = kIpatLayout.Prefix + std::to_string(n);
-    std::vector<std::string> kept = items;
-    bool ok = true;
-    for (int k = 0; k < 2; ++k) {
-        std::string& item = kept[kIpatLayout.SecretIndex[k]];
-        std::string name = SecretName(valueName, kIpatLayout.SecretLabel[k]);
-        if (!(item.empty() ? FSecretStore->DeleteSecret(name) : FSecretStore->WriteSecret(name, item))) {
-            LogLine("口座 " + valueName + " の暗証情報を保存できません");
-            ok = false;
+    return WriteIpatCodes({{n, items}});
+}
+
+bool TConfig::WriteIpatCodes(const std::map<int, std::vector<std::string>>& rows, std::string* reason)
+{
+    auto refused = [reason](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    // A secret as stored before and as it is to be.
+    struct TChange
+    {
+        std::string Name;
+        bool Had;
+        std::string Old;
+        std::string New;
+    };
+    std::vector<TChange> changes;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& [n, items] : rows) {
+        if (n < 1 || n > 5 || items.size() != kIpatLayout.ItemCount) return refused("口座の番号か項目数が誤っています");
+        const std::string valueName = kIpatLayout.Prefix + std::to_string(n);
+        std::vector<std::string> kept = items;
+        for (int k = 0; k < 2; ++k) {
+            std::string& item = kept[kIpatLayout.SecretIndex[k]];
+            TChange change{SecretName(valueName, kIpatLayout.SecretLabel[k]), false, {}, item};
+            change.Had = FSecretStore->ReadSecret(change.Name, change.Old);
+            if (!change.Had && !FSecretStore->LastError().empty()) {
+                LogLine("口座 " + valueName + " の暗証情報を読めません");
+                return refused(SecretStoreFailure(*FSecretStore));
+            }
+            // Unchanged secrets are not written again: each write may ask the keyring's prompt.
+            if (change.Had ? change.Old != change.New : !change.New.empty()) changes.push_back(std::move(change));
+            item.clear();
         }
-        item.clear();
+        values.emplace_back(valueName, CommaTextJoin(kept));
+    }
+    auto putBack = [&](size_t count) {
+        for (size_t i = count; i-- > 0;) {
+            const TChange& c = changes[i];
+            if (!(c.Had ? FSecretStore->WriteSecret(c.Name, c.Old) : FSecretStore->DeleteSecret(c.Name)))
+                LogLine("口座の暗証情報 " + c.Name + " を元に戻せません");
+        }
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const TChange& c = changes[i];
+        if (c.New.empty() ? FSecretStore->DeleteSecret(c.Name) : FSecretStore->WriteSecret(c.Name, c.New)) continue;
+        // The first refusal ends the write: a dismissed prompt is not asked again.
+        const std::string why = SecretStoreFailure(*FSecretStore);
+        LogLine("口座の暗証情報 " + c.Name + " を保存できません: " + why);
+        putBack(i);
+        return refused(why);
     }
     std::string error;
-    if (!FKeyStore->WriteString(kAccountKey, valueName, CommaTextJoin(kept), &error)) {
-        LogLine("口座 " + valueName + " を書けません: " + error);
-        ok = false;
+    if (!FKeyStore->WriteStrings(kAccountKey, values, &error)) {
+        LogLine("口座を書けません: " + error);
+        putBack(changes.size());
+        return refused("口座の設定ファイルを書けません（" + error + "）");
     }
-    return ok;
+    return true;
 }
 
 void TConfig::LoadIpatCode()

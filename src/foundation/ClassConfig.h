@@ -80,6 +80,13 @@ public:
     // number, PIN, P-ARS number; UTF-8) for the account dialog: the PIN and the P-ARS
     // number go to the secret store, the rest to the key store. False when a store failed.
     bool WriteIpatCodeItems(int n, const std::vector<std::string>& items);
+    // The same for several rows (row number to its six items), all or nothing: the secrets
+    // go first, each only where it changed, and a refusal puts back those already written;
+    // the key store's rows go last, in one write of its file, whose failure puts the
+    // secrets back too. False with the reason, in words for the user, when anything was
+    // refused; what stays stored is then what was stored before (unless the keyring also
+    // refuses to take back its old values, which is logged).
+    bool WriteIpatCodes(const std::map<int, std::vector<std::string>>& rows, std::string* reason = nullptr);
 
     // Where the settings file lives: InstallFolder + "/hoofview.ini".
     std::string IniFileName() const;

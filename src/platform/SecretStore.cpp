@@ -13,6 +13,17 @@ const char* const RunOnlySecretNotice =
     "キーリングを利用できないため、暗証番号・P-ARS番号・パスワードはこの実行中だけ保持され、"
     "終了すると破棄されます。";
 
+namespace {
+const char* const StoreRefusedText = "キーリングに保存できませんでした";
+const char* const NoKeyringText = "キーリングを利用できません";
+} // namespace
+
+std::string SecretStoreFailure(const TSecretStore& store)
+{
+    const std::string reason = store.LastError();
+    return reason.empty() ? std::string(StoreRefusedText) : reason;
+}
+
 bool TMemorySecretStore::ReadSecret(const std::string& name, std::string& value)
 {
     auto it = FSecrets.find(name);
@@ -57,12 +68,33 @@ QKeychain::Error RunJob(QKeychain::Job& job)
 
 } // namespace
 
+std::string KeyringErrorText(int error)
+{
+    switch (static_cast<QKeychain::Error>(error)) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        return std::string();
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        return "キーリングが拒否しました（キーリングのパスワードの入力が取り消されたか、閉じられました）";
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return NoKeyringText;
+    default:
+        // Also what a dismissed prompt for a new keyring gives: the keyring it would have
+        // made does not exist.
+        return "キーリングが応じませんでした（キーリングのパスワードの入力が取り消されたか、閉じられました）";
+    }
+}
+
 bool TKeyringSecretStore::ReadSecret(const std::string& name, std::string& value)
 {
     value.clear();
     QKeychain::ReadPasswordJob job(QString::fromStdString(FService));
     job.setKey(QString::fromStdString(name));
-    if (RunJob(job) != QKeychain::NoError) return false;
+    const QKeychain::Error e = RunJob(job);
+    FLastError = KeyringErrorText(e);
+    if (e != QKeychain::NoError) return false;
     value = job.textData().toStdString();
     return true;
 }
@@ -72,7 +104,15 @@ bool TKeyringSecretStore::WriteSecret(const std::string& name, const std::string
     QKeychain::WritePasswordJob job(QString::fromStdString(FService));
     job.setKey(QString::fromStdString(name));
     job.setTextData(QString::fromStdString(value));
-    return RunJob(job) == QKeychain::NoError;
+    const QKeychain::Error e = RunJob(job);
+    FLastError = KeyringErrorText(e);
+    if (e != QKeychain::NoError) return false;
+    // A keyring may answer a write it did not keep without an error: only a value read
+    // back counts as stored.
+    std::string stored;
+    if (ReadSecret(name, stored) && stored == value) return true;
+    if (FLastError.empty()) FLastError = "キーリングに保存した値を読み返せませんでした";
+    return false;
 }
 
 bool TKeyringSecretStore::DeleteSecret(const std::string& name)
@@ -80,6 +120,7 @@ bool TKeyringSecretStore::DeleteSecret(const std::string& name)
     QKeychain::DeletePasswordJob job(QString::fromStdString(FService));
     job.setKey(QString::fromStdString(name));
     QKeychain::Error e = RunJob(job);
+    FLastError = KeyringErrorText(e);
     return e == QKeychain::NoError || e == QKeychain::EntryNotFound;
 }
 
@@ -88,26 +129,35 @@ bool TKeyringSecretStore::Probe()
     QKeychain::ReadPasswordJob job(QString::fromStdString(FService));
     job.setKey(QStringLiteral("probe"));
     QKeychain::Error e = RunJob(job);
+    FLastError = KeyringErrorText(e);
     return e == QKeychain::NoError || e == QKeychain::EntryNotFound;
 }
 
 #else
 
+std::string KeyringErrorText(int error)
+{
+    return error == 0 ? std::string() : std::string(NoKeyringText);
+}
 bool TKeyringSecretStore::ReadSecret(const std::string&, std::string& value)
 {
     value.clear();
+    FLastError = NoKeyringText;
     return false;
 }
 bool TKeyringSecretStore::WriteSecret(const std::string&, const std::string&)
 {
+    FLastError = NoKeyringText;
     return false;
 }
 bool TKeyringSecretStore::DeleteSecret(const std::string&)
 {
+    FLastError = NoKeyringText;
     return false;
 }
 bool TKeyringSecretStore::Probe()
 {
+    FLastError = NoKeyringText;
     return false;
 }
 

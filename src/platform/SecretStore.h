@@ -21,7 +21,14 @@ public:
     virtual bool IsPersistent() const = 0;
     // What the user must be told about this store at start-up; empty for the keyring.
     virtual std::string Notice() const { return std::string(); }
+    // Why the last call failed, in words for the user; empty after a success and where a
+    // read found no such secret.
+    virtual std::string LastError() const { return std::string(); }
 };
+
+// What the user is told when a store refused a secret: its own reason, else that the
+// keyring did not store it.
+std::string SecretStoreFailure(const TSecretStore& store);
 
 // Keeps secrets in memory: the test store, and the run-only store with its notice.
 class TMemorySecretStore : public TSecretStore
@@ -50,12 +57,19 @@ public:
     bool WriteSecret(const std::string& name, const std::string& value) override;
     bool DeleteSecret(const std::string& name) override;
     bool IsPersistent() const override { return true; }
+    std::string LastError() const override { return FLastError; }
     // Asks the keyring once; true when it answered (a missing entry counts as an answer).
     bool Probe();
 
 private:
     std::string FService;
+    std::string FLastError;
 };
+
+// The words for the user of a keyring job's error (a QKeychain::Error): empty for none and
+// for a missing entry. A dismissed prompt (Escape, キャンセル or its close) comes back as a
+// refusal or, where the keyring had to be made first, as another error.
+std::string KeyringErrorText(int error);
 
 // The text shown when the secrets are kept for the run only.
 extern const char* const RunOnlySecretNotice;

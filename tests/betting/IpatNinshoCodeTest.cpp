@@ -163,7 +163,7 @@ TEST_F(IpatNinshoCodeTest, AKeyringThatRefusesKeepsTheDialogAndTheAccount)
     Fill(f, 1, "", "AAAA1111", "11111111", "7391", "8264");
     f.radUse[1]->setChecked(true);
     f.btnOK->click();
-    EXPECT_EQ(Shown, std::vector<std::string>{"IPAT認証コードを保存できませんでした"});
+    EXPECT_EQ(Shown, std::vector<std::string>{"IPAT認証コードを保存できませんでした\nキーリングに保存できませんでした"});
     EXPECT_TRUE(f.isVisible());
     EXPECT_NE(f.result(), QDialog::Accepted);
     EXPECT_EQ(refusing.IpatInetId, "OLDID001");

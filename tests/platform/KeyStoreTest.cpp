@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#if __has_include(<qt6keychain/keychain.h>)
+#include <qt6keychain/keychain.h>
+#endif
+
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
@@ -323,4 +327,31 @@ TEST(SecretStoreTest, WithoutAKeyringTheSecretsAreKeptForTheRunAndTheUserIsTold)
     EXPECT_TRUE(store->WriteSecret("RAKUTENCODE1/PIN", "5502"));
     std::string value;
     EXPECT_TRUE(store->ReadSecret("RAKUTENCODE1/PIN", value) && value == "5502");
+}
+
+// What the user is told when the keyring refuses: a dismissed prompt comes back from the
+// keyring as a refusal or, where it asked for a new keyring, as another error; both name the
+// keyring and the prompt. A store that gives no reason is still named.
+TEST(SecretStoreTest, AKeyringThatRefusesSaysWhy)
+{
+#if __has_include(<qt6keychain/keychain.h>)
+    const std::string dismissed = "パスワードの入力が取り消されたか、閉じられました";
+    struct
+    {
+        QKeychain::Error error;
+        std::string told; // empty: nothing to tell
+    } cases[] = {
+        {QKeychain::NoError, ""},
+        {QKeychain::EntryNotFound, ""},
+        {QKeychain::AccessDeniedByUser, "キーリングが拒否しました（キーリングの" + dismissed + "）"},
+        {QKeychain::AccessDenied, "キーリングが拒否しました（キーリングの" + dismissed + "）"},
+        {QKeychain::OtherError, "キーリングが応じませんでした（キーリングの" + dismissed + "）"},
+        {QKeychain::CouldNotDeleteEntry, "キーリングが応じませんでした（キーリングの" + dismissed + "）"},
+        {QKeychain::NoBackendAvailable, "キーリングを利用できません"},
+        {QKeychain::NotImplemented, "キーリングを利用できません"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyringErrorText(c.error), c.told) << c.error;
+#endif
+    EXPECT_EQ(SecretStoreFailure(TMemorySecretStore()), "キーリングに保存できませんでした");
 }
