@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/MessageBoxes.h"
+#include "foundation/UnitTypedDigits.h"
 #include "services/FormBetResult.h"
 
 namespace {
@@ -88,7 +89,9 @@ TfrmFeedSettings::TfrmFeedSettings(TFeedService service, QWidget* parent)
     accLayout->addLayout(accButtons);
     layout->addWidget(accBox);
     connect(btnAdd, &QPushButton::clicked, this, [this] {
-        if (!AddAccount()) QMessageBox::warning(this, windowTitle(), "口座を登録できませんでした");
+        QString refusal;
+        if (!AddAccount(&refusal))
+            QMessageBox::warning(this, windowTitle(), refusal.isEmpty() ? QStringLiteral("口座を登録できませんでした") : refusal);
     });
     connect(btnRemove, &QPushButton::clicked, this, [this] { RemoveSelectedAccount(); });
 
@@ -130,13 +133,28 @@ bool TfrmFeedSettings::SaveSettings()
     return true;
 }
 
-bool TfrmFeedSettings::AddAccount()
+bool TfrmFeedSettings::AddAccount(QString* refusal)
 {
     std::string id = edtAccountId->text().trimmed().toStdString();
     std::string secret = edtPassword->text().toStdString(), pin = edtPin->text().toStdString();
-    bool ok = FService == TFeedService::JV
-                  ? SimulatorAccounts::AddIpat(id, edtSubscriberNo->text().trimmed().toStdString(), secret, pin)
-                  : SimulatorAccounts::AddRakuten(id, secret, pin);
+    std::string subscriberNo;
+    if (FService == TFeedService::JV) {
+        // The IPAT numbers are digits, as the program's account dialog takes them.
+        const std::pair<std::string*, const char*> digitsOnly[] = {
+            {&subscriberNo, "加入者番号は数字でなければなりません"},
+            {&secret, "暗証番号は数字でなければなりません"},
+            {&pin, "P-ARS番号は数字でなければなりません"}};
+        subscriberNo = edtSubscriberNo->text().trimmed().toStdString();
+        for (const auto& [field, message] : digitsOnly) {
+            if (field->empty() || TypedDigits(*field, *field)) continue;
+            if (refusal) *refusal = QString::fromUtf8(message);
+            edtPassword->clear();
+            edtPin->clear();
+            return false;
+        }
+    }
+    bool ok = FService == TFeedService::JV ? SimulatorAccounts::AddIpat(id, subscriberNo, secret, pin)
+                                           : SimulatorAccounts::AddRakuten(id, secret, pin);
     edtPassword->clear();
     edtPin->clear();
     if (ok) {

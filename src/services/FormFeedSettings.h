@@ -32,8 +32,10 @@ public:
 
     // Stores the settings; false (with a box) when they cannot be written.
     bool SaveSettings();
-    // Adds the account typed in the edits; the secret edits are cleared either way.
-    bool AddAccount();
+    // Adds the account typed in the edits; the secret edits are cleared either way. The IPAT
+    // numbers take full-width digits as ASCII ones; anything else in them is refused, with
+    // refusal naming the field.
+    bool AddAccount(QString* refusal = nullptr);
     bool RemoveSelectedAccount();
 
 private:
