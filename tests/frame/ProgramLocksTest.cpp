@@ -124,7 +124,9 @@ TEST(ProgramLocks, SomethingOtherThanAFileAtALocksNameIsToldNeverWaitedOn)
         shape.Make(storeLock, outside.path().toStdString() + "/file");
         const QString userLock = runtime.path() + QStringLiteral("/Hoofline.lock");
         {
+            TFifoWatch watch(storeLock);
             TProgramLocks locks = AcquireProgramLocks(userLock, program.path());
+            EXPECT_EQ(watch.Touched(), "");
             EXPECT_EQ(locks.Outcome, TOutcome::CannotLock);
             EXPECT_TRUE(locks.Message.startsWith(QString::fromUtf8(CannotLockMessage)));
             EXPECT_TRUE(locks.Message.contains(QString::fromStdString(storeLock))) << locks.Message.toStdString();
@@ -136,9 +138,12 @@ TEST(ProgramLocks, SomethingOtherThanAFileAtALocksNameIsToldNeverWaitedOn)
         // The user's lock file the first try left.
         fs::remove(userLock.toStdString());
         shape.Make(userLock.toStdString(), outside.path().toStdString() + "/file");
+        TFifoWatch watch(userLock.toStdString());
         TProgramLocks locks = AcquireProgramLocks(userLock, program.path());
+        EXPECT_EQ(watch.Touched(), "");
         EXPECT_EQ(locks.Outcome, TOutcome::Run) << locks.Message.toStdString();
         EXPECT_TRUE(TStoreLock::IsHeld(program.path().toStdString()));
         EXPECT_TRUE(SideFileShapes::Exists(userLock.toStdString()));
     }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
 }

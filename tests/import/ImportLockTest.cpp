@@ -94,6 +94,7 @@ TEST(ImportLock, SomethingOtherThanAFileAtTheLocksNameIsToldAtOnce)
         EXPECT_FALSE(fs::exists(fs::path(program.path().toStdString()) / "Data"));
         EXPECT_FALSE(fs::exists(outside.path().toStdString() + "/missing"));
     }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
 }
 
 // What stands at a temporary's name when the import tool opens the store never came into

@@ -186,6 +186,7 @@ TEST(SideFileImport, NoSideFileInTheShapeOfAnotherThingStopsOrHangsAnImport)
             }
         }
     }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
 }
 
 // Refuge lines are checked as feed records are before they are used: a sale line with a

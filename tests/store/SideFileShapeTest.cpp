@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "foundation/UnitGeneral.h"
 #include "store/ClassCommitJournal.h"
@@ -120,6 +124,7 @@ TEST(SideFileShape, ASideFileThatIsNoFileIsSetAsideUnreadAndTheOpenGoesOn)
             EXPECT_TRUE(TStoreCheck::Run(*fx.Rs, {}).Log.empty()) << "the check before an import finds nothing";
         }
     }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
 }
 
 // A rewrite's temporary file is created new: what a cut-off run (or anyone) left at its
@@ -147,4 +152,101 @@ TEST(SideFileShape, ARewriteNeverWritesThroughWhatStandsAtItsTemporaryName)
             EXPECT_EQ(watch.Touched(), "");
         }
     }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
+}
+
+namespace {
+
+std::string WaitChannelZero(const std::string&)
+{
+    return "0";
+}
+std::string WaitChannelUnreadable(const std::string&)
+{
+    return {};
+}
+
+// The kernel's way of telling wait channels, put in while in scope.
+struct TKernelWaitChannels
+{
+    explicit TKernelWaitChannels(TWaitChannelReader reader) : Saved(WaitChannelReader())
+    {
+        WaitChannelReader() = reader;
+    }
+    ~TKernelWaitChannels() { WaitChannelReader() = Saved; }
+    TWaitChannelReader Saved;
+};
+
+bool HasFifo(const std::vector<TShape>& shapes)
+{
+    return std::any_of(shapes.begin(), shapes.end(), [](const TShape& s) { return s.Make == MakeFifo; });
+}
+
+} // namespace
+
+// The watch sees an open that waits on its FIFO, frees it and says so. On a kernel that tells
+// no wait channel (one that reads "0", one that cannot be read) it says it cannot see: no
+// FIFO is among the shapes tried, and a watch made anyway fails its test with the reason
+// rather than let the code wait.
+TEST(FifoWatch, SeesAnOpenThatWaitsOrSaysItCannot)
+{
+    const struct
+    {
+        const char* Kernel;
+        TWaitChannelReader Reader;
+    } kernels[] = {{"this one", ReadWaitChannel},
+                   {"wait channels read 0", WaitChannelZero},
+                   {"wait channels unreadable", WaitChannelUnreadable}};
+    for (const auto& k : kernels) {
+        SCOPED_TRACE(k.Kernel);
+        TKernelWaitChannels kernel(k.Reader);
+        TStoreFixture fx;
+        const std::string fifo = fx.Folder / "watched";
+        MakeFifo(fifo, "");
+        TFifoWatch watch(fifo);
+        if (k.Reader != ReadWaitChannel) {
+            EXPECT_NE(FifoWaitsUnseen(), "");
+            EXPECT_EQ(watch.Unseen(), FifoWaitsUnseen());
+            EXPECT_EQ(watch.Touched(), FifoWaitsUnseen());
+            EXPECT_FALSE(HasFifo(Shapes()));
+            continue;
+        }
+        if (!watch.Unseen().empty()) continue; // this kernel is itself one of the others
+        EXPECT_TRUE(HasFifo(Shapes()));
+        EXPECT_EQ(watch.Touched(), "");
+        std::thread waiter([&] {
+            const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        });
+        waiter.join(); // freed by the watch
+        EXPECT_EQ(watch.Touched(), "a thread waited to open it");
+    }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
+}
+
+// An open the watch cannot see (in a process it was not told of) is freed by its watchdog
+// once the watch has been on for its time, and the test is told.
+TEST(FifoWatch, AWaitItCannotSeeIsFreedByItsWatchdog)
+{
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
+    const int saved = TFifoWatch::WatchdogSeconds();
+    TFifoWatch::WatchdogSeconds() = 1;
+    TStoreFixture fx;
+    const std::string fifo = fx.Folder / "watched";
+    MakeFifo(fifo, "");
+    {
+        TFifoWatch watch(fifo);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            ::_exit(fd >= 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open went on";
+        EXPECT_NE(watch.Touched().find("its watchdog opened the FIFO's other end"), std::string::npos)
+            << watch.Touched();
+    }
+    TFifoWatch::WatchdogSeconds() = saved;
 }

@@ -980,6 +980,7 @@ TEST_F(UpdaterTest, WhatStandsInTheCountsFilesPlaceIsSetAsideNotWaitedOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
+        if (std::string(c.What) == "a FIFO" && !SideFileShapes::FifoWaitsUnseen().empty()) continue;
         OldStoreAndPackage();
         Put(outside, outsideText);
         fs::remove(counts);
@@ -999,11 +1000,13 @@ TEST_F(UpdaterTest, WhatStandsInTheCountsFilesPlaceIsSetAsideNotWaitedOn)
         EXPECT_EQ(snap.Items["entries UM"], "3");
         EXPECT_EQ(snap.Items["entries HN"], "0");
     }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
 }
 
 // A FIFO shipped in place of the program or a store file is refused, never waited on.
 TEST_F(UpdaterTest, AFifoShippedIsRefusedNotWaitedOn)
 {
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
     for (const char* file : {"HOOFVIEW", "Data/UM1/UM.IDX"}) {
         SCOPED_TRACE(file);
         OldStoreAndPackage();
@@ -1136,12 +1139,16 @@ TEST_F(UpdaterTest, ALinkAmongTheStoresFoldersIsRefusedBeforeAnythingIsWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        const bool fifo = std::string(c.Name).find("FIFO") != std::string::npos;
+        if (fifo && !SideFileShapes::FifoWaitsUnseen().empty()) continue;
         OldStoreAndPackage();
         fs::remove_all(outside);
         fs::create_directories(outside);
         c.Plant(install, outside);
         const auto inside = Tree(install), elsewhere = Tree(outside);
         boxes.clear();
+        // Inert where no FIFO stands there.
+        SideFileShapes::TFifoWatch watch((install / "Data/SK1/1990.DAT").string());
         {
             TfrmMain form(Hooks());
             ASSERT_EQ(boxes.size(), 1u);
@@ -1163,7 +1170,9 @@ TEST_F(UpdaterTest, ALinkAmongTheStoresFoldersIsRefusedBeforeAnythingIsWritten)
         EXPECT_FALSE(FinishInterruptedUpdate(install.string(), done, &error));
         EXPECT_EQ(Tree(install), inside);
         EXPECT_EQ(Tree(outside), elsewhere);
+        EXPECT_EQ(watch.Touched(), "") << "the FIFO is never waited on, read or written";
     }
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
 }
 
 // The update holds the installation's store lock while it works, as the main program
@@ -1203,12 +1212,17 @@ TEST_F(UpdaterTest, TheUpdateHoldsTheStoreLock)
 // what stands there; once it is gone, the update runs.
 TEST_F(UpdaterTest, AFifoAtTheStoreLocksNameIsToldNotWaitedOn)
 {
+    SKIP_WHERE_FIFO_WAITS_UNSEEN();
     OldStoreAndPackage();
     const std::string lock = TStoreLock::LockPathFor(install.string());
     ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
     const auto before = Tree(install);
     std::string message;
-    EXPECT_EQ(RunUpdate(source.string(), install.string(), true, false, &message), TUpdateResult::Failed);
+    {
+        SideFileShapes::TFifoWatch watch(lock);
+        EXPECT_EQ(RunUpdate(source.string(), install.string(), true, false, &message), TUpdateResult::Failed);
+        EXPECT_EQ(watch.Touched(), "");
+    }
     EXPECT_NE(message.find(lock + " はファイルではありません（FIFO）"), std::string::npos) << message;
     EXPECT_EQ(Tree(install), before);
     fs::remove(lock);
