@@ -14,5 +14,6 @@ void TakeKeyboardInto(QWidget* form);
 // is still there (else to the one that opened that control's window), as the window it lies
 // in comes forward; a window that opens with the keyboard in a read-only text gives it to
 // its first field or button; and an arrow key on a button moves it on in the tab order past
-// any tab bar. The main window turns it on.
+// any tab bar. InstallAppFilters turns it on as the main window is made, and RemoveAppFilters
+// off.
 void KeepKeyboardWithOpeners(bool keep);

@@ -11,7 +11,8 @@ void PressDefaultButtonOnEnter(QWidget* window, QPushButton* button);
 
 // While on, Enter or the keypad's Enter on a focused button (no check box or option)
 // presses it, as Space does, in every window: a dialog's default button is pressed only
-// from its other controls. The main window turns it on.
+// from its other controls. InstallAppFilters turns it on as the main window is made (before
+// the keyboard's rules, which see the key first), and RemoveAppFilters off.
 void PressFocusedButtonOnEnter(bool on);
 
 // Whether an Enter that the controls of a widget's window leave unused presses a button: a
