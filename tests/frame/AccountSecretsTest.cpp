@@ -162,11 +162,15 @@ TEST_F(AccountSecretsTest, AKeyringThatRefusesIsToldAndNothingIsTakenIntoUse)
     {
         const char* what;
         std::function<bool(const std::string&)> refuses;
+        bool keyFileFails; // the key file cannot be written: the secrets taken are put back
+        const char* told;
     } cases[] = {
-        {"every write", [](const std::string&) { return true; }},
-        {"the P-ARS numbers", [](const std::string& name) { return name.ends_with("/P-ARS"); }},
-        {"the new account's PIN", [](const std::string& name) { return name == "IPATCODE4/PIN"; }},
-        {"the old account's removal", [](const std::string& name) { return name.rfind("IPATCODE2/", 0) == 0; }},
+        {"every write", [](const std::string&) { return true; }, false, "キーリング"},
+        {"the P-ARS numbers", [](const std::string& name) { return name.ends_with("/P-ARS"); }, false, "キーリング"},
+        {"the new account's PIN", [](const std::string& name) { return name == "IPATCODE4/PIN"; }, false, "キーリング"},
+        {"the old account's removal", [](const std::string& name) { return name.rfind("IPATCODE2/", 0) == 0; },
+         false, "キーリング"},
+        {"the key file", [](const std::string&) { return false; }, true, "口座の設定ファイルを書けません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,8 +194,18 @@ TEST_F(AccountSecretsTest, AKeyringThatRefusesIsToldAndNothingIsTakenIntoUse)
             Fill(d, 2, "", "", "", "");
             Fill(d, 4, "INET0004", "44444444", "5502", "9917");
             Choose(d.radUse[4]);
+            // A file where the key file's folder is.
+            const std::filesystem::path folder = std::filesystem::path(KeyPath).parent_path();
+            if (c.keyFileFails) {
+                std::filesystem::rename(folder, folder.string() + ".held");
+                WriteFileBytes(folder.string(), "in the way");
+            }
             PressOK();
             QApplication::processEvents();
+            if (c.keyFileFails) {
+                std::filesystem::remove(folder);
+                std::filesystem::rename(folder.string() + ".held", folder);
+            }
             typed[0] = d.edtInetID[4]->text();
             typed[1] = d.edtKanyushaNo[4]->text();
             typed[2] = d.edtAnshoNo[4]->text();
@@ -200,7 +214,7 @@ TEST_F(AccountSecretsTest, AKeyringThatRefusesIsToldAndNothingIsTakenIntoUse)
         EXPECT_TRUE(open) << "the dialog stays open";
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].rfind("IPAT認証コードを保存できませんでした", 0), 0u) << Boxes[0];
-        EXPECT_NE(Boxes[0].find("キーリング"), std::string::npos) << "the box names the keyring: " << Boxes[0];
+        EXPECT_NE(Boxes[0].find(c.told), std::string::npos) << "the box says what refused: " << Boxes[0];
         EXPECT_EQ(typed[0] + typed[1] + typed[2] + typed[3], QStringLiteral("INET00044444444455029917"));
         EXPECT_EQ(Config->IpatInetId, "INET0002");
         EXPECT_TRUE(Config->IpatPin == "7391" && Config->IpatParsNo == "8264");
