@@ -6,9 +6,9 @@
 #include <QString>
 
 // Tells every window that shows a file of the user's own data (the marks of a racing day,
-// the check files) that a window has just written it, so that each shows what is stored
-// rather than what it read when it opened. Writers call Written after a write that
-// succeeded; windows listen to FileWritten and compare the path with their own.
+// the horse comments, the check files) that a window has just written it, so that each
+// shows what is stored rather than what it read when it opened. Writers call Written after
+// a write that succeeded; windows listen to FileWritten and compare the path with their own.
 class TUserFileNotices : public QObject
 {
     Q_OBJECT

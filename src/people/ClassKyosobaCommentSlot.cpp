@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/UnitUserFileNotices.h"
 #include "people/RbtreeKyosobaComment.h"
 
 int TKyosobaCommentSlot::Load(const std::string& path, const std::string& damName, std::int32_t birthYear,
@@ -40,12 +41,6 @@ TKyosobaCommentSlot::TSave TKyosobaCommentSlot::Save(const std::string& comment,
     if (!overwrite && stored != FLoaded) return TSave::StoredMeanwhile;
     if (SaveHorseComment(FPath, FDam, FYear, FNum, comment, error) != 0) return TSave::Failed;
     FLoaded = comment;
-    emit TKyosobaCommentNotifier::Instance().Stored(FPath, this);
+    UserFileNotices().Written(FPath);
     return TSave::Saved;
-}
-
-TKyosobaCommentNotifier& TKyosobaCommentNotifier::Instance()
-{
-    static TKyosobaCommentNotifier notifier;
-    return notifier;
 }

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include <QObject>
-
 // One horse's comment as a profile window keeps it: where it is filed, the bytes stored
 // when the window last read them, and the save that never replaces unasked a comment
 // another window stored meanwhile.
@@ -45,18 +43,4 @@ private:
     std::int32_t FYear = 0;
     std::int64_t FNum = 0;
     std::string FLoaded;
-};
-
-// Tells every profile of a comment file that a comment was stored in it, so that a window
-// showing a comment shows it as stored.
-class TKyosobaCommentNotifier : public QObject
-{
-    Q_OBJECT
-
-public:
-    static TKyosobaCommentNotifier& Instance();
-
-signals:
-    // A comment was stored in the file at path by the slot at from.
-    void Stored(const std::string& path, const void* from);
 };

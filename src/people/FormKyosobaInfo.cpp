@@ -33,6 +33,7 @@
 #include "foundation/UnitGeneralForms.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
+#include "foundation/UnitUserFileNotices.h"
 #include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/ClassInbreed.h"
@@ -346,11 +347,11 @@ void TfrmKyosobaInfo::FormCreate()
         ShowCommentKeys();
     });
     memo->OnFocus = [this] { ShowCommentKeys(); };
-    // A comment another profile stores is shown here at once.
-    connect(&TKyosobaCommentNotifier::Instance(), &TKyosobaCommentNotifier::Stored, this,
-            [this](const std::string& path, const void* from) {
-                if (from != &FComment && path == FComment.Path()) RefreshComment();
-            });
+    // A comment another profile stores is shown here at once (this window's own save comes
+    // too: its memo holds the user's edit, which a refresh keeps).
+    connect(&UserFileNotices(), &TUserFileNotices::FileWritten, this, [this](const QString& path) {
+        if (path.toStdString() == FComment.Path()) RefreshComment();
+    });
     MemoHyoka->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoHyoka->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoBox->addWidget(MemoHyoka);
