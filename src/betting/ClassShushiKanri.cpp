@@ -738,6 +738,7 @@ void TShushiKanri::ClearResult()
     RewrittenFiles = 0;
     WriteBackError.clear();
     FPending.clear();
+    FLoaded.reset();
     // Rows still shown keep the texts of their search.
     FTexts = std::make_shared<TShushiTexts>();
     // A race whose payout record came with a later import is judged at this search.
@@ -893,6 +894,10 @@ void TShushiKanri::LoadDayFiles(const std::vector<TDayFile>& days)
         for (TTohyoFileBytes& f : l.FPending)
             FPending.push_back(std::move(f));
         FTexts->Adopt(*l.FTexts);
+        if (l.FLoaded) {
+            if (!FLoaded) FLoaded = std::make_shared<TShushiTexts>();
+            FLoaded->Adopt(*l.FLoaded);
+        }
     }
     decltype(FKeyed) merged;
     merged.reserve(lines);
@@ -939,7 +944,11 @@ void TShushiKanri::LoadDayFile(const std::string& date, int kind)
             if (!AddKeyed(kept.substr(begin, end - begin))) Log("投票履歴 " + date + " の不完全な行を除外しました");
             begin = end + 2;
         }
-        if (changed) FPending.push_back({path, kept});
+        if (changed) {
+            // What the file held, to tell at the write-back whether it changed since.
+            if (!FLoaded) FLoaded = std::make_shared<TShushiTexts>();
+            FPending.push_back({path, kept, FLoaded->Keep(FFile)});
+        }
     } catch (const std::exception& e) {
         LogFailure("投票履歴 - 投票履歴データ読込", e.what());
     }
@@ -951,7 +960,12 @@ void TShushiKanri::WriteBack()
     WaitWriteBack();
     std::vector<TTohyoFileBytes> files = std::move(FPending);
     FPending.clear();
-    FWriteBack = std::make_unique<TTohyoWriteBack>(TohyoLogFolder(), std::move(files), FTexts, FWriteBackEnded);
+    // The judged bytes are the result's too; the loaded ones go with the write-back.
+    using TKept = std::pair<std::shared_ptr<const TShushiTexts>, std::shared_ptr<const TShushiTexts>>;
+    auto kept = std::make_shared<TKept>(FTexts, std::move(FLoaded));
+    FLoaded.reset();
+    FWriteBack =
+        std::make_unique<TTohyoWriteBack>(TohyoLogFolder(), std::move(files), std::move(kept), FWriteBackEnded);
 }
 
 bool TShushiKanri::WriteBackEnded() const
@@ -964,11 +978,22 @@ int TShushiKanri::WaitWriteBack()
     if (!FWriteBack) return WriteBackError.empty() ? 0 : -999;
     const std::unique_ptr<TTohyoWriteBack> done = std::move(FWriteBack);
     const std::string& error = done->Wait();
+    // A file changed by someone else since it was loaded keeps what it holds; its lines
+    // are judged again at the next search.
+    const std::vector<std::string>& changed = done->Changed();
+    for (const std::string& path : changed)
+        if (ErrorLog)
+            ErrorLog->WriteLog("投票履歴 " + path +
+                               " は読み込んだ後に変更されているため判定結果を書き戻しませんでした");
     if (error.empty()) {
         RewrittenFiles += static_cast<int>(done->Count());
-        return 0;
+        if (changed.empty()) return 0;
+        WriteBackError = changed.front() + " は読み込んだ後に変更されています";
+        if (changed.size() > 1) WriteBackError += "（ほか " + std::to_string(changed.size() - 1) + " ファイル）";
+        WriteBackError += "。変更はそのまま残し、次の検索で判定します";
+    } else {
+        WriteBackError = error;
     }
-    WriteBackError = error;
     LogError("投票履歴 - 投票履歴データ読込", "判定結果を保存できませんでした: " + WriteBackError);
     return -999;
 }

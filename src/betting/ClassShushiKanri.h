@@ -154,8 +154,10 @@ public:
     // (TTohyoWriteBack); the search's result is ready meanwhile.
     void WriteBack();
     // Waits for the write-back: 0 (RewrittenFiles counts the files), or -999 with
-    // WriteBackError set (logged) when they could not be made durable; each file then
-    // holds its old bytes or its new ones whole, and the lines loaded stand as judged.
+    // WriteBackError set (logged) when they could not be made durable, each file then
+    // holding its old bytes or its new ones whole, or when a file changed otherwise than
+    // by appended lines after it was loaded and was left as it is (each named in the
+    // log); the lines loaded stand as judged.
     // Done at the next search, ClearResult and the end of the object at the latest.
     int WaitWriteBack();
     // Whether a write-back started has ended and waits to be reported by WaitWriteBack.
@@ -258,6 +260,7 @@ private:
     std::string FRewritten;                // the day file being loaded, judged
     std::vector<std::size_t> FLineEnds;    // of its lines in FRewritten
     std::vector<TTohyoFileBytes> FPending; // judged day files not yet written back
+    std::shared_ptr<TShushiTexts> FLoaded; // their bytes as loaded, kept for the write-back
     std::unique_ptr<TTohyoWriteBack> FWriteBack;
     std::function<void()> FWriteBackEnded;
     std::vector<std::uint16_t> FMarked; // entries of KaimeMatrix set ((a × 19 + b) × 19 + c)

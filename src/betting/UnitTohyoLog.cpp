@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -512,7 +513,7 @@ bool ReadWriteBack(const std::string& folder, const std::string& text, std::vect
         const std::size_t size = static_cast<std::size_t>(std::stoll(line.substr(tab + 1)));
         p = end + 2;
         if (text.size() - p < size + 2 || text.compare(p + size, 2, "\r\n") != 0) return false;
-        files.push_back({folder + "/" + line.substr(0, tab), std::string_view(text).substr(p, size)});
+        files.push_back({folder + "/" + line.substr(0, tab), std::string_view(text).substr(p, size), {}});
         p += size + 2;
     }
     return false;
@@ -527,11 +528,15 @@ void RemoveWriteBack(const std::string& journal)
 
 } // namespace
 
-void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files)
+namespace {
+
+// SaveTohyoFiles of the files to write, as they now stand.
+void ReplaceTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files)
 {
     // A few files are cheaper synced one by one than with everything else the file
     // system holds unwritten.
     constexpr std::size_t SyncEachUpTo = 8;
+    if (files.empty()) return;
     if (files.size() <= SyncEachUpTo) {
         TReplaceGroup group;
         for (const TTohyoFileBytes& f : files)
@@ -574,6 +579,39 @@ void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes
     }
     WriteOver(files, folder);
     RemoveWriteBack(journal);
+}
+
+} // namespace
+
+void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files,
+                    std::vector<std::string>& changed)
+{
+    // Read again where nothing of ours appends before the replace: the filing waits for
+    // a running write-back (WaitTohyoWriteBacks).
+    std::vector<TTohyoFileBytes> writes;
+    writes.reserve(files.size());
+    std::deque<std::string> grown; // new bytes followed by the lines appended since
+    std::string now;               // one buffer for every file
+    for (const TTohyoFileBytes& f : files) {
+        if (!ReadTohyoDayFile(f.Path, now) || !std::string_view(now).starts_with(f.Loaded)) {
+            changed.push_back(f.Path);
+            continue;
+        }
+        if (now.size() == f.Loaded.size()) {
+            writes.push_back(f);
+            continue;
+        }
+        std::string_view added = std::string_view(now).substr(f.Loaded.size());
+        // A last line loaded without its line end was ended by the filing; the new
+        // bytes end it already.
+        if (!f.Loaded.empty() && f.Loaded.back() != '\n')
+            added.remove_prefix(std::min(added.find_first_not_of("\r\n"), added.size()));
+        std::string& bytes = grown.emplace_back();
+        bytes.reserve(f.Bytes.size() + added.size());
+        bytes.append(f.Bytes).append(added);
+        writes.push_back({f.Path, bytes, f.Loaded});
+    }
+    ReplaceTohyoFiles(folder, writes);
 }
 
 namespace {
@@ -626,7 +664,7 @@ const std::string& TTohyoWriteBack::Wait()
 void TTohyoWriteBack::Run()
 {
     try {
-        SaveTohyoFiles(FFolder, FFiles);
+        SaveTohyoFiles(FFolder, FFiles, FChanged);
     } catch (const std::exception& e) {
         FError = *e.what() ? e.what() : "cannot write back";
     } catch (...) {

@@ -79,21 +79,28 @@ bool SaveTohyoFile(const std::string& path, const std::vector<std::string>& line
 // The lines as a file holds them: each followed by CR LF.
 std::string JoinTohyoLines(const std::vector<std::string>& lines);
 
-// A file's path and its new bytes (held by the caller).
+// A file's path, its new bytes and the bytes it held when they were made from it (both
+// held by the caller).
 struct TTohyoFileBytes
 {
     std::string Path;
     std::string_view Bytes;
+    std::string_view Loaded;
 };
 // Replaces files below the log folder together, each holding its old bytes or its new
-// ones whole once the folder is next opened (FinishTohyoWriteBack). A few files go
+// ones whole once the folder is next opened (FinishTohyoWriteBack). Each file is read
+// again first: one that still holds its loaded bytes gets its new ones; one that has
+// grown by lines appended to them (the filing only appends) gets its new bytes followed
+// by those lines as they stand; any other (edited, cut or gone meanwhile) is left as it
+// is and its path put into changed, also when the replace then fails. A few files go
 // through a temporary file each (synced, renamed, folder synced); more are first
 // written, all of them, into the folder's write-back journal ("judged.journal"), made
 // durable with one sync, then written over in place and made durable with one sync of
 // their file system, and the journal goes. Raises std::system_error naming the file
-// when a write or sync fails; when that happens before the journal is in force every
-// file keeps its old bytes, after it the journal stays for the next opening.
-void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files);
+// when a read, write or sync fails; when that happens before the journal is in force
+// every file keeps its old bytes, after it the journal stays for the next opening.
+void SaveTohyoFiles(const std::string& folder, const std::vector<TTohyoFileBytes>& files,
+                    std::vector<std::string>& changed);
 // SaveTohyoFiles on a thread of its own, so that the lines judged are shown while their
 // files are written back. One runs at a time (a new one waits for the last); the
 // functions here that read or write day files wait for it first (WaitTohyoWriteBacks),
@@ -114,7 +121,10 @@ public:
     // Waits for the end; why the files could not be saved, empty when all were.
     const std::string& Wait();
     bool Ended() const { return FEnded; }
-    std::size_t Count() const { return FCount; }
+    // Once ended without an error: the files written back.
+    std::size_t Count() const { return FCount - FChanged.size(); }
+    // Once ended: the files left as they were, changed since they were loaded.
+    const std::vector<std::string>& Changed() const { return FChanged; }
 
 private:
     void Run();
@@ -124,6 +134,7 @@ private:
     std::shared_ptr<const void> FBytes;
     std::function<void()> FEndedHook;
     std::string FError;
+    std::vector<std::string> FChanged;
     std::size_t FCount = 0;
     std::atomic<bool> FEnded{false};
     std::thread FThread;

@@ -789,6 +789,129 @@ TEST_F(TWriteBackTest, AFilingWhileTheWriteBackRunsLosesNoLine)
     EXPECT_EQ(next.RewrittenFiles, 2) << "the two files with a filed line, judged now";
 }
 
+// A day file changed between the search's load and its write-back: lines filed into it
+// meanwhile (appended, as the filing appends) follow its judged lines byte for byte and
+// are judged at the next search; a file another program edited, cut or removed is left
+// as it is and reported, never written over; every other file is written back judged.
+TEST_F(TWriteBackTest, ADayFileChangedAfterTheLoadKeepsEveryLine)
+{
+    Uninterrupted();
+    enum TChange
+    {
+        Filed,
+        FiledAfterNoLineEnd,
+        Edited,
+        Cut,
+        Removed
+    };
+    struct TCase
+    {
+        const char* Name;
+        int Days; // 2: each file synced; 12: through the journal
+        std::vector<std::pair<int, TChange>> Changes;
+    } cases[] = {
+        {"a line filed, each file synced", 2, {{2, Filed}}},
+        {"a line filed, through the journal", 12, {{3, Filed}, {12, Filed}}},
+        {"a line filed after a last line without its line end", 2, {{1, FiledAfterNoLineEnd}}},
+        {"edited by another program, each file synced", 2, {{1, Edited}}},
+        {"edited, cut, removed and filed, through the journal", 12, {{2, Edited}, {5, Cut}, {7, Removed}, {9, Filed}}},
+        {"every file cut: nothing left to write", 2, {{1, Cut}, {2, Cut}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(TohyoLog());
+        WriteDays(c.Days);
+        for (const auto& [d, change] : c.Changes)
+            if (change == FiledAfterNoLineEnd) {
+                const std::string bytes = ReadBytes(Path(Date(d)));
+                WriteFile(Path(Date(d)), bytes.substr(0, bytes.size() - 2));
+            }
+        TShushiKanri l(Rs.get());
+        l.ClearResult();
+        ASSERT_EQ(Rs->OpenHR(), 0);
+        l.LoadMonth(2024, 5, 0);
+        Rs->CloseHR();
+
+        // Meanwhile: a bet sent for the day and filed, or the file changed otherwise.
+        std::map<std::string, std::string> expected;
+        std::vector<std::string> raw;
+        int left = 0;
+        for (int d = 1; d <= c.Days; ++d)
+            expected[Date(d)] = JudgedBytes[Date(d)];
+        for (const auto& [d, change] : c.Changes) {
+            const std::string date = Date(d);
+            const std::string now = ReadBytes(Path(date));
+            switch (change) {
+            case Filed:
+            case FiledAfterNoLineEnd:
+                raw.push_back(Line(1, "0", Leg({d % 18 + 1}) + Leg({}) + Leg({}), 9, "0", "12", "05", date));
+                expected[date] += raw.back() + "\r\n";
+                break;
+            case Edited:
+                expected[date] =
+                    now.substr(0, now.find(',')) + ",20240513" + now.substr(now.find(',', 1 + now.find(',')));
+                WriteFile(Path(date), expected[date]);
+                ++left;
+                break;
+            case Cut:
+                expected[date] = now.substr(0, now.find("\r\n") + 2);
+                WriteFile(Path(date), expected[date]);
+                ++left;
+                break;
+            case Removed:
+                std::filesystem::remove(Path(date));
+                expected.erase(date);
+                ++left;
+                break;
+            }
+        }
+        std::string error;
+        if (!raw.empty()) {
+            ASSERT_TRUE(SaveTohyoFile(TohyoLog() + "/ipat240520120000.log", raw, error)) << error;
+            ASSERT_EQ(SortTohyoLog(TohyoLog()), 0);
+        }
+
+        const int logged = ErrorCount("は読み込んだ後に変更されているため"),
+                  failed = ErrorCount("判定結果を保存できませんでした");
+        const std::size_t logFrom = ErrorLog->Lines().size();
+        l.WriteBack();
+        EXPECT_EQ(l.WaitWriteBack(), left > 0 ? -999 : 0);
+        EXPECT_EQ(l.RewrittenFiles, c.Days - left);
+        EXPECT_EQ(ErrorCount("は読み込んだ後に変更されているため"), logged + left) << "each file left is logged";
+        EXPECT_EQ(ErrorCount("判定結果を保存できませんでした"), failed + (left > 0 ? 1 : 0)) << "reported once";
+        for (const auto& [d, change] : c.Changes) {
+            if (change == Filed || change == FiledAfterNoLineEnd) continue;
+            const std::string rel = "2024/05/skjra" + Date(d) + ".txt";
+            EXPECT_TRUE(std::any_of(ErrorLog->Lines().begin() + static_cast<std::ptrdiff_t>(logFrom),
+                                    ErrorLog->Lines().end(),
+                                    [&](const std::string& line) { return line.find(rel) != std::string::npos; }))
+                << "the file left is named: " << rel;
+        }
+        for (int d = 1; d <= c.Days; ++d) {
+            const auto it = expected.find(Date(d));
+            if (it == expected.end()) {
+                EXPECT_FALSE(std::filesystem::exists(Path(Date(d)))) << Date(d) << " stays removed";
+            } else {
+                EXPECT_EQ(ReadBytes(Path(Date(d))), it->second) << Date(d);
+            }
+        }
+        EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+        EXPECT_FALSE(std::filesystem::exists(TohyoLog() + "/judged.journal"));
+
+        // The next search judges what was left or filed; nothing else is written again.
+        TShushiKanri next(Rs.get());
+        EXPECT_EQ(next.Search(TShushiFilter{}), 0);
+        EXPECT_EQ(next.WaitWriteBack(), 0);
+        for (const std::string& line : raw) {
+            const TLines now = Lines(Field(line, 5));
+            EXPECT_EQ(std::count_if(now.begin(), now.end(),
+                                    [&](const std::string& l) { return l.rfind(line + ",", 0) == 0; }),
+                      1)
+                << "the filed line is there once, judged";
+        }
+    }
+}
+
 TEST(ShushiKanriExpand, EveryBetTypeAndMethodOfTheTable)
 {
     TShushiKanri k(nullptr);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "foundation/RightEdit.h"
 #include "foundation/UnitGeneral.h"
 #include "platform/AdvStringGrid.h"
+#include "platform/RunHooks.h"
 #include "store/StoreFile.h"
 #include "support/EventWait.h"
 #include "support/RecordBuilder.h"
@@ -303,6 +305,68 @@ TEST_F(ShushiKanriWindowTest, AWriteBackThatFailsIsReportedWhenItEnds)
     Form = nullptr;
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(ErrorCount(failed), errors + 1);
+}
+
+// While the window loads the days of a search, a bet is sent and filed into one day
+// already loaded and another program edits the other: the sent line stays byte for
+// byte after the judged line, the edited day is left as edited and its write-back is
+// reported; the next search judges both.
+TEST_F(ShushiKanriWindowTest, DayFilesChangedWhileTheWindowLoadsLoseNoLine)
+{
+    UseIpatAccount();
+    AddHR(Payout("202405120511", "0507", 1230));
+    const std::string bought = Line("20240512", "05", "11", 4, 5, 7, 1);
+    History("skjra", "20240512", {bought});
+    History("skjra", "20240513", {Line("20240513", "05", "11", 4, 5, 7, 2)});
+    const std::string day12 = TohyoRirekiPath(TohyoLog(), "skjra", "20240512");
+    const std::string day13 = TohyoRirekiPath(TohyoLog(), "skjra", "20240513");
+    const std::string edited = Line("20240513", "05", "11", 4, 5, 7, 3) + "\r\n";
+    std::string sent;
+    int yields = 0;
+    Dates("2024");
+    TRunHooks hooks;
+    hooks.yield = [&] {
+        // Once per line loaded: the second comes when both days are read.
+        if (++yields != 2) return;
+        TTohyoKaime sender;
+        std::vector<std::string> lines;
+        ASSERT_EQ(MakeTohyoLineList({"0512", "05", 12}, false, {{1, {3, 0, 0}, 400}}, lines), 0);
+        sender.TohyoJRA(lines, "20240512");
+        for (const auto& e : std::filesystem::directory_iterator(TohyoLog()))
+            if (e.path().filename().string().rfind("ipat", 0) == 0) sent = ReadBytes(e.path().string());
+        ASSERT_EQ(SortTohyoLog(TohyoLog()), 0);
+        WriteFile(day13, edited);
+    };
+    Form->Logic().SetRunHooks(hooks);
+    const char* const changed = "読み込んだ後に変更されています";
+    const int errors = ErrorCount(changed);
+    EXPECT_TRUE(Search().empty());
+    ASSERT_GE(yields, 2);
+    ASSERT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
+    EXPECT_TRUE(RunEventsUntil([&] { return ErrorCount(changed) != errors; }));
+    EXPECT_EQ(ErrorCount(changed), errors + 1);
+    EXPECT_NE(Form->Logic().WriteBackError.find("2024/05/skjra20240513.txt"), std::string::npos)
+        << Form->Logic().WriteBackError;
+
+    TShushiKanri reference(Rs.get());
+    ASSERT_EQ(Rs->OpenHR(), 0);
+    const std::string judged = reference.JudgeLine(bought);
+    Rs->CloseHR();
+    EXPECT_EQ(ReadBytes(day12), judged + "\r\n" + sent);
+    EXPECT_EQ(ReadBytes(day13), edited);
+
+    Form->Logic().SetRunHooks({});
+    Search();
+    EXPECT_EQ(Form->Logic().WaitWriteBack(), 0);
+    EXPECT_EQ(Form->Logic().RewrittenFiles, 2);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(LoadTohyoFile(day12, lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], judged);
+    EXPECT_EQ(lines[1].rfind(sent.substr(0, sent.size() - 2) + ",", 0), 0u) << lines[1];
+    ASSERT_TRUE(LoadTohyoFile(day13, lines));
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(edited.substr(0, edited.size() - 2) + ",", 0), 0u) << "judged as edited";
 }
 
 TEST_F(ShushiKanriWindowTest, SizesAndWidthsSurviveARestart)
