@@ -84,5 +84,11 @@ bool SelectWholeText(QWidget* field)
         return true;
     }
     edit->selectAll();
+    // A field with an input mask, reached by Tab, puts its cursor at its first blank as it
+    // takes the focus, after this: it is selected again once it has.
+    if (!edit->inputMask().isEmpty())
+        QTimer::singleShot(0, edit, [edit] {
+            if (edit->hasFocus()) edit->selectAll();
+        });
     return true;
 }
