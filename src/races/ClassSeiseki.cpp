@@ -144,6 +144,7 @@ void TSeisekiData::LoadRace(const std::string& raRecord)
     // The record given is the race shown, whether or not RA.DAT holds it.
     r.LoadRaceInfoFromRecord(raRecord);
     KijunShown.clear();
+    KijunRefused.reset();
     UnreadableHorses = 0;
     PayoutsUnreadable = false;
     LoadHaito();
@@ -494,11 +495,23 @@ void TSeisekiData::LoadKijunTime()
     if (KijunAnswer == 2) KijunTime = time;
 }
 
+std::string TSeisekiData::KijunTimeFault(const std::string& digits)
+{
+    if (digits.find_first_not_of(' ') == std::string::npos) return "基準タイムが入力されていません";
+    // A blank between the digits is a place the user left empty.
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || c == ' '; }))
+        return "基準タイムに数字でない文字があります";
+    if (digits.size() < 4 || digits.find(' ') != std::string::npos) return "基準タイムの数字が足りません";
+    if (digits.size() > 4) return "基準タイムの数字が多すぎます";
+    if (digits.compare(1, 2, "59") > 0) return "基準タイムの秒が59を超えています";
+    return {};
+}
+
 int TSeisekiData::SaveKijunTime(const std::string& digits)
 {
-    // Only four digits keep the record 19 bytes and the year file's records in place.
-    if (digits.size() != 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return -900;
+    // Only a time keeps the time indexes true, and only four digits keep the record 19 bytes
+    // and the year file's records in place.
+    if (!KijunTimeFault(digits).empty()) return -900;
     try {
         TReadStructure* rs = Rs();
         if (!rs) return -999;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,21 @@ public:
     // change of the user's: entering or leaving the field, or a time typed and typed back, is none.
     std::string KijunShown;
     bool KijunTimeChanged(const std::string& digits) const { return digits != KijunShown; }
+    // What keeps the digits (m ss f, as the field gives them without its dots) from being a
+    // time the store can hold, in the words of the box: minutes 0-9, seconds 00-59, tenths
+    // 0-9, all four given. Empty for a time.
+    static std::string KijunTimeFault(const std::string& digits);
+    // The changed text refused once for the race shown: closing or moving on again with it
+    // leaves it unstored, asking nothing.
+    std::optional<std::string> KijunRefused;
+    // A close or a move now stops for the digits: changed, no time, and not refused yet.
+    bool KijunTimeToRefuse(const std::string& digits) const
+    {
+        return KijunTimeChanged(digits) && digits != KijunRefused && !KijunTimeFault(digits).empty();
+    }
     void LoadKijunTime();
-    // Saves the time (exactly 4 digits m ss f) as a user value; the record's place is
-    // looked up again first. 0, -900 for a time that is not 4 digits, -999 on a failure.
+    // Saves the time (4 digits m ss f, a time by KijunTimeFault) as a user value; the
+    // record's place is looked up again first. 0, -900 for no time, -999 on a failure.
     int SaveKijunTime(const std::string& digits);
     bool IsCentral() const;
 

@@ -606,10 +606,33 @@ std::string TfrmSeiseki::KijunDigits() const
     return edtKijunTime->text().remove(QLatin1Char('.')).trimmed().toStdString();
 }
 
+bool TfrmSeiseki::KijunTimeRefused()
+{
+    const std::string digits = KijunDigits();
+    if (!FData.KijunTimeToRefuse(digits)) return false;
+    FData.KijunRefused = digits;
+    // The keyboard in the field as the box opens: the box gives it back there.
+    edtKijunTime->setFocus(Qt::OtherFocusReason);
+    const QString text = Q(TSeisekiData::KijunTimeFault(digits)) +
+                         QStringLiteral("。\r\n基準タイムは「分.秒.1/10秒」の形（分0～9、秒00～59、1/10秒0～9）で"
+                                        "入力してください。\r\n入力し直しますか？");
+    if (MessageDlg(text, TMsgDlgType::mtWarning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, this) !=
+        QMessageBox::Yes)
+        return false;
+    edtKijunTime->setFocus(Qt::OtherFocusReason);
+    edtKijunTime->selectAll();
+    return true;
+}
+
+bool TfrmSeiseki::WouldRefuseClose() const
+{
+    return FData.KijunTimeToRefuse(KijunDigits());
+}
+
 int TfrmSeiseki::ConfirmSaveKijunTime()
 {
     const std::string digits = KijunDigits();
-    if (!FData.KijunTimeChanged(digits)) return 0;
+    if (!FData.KijunTimeChanged(digits) || !TSeisekiData::KijunTimeFault(digits).empty()) return 0;
     if (!AskYesNo(QStringLiteral("変更された基準タイムを保存しますか？"))) return 0;
     if (ErrorLog) ErrorLog->WriteTagged(windowTitle().toStdString(), "Sub変更データ保存");
     if (FData.SaveKijunTime(digits) != 0) {
@@ -626,7 +649,7 @@ void TfrmSeiseki::btnPriorClick()
     // A close meanwhile comes once the turn is over; the race is not shown into a closing window.
     TWindowWork work(this);
     QCoreApplication::processEvents();
-    if (work.CloseAsked()) return;
+    if (work.CloseAsked() || KijunTimeRefused()) return;
     ConfirmSaveKijunTime();
     InitGrids();
     ClearUmaSign();
@@ -639,7 +662,7 @@ void TfrmSeiseki::btnNextClick()
     // A close meanwhile comes once the turn is over; the race is not shown into a closing window.
     TWindowWork work(this);
     QCoreApplication::processEvents();
-    if (work.CloseAsked()) return;
+    if (work.CloseAsked() || KijunTimeRefused()) return;
     ConfirmSaveKijunTime();
     InitGrids();
     ClearUmaSign();
@@ -669,6 +692,16 @@ bool TfrmSeiseki::event(QEvent* e)
 
 void TfrmSeiseki::closeEvent(QCloseEvent* e)
 {
+    // A window closed by its own button is closed once more by its frame: asked once.
+    if (FClosing) {
+        e->accept();
+        return;
+    }
+    if (KijunTimeRefused()) {
+        e->ignore();
+        return;
+    }
     ConfirmSaveKijunTime();
+    FClosing = true;
     QWidget::closeEvent(e);
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "foundation/UnitRefusingClose.h"
 #include "races/ClassSeiseki.h"
 
 class QLabel;
@@ -16,7 +17,7 @@ class TAdvStringGrid;
 
 // The results view of one race: header, the runners' result, payouts, laps, corners
 // and the standard time the user may change. What it shows comes from TSeisekiData.
-class TfrmSeiseki : public QWidget
+class TfrmSeiseki : public QWidget, public TRefusingClose
 {
     Q_OBJECT
 
@@ -30,7 +31,13 @@ public:
     void SetRaceItem(int index, const std::string& raRecord);
     int ShowRace(int index);
     // Offers a standard time the user changed for saving; 0, or -900 when saving failed.
+    // A time that is no time is never offered: KijunTimeRefused has told the user.
     int ConfirmSaveKijunTime();
+    // Refuses a changed standard time that is no time, once, saying why and the form it
+    // needs: true when the user mends it (the keyboard back in the field, the window
+    // staying), false when it may go unstored (no time, refused before, or the user's No).
+    bool KijunTimeRefused();
+    bool WouldRefuseClose() const override;
 
     TSeisekiData& Data() { return FData; }
 
@@ -104,6 +111,7 @@ private:
 
     TSeisekiData FData;
     bool FTextHeightsSet = false;
+    bool FClosing = false;
 };
 
 // The results view the openers reuse; null when none is open (a closed window is never

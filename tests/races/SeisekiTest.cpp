@@ -324,6 +324,44 @@ TEST(Seiseki, StandardTimeIsSavedOnlyAsFourDigits)
                                     "1125\r\n");
 }
 
+// Only a time is stored: minutes 0-9, seconds 00-59, tenths 0-9, all four digits. What is
+// no time leaves the year file's bytes as they were and says what is wrong.
+TEST(Seiseki, OnlyATimeIsStoredAsTheStandardTime)
+{
+    TSeisekiFixture fx;
+    fx.BuildSample();
+    const std::string file = GetKijunTimeDatPath("2024");
+    const std::string stored = TStoreFixture::ReadFile(file);
+    const std::size_t at = stored.find("0" + CentralKey + "1334\r\n");
+    ASSERT_NE(at, std::string::npos);
+    const struct
+    {
+        const char* Digits;
+        const char* Fault; // empty: a time
+    } cases[] = {
+        {"9999", "基準タイムの秒が59を超えています"}, {"0600", "基準タイムの秒が59を超えています"},
+        {"0", "基準タイムの数字が足りません"},        {"13", "基準タイムの数字が足りません"},
+        {"13 4", "基準タイムの数字が足りません"},     {"", "基準タイムが入力されていません"},
+        {"  ", "基準タイムが入力されていません"},      {"13a4", "基準タイムに数字でない文字があります"},
+        {"13345", "基準タイムの数字が多すぎます"},    {"1596", ""},
+        {"2244", ""},                                 {"1345", ""},
+        {"0000", ""},                                 {"9599", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.Digits + "\"");
+        TStoreFixture::WriteFile(file, stored);
+        TSeisekiData d;
+        d.SetReadStructure(fx.Rs.get());
+        d.LoadRace(fx.RA(CentralKey));
+        EXPECT_EQ(TSeisekiData::KijunTimeFault(c.Digits), c.Fault);
+        const bool time = *c.Fault == 0;
+        EXPECT_EQ(d.SaveKijunTime(c.Digits), time ? 0 : -900);
+        std::string expected = stored;
+        if (time) expected.replace(at, 19, "1" + CentralKey + c.Digits + "\r\n");
+        EXPECT_EQ(TStoreFixture::ReadFile(file), expected);
+    }
+}
+
 TEST(SeisekiWindow, ListArrowsAndTheStandardTimeQuestion)
 {
     TSeisekiFixture fx;
