@@ -51,6 +51,7 @@
 #include "store/ClassReadStructure.h"
 #include "store/ClassStoreCheck.h"
 #include "foundation/UnitAppFilters.h"
+#include "foundation/UnitRefusingClose.h"
 #include "foundation/UnitFrameServices.h"
 #include "foundation/UnitKeyboardRules.h"
 #include "foundation/UnitWindowWork.h"
@@ -996,8 +997,9 @@ void TfrmMain::actTerminateExecute()
 void TfrmMain::acTerminateExecute()
 {
     Guarded("acTerminateExecute", MainArea, [this] {
-        close();
-        QCoreApplication::quit();
+        // A close refused (a window to mend, work to end first) is no quit: asked to quit,
+        // the application would close its windows once more and each would refuse again.
+        if (close()) QCoreApplication::quit();
     });
 }
 
@@ -1040,20 +1042,53 @@ bool TfrmMain::LongOperationCancelled() const
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // Closing frees what a running operation still uses: the close waits, asks the
-    // operation to stop, and comes again once it has ended.
-    if (!FClosed && (IsBusy() || !CloseChildrenFirst())) {
-        FCloseRequested = true;
-        if (frmYosoOdds && frmYosoOdds->IsRunning()) frmYosoOdds->RequestCancel();
-        event->ignore();
-        QTimer::singleShot(100, this, [this] {
-            if (!FClosed) close();
-        });
-        return;
+    if (!FClosed) {
+        // A window that holds what the user must mend first keeps the program running, every
+        // window as it was; the next close starts afresh.
+        const bool closing = !IsBusy() && !ChildRefusesClose() && CloseChildrenFirst();
+        if (!closing) {
+            event->ignore();
+            // Closing frees what a running operation still uses: the close waits, asks the
+            // operation to stop, and comes again once it has ended. A window that refused by
+            // itself has told the user why: asking again would only tell it again.
+            FCloseRequested = IsBusy() || ChildWorking();
+            if (!FCloseRequested) return;
+            if (frmYosoOdds && frmYosoOdds->IsRunning()) frmYosoOdds->RequestCancel();
+            QTimer::singleShot(100, this, [this] {
+                if (!FClosed) close();
+            });
+            return;
+        }
     }
     FormClose();
     event->accept();
     emit Closed();
+}
+
+bool TfrmMain::ChildRefusesClose()
+{
+    // The window in front first: the user meets the one to mend where they are.
+    QList<QMdiSubWindow*> children = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(children.begin(), children.end());
+    for (QMdiSubWindow* child : children) {
+        QWidget* form = child->widget();
+        const auto* refusing = dynamic_cast<const TRefusingClose*>(form);
+        if (!refusing || !child->isVisible() || TWindowWork::IsWorking(form) || !refusing->WouldRefuseClose())
+            continue;
+        // It tells the user why in front, and stays; or lets what it holds go and closes.
+        ::BringFormToFront(form);
+        if (!child->close()) return true;
+        return ChildRefusesClose();
+    }
+    return false;
+}
+
+bool TfrmMain::ChildWorking() const
+{
+    for (QMdiSubWindow* child : mdiArea->subWindowList())
+        if (child->widget() && (TWindowWork::IsWorking(child->widget()) || TWindowWork::CloseAsked(child->widget())))
+            return true;
+    return false;
 }
 
 // --- Function keys -----------------------------------------------------------------
@@ -1104,14 +1139,16 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
             FitChildToArea(child);
     }
     // The window previews the keys of its children: F9 to F12 of any widget inside the
-    // main window, seen once (at the widget the key was sent to), and not consumed.
+    // main window act here, at the widget the key was sent to, and go no further. The key
+    // is taken: what it runs may show a box, and once its loop has ended the keyboard is
+    // elsewhere, so the same press passed on to the parents (or to the window's own key
+    // handling) would act again, on another window.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key >= Qt::Key_F9 && key <= Qt::Key_F12 && widget->window() == this && !FClosed) {
-            QWidget* focus = QApplication::focusWidget();
-            const bool first = focus ? widget == focus : widget->isWindow();
-            if (first) FormKeyDown(key);
+            FormKeyDown(key);
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -263,6 +263,11 @@ private:
     void CloseMdiChildren();
     // Asks every child but the start menu to close; false when one refused.
     bool CloseChildrenFirst();
+    // Asks each child that would refuse to close (TRefusingClose), in front, before any
+    // window closes: true when one stays for the user to mend what it holds.
+    bool ChildRefusesClose();
+    // A child whose work runs, or that closes once it has ended.
+    bool ChildWorking() const;
     bool StartupCut() const { return FTerminateRequested || FClosed; }
     void ShowStartMessage(bool jv);
     void RunModalMaintenance(const char* handler, const std::function<void()>& body);

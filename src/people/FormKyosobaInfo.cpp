@@ -970,6 +970,13 @@ bool TfrmKyosobaInfo::FormClose()
     return SaveComment();
 }
 
+bool TfrmKyosobaInfo::WouldRefuseClose() const
+{
+    if (FClosing || !FFound || !FComment.Filed()) return false;
+    const std::string comment = MemoToComment(MemoHyoka->toPlainText());
+    return comment != FLoadedComment && !SjisUnstorable(comment).empty();
+}
+
 bool TfrmKyosobaInfo::SaveComment()
 {
     if (!FFound || !FComment.Filed()) return true;

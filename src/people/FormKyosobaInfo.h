@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "foundation/UnitRefusingClose.h"
 #include "people/ClassKyosobaCommentSlot.h"
 #include "people/ClassKyosobaProfile.h"
 #include "platform/AdvStringGrid.h"
@@ -24,7 +25,7 @@ class QToolButton;
 // "競走馬情報": one horse's identity, connections, prices and prize money, the user's
 // comment, and the tabs of its race record, pedigree, siblings, relatives and hill
 // training. A new window for every opening; it frees itself when closed.
-class TfrmKyosobaInfo : public QWidget
+class TfrmKyosobaInfo : public QWidget, public TRefusingClose
 {
     Q_OBJECT
 
@@ -38,6 +39,8 @@ public:
     void ClearProfile();
     // Shows the window in the main window's area with its kept size.
     void ShowProfile();
+    // The comment is a change of the user's that cannot be stored as typed.
+    bool WouldRefuseClose() const override;
 
     const TKyosobaProfile& Profile() const { return *FProfile; }
     TKyosobaProfile& Profile() { return *FProfile; }
