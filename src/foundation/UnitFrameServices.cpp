@@ -135,6 +135,14 @@ void BringFormToFront(QWidget* form)
 }
 namespace {
 
+// A part made in a window that may be shown already shows at once, as the controls moved into
+// it were: put into a layout only, it would show once messages run, and the keyboard's rule
+// run before would find no control on view and leave the window without the keyboard.
+void ShowWithWindow(QWidget* part)
+{
+    if (part->parentWidget() && part->parentWidget()->isVisible()) part->show();
+}
+
 bool HoldsGrid(const QWidget* widget)
 {
     return qobject_cast<const QAbstractItemView*>(widget) || widget->findChild<QAbstractItemView*>();
@@ -195,6 +203,7 @@ bool ScrollWideRowsBesideGrids(QWidget* window, QSize most)
         // Room for the row and the bar it scrolls by, shown or not: the rows below stay put.
         strip->setFixedHeight(height + strip->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, strip));
         row->show();
+        ShowWithWindow(strip);
         changed = true;
     }
     if (changed) box->activate();
@@ -285,6 +294,8 @@ bool KeepButtonRowInView(QWidget* window, QSize full, QSize most)
     outer->setSpacing(0);
     outer->addWidget(area, 1);
     outer->addWidget(strip);
+    ShowWithWindow(area);
+    ShowWithWindow(strip);
     window->setMinimumSize(0, 0);
     const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
     window->setMaximumSize(full.grownBy(QMargins(0, 0, bar, 0)));
@@ -343,6 +354,7 @@ bool ScrollWhenLargerThan(QWidget* window, QSize most)
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(area);
+    ShowWithWindow(area);
     window->setMinimumSize(0, 0);
     // Never larger than it was designed to grow: its controls' page and the scroll bars.
     const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);

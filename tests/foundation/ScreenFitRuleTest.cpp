@@ -11,12 +11,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "foundation/UnitFrameServices.h"
+#include "foundation/UnitKeyboardRules.h"
 #include "support/StandInFrame.h"
 
 namespace {
@@ -159,63 +161,102 @@ std::vector<QWidget*> TabOrder(QWidget* window)
     return order;
 }
 
+// A window of each kind whose controls the fit moves, four fields and two buttons larger
+// than the room.
+const QSize FitRoom(500, 300);
+struct TFitCase
+{
+    const char* Name;
+    bool LaidOut;
+    bool ButtonsBelow; // hand-placed: the buttons in a row below the fields, else beside them
+    const char* Made;  // what the fit puts the controls in
+};
+const TFitCase FitCases[] = {
+    {"hand-placed fields above a row of buttons", false, true, "hoofButtonRow"},
+    {"hand-placed fields with buttons beside them", false, false, "hoofScrollArea"},
+    {"laid-out fields that need more than the room", true, false, "hoofScrollArea"},
+};
+
+// The window of a case shown and active: its fields.
+std::vector<QLineEdit*> ShowFitCase(QWidget& window, const TFitCase& c)
+{
+    QVBoxLayout* layout = c.LaidOut ? new QVBoxLayout(&window) : nullptr;
+    std::vector<QLineEdit*> fields;
+    for (int i = 0; i < 4; ++i) {
+        auto* field = new QLineEdit(&window);
+        fields.push_back(field);
+        if (layout) {
+            field->setMinimumSize(400, 150);
+            layout->addWidget(field);
+        } else {
+            field->setGeometry(10, 10 + 120 * i, 300, 24);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QPushButton(QStringLiteral("ボタン%1").arg(i), &window);
+        if (layout)
+            layout->addWidget(button);
+        else if (c.ButtonsBelow)
+            button->setGeometry(10 + 100 * i, 420, 90, 28);
+        else
+            button->setGeometry(320, 10 + 40 * i, 90, 28);
+    }
+    if (!layout) window.setFixedSize(420, 460);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    return fields;
+}
+
 // A window of each kind that fits its room by scrolling its controls, the keyboard in one of
 // its fields: fitted, the field keeps the keyboard, Tab runs through the controls in their
 // unfitted order (the first field first, the buttons last) and never stops at the area
 // that scrolls them.
 TEST(ScreenFitRule, FittingAWindowKeepsItsFocusAndTabOrder)
 {
-    const QSize room(500, 300);
-    struct TCase
-    {
-        const char* Name;
-        bool LaidOut;
-        bool ButtonsBelow; // hand-placed: the buttons in a row below the fields, else beside them
-        const char* Made;  // what the fit puts the controls in
-    };
-    const TCase cases[] = {
-        {"hand-placed fields above a row of buttons", false, true, "hoofButtonRow"},
-        {"hand-placed fields with buttons beside them", false, false, "hoofScrollArea"},
-        {"laid-out fields that need more than the room", true, false, "hoofScrollArea"},
-    };
-    for (const TCase& c : cases) {
+    for (const TFitCase& c : FitCases) {
         SCOPED_TRACE(c.Name);
         QWidget window;
-        QVBoxLayout* layout = c.LaidOut ? new QVBoxLayout(&window) : nullptr;
-        std::vector<QLineEdit*> fields;
-        for (int i = 0; i < 4; ++i) {
-            auto* field = new QLineEdit(&window);
-            fields.push_back(field);
-            if (layout) {
-                field->setMinimumSize(400, 150);
-                layout->addWidget(field);
-            } else {
-                field->setGeometry(10, 10 + 120 * i, 300, 24);
-            }
-        }
-        for (int i = 0; i < 2; ++i) {
-            auto* button = new QPushButton(QStringLiteral("ボタン%1").arg(i), &window);
-            if (layout)
-                layout->addWidget(button);
-            else if (c.ButtonsBelow)
-                button->setGeometry(10 + 100 * i, 420, 90, 28);
-            else
-                button->setGeometry(320, 10 + 40 * i, 90, 28);
-        }
-        if (!layout) window.setFixedSize(420, 460);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const std::vector<QLineEdit*> fields = ShowFitCase(window, c);
         fields[1]->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const std::vector<QWidget*> before = TabOrder(&window);
         ASSERT_EQ(before.front(), fields[0]);
 
-        ASSERT_TRUE(ScrollWhenLargerThan(&window, room));
+        ASSERT_TRUE(ScrollWhenLargerThan(&window, FitRoom));
         QApplication::processEvents();
         EXPECT_NE(window.findChild<QWidget*>(QLatin1String(c.Made)), nullptr) << "fitted another way";
         EXPECT_EQ(QApplication::focusWidget(), fields[1]) << "the keyboard moved";
         EXPECT_EQ(TabOrder(&window), before) << "the tab order changed";
+    }
+}
+
+// A window fitted as it comes forward, within the command that brought it (the frame fits a
+// child to the area as it opens it, after the area's activation owed it the keyboard), with
+// no message run before the command ends: its controls show at once, and once the command
+// has run the keyboard is in its first field.
+TEST(ScreenFitRule, AWindowFittedAsItComesForwardTakesTheKeyboard)
+{
+    for (const TFitCase& c : FitCases) {
+        SCOPED_TRACE(c.Name);
+        QWidget window;
+        const std::vector<QLineEdit*> fields = ShowFitCase(window, c);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+
+        bool fitted = false;
+        bool shown = false;
+        QTimer::singleShot(0, &window, [&] {
+            TakeKeyboardInto(&window);
+            fitted = ScrollWhenLargerThan(&window, FitRoom);
+            shown = fields[0]->isVisible();
+        });
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(fitted);
+        EXPECT_TRUE(shown) << "the controls hidden until messages run";
+        EXPECT_EQ(QApplication::focusWidget(), fields[0]) << "the keyboard in no control of the window";
     }
 }
 
