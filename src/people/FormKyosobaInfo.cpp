@@ -974,15 +974,18 @@ bool TfrmKyosobaInfo::WouldRefuseClose() const
 {
     if (FClosing || !FFound || !FComment.Filed()) return false;
     const std::string comment = MemoToComment(MemoHyoka->toPlainText());
-    return comment != FLoadedComment && !SjisUnstorable(comment).empty();
+    if (comment == FLoadedComment || comment == FUnsavedComment) return false;
+    if (!SjisUnstorable(comment).empty()) return true;
+    std::string stored;
+    return FComment.ReadStored(stored) && stored != FComment.Loaded() && stored != Utf8ToSjis(comment);
 }
 
 bool TfrmKyosobaInfo::SaveComment()
 {
     if (!FFound || !FComment.Filed()) return true;
     const std::string comment = MemoToComment(MemoHyoka->toPlainText());
-    // Only a change of the user's is written.
-    if (comment == FLoadedComment) return true;
+    // Only a change of the user's is written; one the file refused was told once.
+    if (comment == FLoadedComment || comment == FUnsavedComment) return true;
     if (const std::vector<std::string> lacking = SjisUnstorable(comment); !lacking.empty()) {
         ShowWarningBox(QStringLiteral("コメントに保存できない文字が含まれています：") + Q(NameCharacters(lacking)) +
                            QStringLiteral("\r\n該当する文字を直してから閉じてください。"),
@@ -1008,8 +1011,13 @@ bool TfrmKyosobaInfo::SaveComment()
         saved = FComment.Save(bytes, true, error);
     }
     if (saved == TKyosobaCommentSlot::TSave::Failed) {
-        ShowErrorBox(QStringLiteral("コメントを保存できませんでした。\r\n") + Q(error), this);
-        return true;
+        // The typed comment is still here to copy or to try again; closing again lets it go.
+        FUnsavedComment = comment;
+        ShowErrorBox(QStringLiteral("コメントを保存できませんでした。\r\n") + Q(error) +
+                         QStringLiteral("\r\nもう一度閉じると、コメントを保存せずに閉じます。"),
+                     this);
+        MemoHyoka->setFocus();
+        return false;
     }
     FLoadedComment = comment;
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -39,7 +40,8 @@ public:
     void ClearProfile();
     // Shows the window in the main window's area with its kept size.
     void ShowProfile();
-    // The comment is a change of the user's that cannot be stored as typed.
+    // A close now may keep the window: the comment is a change of the user's that cannot be
+    // stored as typed, or another window stored one since this one read it (a question).
     bool WouldRefuseClose() const override;
 
     const TKyosobaProfile& Profile() const { return *FProfile; }
@@ -149,6 +151,9 @@ private:
     // The comment's identity and what was stored, kept for the save at close.
     TKyosobaCommentSlot FComment;
     std::string FLoadedComment; // as the memo showed it (UTF-8, lines joined by CR LF)
+    // A comment the file refused (UTF-8): the user was told, and a close with the same
+    // comment goes without it.
+    std::optional<std::string> FUnsavedComment;
     // Pedigree and relatives: the window's own calculator, direct lookups (their maps
     // last as long as the window) and the offspring record as the pedigree shows it.
     std::unique_ptr<TInbreed> FInbreed;

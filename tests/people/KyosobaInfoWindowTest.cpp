@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "people/UnitPeopleWindows.h"
 #include "platform/AdvStringGrid.h"
 #include "frame/KeyRoad.h"
+#include "support/EventWait.h"
 
 namespace
 {
@@ -614,6 +616,86 @@ TEST_F(KyosobaCommentKeys, TheLaterCloseOfTwoProfilesAsksBeforeReplacingTheComme
         EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("AAAOLD"));
     }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().toStdString();
+}
+
+// A comment the file cannot take (here its file is no file any more) is refused once: the
+// user is told, and the window stays with the typed comment; closing again lets it go,
+// writing nothing and saying nothing more.
+TEST_F(KyosobaCommentKeys, ACommentTheFileRefusesKeepsTheWindowOnceAndGoesOnTheNextClose)
+{
+    const std::string path = GetKyosobaCommentPath("2019");
+    TStoreFixture::WriteFile(path, WithComment("AAA"));
+    const auto [earlier, later] = OpenTwice();
+    ASSERT_NE(later, nullptr);
+    CloseOne(later);
+    TfrmKyosobaInfo* form = earlier;
+    BringForward(form);
+    AddToComment(form, "NEW");
+    fs::remove(path);
+    fs::create_directory(path);
+    std::vector<QString> told;
+    TScopedMessageBoxInterceptor answer([&](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        told.push_back(text);
+        return QMessageBox::Ok;
+    });
+    Press(Qt::Key_F12);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("コメントを保存できませんでした"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("もう一度閉じると"))) << told[0].toStdString();
+    ASSERT_EQ(Profiles(), std::vector<TfrmKyosobaInfo*>{form}) << "the typed comment went with its window";
+    EXPECT_EQ(form->MemoHyoka->toPlainText(), QStringLiteral("AAANEW"));
+    EXPECT_EQ(Focus(), form->MemoHyoka);
+
+    Press(Qt::Key_F12);
+    EXPECT_EQ(told.size(), 1u) << "told again";
+    EXPECT_TRUE(Profiles().empty());
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_TRUE(fs::is_empty(path));
+    fs::remove(path);
+}
+
+// 終了 meets a profile whose comment another profile stored after it read it, behind another
+// window: the question comes before any window closes, with the profile in front. キャンセル
+// keeps every window and the program; 終了 again and はい stores this window's comment and ends
+// the program.
+TEST_F(KyosobaCommentKeys, QuittingAsksAboutACommentStoredMeanwhileBeforeAnyWindowCloses)
+{
+    const std::string path = GetKyosobaCommentPath("2019");
+    TStoreFixture::WriteFile(path, WithComment("AAA"));
+    const auto [earlier, later] = OpenTwice();
+    ASSERT_NE(later, nullptr);
+    AddToComment(later, "OLD");
+    BringForward(earlier);
+    AddToComment(earlier, "NEW");
+    CloseOne(earlier);
+    QPointer<TfrmKyosobaInfo> asking(later);
+    // Another horse's profile in front.
+    ASSERT_TRUE(Openers::OpenHorseProfile(TKyosobaStore::CentralOnly, "2018", 0));
+    Road.Settle();
+    QPointer<QWidget> otherWindow(Road.Front());
+    ASSERT_TRUE(otherWindow && otherWindow != asking.data());
+
+    std::vector<QString> asked;
+    QMessageBox::StandardButton reply = QMessageBox::Cancel;
+    TScopedMessageBoxInterceptor answer([&](TMsgDlgType, const QString& text, QMessageBox::StandardButtons) {
+        asked.push_back(text);
+        return reply;
+    });
+    Road.MainMenu("Hooflineの終了");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("このコメントは別のウィンドウで変更されています"))) << asked[0].toStdString();
+    EXPECT_FALSE(Road.Main->IsClosed());
+    ASSERT_TRUE(asking && otherWindow) << "a window closed though the quit stopped";
+    EXPECT_EQ(Road.Front(), asking.data());
+    EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("AAANEW"));
+
+    reply = QMessageBox::Yes;
+    ChooseMenuItem(Qt::Key_Z, [](QAction* item) {
+        return item->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Hooflineの終了"));
+    });
+    EXPECT_TRUE(RunEventsUntil([&] { return Road.Main->IsClosed(); }));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(TStoreFixture::ReadFile(path), WithComment("AAAOLD"));
 }
 
 TEST_F(KyosobaCommentKeys, AProfileWithoutAnEditShowsTheCommentAsStored)
