@@ -18,6 +18,18 @@ bool InUnitRange(double v)
     return v >= 0.0 && v <= 1.0;
 }
 
+bool ReadOptionFloat(const std::string& text, double& value)
+{
+    value = 0.0;
+    const std::string t = Trimmed(text);
+    // Plain decimal only: no hexadecimal, infinity or "nan" typed into a threshold.
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+    if (ParseDecimal(t, value)) return true;
+    value = 0.0;
+    return false;
+}
+
 } // namespace
 
 std::string FormatOptionCount(int value)
@@ -38,12 +50,9 @@ int ParseOptionCount(const std::string& text)
 
 double ParseOptionFloat(const std::string& text)
 {
-    const std::string t = Trimmed(text);
-    // Plain decimal only: no hexadecimal, infinity or "nan" typed into a threshold.
-    for (char c : t)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return 0.0;
     double v = 0.0;
-    return ParseDecimal(t, v) ? v : 0.0;
+    ReadOptionFloat(text, v);
+    return v;
 }
 
 TOptionInput OptionInputFromConfig(const TConfig& config)
@@ -56,12 +65,15 @@ TOptionValidation ValidateOptionInput(const TOptionInput& input)
 {
     const int n = ParseOptionCount(input.DenmaCellDspCount);
     if (n < 1 || n > 100) return {false, TOptionField::DenmaCellDspCount, OptionCountMessage};
-    const double a = ParseOptionFloat(input.Kyakusitu1);
-    if (!InUnitRange(a)) return {false, TOptionField::Kyakusitu1, OptionRangeMessage};
-    const double b = ParseOptionFloat(input.Kyakusitu2);
-    if (!InUnitRange(b)) return {false, TOptionField::Kyakusitu2, OptionRangeMessage};
-    const double c = ParseOptionFloat(input.Kyakusitu3);
-    if (!InUnitRange(c)) return {false, TOptionField::Kyakusitu3, OptionRangeMessage};
+    // A threshold that is no number (left empty, ".", a typing slip) is refused like one out of
+    // range: stored, it would read 0 and class every runner anew without a word.
+    double a = 0.0, b = 0.0, c = 0.0;
+    if (!ReadOptionFloat(input.Kyakusitu1, a) || !InUnitRange(a))
+        return {false, TOptionField::Kyakusitu1, OptionRangeMessage};
+    if (!ReadOptionFloat(input.Kyakusitu2, b) || !InUnitRange(b))
+        return {false, TOptionField::Kyakusitu2, OptionRangeMessage};
+    if (!ReadOptionFloat(input.Kyakusitu3, c) || !InUnitRange(c))
+        return {false, TOptionField::Kyakusitu3, OptionRangeMessage};
     if (a >= b) return {false, TOptionField::Kyakusitu2, OptionOrderMessage};
     if (b >= c) return {false, TOptionField::Kyakusitu3, OptionOrderMessage};
     return {};

@@ -46,8 +46,9 @@ double ParseOptionFloat(const std::string& text);
 // The dialog's edits filled from the settings.
 TOptionInput OptionInputFromConfig(const TConfig& config);
 
-// Accepts 1 <= count <= 100 and 0 <= a < b < c <= 1; the first failure names its
-// edit and message, in the order count, range of a, b, c, then a < b, b < c.
+// Accepts 1 <= count <= 100 and 0 <= a < b < c <= 1, each threshold a number as typed (one
+// that is no number fails as out of range); the first failure names its edit and message,
+// in the order count, range of a, b, c, then a < b, b < c.
 TOptionValidation ValidateOptionInput(const TOptionInput& input);
 
 // Stores every value whose text differs from the text of the current setting;

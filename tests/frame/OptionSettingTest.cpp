@@ -41,8 +41,13 @@ TEST(OptionSetting, ValidationTable)
         {{"5", "1.2", "0.1", "0.05"}, F::Kyakusitu1, OptionRangeMessage}, // range before order
         {{"5", "0.1", "1.5", "0.8"}, F::Kyakusitu2, OptionRangeMessage},
         {{"5", "0.1", "0.5", "2"}, F::Kyakusitu3, OptionRangeMessage},
-        {{"5", ".", "0.5", "0.8"}, F::None, ""}, // "." reads 0
-        {{"5", "nan", "0.5", "0.8"}, F::None, ""},
+        // No number is no threshold: refused where it stands, never stored as 0.
+        {{"5", ".", "0.5", "0.8"}, F::Kyakusitu1, OptionRangeMessage},
+        {{"5", "nan", "0.5", "0.8"}, F::Kyakusitu1, OptionRangeMessage},
+        {{"5", "", "0.5", "0.8"}, F::Kyakusitu1, OptionRangeMessage},
+        {{"5", "0.1", "0,5", "0.8"}, F::Kyakusitu2, OptionRangeMessage},
+        {{"5", "0.1", "0.5", "0.8x"}, F::Kyakusitu3, OptionRangeMessage},
+        {{"5", " 0.1 ", "5e-1", "0.80"}, F::None, ""},
     };
     for (const Case& c : cases) {
         const TOptionValidation v = ValidateOptionInput(c.input);
