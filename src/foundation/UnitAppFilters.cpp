@@ -11,9 +11,10 @@
 void InstallAppFilters(QObject* mainWindow)
 {
     // The last filter put in sees an event first, and a filter that takes an event keeps it
-    // from those put in before it. The main window previews F9 to F12 and takes none. The
-    // window-work input filter (TWindowInputFilter), put in later while a window works, comes
-    // before all of these and keeps that window's input from them.
+    // from those put in before it. The main window previews F9 to F12 and takes the key it
+    // acts on, so that one press acts once. The window-work input filter (TWindowInputFilter),
+    // put in later while a window works, comes before all of these and keeps that window's
+    // input from them.
     qApp->installEventFilter(mainWindow);
     // Dialogs and windows over the main window fit the screen, however large they were made.
     KeepWindowsOnScreen(true);

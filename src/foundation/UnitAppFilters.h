@@ -6,7 +6,7 @@ class QObject;
 // from its constructor, and RemoveAppFilters from its destructor. Qt asks the filter put in
 // last first, and a filter that takes an event keeps it from those put in before it. They
 // are put in in this order, so they see an event in the reverse:
-//   1. the main window itself (given here): previews F9 to F12 and takes none;
+//   1. the main window itself (given here): previews F9 to F12 and takes the key it acts on;
 //   2. the screen fit (KeepWindowsOnScreen);
 //   3. Enter on a focused button (PressFocusedButtonOnEnter), which takes the key;
 //   4. the keyboard's rules (KeepKeyboardWithOpeners), which must see that key before 3;
