@@ -34,15 +34,14 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
-#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitOpeners.h"
-#include "foundation/UnitUserFileNotices.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
 #include "platform/AdvStringGrid.h"
 #include "platform/DesignScale.h"
 #include "races/ClassRace.h"
+#include "races/UnitUmaSign.h"
 
 TfrmOdds* frmOdds = nullptr;
 
@@ -55,8 +54,7 @@ QString Q(const std::string& s)
 
 const char* const KaimeListHelp =
     "【現在、選択された買い目はありません】\r\n\r\n\r\n各オッズ画面のオッズの部分をクリックすると買い目として選択/解除"
-    "できます．\r\n\r\n選択完了後、下部の買い目転送ボタンを押すと、選択した買い目を買い目画面に取り込み、金額を設定すれ"
-    "ば"
+    "できます．\r\n\r\n選択完了後、下部の買い目転送ボタンを押すと、選択した買い目を買い目画面に取り込み、金額を設定すれば"
     "そのまま投票できます．\r\n\r\n選択した買い目は、タブを切り替えても保持されますが、オッズ投票モードを解除したり別の"
     "レースに移動するとクリアされます．\r\n\r\n画面左上のオッズボタン等を押すと、オッズ投票モードは解除されます．";
 
@@ -160,9 +158,7 @@ TfrmOdds::TfrmOdds(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表")
     RefreshKaimeList();
     UpdateF9Button();
     // Marks given in another window show here at once.
-    connect(&UserFileNotices(), &TUserFileNotices::FileWritten, this, [this](const QString& path) {
-        if (!FData.RaceDate8().empty() && path.toStdString() == GetUmaSignDatPath(FData.RaceDate8())) RefreshUmaSign();
-    });
+    OnUmaSignsWritten(this, [this] { return FData.RaceDate8(); }, [this] { RefreshUmaSign(); });
 }
 
 TfrmOdds::~TfrmOdds()

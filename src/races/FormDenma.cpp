@@ -20,12 +20,10 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
-#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
-#include "foundation/UnitUserFileNotices.h"
 #include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
@@ -35,6 +33,7 @@
 #include "races/FieldGrid.h"
 #include "races/Option.h"
 #include "races/UnitRaceTexts.h"
+#include "races/UnitUmaSign.h"
 #include "store/ClassReadStructure.h"
 
 TfrmDenma* frmDenma = nullptr;
@@ -153,9 +152,8 @@ TfrmDenma::TfrmDenma(QWidget* parent) : QWidget(parent), FGuard(this, "出馬表
     pagDenma->setCurrentIndex(0);
     EnableActions();
     // Marks given in another window show here at once.
-    connect(&UserFileNotices(), &TUserFileNotices::FileWritten, this, [this](const QString& path) {
-        if (FData.Race && path.toStdString() == GetUmaSignDatPath(FData.Race->RaceDate)) RefreshUmaSign();
-    });
+    OnUmaSignsWritten(
+        this, [this] { return FData.Race ? FData.Race->RaceDate : std::string(); }, [this] { RefreshUmaSign(); });
 }
 
 TfrmDenma::~TfrmDenma()

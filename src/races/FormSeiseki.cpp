@@ -21,11 +21,9 @@
 #include "foundation/ClassErrorLog.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/UnitFrameServices.h"
-#include "foundation/UnitGeneral.h"
 #include "foundation/UnitGeneralCodes.h"
 #include "foundation/UnitGeneralFormat.h"
 #include "foundation/UnitOpeners.h"
-#include "foundation/UnitUserFileNotices.h"
 #include "foundation/UnitWindowWork.h"
 #include "import/FormJVLink.h"
 #include "import/FormNVLink.h"
@@ -95,9 +93,10 @@ TfrmSeiseki::TfrmSeiseki(QWidget* parent) : QWidget(parent)
     BuildControls();
     if (Config && Config->JVLinkInstalled && !frmJVLink) CreateJVLinkGateway();
     if (Config && Config->NVLinkInstalled && !frmNVLink) TfrmNVLink::Gateway();
-    connect(&UserFileNotices(), &TUserFileNotices::FileWritten, this, [this](const QString& path) {
-        if (FData.Header.Race && path.toStdString() == GetUmaSignDatPath(FData.Header.Race->RaceDate)) RefreshUmaSign();
-    });
+    // Marks given in another window show here at once.
+    OnUmaSignsWritten(
+        this, [this] { return FData.Header.Race ? FData.Header.Race->RaceDate : std::string(); },
+        [this] { RefreshUmaSign(); });
 }
 
 TfrmSeiseki::~TfrmSeiseki() = default;

@@ -164,3 +164,12 @@ bool SaveUmaSign(std::string_view date8, std::string_view courseCode, int raceNo
         return false;
     }
 }
+
+void OnUmaSignsWritten(QObject* receiver, std::function<std::string()> date8, std::function<void()> refresh)
+{
+    QObject::connect(&UserFileNotices(), &TUserFileNotices::FileWritten, receiver,
+                     [date8 = std::move(date8), refresh = std::move(refresh)](const QString& path) {
+                         const std::string date = date8();
+                         if (!date.empty() && path.toStdString() == GetUmaSignDatPath(date)) refresh();
+                     });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ inline constexpr std::size_t UmaSignLineLength = 94;
 inline constexpr int UmaSignCaptionCount = 11;
 // The full-width space: no mark (UTF-8).
 inline constexpr const char* UmaSignNone = "　";
+
+class QObject;
 
 // Whether two mark texts (UTF-8) say the same: an empty text and "　" both say no mark.
 bool SameUmaSign(std::string_view a, std::string_view b);
@@ -57,3 +60,7 @@ std::string MakeUmaSignLine(std::string_view courseCode, int raceNo, const std::
 // stays as it was).
 bool SaveUmaSign(std::string_view date8, std::string_view courseCode, int raceNo, int slot, const std::string& mark,
                  const std::vector<TUmaSignSlot>& runners, int entryCount, std::string& error);
+// Calls refresh whenever a window has written the day file of the race a window shows (date8
+// gives its date, empty while it shows none), for as long as receiver lives: marks given in
+// one window show at once in every other.
+void OnUmaSignsWritten(QObject* receiver, std::function<std::string()> date8, std::function<void()> refresh);
