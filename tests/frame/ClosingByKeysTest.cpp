@@ -91,21 +91,7 @@ std::string Utf8(const QString& text)
 // The sample day's races and horses in the program folder of the main window, driven by keys.
 struct ClosingByKeys : testing::Test
 {
-    void SetUp() override
-    {
-        {
-            TRaceStoreFixture store;
-            store.BuildSample();
-            store.Rs->CloseIndexFiles();
-            store.Rs.reset();
-            fs::copy(fs::path(GetProgramFolder()) / "Data", fs::path(Road.Root.Path()) / "Data",
-                     fs::copy_options::recursive);
-        }
-        SetProgramFolder(Road.Root.Path());
-        TMainWindowFixture::SetNoticeFlags(true, true);
-        RegisterProgramWindowsInFont();
-        Road.StartMain();
-    }
+    void SetUp() override { Road.StartOverRaceSample(); }
     void TearDown() override
     {
         // A window left refusing answers its box and is closed with the main window.

@@ -19,6 +19,7 @@
 
 #include "foundation/UnitFrameServices.h"
 #include "frame/FormMain.h"
+#include "support/RaceFixture.h"
 #include "support/SampleStore.h"
 #include "support/TempProgramFolder.h"
 #include "MainActionsSupport.h"
@@ -123,6 +124,23 @@ struct TKeyRoad
     {
         StartOverSampleStore(Store, Root, storeVariable);
         if (testing::Test::HasFatalFailure()) return;
+        StartMain();
+    }
+    // The main window over the race fixture's sample day (RaceFixture: its races, runners and
+    // horses), written through the real writers and copied into Root.
+    void StartOverRaceSample()
+    {
+        {
+            TRaceStoreFixture store;
+            store.BuildSample();
+            store.Rs->CloseIndexFiles();
+            store.Rs.reset();
+            std::filesystem::copy(std::filesystem::path(GetProgramFolder()) / "Data",
+                                  std::filesystem::path(Root.Path()) / "Data", std::filesystem::copy_options::recursive);
+        }
+        SetProgramFolder(Root.Path());
+        TMainWindowFixture::SetNoticeFlags(true, true);
+        RegisterProgramWindowsInFont();
         StartMain();
     }
     // The main window over the store in Root, the program's windows registered.

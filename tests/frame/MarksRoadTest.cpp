@@ -1,4 +1,3 @@
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,6 @@
 #include "foundation/UnitGeneral.h"
 #include "foundation/UnitOpeners.h"
 #include "foundation/UnitSjis.h"
-#include "frame/FormMain.h"
-#include "frame/UnitRegisterWindows.h"
 #include "platform/AdvStringGrid.h"
 #include "races/FormDenma.h"
 #include "races/FormSeiseki.h"
@@ -46,49 +43,20 @@ std::string CentralLine(const std::vector<std::pair<int, const char*>>& marks)
 
 // The sample store in a real main window: the entry table of 11R opened as the race list
 // opens it, every other step by the keys a user presses.
-struct MarksRoadTest : testing::Test, TRaceStoreFixture, TBoxRecorder
+struct MarksRoadTest : testing::Test, TBoxRecorder
 {
-    MarksRoadTest()
+    void SetUp() override
     {
-        BuildSample();
-        // The main window opens the store itself and makes its own log.
-        Rs->CloseIndexFiles();
-        ErrorLog = nullptr;
-        TMainWindowFixture::SetNoticeFlags(true, true);
-        RegisterProgramWindows();
-        Main = std::make_unique<TfrmMain>();
-        Main->resize(1100, 720);
-        Main->show();
-        Main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        Road.StartOverRaceSample();
+        if (HasFatalFailure()) return;
         Openers::OpenDenma(Day, "06", "11");
         Settle();
     }
-    ~MarksRoadTest() override
-    {
-        Main->close();
-        Main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Openers::ClearOpeners();
-    }
+    void TearDown() override { Road.Stop(); }
 
-    void Settle()
-    {
-        FinishCloses();
-        WindowManagerActivates(*Main);
-    }
-    QWidget* Front() const
-    {
-        QMdiSubWindow* child = Main->mdiArea->activeSubWindow();
-        return child ? child->widget() : nullptr;
-    }
-    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
-        QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
-        Settle();
-    }
+    void Settle() { Road.Settle(); }
+    QWidget* Front() const { return Road.Front(); }
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Road.Press(key, modifiers); }
     // The grid that has the keyboard, its current cell moved by the arrows onto the runner's mark.
     TAdvStringGrid* ToMarkCell(int runner)
     {
@@ -121,21 +89,14 @@ struct MarksRoadTest : testing::Test, TRaceStoreFixture, TBoxRecorder
     }
     void WindowMenu(const char* window)
     {
-        ChooseMenuItem(Qt::Key_W, [&](QAction* item) {
-            for (QMdiSubWindow* child : Main->mdiArea->subWindowList())
-                if (child->widget()->objectName() == QLatin1String(window) &&
-                    item->text().endsWith(child->windowTitle()))
-                    return true;
-            return false;
-        });
-        Settle();
+        Road.WindowMenu(window);
         ASSERT_NE(Front(), nullptr);
         ASSERT_EQ(Front()->objectName(), QLatin1String(window));
     }
     static std::string DayFile() { return ReadFileBytes(GetUmaSignDatPath(Day)); }
 
     TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
-    std::unique_ptr<TfrmMain> Main;
+    TKeyRoad Road;
 };
 
 } // namespace
