@@ -123,11 +123,19 @@ struct AccountSecretsTest : testing::Test
         }
         TypeText(control, text);
     }
+    // The row's option chosen as a user does: Tab to the group of options (one stop), then
+    // the arrows to the row's, then Space.
     static void Choose(QRadioButton* row)
     {
-        for (int i = 0; i < 60 && QApplication::focusWidget() != row; ++i)
+        for (int i = 0; i < 60 && !qobject_cast<QRadioButton*>(QApplication::focusWidget()); ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        if (QApplication::focusWidget() != row) row->setFocus(); // a group's other buttons are no Tab stop
+        for (int i = 0; i < 10 && qobject_cast<QRadioButton*>(QApplication::focusWidget()) &&
+                        QApplication::focusWidget() != row;
+             ++i) {
+            const bool below = row->mapToGlobal(QPoint()).y() > QApplication::focusWidget()->mapToGlobal(QPoint()).y();
+            QTest::keyClick(QApplication::focusWidget(), below ? Qt::Key_Down : Qt::Key_Up);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), row) << "the keys reach no option of the row";
         QTest::keyClick(row, Qt::Key_Space);
         ASSERT_TRUE(row->isChecked());
     }
