@@ -342,9 +342,10 @@ TEST_F(ClosingByKeys, QuittingStopsAtAWindowThatCannotCloseUntilItIsMended)
     if (iniThere) EXPECT_EQ(TStoreFixture::ReadFile(ini), settings) << "the settings were written";
     EXPECT_FALSE(fs::exists(GetKyosobaCommentPath("2021")));
 
-    // Mended: the comment without the character CP932 lacks, then 終了 again.
-    profile->MemoHyoka->setFocus();
-    profile->MemoHyoka->selectAll();
+    // Mended where the warning left the keyboard: the comment without the character CP932
+    // lacks, then 終了 again.
+    ASSERT_EQ(Focus(), profile->MemoHyoka) << "the keyboard is not in the comment to mend";
+    Road.Press(Qt::Key_A, Qt::ControlModifier);
     Road.Type("fast");
     // The main window closing: no window manager's part after it.
     ChooseMenuItem(Qt::Key_Z, [](QAction* item) {
