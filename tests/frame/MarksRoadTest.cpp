@@ -95,7 +95,6 @@ struct MarksRoadTest : testing::Test, TBoxRecorder
     }
     static std::string DayFile() { return ReadFileBytes(GetUmaSignDatPath(Day)); }
 
-    TMainWindowFixture Fixture{TDataServicePresence::Absent, TDataServicePresence::Absent};
     TKeyRoad Road;
 };
 
