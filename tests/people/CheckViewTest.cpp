@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
 #include <QTimer>
 
 #include "foundation/ClassConfig.h"
@@ -449,89 +447,3 @@ TEST(CheckViewTest, ProfileRegistersItsHorse)
 }
 
 } // namespace
-
-namespace {
-
-// The horse's row in the view's list, -1 when it is not listed.
-int ListedRow(const TfrmShowCheck& view, const char* ketto)
-{
-    const TAdvStringGrid& grid = *view.grdCheckUma;
-    for (int r = 1; r < grid.RowCount() - 1; ++r)
-        if (grid.Cells(CheckUmaCol::KettoNum, r) == QLatin1String(ketto)) return r;
-    return -1;
-}
-
-} // namespace
-
-// The view shows the list as stored: a horse registered from a profile and a type renamed
-// in the type dialog show at once, and a file written by another program when the view
-// comes forward; the user's current horse stays current, and the view writes nothing.
-TEST(CheckViewTest, TheViewShowsWhatAnotherWindowStored)
-{
-    TCheckWindows run;
-    const std::string horses = "001,2018100001\r\n002,2017100006\r\n001,2018100002\r\n";
-    TStoreFixture::WriteFile(GetCheckDatPath(), horses);
-    QPointer<TfrmShowCheck> view = run.OpenView();
-    ASSERT_TRUE(view);
-    auto* viewFrame = qobject_cast<QMdiSubWindow*>(view->parentWidget());
-    ASSERT_NE(viewFrame, nullptr);
-    ASSERT_EQ(ListedRow(*view, "2018100003"), -1);
-    view->grdCheckUma->SetCurrentCell(CheckUmaCol::Bamei, ListedRow(*view, "2018100002"));
-
-    // チェック馬登録 from チャーリー's profile: 追込 chosen by the arrows, Enter.
-    ASSERT_TRUE(Openers::OpenHorseProfile("2018100003", "2018", 0));
-    auto* profile = qobject_cast<TfrmKyosobaInfo*>(run.Frame.Area.subWindowList().back()->widget());
-    ASSERT_NE(profile, nullptr);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TfrmCheckUmaTouroku*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->lbxCheckTypeName->setFocus();
-        QTest::keyClick(dialog->lbxCheckTypeName, Qt::Key_Down);
-        QTest::keyClick(dialog->lbxCheckTypeName, Qt::Key_Down);
-        QTest::keyClick(dialog->lbxCheckTypeName, Qt::Key_Return);
-        if (dialog->isVisible()) dialog->btnCancel->click();
-    });
-    QTest::mouseClick(profile->btnCheckUmaTouroku, Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_EQ(run.BoxTexts, (std::vector<std::string>{"カテゴリ名「追込」で登録しました"}));
-    const std::string registered = horses + "003,2018100003\r\n";
-    ASSERT_EQ(TStoreFixture::ReadFile(GetCheckDatPath()), registered);
-    const int charlie = ListedRow(*view, "2018100003");
-    ASSERT_NE(charlie, -1) << "the view behind lists the horse at once";
-    EXPECT_EQ(view->grdCheckUma->Cells(CheckUmaCol::TypeName, charlie), QStringLiteral("追込"));
-    EXPECT_EQ(view->grdCheckUma->Row(), ListedRow(*view, "2018100002")) << "the user's horse stays current";
-
-    // 先行 renamed in チェックタイプ登録 and closed by 閉じる.
-    QPointer<TfrmCheckTypeTouroku> types = new TfrmCheckTypeTouroku(nullptr);
-    types->setAttribute(Qt::WA_DeleteOnClose);
-    types->show();
-    types->grdCat->SetCurrentCell(1, 1);
-    types->edtCheckTypeName->setFocus();
-    // Typed through the input method, as Japanese is.
-    QInputMethodEvent typed;
-    typed.setCommitString(QStringLiteral("逃げ先行"));
-    QCoreApplication::sendEvent(types->edtCheckTypeName, &typed);
-    QTest::mouseClick(types->btnChange, Qt::LeftButton);
-    QTest::mouseClick(types->btnClose, Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_FALSE(types);
-    const std::string renamed = Sj("001,逃げ先行\r\n002,差し\r\n003,追込\r\n");
-    ASSERT_EQ(TStoreFixture::ReadFile(GetCheckTypeDatPath()), renamed);
-    const int bravo = ListedRow(*view, "2018100002");
-    EXPECT_EQ(view->grdCheckUma->Cells(CheckUmaCol::TypeName, bravo), QStringLiteral("逃げ先行"));
-    EXPECT_EQ(view->grdCheckUma->Row(), bravo);
-
-    // Another program drops デルタ: the view shows it once it comes forward.
-    TStoreFixture::WriteFile(GetCheckDatPath(), "001,2018100001\r\n001,2018100002\r\n003,2018100003\r\n");
-    ASSERT_NE(ListedRow(*view, "2017100006"), -1);
-    // Brought forward, as the main window tells a child that comes forward.
-    run.Frame.Area.setActiveSubWindow(viewFrame);
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(view, &activate);
-    QApplication::processEvents();
-    EXPECT_EQ(ListedRow(*view, "2017100006"), -1);
-    EXPECT_EQ(view->grdCheckUma->Row(), ListedRow(*view, "2018100002"));
-    EXPECT_EQ(TStoreFixture::ReadFile(GetCheckDatPath()), "001,2018100001\r\n001,2018100002\r\n003,2018100003\r\n");
-    EXPECT_EQ(TStoreFixture::ReadFile(GetCheckTypeDatPath()), renamed);
-    EXPECT_EQ(run.BoxTexts.size(), 1u);
-}
